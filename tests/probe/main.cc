@@ -1,0 +1,62 @@
+// wox-probe: runs library functions of wox from the command line so tests can
+// drive them as a black box.
+#include "probe.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace probe {
+namespace {
+
+std::vector<command> &registry() {
+  static std::vector<command> commands;
+  return commands;
+}
+
+const command *find_command(std::string_view name) {
+  for (const command &cmd : registry())
+    if (cmd.name == name)
+      return &cmd;
+  return nullptr;
+}
+
+void print_commands(FILE *out) {
+  std::vector<command> sorted = registry();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const command &a, const command &b) { return a.name < b.name; });
+  for (const command &cmd : sorted)
+    std::fprintf(out, "  wox-probe %.*s %.*s\n", int(cmd.name.size()), cmd.name.data(),
+                 int(cmd.usage.size()), cmd.usage.data());
+}
+
+} // namespace
+
+bool add_command(const command &cmd) {
+  registry().push_back(cmd);
+  return true;
+}
+
+int usage_error(std::string_view name) {
+  const command *cmd = find_command(name);
+  std::fprintf(stderr, "wox-probe: usage: wox-probe %.*s %.*s\n", int(name.size()), name.data(),
+               cmd ? int(cmd->usage.size()) : 0, cmd ? cmd->usage.data() : "");
+  return 2;
+}
+
+} // namespace probe
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "wox-probe: usage: wox-probe COMMAND ARG...\ncommands:\n");
+    probe::print_commands(stderr);
+    return 2;
+  }
+  const probe::command *cmd = probe::find_command(argv[1]);
+  if (!cmd) {
+    std::fprintf(stderr, "wox-probe: unknown command '%s'\n", argv[1]);
+    return 2;
+  }
+  return cmd->run(std::span<char *const>(argv + 2, size_t(argc - 2)));
+}

@@ -1,0 +1,2 @@
+// Subcommands for the portability library.
+#include "probe.h"
