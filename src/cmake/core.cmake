@@ -1,0 +1,24 @@
+# Core utilities and formatted output (library wox_core). Each group of files
+# is listed on its own so that the groups can grow independently.
+
+# Contract checks until the diagnostics engine lands.
+list(APPEND wox_core_sources wox-assert-fallback.cc)
+
+
+# Memory-block pool.
+list(APPEND wox_core_sources)
+
+
+# Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
+list(APPEND wox_core_sources)
+
+
+# Text printer, formatting, quoting, colours and URLs.
+list(APPEND wox_core_sources)
+
+
+# JSON and XML trees, self-test framework.
+list(APPEND wox_core_sources)
+
+
+wox_library(wox_core SOURCES ${wox_core_sources} DEPS wox_portability)

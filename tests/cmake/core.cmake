@@ -1,0 +1,25 @@
+# Tests of the core utilities (program core_test). Each group of test files
+# is listed on its own so that the groups can grow independently.
+
+list(APPEND wox_core_tests)
+
+
+# Memory-block pool.
+list(APPEND wox_core_tests)
+
+
+# Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
+list(APPEND wox_core_tests)
+
+
+# Text printer, formatting, quoting, colours and URLs.
+list(APPEND wox_core_tests)
+
+
+# JSON and XML trees, self-test framework.
+list(APPEND wox_core_tests)
+
+
+if(wox_core_tests)
+  wox_test(core_test SOURCES ${wox_core_tests} LIBS wox_core)
+endif()
