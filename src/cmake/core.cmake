@@ -13,8 +13,11 @@ list(APPEND wox_core_sources)
 list(APPEND wox_core_sources)
 
 
-# Text printer, formatting, quoting, colours and URLs.
-list(APPEND wox_core_sources)
+# Text printer, formatting, quoting, colours and URLs. The colour and
+# hyperlink-format code belongs to the diagnostics engine, but the printer's
+# quote, colour and link tokens need it, so it is compiled into wox_core.
+list(APPEND wox_core_sources
+  diagnostics/color.cc)
 
 
 # JSON and XML trees, self-test framework.

@@ -13,7 +13,8 @@ list(APPEND wox_core_tests)
 
 
 # Text printer, formatting, quoting, colours and URLs.
-list(APPEND wox_core_tests)
+list(APPEND wox_core_tests
+  diagnostics/color_test.cc)
 
 
 # JSON and XML trees, self-test framework.
