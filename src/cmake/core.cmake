@@ -6,7 +6,7 @@ list(APPEND wox_core_sources wox-assert-fallback.cc)
 
 
 # Memory-block pool.
-list(APPEND wox_core_sources)
+list(APPEND wox_core_sources block-pool.cc)
 
 
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.

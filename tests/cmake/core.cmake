@@ -5,7 +5,7 @@ list(APPEND wox_core_tests)
 
 
 # Memory-block pool.
-list(APPEND wox_core_tests)
+list(APPEND wox_core_tests block_pool_test.cc)
 
 
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
