@@ -1,0 +1,14 @@
+# Source locations (library wox_locations): line maps and location encoding,
+# display widths of source text. Paths are relative to src/; the files live
+# beside the preprocessor library, which shares the headers.
+
+# Display widths and UTF-8 validity, with the character-property tables
+# generated from the Unicode character database.
+set(wox_unicode_tables ${PROJECT_BINARY_DIR}/src/libpreproc/unicode-tables.inc)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/src/libpreproc)
+wox_generate_unicode_tables(${wox_unicode_tables})
+list(APPEND wox_locations_sources
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/charset-width.cc
+  ${wox_unicode_tables})
+
+wox_library(wox_locations SOURCES ${wox_locations_sources} DEPS wox_core wox_portability)
