@@ -10,7 +10,10 @@ list(APPEND wox_core_sources block-pool.cc)
 
 
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
-list(APPEND wox_core_sources)
+list(APPEND wox_core_sources
+  sort.cc
+  string-slice.cc
+  vec.cc)
 
 
 # Text printer, formatting, quoting, colours and URLs. The colour and

@@ -9,7 +9,10 @@ list(APPEND wox_core_tests block_pool_test.cc)
 
 
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
-list(APPEND wox_core_tests)
+list(APPEND wox_core_tests
+  sort_test.cc
+  string_slice_test.cc
+  vec_test.cc)
 
 
 # Text printer, formatting, quoting, colours and URLs.
