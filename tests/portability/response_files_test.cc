@@ -1,0 +1,240 @@
+#include "portability/response-files.h"
+
+#include "portability/argv.h"
+#include "scratch-directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using words = std::vector<std::string>;
+
+words to_words(char *const *vector) {
+  words result;
+  for (; *vector; ++vector)
+    result.emplace_back(*vector);
+  return result;
+}
+
+words split(const char *text) {
+  char **vector = split_into_arguments(text);
+  words result = to_words(vector);
+  free_argument_vector(vector);
+  return result;
+}
+
+// A vector over the caller's strings, as the operating system would pass
+// it to main: nothing here is a heap block of its own.
+class caller_vector {
+public:
+  explicit caller_vector(const words &list) : strings_(list) {
+    for (std::string &s : strings_)
+      pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  char **data() { return pointers_.data(); }
+  int count() const { return int(strings_.size()); }
+  // True when neither the array nor any string has changed.
+  bool untouched(const words &list) const {
+    for (size_t i = 0; i < strings_.size(); ++i)
+      if (pointers_[i] != strings_[i].data() || strings_[i] != list[i])
+        return false;
+    return pointers_.back() == nullptr;
+  }
+
+private:
+  words strings_;
+  std::vector<char *> pointers_;
+};
+
+// Expands `list` and returns the result; `copied` tells whether the vector
+// was replaced. Checks that the caller's vector stayed as it was.
+words expand(const words &list, bool *copied = nullptr) {
+  caller_vector argv(list);
+  int count = argv.count();
+  char **vector = argv.data();
+  expand_argument_files(&count, &vector);
+  EXPECT_TRUE(argv.untouched(list));
+  words result = to_words(vector);
+  EXPECT_EQ(count, int(result.size()));
+  if (copied)
+    *copied = vector != argv.data();
+  if (vector != argv.data())
+    free_argument_vector(vector);
+  return result;
+}
+
+std::string written(const words &list) {
+  caller_vector argv(list);
+  char *bytes = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&bytes, &size);
+  EXPECT_EQ(write_argument_file(argv.data(), stream), 0);
+  std::fclose(stream);
+  std::string result(bytes, size);
+  std::free(bytes);
+  return result;
+}
+
+TEST(ResponseFiles, ReaderQuotingAndEscapes) {
+  struct {
+    const char *text;
+    words expected;
+  } cases[] = {
+      {"", {}},
+      {" \t\n\v\f\r ", {}},
+      {"a\"b c\"d", {"ab cd"}},
+      {" \"\" ", {""}},
+      {" '' ", {""}},
+      {"x\"\" y", {"x", "y"}},
+      {"'a\\b'", {"a\\b"}},
+      {"'a\"b' \"a'b\"", {"a\"b", "a'b"}},
+      {"'a\\\nb'", {"a\\\nb"}},
+      {"\"\\$\"", {"$"}},
+      {"\"\\`\\\"\\\\\"", {"`\"\\"}},
+      {"\"\\n\"", {"\\n"}},
+      {"\"a\\\nb\"", {"ab"}},
+      {"a\\\nb", {"ab"}},
+      {"a\\ b c", {"a b", "c"}},
+      {"\\'x \\\"y \\\\z \\q", {"'x", "\"y", "\\z", "q"}},
+      {"'a b'\"c d\"e", {"a bc de"}},
+      {"'unterminated run", {"unterminated run"}},
+      {"\"open", {"open"}},
+      {"trailing\\", {"trailing"}},
+      {"\"trailing\\", {"trailing"}},
+      {"  lead\r\ntrail  \n", {"lead", "trail"}},
+      {"a\"  \"b", {"a  b"}},
+      {"\xe9t\xe9", {"\xe9t\xe9"}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(split(c.text), c.expected) << '"' << c.text << '"';
+  EXPECT_EQ(split_into_arguments(nullptr), nullptr);
+  // The text ends at its first NUL.
+  EXPECT_EQ(split(std::string("a b\0c", 5).c_str()), (words{"a", "b"}));
+}
+
+TEST(ResponseFiles, ReaderGrowsItsVector) {
+  std::string text;
+  words expected;
+  for (int i = 0; i < 100; ++i) {
+    expected.push_back("w" + std::to_string(i));
+    text += expected.back() + (i % 3 ? " " : "\n");
+  }
+  EXPECT_EQ(split(text.c_str()), expected);
+}
+
+TEST(ResponseFiles, WriterBytes) {
+  EXPECT_EQ(written({"a b", "", "it's"}), "a\\ b\n\"\"\nit\\'s\n");
+  EXPECT_EQ(written({"t\tv\vf\fr\r", "q\"", "back\\slash", "$`@"}),
+            "t\\\tv\\\vf\\\fr\\\r\nq\\\"\nback\\\\slash\n$`@\n");
+  // A newline goes inside single quotes: a backslash before it would make
+  // the reader drop it.
+  EXPECT_EQ(written({"one\ntwo", "\n"}), "one'\n'two\n'\n'\n");
+  EXPECT_EQ(written({}), "");
+}
+
+TEST(ResponseFiles, WriterFailures) {
+  char word[] = "x";
+  char *vector[] = {word, nullptr};
+  EXPECT_EQ(write_argument_file(vector, nullptr), 1);
+  FILE *read_only = std::fopen("/dev/null", "r");
+  ASSERT_NE(read_only, nullptr);
+  EXPECT_EQ(write_argument_file(vector, read_only), 1);
+  std::fclose(read_only);
+}
+
+TEST(ResponseFiles, WriteThenReadGivesTheSameWords) {
+  words list = {
+      "plain",       "with blank", "",     "it's", "\"dq\"", "back\\slash",    "trailing\\",
+      "line\nbreak", "\n",         "\\\n", "'\n'", "\r\n",   "tab\tand\vff\f", "$HOME `x`",
+      "@file",       "\xe9\xff",   "  ",   "''",   "\"\""};
+  EXPECT_EQ(split(written(list).c_str()), list);
+
+  // The same through a real file and @file expansion.
+  scratch_directory dir;
+  std::string file = dir / "words.rsp";
+  caller_vector argv(list);
+  FILE *stream = std::fopen(file.c_str(), "w");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(write_argument_file(argv.data(), stream), 0);
+  std::fclose(stream);
+  words expected = list;
+  expected.insert(expected.begin(), "prog");
+  EXPECT_EQ(expand({"prog", "@" + file}), expected);
+}
+
+TEST(ResponseFiles, ExpansionNestedAndInPlace) {
+  scratch_directory dir;
+  std::string inner = dir.write("inner", "'p q' r\n");
+  std::string outer = dir.write("outer", "x @" + inner + " y");
+  std::string empty = dir.write("empty", " \n");
+  bool copied = false;
+  EXPECT_EQ(expand({"prog", "a", "@" + outer, "b", "@" + empty, "c"}, &copied),
+            (words{"prog", "a", "x", "p q", "r", "y", "b", "c"}));
+  EXPECT_TRUE(copied);
+  // Element 0 is the program name, even when it looks like an @file.
+  EXPECT_EQ(expand({"@" + inner, "@" + inner}), (words{"@" + inner, "p q", "r"}));
+}
+
+TEST(ResponseFiles, UnreadableFilesStay) {
+  bool copied = true;
+  EXPECT_EQ(expand({"prog", "@", "@/no/such/file", "-o", "x"}, &copied),
+            (words{"prog", "@", "@/no/such/file", "-o", "x"}));
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(expand({"prog"}, &copied), (words{"prog"}));
+  EXPECT_FALSE(copied);
+}
+
+TEST(ResponseFiles, BudgetCountsUnexpandedArguments) {
+  // 1999 "@" arguments are allowed, even unexpanded ones.
+  words list(2000, "@/no/such/file");
+  list[0] = "prog";
+  EXPECT_EQ(expand(list), list);
+}
+
+TEST(ResponseFilesDeathTest, TwoThousandthAtArgument) {
+  words list(2001, "@/no/such/file");
+  list[0] = "prog";
+  EXPECT_EXIT(expand(list), testing::ExitedWithCode(1),
+              "^prog: error: too many @-files encountered\n$");
+}
+
+TEST(ResponseFilesDeathTest, SelfReference) {
+  scratch_directory dir;
+  std::string self = dir / "self";
+  dir.write("self", "@" + self + "\n");
+  EXPECT_EXIT(expand({"z++", "-c", "@" + self}), testing::ExitedWithCode(1),
+              "^z\\+\\+: error: too many @-files encountered\n$");
+}
+
+TEST(ResponseFilesDeathTest, Directory) {
+  scratch_directory dir;
+  EXPECT_EXIT(expand({"prog", "a", "@" + dir.path().string()}), testing::ExitedWithCode(1),
+              "^prog: error: @-file refers to a directory\n$");
+}
+
+TEST(ResponseFiles, QuotedWords) {
+  scratch_directory dir;
+  std::string file = dir.write("f", "a it\\'s \"b c\"");
+  std::string empty = dir.write("empty", "");
+  struct {
+    std::string text, expected;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"@/no/such/file", "'@/no/such/file'"},
+      {"@" + file, "'a' 'it'\\''s' 'b c'"},
+      {"@" + empty, ""},
+  };
+  for (const auto &c : cases) {
+    char *quoted = argument_file_to_quoted_words("prog", c.text.c_str());
+    EXPECT_EQ(quoted, c.expected) << c.text;
+    std::free(quoted);
+  }
+}
+
+} // namespace
