@@ -110,7 +110,7 @@ TEST_F(TempFilesTest, FileNameAndContents) {
           status = std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
                            std::strlen(name) == prefix.size() + 8 &&
                            std::strcmp(name + prefix.size() + 6, ".s") == 0 &&
-                           std::strchr(name + prefix.size(), 'X') == nullptr &&
+                           std::strncmp(name + prefix.size(), "XXXXXX", 6) != 0 &&
                            stat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0
                        ? 0
                        : 1;
