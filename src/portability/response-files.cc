@@ -117,6 +117,8 @@ char **split_into_arguments(const char *text) {
 int write_argument_file(char *const *vector, FILE *stream) {
   if (!stream)
     return 1;
+  if (!vector)
+    return 0;
   for (; *vector; ++vector) {
     const char *arg = *vector;
     if (!*arg && std::fputs("\"\"", stream) == EOF)
@@ -139,7 +141,8 @@ int write_argument_file(char *const *vector, FILE *stream) {
     if (std::putc('\n', stream) == EOF)
       return 1;
   }
-  return 0;
+  // Buffered bytes that cannot be written fail only when flushed.
+  return std::fflush(stream) == 0 ? 0 : 1;
 }
 
 void expand_argument_files(int *count, char ***vector) {

@@ -29,10 +29,14 @@ std::optional<std::string> relocated(const char *program, const char *bin, const
 // Sets PATH for the life of the object.
 class scoped_path {
 public:
-  explicit scoped_path(const std::string &value) {
+  // No value: PATH unset.
+  explicit scoped_path(const std::optional<std::string> &value) {
     if (const char *old = getenv("PATH"))
       old_ = old;
-    setenv("PATH", value.c_str(), 1);
+    if (value)
+      setenv("PATH", value->c_str(), 1);
+    else
+      unsetenv("PATH");
   }
   ~scoped_path() {
     if (old_)
@@ -130,6 +134,10 @@ TEST(Relocate, ProgramFoundAlongPath) {
   {
     // A name found nowhere tells nothing about the installation.
     scoped_path path(dir / "plain");
+    EXPECT_EQ(relocated("z", "/usr/local/bin/", "/usr/local/lib/"), std::nullopt);
+  }
+  {
+    scoped_path path(std::nullopt);
     EXPECT_EQ(relocated("z", "/usr/local/bin/", "/usr/local/lib/"), std::nullopt);
   }
   {

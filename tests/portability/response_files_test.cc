@@ -146,6 +146,12 @@ TEST(ResponseFiles, WriterFailures) {
   ASSERT_NE(read_only, nullptr);
   EXPECT_EQ(write_argument_file(vector, read_only), 1);
   std::fclose(read_only);
+  // A short text stays in the stream's buffer; the failure shows on flush.
+  FILE *full = std::fopen("/dev/full", "w");
+  if (full) {
+    EXPECT_EQ(write_argument_file(vector, full), 1);
+    std::fclose(full);
+  }
 }
 
 TEST(ResponseFiles, WriteThenReadGivesTheSameWords) {
