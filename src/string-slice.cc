@@ -1,17 +1,9 @@
 #include "string-slice.h"
 
+#include "portability/char-classes.h"
 #include "wox-assert.h"
 
 #include <cstring>
-
-namespace {
-
-// The white-space class of the character tables: no locale is involved.
-bool is_space_byte(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-} // namespace
 
 string_slice::string_slice(const char *text) : m_data(text), m_size(uint32_t(std::strlen(text))) {}
 
@@ -61,9 +53,9 @@ string_slice string_slice::strip() const {
   if (!start)
     return string_slice();
   const char *finish = start + m_size;
-  while (start < finish && is_space_byte(*start))
+  while (start < finish && is_space_char(*start))
     start++;
-  while (finish > start && is_space_byte(finish[-1]))
+  while (finish > start && is_space_char(finish[-1]))
     finish--;
   return string_slice(start, uint32_t(finish - start));
 }

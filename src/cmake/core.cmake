@@ -11,9 +11,11 @@ list(APPEND wox_core_sources block-pool.cc)
 
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
 list(APPEND wox_core_sources
+  hash-table.cc
   sort.cc
   string-slice.cc
-  vec.cc)
+  vec.cc
+  zgc-none.cc)
 
 
 # Text printer, formatting, quoting, colours and URLs. The colour and
