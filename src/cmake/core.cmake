@@ -22,7 +22,14 @@ list(APPEND wox_core_sources
 # hyperlink-format code belongs to the diagnostics engine, but the printer's
 # quote, colour and link tokens need it, so it is compiled into wox_core.
 list(APPEND wox_core_sources
-  diagnostics/color.cc)
+  diagnostics/color.cc
+  pretty-print.cc
+  pretty-print-escape.cc
+  pretty-print-format-impl.cc
+  pretty-print-markup.cc
+  pretty-print-output.cc
+  pretty-print-printf.cc
+  pretty-print-tokens.cc)
 
 
 # JSON and XML trees, self-test framework.

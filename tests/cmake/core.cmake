@@ -18,7 +18,11 @@ list(APPEND wox_core_tests
 
 # Text printer, formatting, quoting, colours and URLs.
 list(APPEND wox_core_tests
-  diagnostics/color_test.cc)
+  diagnostics/color_test.cc
+  pretty_print_test.cc
+  pretty_print_escape_test.cc
+  pretty_print_format_test.cc
+  pretty_print_markup_test.cc)
 
 
 # JSON and XML trees, self-test framework.

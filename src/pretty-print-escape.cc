@@ -1,0 +1,227 @@
+// Escaping for output (control bytes, broken UTF-8, identifiers in a
+// non-UTF-8 locale, Graphviz labels), number printers and the
+// singular/plural message chooser.
+#include "portability/alloc-or-die.h"
+#include "portability/char-classes.h"
+#include "pretty-print.h"
+#include "wox-assert.h"
+
+#include <cstring>
+
+int utf8_decode_char(const unsigned char *p, size_t n, uint32_t *out) {
+  *out = 0xFFFFFFFF;
+  if (n == 0)
+    return 0;
+  const unsigned char lead = p[0];
+  if (lead < 0x80) {
+    *out = lead;
+    return 1;
+  }
+
+  int length = 0;
+  while (length < 8 && (lead & (0x80 >> length)))
+    length++;
+  if (length == 1 || length > 6 || size_t(length) > n)
+    return 0;
+
+  uint32_t value = lead & (0x7F >> length);
+  for (int i = 1; i < length; i++) {
+    if ((p[i] & 0xC0) != 0x80)
+      return 0;
+    value = (value << 6) | (p[i] & 0x3F);
+  }
+
+  // Overlong forms and surrogates.
+  if (value < 0x80 || (value < 0x800 && length > 2) || (value < 0x10000 && length > 3) ||
+      (value < 0x200000 && length > 4) || (value < 0x4000000 && length == 6) ||
+      (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+
+  *out = value;
+  return length;
+}
+
+static void append_escape_run(text_printer *pp, const char *start, const char *end) {
+  if (start == end)
+    return;
+  if (pp->m_line_cutoff <= 0)
+    pp_append_bytes(pp, start, end);
+  else
+    pp_append_wrapped(pp, start, end);
+}
+
+void pp_quoted_string(text_printer *pp, const char *bytes, size_t length) {
+  wox_assert(bytes);
+  if (length == size_t(-1))
+    length = strlen(bytes);
+
+  const char *run = bytes;
+  const char *end = bytes + length;
+  for (const char *p = bytes; p < end;) {
+    const unsigned char c = *p;
+    if (is_printable_char(c)) {
+      p++;
+      continue;
+    }
+    if (c >= 0x80) {
+      uint32_t code_point;
+      if (int n =
+              utf8_decode_char(reinterpret_cast<const unsigned char *>(p), end - p, &code_point)) {
+        p += n;
+        continue;
+      }
+    }
+    append_escape_run(pp, run, p);
+    char escape[8];
+    snprintf(escape, sizeof escape, "\\x%02x", c);
+    append_escape_run(pp, escape, escape + 4);
+    run = ++p;
+  }
+  append_escape_run(pp, run, end);
+}
+
+void *(*identifier_for_locale_allocator)(uint64_t size) = malloc_or_die;
+bool locale_is_utf8 = false;
+
+const char *identifier_for_locale(const char *id) {
+  if (!*id)
+    return id;
+  const size_t length = strlen(id);
+  const auto *bytes = reinterpret_cast<const unsigned char *>(id);
+
+  bool all_single_bytes = true;
+  for (size_t i = 0; i < length;) {
+    uint32_t c;
+    const int n = utf8_decode_char(bytes + i, length - i, &c);
+    if (n == 0 || c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      // Undecodable or control characters: every byte outside printable
+      // ASCII becomes an octal escape.
+      char *copy = static_cast<char *>(identifier_for_locale_allocator(length * 4 + 1));
+      char *q = copy;
+      for (size_t j = 0; j < length; j++) {
+        if (bytes[j] >= 0x20 && bytes[j] <= 0x7E)
+          *q++ = bytes[j];
+        else
+          q += sprintf(q, "\\%03o", bytes[j]);
+      }
+      *q = '\0';
+      return copy;
+    }
+    if (n > 1)
+      all_single_bytes = false;
+    i += n;
+  }
+  if (all_single_bytes || locale_is_utf8)
+    return id;
+
+  char *copy = static_cast<char *>(identifier_for_locale_allocator(length * 10 + 1));
+  char *q = copy;
+  for (size_t i = 0; i < length;) {
+    uint32_t c;
+    const int n = utf8_decode_char(bytes + i, length - i, &c);
+    if (n == 1)
+      *q++ = bytes[i];
+    else
+      q += sprintf(q, "\\U%08x", c);
+    i += n;
+  }
+  *q = '\0';
+  return copy;
+}
+
+void pp_write_text_as_dot_label_to_stream(text_printer *pp, bool for_record) {
+  const char *text = pp_formatted_text(pp);
+  FILE *out = pp->m_buffer->m_stream;
+  for (const char *p = text; *p; p++) {
+    switch (*p) {
+    case '\n':
+      // End the line left-justified and continue the label.
+      fputs("\\l\\\n", out);
+      break;
+    case '"':
+      fputs("\\\"", out);
+      break;
+    case '\\':
+      wox_assert(p[1] != '\0');
+      fputs("\\\\", out);
+      break;
+    case '<':
+    case '>':
+    case '{':
+    case '|':
+    case '}':
+    case ' ':
+      if (for_record)
+        fputc('\\', out);
+      fputc(*p, out);
+      break;
+    default:
+      fputc(*p, out);
+      break;
+    }
+  }
+  pp_discard_output(pp);
+}
+
+void pp_write_text_as_dot_html_label(text_printer *pp) {
+  const char *text = pp_formatted_text(pp);
+  FILE *out = pp->m_buffer->m_stream;
+  for (const char *p = text; *p; p++) {
+    switch (*p) {
+    case '"':
+      fputs("&quot;", out);
+      break;
+    case '&':
+      fputs("&amp;", out);
+      break;
+    case '<':
+      fputs("&lt;", out);
+      break;
+    case '>':
+      fputs("&gt;", out);
+      break;
+    default:
+      fputc(*p, out);
+      break;
+    }
+  }
+  pp_discard_output(pp);
+}
+
+template <typename Coeff>
+static void print_two_coefficients(text_printer *pp, const two_coefficient_int<Coeff> *value) {
+  char *digits = pp->m_buffer->m_digit_buffer;
+  const size_t room = sizeof pp->m_buffer->m_digit_buffer;
+  if (value->b == 0) {
+    snprintf(digits, room, "%ld", static_cast<long>(value->a));
+    pp_string(pp, digits);
+    return;
+  }
+  pp_add_char(pp, '[');
+  snprintf(digits, room, "%ld", static_cast<long>(value->a));
+  pp_string(pp, digits);
+  pp_add_char(pp, ',');
+  snprintf(digits, room, "%ld", static_cast<long>(value->b));
+  pp_string(pp, digits);
+  pp_add_char(pp, ']');
+}
+
+void pp_wide_integer_poly(text_printer *pp, const two_coefficient_int<uint16_t> *value) {
+  print_two_coefficients(pp, value);
+}
+
+void pp_wide_integer_poly(text_printer *pp, const two_coefficient_int<int64_t> *value) {
+  print_two_coefficients(pp, value);
+}
+
+const char *ngettext_fallback(const char *singular, const char *plural, uint64_t count) {
+  return count == 1 ? singular : plural;
+}
+
+char *get_spaces(const char *text) {
+  const size_t length = strlen(text);
+  char *spaces = static_cast<char *>(malloc_or_die(length + 1));
+  memset(spaces, ' ', length);
+  spaces[length] = '\0';
+  return spaces;
+}
