@@ -143,17 +143,17 @@ void output_buffer_append_r(output_buffer *buffer, const char *start, size_t len
 }
 
 void pp_append_bytes(text_printer *pp, const char *start, const char *end) {
+  wox_assert(start);
   if (pp->m_buffer->m_line_length == 0) {
     pp_output_prefix(pp);
     if (pp->m_line_cutoff > 0) {
       if (start == end)
         return;
       // A wrapped line does not start with the space that ended the last one.
-      while (start && start < end && *start == ' ')
+      while (start < end && *start == ' ')
         start++;
     }
   }
-  wox_assert(start);
   output_buffer_append_r(pp->m_buffer, start, end - start);
 }
 

@@ -113,20 +113,29 @@ TEST(TextPrinter, MaximumLength) {
   }
 }
 
-TEST(TextPrinter, WordAsLongAsRemainingSpaceMovesToNextLine) {
-  text_printer pp(10);
-  pp_string(&pp, "abcd efghij");
-  // After "abcd " 5 bytes remain; "efghij" (6) does not fit, "efghi" (5)
-  // would not either because the test is greater than or equal.
-  EXPECT_EQ(text_of(pp), "abcd \nefghij");
-
-  text_printer pp2(10);
-  pp_string(&pp2, "abcd efgh");
-  EXPECT_EQ(text_of(pp2), "abcd efgh");
-
-  text_printer pp3(10);
-  pp_string(&pp3, "abcd efghi");
-  EXPECT_EQ(text_of(pp3), "abcd \nefghi");
+TEST(TextPrinter, WrappedStrings) {
+  struct {
+    int cutoff;
+    const char *text, *expected;
+  } cases[] = {
+      // After "abcd " 5 bytes remain: a word of 5 or more goes to the next
+      // line (the test is greater than or equal), one of 4 stays.
+      {10, "abcd efghij", "abcd \nefghij"},
+      {10, "abcd efghi", "abcd \nefghi"},
+      {10, "abcd efgh", "abcd efgh"},
+      // A tab ending a word becomes a space; a second blank starts an empty
+      // word.
+      {40, "a\tb  c", "a b  c"},
+      // A newline in the text ends the line; a blank after it is an empty
+      // word's separator and stays.
+      {40, "ab\n cd", "ab\n cd"},
+      {40, "ab\n\ncd", "ab\n\ncd"},
+  };
+  for (const auto &c : cases) {
+    text_printer pp(c.cutoff);
+    pp_string(&pp, c.text);
+    EXPECT_EQ(text_of(pp), c.expected) << c.text;
+  }
 }
 
 TEST(TextPrinter, OverlongWordGetsEmptyLineFirst) {
@@ -152,18 +161,13 @@ TEST(TextPrinter, WrappingNeverSplitsUtf8) {
   EXPECT_EQ(text_of(pp), std::string("---\n") + emoji + "\n--" + emoji + "\n-");
 }
 
-TEST(TextPrinter, BlankHandlingWhenWrapping) {
-  // A tab ending a word becomes a space; a second blank starts an empty word.
-  text_printer pp(40);
-  pp_string(&pp, "a\tb  c");
-  EXPECT_EQ(text_of(pp), "a b  c");
-
+TEST(TextPrinter, SpaceStartingLineIsDropped) {
   // A space that would start a new line is dropped by pp_add_char.
-  text_printer pp2(3);
-  pp_string(&pp2, "abc");
-  pp_add_char(&pp2, ' ');
-  pp_add_char(&pp2, 'd');
-  EXPECT_EQ(text_of(pp2), "\nabc\nd");
+  text_printer pp(3);
+  pp_string(&pp, "abc");
+  pp_add_char(&pp, ' ');
+  pp_add_char(&pp, 'd');
+  EXPECT_EQ(text_of(pp), "\nabc\nd");
 }
 
 TEST(TextPrinter, LeadingSpacesAtLineStart) {
@@ -172,11 +176,11 @@ TEST(TextPrinter, LeadingSpacesAtLineStart) {
   pp_string(&pp, "  x");
   EXPECT_EQ(text_of(pp), "  x");
   // With wrapping they are skipped at a line start, not in mid-line.
-  text_printer pp2(30);
+  text_printer wrapping(30);
   const char *x = "  x", *y = "  y";
-  pp_append_bytes(&pp2, x, x + 3);
-  pp_append_bytes(&pp2, y, y + 3);
-  EXPECT_EQ(text_of(pp2), "x  y");
+  pp_append_bytes(&wrapping, x, x + 3);
+  pp_append_bytes(&wrapping, y, y + 3);
+  EXPECT_EQ(text_of(wrapping), "x  y");
 }
 
 TEST(TextPrinter, CodePoints) {
