@@ -16,8 +16,15 @@ using format_test = printer_test;
 
 const unsigned x = 0x12345678;
 
-// Each case is checked with colour off; none of them produces colour.
-#define EXPECT_FORMAT(EXPECTED, ...) EXPECT_EQ(printf_text(false, __VA_ARGS__), EXPECTED)
+// Each case is checked with colour off and, when it has no quotes (which
+// take the quote colour), with colour on as well: nothing else may colour.
+#define EXPECT_FORMAT(EXPECTED, ...)                                                               \
+  do {                                                                                             \
+    const std::string expected_ = (EXPECTED);                                                      \
+    EXPECT_EQ(printf_text(false, __VA_ARGS__), expected_);                                         \
+    if (expected_.find('`') == std::string::npos)                                                  \
+      EXPECT_EQ(printf_text(true, __VA_ARGS__), expected_);                                        \
+  } while (0)
 
 TEST_F(format_test, PlainIntegers) {
   EXPECT_FORMAT("unformatted", "unformatted");
@@ -97,8 +104,10 @@ TEST_F(format_test, ColourDirectives) {
 TEST_F(format_test, QuotesAndPercent) {
   EXPECT_FORMAT("% 12345678", "%% %x", x);
   EXPECT_FORMAT("` 12345678", "%< %x", x);
-  EXPECT_FORMAT("' 12345678", "%> %x", x);
-  EXPECT_FORMAT("' 12345678", "%' %x", x);
+  EXPECT_EQ(printf_text(false, "%> %x", x), "' 12345678");
+  EXPECT_EQ(printf_text(false, "%' %x", x), "' 12345678");
+  EXPECT_EQ(printf_text(true, "%< %x", x), "`" QUOTE_ON " 12345678");
+  EXPECT_EQ(printf_text(true, "%> %x", x), COLOR_OFF "' 12345678");
   EXPECT_EQ(printf_text(false, "%qs %x", "foo", x), "`foo' 12345678");
   EXPECT_EQ(printf_text(true, "%qs %x", "foo", x), "`" QUOTE_ON "foo" COLOR_OFF "' 12345678");
 }
