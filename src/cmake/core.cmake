@@ -12,6 +12,7 @@ list(APPEND wox_core_sources block-pool.cc)
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
 list(APPEND wox_core_sources
   hash-table.cc
+  sbitmap.cc
   sort.cc
   string-slice.cc
   vec.cc

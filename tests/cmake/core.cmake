@@ -11,6 +11,7 @@ list(APPEND wox_core_tests block_pool_test.cc)
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
 list(APPEND wox_core_tests
   hash_table_test.cc
+  sbitmap_test.cc
   sort_test.cc
   string_slice_test.cc
   vec_test.cc)
