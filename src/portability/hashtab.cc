@@ -195,14 +195,10 @@ hashtab *create(uint64_t n, hashtab_hash_fn hash, hashtab_equal_fn equal,
     return nullptr;
   hashtab *table = static_cast<hashtab *>(record);
   std::memset(table, 0, sizeof *table);
-  table->hash = hash;
-  table->equal = equal;
-  table->delete_entry = delete_entry;
+  hashtab_set_callbacks_with_argument(table, hash, equal, delete_entry, argument,
+                                      alloc_with_argument, free_with_argument);
   table->alloc = entry_alloc;
   table->free = free;
-  table->argument = argument;
-  table->alloc_with_argument = alloc_with_argument;
-  table->free_with_argument = free_with_argument;
   table->record_from_argument_pair = alloc_with_argument != nullptr;
   table->prime_index = prime_index;
   table->size = hashtab_primes[prime_index].prime;
