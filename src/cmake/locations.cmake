@@ -11,4 +11,10 @@ list(APPEND wox_locations_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/charset-width.cc
   ${wox_unicode_tables})
 
+# The source file cache, with the stand-in for the preprocessor's
+# converted-source reader until the preprocessor library provides it.
+list(APPEND wox_locations_sources
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/file-cache.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/converted-source-fallback.cc)
+
 wox_library(wox_locations SOURCES ${wox_locations_sources} DEPS wox_core wox_portability)
