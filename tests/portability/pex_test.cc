@@ -561,6 +561,27 @@ TEST_F(Pex, RunOneProgram) {
   EXPECT_EQ(err, ENOENT);
 }
 
+TEST_F(Pex, FailedWaitsAreReported) {
+  // With SIGCHLD ignored the system reaps children itself, so waiting for
+  // one fails.
+  struct sigaction ignore = {}, old;
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old), 0);
+  int status = -1;
+  helper_args args{"exit", "0"};
+  EXPECT_STREQ(pex_run_one_program(PEX_FINAL_STAGE, helper, args.get(), "test", nullptr, nullptr,
+                                   &status, &err),
+               "pex_get_status failed");
+  EXPECT_EQ(err, 0);
+
+  pex = pex_create(0, "test", nullptr);
+  ASSERT_EQ(add(PEX_FINAL_STAGE, {"exit", "0"}), nullptr);
+  errno = 0;
+  EXPECT_EQ(pex_get_status(pex, 1, &status), 0);
+  EXPECT_EQ(errno, ECHILD);
+  sigaction(SIGCHLD, &old, nullptr);
+}
+
 // Runs wox-probe with its output and error streams in files.
 struct probe_result {
   int status;
