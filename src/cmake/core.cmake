@@ -14,6 +14,7 @@ list(APPEND wox_core_sources
   hash-table.cc
   sbitmap.cc
   sort.cc
+  spellcheck.cc
   string-slice.cc
   vec.cc
   zgc-none.cc)

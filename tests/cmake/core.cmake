@@ -13,6 +13,7 @@ list(APPEND wox_core_tests
   hash_table_test.cc
   sbitmap_test.cc
   sort_test.cc
+  spellcheck_test.cc
   string_slice_test.cc
   vec_test.cc)
 
