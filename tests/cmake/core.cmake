@@ -10,12 +10,15 @@ list(APPEND wox_core_tests block_pool_test.cc)
 
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
 list(APPEND wox_core_tests
+  dump_helpers_test.cc
   hash_table_test.cc
+  hooks_test.cc
   sbitmap_test.cc
   sort_test.cc
   spellcheck_test.cc
   string_slice_test.cc
-  vec_test.cc)
+  vec_test.cc
+  zgc_none_test.cc)
 
 
 # Text printer, formatting, quoting, colours and URLs.
