@@ -1,0 +1,9 @@
+# Tests of option processing (program options_test).
+
+# Generated option table, enumerations and prefix remapping.
+list(APPEND wox_options_tests options/option_table_test.cc options/option_enums_test.cc)
+
+
+if(wox_options_tests)
+  wox_test(options_test SOURCES ${wox_options_tests} LIBS wox_options)
+endif()
