@@ -17,4 +17,12 @@ list(APPEND wox_locations_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/file-cache.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/converted-source-fallback.cc)
 
+# Line maps: the location encoding, lookup, resolution, comparison and
+# dumps; and the fixtures that let tests run against a fresh table.
+list(APPEND wox_locations_sources
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line-map.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line-map-lookup.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line-map-dump.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/line-table-test.cc)
+
 wox_library(wox_locations SOURCES ${wox_locations_sources} DEPS wox_core wox_portability)

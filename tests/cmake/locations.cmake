@@ -7,4 +7,11 @@ list(APPEND wox_locations_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/file_cache_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/converted_source_fallback_test.cc)
 
+# Line maps. The environment installs the process-wide table that the
+# line-table fixtures replace.
+list(APPEND wox_locations_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_map_layout_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_map_lookup_test.cc)
+
 wox_test(locations_test SOURCES ${wox_locations_tests} LIBS wox_locations)
