@@ -19,6 +19,25 @@ bool token_in_map_p(const macro_line_map *map, location_t loc) {
   return loc >= map->start_location && loc - map->start_location < map->token_count;
 }
 
+// Follows LOC through macro maps, one STEP (macro map, locus -> location)
+// at a time, until it reaches an ordinary location, which is returned as the
+// step gave it (ad-hoc or not); stores the ordinary map reached.
+template <typename Step>
+location_t unwind_macro_maps(line_map_table *table, location_t loc,
+                             const ordinary_line_map **map_out, Step step) {
+  const line_map *map;
+  while (true) {
+    location_t locus = locus_of(table, loc);
+    map = linemap_find_map(table, locus);
+    if (!linemap_map_is_macro_p(map))
+      break;
+    loc = step(linemap_check_macro(map), locus);
+  }
+  if (map_out)
+    *map_out = linemap_check_ordinary(map);
+  return loc;
+}
+
 // The names below match the steps of a resolution in internal-error
 // reports.
 
@@ -26,48 +45,21 @@ location_t linemap_macro_loc_to_exp_point(line_map_table *table, location_t loc,
                                           const ordinary_line_map **map_out) {
   loc = locus_of(table, loc);
   wox_assert(loc >= RESERVED_LOCATION_COUNT);
-  const line_map *map;
-  while (true) {
-    map = linemap_find_map(table, loc);
-    if (!linemap_map_is_macro_p(map))
-      break;
-    loc = linemap_macro_map_loc_to_exp_point(linemap_check_macro(map), loc);
-  }
-  if (map_out)
-    *map_out = linemap_check_ordinary(map);
-  return loc;
+  return unwind_macro_maps(table, loc, map_out, linemap_macro_map_loc_to_exp_point);
 }
 
 location_t linemap_macro_loc_to_spelling_point(line_map_table *table, location_t loc,
                                                const ordinary_line_map **map_out) {
   wox_assert(locus_of(table, loc) >= RESERVED_LOCATION_COUNT);
-  const line_map *map;
-  while (true) {
-    location_t locus = locus_of(table, loc);
-    map = linemap_find_map(table, locus);
-    if (!linemap_map_is_macro_p(map))
-      break;
-    loc = linemap_macro_map_loc_unwind_toward_spelling(table, linemap_check_macro(map), locus);
-  }
-  if (map_out)
-    *map_out = linemap_check_ordinary(map);
-  return loc;
+  return unwind_macro_maps(table, loc, map_out, [table](const macro_line_map *map, location_t l) {
+    return linemap_macro_map_loc_unwind_toward_spelling(table, map, l);
+  });
 }
 
 location_t linemap_macro_loc_to_def_point(line_map_table *table, location_t loc,
                                           const ordinary_line_map **map_out) {
   wox_assert(locus_of(table, loc) >= RESERVED_LOCATION_COUNT);
-  const line_map *map;
-  while (true) {
-    location_t locus = locus_of(table, loc);
-    map = linemap_find_map(table, locus);
-    if (!linemap_map_is_macro_p(map))
-      break;
-    loc = linemap_macro_map_loc_to_def_point(linemap_check_macro(map), locus);
-  }
-  if (map_out)
-    *map_out = linemap_check_ordinary(map);
-  return loc;
+  return unwind_macro_maps(table, loc, map_out, linemap_macro_map_loc_to_def_point);
 }
 
 // The innermost macro map that holds both locations, walking the one from
