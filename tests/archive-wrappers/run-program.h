@@ -11,9 +11,19 @@ struct program_result {
   std::string standard_error;
 };
 
-// Runs EXECUTABLE with ARGV. ENVIRONMENT holds NAME=VALUE entries, the
-// whole environment; CAPTURE_DIR receives the file that collects standard
-// error. An empty WORKING_DIR keeps the current directory.
-program_result run_program(const std::string &executable, const std::vector<std::string> &argv,
-                           const std::vector<std::string> &environment,
-                           const std::string &capture_dir, const std::string &working_dir = "");
+struct program_run {
+  std::string executable;
+  std::vector<std::string> argv;
+  // NAME=VALUE entries: the program's whole environment.
+  std::vector<std::string> environment;
+  // Where the file that collects standard error goes.
+  std::string capture_dir;
+  // Empty for the current directory.
+  std::string working_dir;
+  // The most bytes the program may write to any file (files it makes
+  // included, standard error too), when not 0; writing more fails rather
+  // than killing it.
+  long file_size_limit = 0;
+};
+
+program_result run_program(const program_run &run);

@@ -64,19 +64,24 @@ protected:
   // Runs a wrapper with PATH=empty/ unless EXTRA_ENV sets PATH. ARGS
   // follow the program's path, unless ARGUMENT_0 replaces it.
   program_result run(const personality &p, const strings &args, strings extra_env = {},
-                     const std::string &working_dir = "", const char *argument_0 = nullptr) {
-    strings env{"TMPDIR=" + dir / "tmp", "WOX_STAND_IN_LOG=" + dir / "log"};
+                     const std::string &working_dir = "", const char *argument_0 = nullptr,
+                     long file_size_limit = 0) {
+    program_run r{p.program,
+                  concat({argument_0 ? argument_0 : p.program}, args),
+                  {"TMPDIR=" + dir / "tmp", "WOX_STAND_IN_LOG=" + dir / "log"},
+                  dir.path().string(),
+                  working_dir,
+                  file_size_limit};
     bool path_set = false;
     for (const std::string &entry : extra_env)
       path_set |= entry.starts_with("PATH=");
     if (!path_set)
-      env.push_back("PATH=" + dir / "empty");
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
+      r.environment.push_back("PATH=" + dir / "empty");
+    r.environment.insert(r.environment.end(), extra_env.begin(), extra_env.end());
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char *value = getenv(name))
-        env.push_back(std::string(name) + "=" + value);
-    return run_program(p.program, concat({argument_0 ? argument_0 : p.program}, args), env,
-                       dir.path().string(), working_dir);
+        r.environment.push_back(std::string(name) + "=" + value);
+    return run_program(r);
   }
 
   // The arguments the last tool run got, argument 0 included; empty when no
@@ -187,12 +192,12 @@ TEST_F(WrapperTest, InstallationDirectoriesFoundThroughExecPrefix) {
   // The -B directory wins over both, for the tool and the plug-in.
   EXPECT_EQ(run(wox_nm, {"-B", b, "x.o"}, env).exit_status, 0);
   EXPECT_EQ(tool_arguments(), from_b(wox_nm, {"x.o"}));
-  // The -B directory is searched also when only PATH would have the tool.
+  // A -B directory that lacks the tool still gives the plug-in.
   dir.make_dir("plugin-only");
   install_plugin("plugin-only/libipo_plugin.so");
-  EXPECT_EQ(run(wox_nm, {"-B" + dir / "plugin-only", "x.o"}, env).exit_status, 0);
-  EXPECT_EQ(tool_arguments(),
-            strings({dir / "path/nm", "--plugin", dir / "plugin-only/libipo_plugin.so", "x.o"}));
+  EXPECT_EQ(run(wox_ranlib, {"-B" + dir / "plugin-only", "lib.a"}, env).exit_status, 0);
+  EXPECT_EQ(tool_arguments(), strings({dir / "path/ranlib", "--plugin",
+                                       dir / "plugin-only/libipo_plugin.so", "lib.a"}));
 }
 
 TEST_F(WrapperTest, ToolOnPathButNeverThePlugin) {
@@ -339,6 +344,21 @@ TEST_F(WrapperResponseFileTest, KeyLettersOutOfAnAtFileGetTheirDash) {
   EXPECT_EQ(run(wox_ar, {"-B", b, "@" + dir / "nothing"}).exit_status, 0);
   EXPECT_EQ(response_file_contents(wox_ar), plugin_lines());
   EXPECT_EQ(temporary_files(), strings{});
+}
+
+TEST_F(WrapperResponseFileTest, ResponseFileThatCannotBeWrittenIsReportedAndRemoved) {
+  // Writes past the limit fail; the limit leaves room for the message.
+  constexpr long limit = 300;
+  for (const std::string &words : {std::string(limit, 'x'), std::string(20 * limit, 'y')}) {
+    dir.write_file("words", words);
+    program_result result = run(wox_nm, {"-B", b, "@" + dir / "words"}, {}, "", nullptr, limit);
+    EXPECT_EQ(result.exit_status, 1);
+    std::string prefix = "Cannot write to temporary file " + dir / "tmp" + "/cc";
+    EXPECT_TRUE(result.standard_error.starts_with(prefix)) << result.standard_error;
+    EXPECT_EQ(result.standard_error.size(), prefix.size() + 7) << result.standard_error;
+    EXPECT_EQ(tool_arguments(), strings{});
+    EXPECT_EQ(temporary_files(), strings{});
+  }
 }
 
 TEST_F(WrapperResponseFileTest, UnreadableAtFilePassesOnUnchanged) {
