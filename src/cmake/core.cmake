@@ -38,7 +38,7 @@ list(APPEND wox_core_sources
 
 
 # JSON and XML trees, self-test framework.
-list(APPEND wox_core_sources)
+list(APPEND wox_core_sources json.cc xml.cc selftest.cc selftest-json.cc selftest-xml.cc)
 
 
 wox_library(wox_core SOURCES ${wox_core_sources} DEPS wox_portability)

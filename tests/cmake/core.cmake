@@ -31,7 +31,7 @@ list(APPEND wox_core_tests
 
 
 # JSON and XML trees, self-test framework.
-list(APPEND wox_core_tests)
+list(APPEND wox_core_tests json_test.cc xml_test.cc selftest_test.cc selftest_checks_sample.cc)
 
 
 if(wox_core_tests)
