@@ -22,35 +22,43 @@ json::value *require_json_property(const selftest_location &loc, json::value *va
   return property_value;
 }
 
+namespace {
+
+json::value *require_property_of_kind(const selftest_location &loc, json::value *value,
+                                      const char *name, json::kind kind, const char *description) {
+  json::value *property_value = require_json_property(loc, value, name);
+  SELFTEST_CHECK_AT(loc, property_value->get_kind() == kind, description);
+  return property_value;
+}
+
+} // namespace
+
 json::object *require_json_object_property(const selftest_location &loc, json::value *value,
                                            const char *name) {
-  json::value *property_value = require_json_property(loc, value, name);
-  SELFTEST_CHECK_AT(loc, property_value->get_kind() == json::JSON_OBJECT,
-                    "ASSERT_EQ (property_value->get_kind (), json::JSON_OBJECT)");
-  return static_cast<json::object *>(property_value);
+  return static_cast<json::object *>(
+      require_property_of_kind(loc, value, name, json::JSON_OBJECT,
+                               "ASSERT_EQ (property_value->get_kind (), json::JSON_OBJECT)"));
 }
 
 json::array *require_json_array_property(const selftest_location &loc, json::value *value,
                                          const char *name) {
-  json::value *property_value = require_json_property(loc, value, name);
-  SELFTEST_CHECK_AT(loc, property_value->get_kind() == json::JSON_ARRAY,
-                    "ASSERT_EQ (property_value->get_kind (), json::JSON_ARRAY)");
-  return static_cast<json::array *>(property_value);
+  return static_cast<json::array *>(
+      require_property_of_kind(loc, value, name, json::JSON_ARRAY,
+                               "ASSERT_EQ (property_value->get_kind (), json::JSON_ARRAY)"));
 }
 
 json::string *require_json_string_property(const selftest_location &loc, json::value *value,
                                            const char *name) {
-  json::value *property_value = require_json_property(loc, value, name);
-  SELFTEST_CHECK_AT(loc, property_value->get_kind() == json::JSON_STRING,
-                    "ASSERT_EQ (property_value->get_kind (), json::JSON_STRING)");
-  return static_cast<json::string *>(property_value);
+  return static_cast<json::string *>(
+      require_property_of_kind(loc, value, name, json::JSON_STRING,
+                               "ASSERT_EQ (property_value->get_kind (), json::JSON_STRING)"));
 }
 
 void check_json_integer_property(const selftest_location &loc, json::value *value, const char *name,
                                  int64_t expected_value) {
-  json::value *property_value = require_json_property(loc, value, name);
-  SELFTEST_CHECK_AT(loc, property_value->get_kind() == json::JSON_INTEGER,
-                    "ASSERT_EQ (property_value->get_kind (), json::JSON_INTEGER)");
+  json::value *property_value =
+      require_property_of_kind(loc, value, name, json::JSON_INTEGER,
+                               "ASSERT_EQ (property_value->get_kind (), json::JSON_INTEGER)");
   int64_t actual_value = static_cast<json::integer_number *>(property_value)->get();
   ASSERT_EQ_AT(loc, expected_value, actual_value);
 }
