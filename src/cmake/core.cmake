@@ -15,6 +15,7 @@ list(APPEND wox_core_sources
   dump-helpers.cc
   hash-table.cc
   hooks.cc
+  mem-stats.cc
   sbitmap.cc
   sort.cc
   spellcheck.cc

@@ -440,6 +440,10 @@ inline uint32_t word_at(const unsigned char *p) {
 
 } // namespace
 
+void jenkins_lookup2_mix(uint32_t &a, uint32_t &b, uint32_t &c) {
+  mix(a, b, c);
+}
+
 uint32_t hashtab_pointer_hash(const void *pointer) {
   intptr_t value = reinterpret_cast<intptr_t>(pointer);
   uint32_t a = golden_ratio + uint32_t(value >> 32);

@@ -142,3 +142,5 @@ int hashtab_pointer_equal(const void *a, const void *b);
 uint32_t hashtab_pointer_hash(const void *pointer);
 // Jenkins' lookup2 hash of `length` bytes, starting from `initial`.
 uint32_t jenkins_lookup2_hash(const void *data, uint32_t length, uint32_t initial);
+// One lookup2 mix of three 32-bit values, for hashes built from fields.
+void jenkins_lookup2_mix(uint32_t &a, uint32_t &b, uint32_t &c);

@@ -13,6 +13,7 @@ list(APPEND wox_core_tests
   dump_helpers_test.cc
   hash_table_test.cc
   hooks_test.cc
+  mem_stats_test.cc
   sbitmap_test.cc
   sort_test.cc
   spellcheck_test.cc
