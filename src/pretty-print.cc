@@ -3,6 +3,7 @@
 #include "pretty-print.h"
 
 #include "block-pool.h"
+#include "dump-helpers.h"
 #include "portability/alloc-or-die.h"
 #include "portability/char-classes.h"
 #include "pretty-print-format-impl.h"
@@ -356,7 +357,7 @@ void output_buffer::dump(FILE *out, int indent) const {
 }
 
 void text_printer::dump(FILE *out, int indent) const {
-  fprintf(out, "%*sm_show_color: %s\n", indent, "", m_show_color ? "true" : "false");
+  dump_bool_field(out, indent, "m_show_color", m_show_color);
   const char *format;
   switch (m_url_format) {
   case diagnostics::url_format::none:
@@ -371,10 +372,10 @@ void text_printer::dump(FILE *out, int indent) const {
   default:
     wox_unreachable();
   }
-  fprintf(out, "%*sm_url_format: %s\n", indent, "", format);
-  fprintf(out, "%*sm_buffer:\n", indent, "");
+  dump_string_field(out, indent, "m_url_format", format);
+  dump_heading(out, indent, "m_buffer");
   if (m_buffer)
     m_buffer->dump(out, indent + 2);
   else
-    fprintf(out, "%*s(none)\n", indent + 2, "");
+    dump_none_line(out, indent + 2);
 }
