@@ -246,6 +246,42 @@ TEST(LineMapLayout, MacroMapsArePlacedDownward) {
   });
 }
 
+// The macro area ends where the ordinary area begins. Reaching that point
+// takes billions of expansions, so the test moves the lowest map down.
+TEST(LineMapLayout, MacroMapsStopAtTheOrdinaryArea) {
+  line_table_test fixture;
+  struct {
+    const char *name;
+  } node{"M"};
+  const auto *macro = reinterpret_cast<const cpp_identifier_node *>(&node);
+  const macro_line_map *map = linemap_start_macro_map(line_table, macro, 5, 3);
+  const_cast<macro_line_map *>(map)->start_location = limit + 3;
+  const macro_line_map *last_fit = linemap_start_macro_map(line_table, macro, 5, 3);
+  ASSERT_NE(last_fit, nullptr);
+  EXPECT_EQ(last_fit->start_location, limit);
+  EXPECT_EQ(linemap_start_macro_map(line_table, macro, 5, 1), nullptr);
+  EXPECT_EQ(line_table->macro_maps.used, 2u);
+  EXPECT_EQ(LINEMAPS_MACRO_LOWEST_LOCATION(line_table), limit);
+}
+
+// A position computed inside a map never reaches into the macro area.
+TEST(LineMapLayout, PositionsStayBelowTheMacroArea) {
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, "a.c", 1);
+  location_t line1 = linemap_line_start(line_table, 1, 80);
+  struct {
+    const char *name;
+  } node{"M"};
+  const macro_line_map *macro = linemap_start_macro_map(
+      line_table, reinterpret_cast<const cpp_identifier_node *>(&node), line1, 1);
+  const_cast<macro_line_map *>(macro)->start_location = line1 + (5u << 7);
+  location_t far = linemap_position_for_line_and_column(line_table, last_map(), 9, 3);
+  EXPECT_EQ(far, line1 + (5u << 7) - 1);
+  EXPECT_EQ(line_table->highest_location, far);
+  EXPECT_EQ(linemap_position_for_line_and_column(line_table, last_map(), 2, 3),
+            line1 + (1u << 7) + 3);
+}
+
 TEST(LineMapLayout, ColumnsAfterTheColumnLimit) {
   for_all_layouts([](const line_table_variant &) {
     linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
