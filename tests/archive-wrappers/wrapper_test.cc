@@ -61,17 +61,13 @@ protected:
   }
   void install_plugin(const std::string &relative) const { dir.write_file(relative, ""); }
 
-  // Runs a wrapper with PATH=empty/ unless EXTRA_ENV sets PATH. ARGS
-  // follow the program's path, unless ARGUMENT_0 replaces it.
-  program_result run(const personality &p, const strings &args, strings extra_env = {},
-                     const std::string &working_dir = "", const char *argument_0 = nullptr,
-                     long file_size_limit = 0) {
-    program_run r{p.program,
-                  concat({argument_0 ? argument_0 : p.program}, args),
-                  {"TMPDIR=" + dir / "tmp", "WOX_STAND_IN_LOG=" + dir / "log"},
-                  dir.path().string(),
-                  working_dir,
-                  file_size_limit};
+  // A run of a wrapper with PATH=empty/ unless EXTRA_ENV sets PATH; tests
+  // adjust the rest before running it.
+  program_run prepare(const personality &p, const strings &args, strings extra_env = {}) const {
+    program_run r{.executable = p.program,
+                  .argv = concat({p.program}, args),
+                  .environment = {"TMPDIR=" + dir / "tmp", "WOX_STAND_IN_LOG=" + dir / "log"},
+                  .capture_dir = dir.path().string()};
     bool path_set = false;
     for (const std::string &entry : extra_env)
       path_set |= entry.starts_with("PATH=");
@@ -81,7 +77,11 @@ protected:
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char *value = getenv(name))
         r.environment.push_back(std::string(name) + "=" + value);
-    return run_program(r);
+    return r;
+  }
+
+  program_result run(const personality &p, const strings &args, strings extra_env = {}) const {
+    return run_program(prepare(p, args, std::move(extra_env)));
   }
 
   // The arguments the last tool run got, argument 0 included; empty when no
@@ -104,6 +104,18 @@ protected:
     return concat({b + "/" + p.tool, "--plugin", b + "/libipo_plugin.so"}, args);
   }
 
+  // An installation tree, inst/, with "ar" in the target's bin directory,
+  // and "nm" and the plug-in in the versioned libexec directory; returns
+  // its path.
+  std::string make_installation() const {
+    dir.make_dir("inst/bin");
+    dir.make_dir("inst/lib/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0");
+    install_tool("inst/aarch64-portbld-freebsd14.4/bin/ar");
+    install_tool("inst/libexec/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0/nm");
+    install_plugin("inst/libexec/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0/libipo_plugin.so");
+    return dir / "inst";
+  }
+
   strings temporary_files() const {
     strings names;
     for (const auto &entry : fs::directory_iterator(dir / "tmp"))
@@ -117,7 +129,7 @@ protected:
 
 struct vector_case {
   const personality *wrapper;
-  strings args;     // after the program name; "B" in them stands for the -B directory
+  strings args;     // after the program name; a "B" (past a leading "-B") is the -B directory
   strings expected; // after the tool's path, "--plugin" and the plug-in's path
 };
 
@@ -166,12 +178,7 @@ TEST_F(WrapperTest, UsageWhenTheOptionLacksItsDirectory) {
 }
 
 TEST_F(WrapperTest, InstallationDirectoriesFoundThroughExecPrefix) {
-  std::string inst = dir / "inst";
-  dir.make_dir("inst/bin");
-  dir.make_dir("inst/lib/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0");
-  install_tool("inst/aarch64-portbld-freebsd14.4/bin/ar");
-  install_tool("inst/libexec/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0/nm");
-  install_plugin("inst/libexec/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0/libipo_plugin.so");
+  std::string inst = make_installation();
   install_tool("path/ar");
   install_tool("path/nm");
   install_tool("path/ranlib");
@@ -198,6 +205,34 @@ TEST_F(WrapperTest, InstallationDirectoriesFoundThroughExecPrefix) {
   EXPECT_EQ(run(wox_ranlib, {"-B" + dir / "plugin-only", "lib.a"}, env).exit_status, 0);
   EXPECT_EQ(tool_arguments(), strings({dir / "path/ranlib", "--plugin",
                                        dir / "plugin-only/libipo_plugin.so", "lib.a"}));
+}
+
+TEST_F(WrapperTest, InstallationFoundFromWhereTheProgramIs) {
+  std::string inst = fs::canonical(make_installation()).string();
+  fs::copy_file(WOX_NM_PROGRAM, inst + "/bin/wox-nm");
+  dir.make_dir("links");
+  fs::create_symlink(inst + "/bin/wox-nm", dir / "links/wox-nm");
+  strings expected{inst + relocated_libexec_dir + "nm", "--plugin",
+                   inst + relocated_libexec_dir + "libipo_plugin.so", "x.o"};
+
+  program_run r = prepare(wox_nm, {"x.o"}, {"PATH=" + dir / "empty" + ":" + inst + "/bin"});
+  // By its path, by its name along PATH, and through a symbolic link.
+  for (const std::string &name :
+       {inst + "/bin/wox-nm", std::string("wox-nm"), dir / "links/wox-nm"}) {
+    r.executable = name.starts_with("/") ? name : inst + "/bin/wox-nm";
+    r.argv[0] = name;
+    program_result result = run_program(r);
+    EXPECT_EQ(result.exit_status, 0) << name << ": " << result.standard_error;
+    EXPECT_EQ(tool_arguments(), expected) << name;
+  }
+
+  // A copy outside any installation finds nothing.
+  dir.make_dir("elsewhere");
+  fs::copy_file(WOX_NM_PROGRAM, dir / "elsewhere/wox-nm");
+  r.executable = r.argv[0] = dir / "elsewhere/wox-nm";
+  program_result result = run_program(r);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, r.argv[0] + ": Cannot find plugin 'libipo_plugin.so'\n");
 }
 
 TEST_F(WrapperTest, ToolOnPathButNeverThePlugin) {
@@ -230,24 +265,29 @@ TEST_F(WrapperTest, MissingToolIsReported) {
 }
 
 TEST_F(WrapperTest, OneCharacterPrefixIsADirectory) {
-  program_result result = run(wox_ranlib, {"-B", ".", "lib.a"}, {}, b);
+  program_run r = prepare(wox_ranlib, {"-B", ".", "lib.a"});
+  r.working_dir = b;
+  program_result result = run_program(r);
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;
   EXPECT_EQ(tool_arguments(), strings({"./ranlib", "--plugin", "./libipo_plugin.so", "lib.a"}));
 }
 
 TEST_F(WrapperTest, PrefixOptionAsProgramName) {
   // The option is looked for from the program name on.
-  std::string option = "-B" + b;
-  program_result result = run(wox_ar, {}, {}, "", option.c_str());
+  program_run r = prepare(wox_ar, {});
+  r.argv[0] = "-B" + b;
+  program_result result = run_program(r);
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;
   EXPECT_EQ(tool_arguments(), from_b(wox_ar, {}));
   // When the program name was all there was, messages use the wrapper's.
-  option = "-B" + dir / "empty";
-  result = run(wox_ar, {}, {}, "", option.c_str());
+  r.argv[0] = "-B" + dir / "empty";
+  result = run_program(r);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_error, "wox-ar: Cannot find plugin 'libipo_plugin.so'\n");
   // With the directory apart, the argument after it becomes the name.
-  result = run(wox_nm, {b, "x.o"}, {}, "", "-B");
+  r = prepare(wox_nm, {b, "x.o"});
+  r.argv[0] = "-B";
+  result = run_program(r);
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;
   EXPECT_EQ(tool_arguments(), from_b(wox_nm, {}));
 }
@@ -351,7 +391,9 @@ TEST_F(WrapperResponseFileTest, ResponseFileThatCannotBeWrittenIsReportedAndRemo
   constexpr long limit = 300;
   for (const std::string &words : {std::string(limit, 'x'), std::string(20 * limit, 'y')}) {
     dir.write_file("words", words);
-    program_result result = run(wox_nm, {"-B", b, "@" + dir / "words"}, {}, "", nullptr, limit);
+    program_run r = prepare(wox_nm, {"-B", b, "@" + dir / "words"});
+    r.file_size_limit = limit;
+    program_result result = run_program(r);
     EXPECT_EQ(result.exit_status, 1);
     std::string prefix = "Cannot write to temporary file " + dir / "tmp" + "/cc";
     EXPECT_TRUE(result.standard_error.starts_with(prefix)) << result.standard_error;
@@ -359,6 +401,15 @@ TEST_F(WrapperResponseFileTest, ResponseFileThatCannotBeWrittenIsReportedAndRemo
     EXPECT_EQ(tool_arguments(), strings{});
     EXPECT_EQ(temporary_files(), strings{});
   }
+}
+
+TEST_F(WrapperResponseFileTest, AtFileNamingADirectoryEndsTheRun) {
+  program_result result = run(wox_ar, {"-B", b, "t", "@" + dir / "empty"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error,
+            std::string(WOX_AR_PROGRAM) + ": error: @-file refers to a directory\n");
+  EXPECT_EQ(tool_arguments(), strings{});
+  EXPECT_EQ(temporary_files(), strings{});
 }
 
 TEST_F(WrapperResponseFileTest, UnreadableAtFilePassesOnUnchanged) {
