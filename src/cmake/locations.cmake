@@ -25,4 +25,11 @@ list(APPEND wox_locations_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line-map-dump.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/line-table-test.cc)
 
+# Location expansion, queries and dumps; rich locations with their ranges,
+# labels and fix-it hints.
+list(APPEND wox_locations_sources
+  ${CMAKE_CURRENT_SOURCE_DIR}/input.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/input-dump.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/rich-location.cc)
+
 wox_library(wox_locations SOURCES ${wox_locations_sources} DEPS wox_core wox_portability)

@@ -14,4 +14,8 @@ list(APPEND wox_locations_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_map_layout_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_map_lookup_test.cc)
 
+# Location expansion and queries; rich locations.
+list(APPEND wox_locations_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/input_test.cc)
+
 wox_test(locations_test SOURCES ${wox_locations_tests} LIBS wox_locations)

@@ -1,0 +1,346 @@
+// Location expansion and queries, in every layout a line table can start in.
+
+#include "input.h"
+
+#include "assert-loceq.h"
+#include "diagnostics/file-cache.h"
+#include "libpreproc/line_map_test_support.h"
+#include "portability/scratch-directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct free_deleter {
+  void operator()(char *p) const { free(p); }
+};
+using heap_text = std::unique_ptr<char, free_deleter>;
+
+std::string text_or_null(char *text) {
+  heap_text owned(text);
+  return owned ? std::string(owned.get()) : std::string("<null>");
+}
+
+TEST(LocationExpansion, ReservedLocations) {
+  for (expanded_location x : {expand_location(0), expand_location_at_spelling_point(0, aspect_start),
+                              expand_location_1(line_table, 0, false, aspect_finish)}) {
+    EXPECT_EQ(x.file, nullptr);
+    EXPECT_EQ(x.line, 0);
+    EXPECT_EQ(x.column, 0);
+    EXPECT_FALSE(x.sysp);
+  }
+  EXPECT_TRUE(is_location_from_builtin_token(BUILTINS_LOCATION));
+  EXPECT_FALSE(is_location_from_builtin_token(0));
+  expanded_location builtin = expand_location(BUILTINS_LOCATION);
+  EXPECT_STREQ(builtin.file, "<built-in>");
+  EXPECT_EQ(builtin.file, builtin_location_file_name());
+  EXPECT_EQ(builtin.line, 0);
+  EXPECT_EQ(builtin.column, 0);
+}
+
+TEST(LocationExpansion, LinesAndColumnsInEveryLayout) {
+  for_all_layouts([](const line_table_variant &) {
+    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+    linemap_line_start(line_table, 1, 100);
+    location_t first = linemap_position_for_column(line_table, 1);
+    assert_loceq("foo.c", 1, 1, first);
+    EXPECT_FALSE(is_location_from_builtin_token(first));
+    EXPECT_TRUE(pure_location_p(line_table, first));
+    assert_loceq("foo.c", 1, 23, linemap_position_for_column(line_table, 23));
+    linemap_line_start(line_table, 2, 100);
+    assert_loceq("foo.c", 2, 1, linemap_position_for_column(line_table, 1));
+    assert_loceq("foo.c", 2, 17, linemap_position_for_column(line_table, 17));
+    linemap_line_start(line_table, 3, 2000);
+    assert_loceq("foo.c", 3, 700, linemap_position_for_column(line_table, 700));
+    linemap_line_start(line_table, 4, 0);
+    assert_loceq("foo.c", 4, 100, linemap_position_for_column(line_table, 100));
+    linemap_line_start(line_table, 5, 2000);
+    assert_loceq("foo.c", 5, 2000, linemap_position_for_column(line_table, 2000));
+    assert_loceq("foo.c", 5, 0, linemap_position_for_column(line_table, 0x80000000u));
+    assert_loceq("foo.c", 5, 0, linemap_position_for_column(line_table, 0x80000001u));
+    linemap_line_start(line_table, 6, 100);
+    assert_loceq("foo.c", 6, 10, linemap_position_for_column(line_table, 10));
+    linemap_add(line_table, LC_LEAVE, 0, nullptr, 0);
+    linemap_add(line_table, LC_ENTER, 0, "bar.c", 1);
+    linemap_line_start(line_table, 1, 200);
+    location_t bar = linemap_position_for_column(line_table, 150);
+    assert_loceq("bar.c", 1, 150, bar);
+    // Data and the system-header flag come through the expansion forms.
+    expanded_location x = expand_location_at_spelling_point(bar, aspect_caret);
+    EXPECT_EQ(x.data, nullptr);
+    EXPECT_FALSE(x.sysp);
+  });
+}
+
+TEST(LocationExpansion, CaretAndRangeOfCombinedLocations) {
+  for_all_layouts([](const line_table_variant &) {
+    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+    linemap_line_start(line_table, 1, 100);
+    location_t start = linemap_position_for_column(line_table, 23);
+    linemap_line_start(line_table, 2, 100);
+    location_t caret = linemap_position_for_column(line_table, 1);
+    location_t finish = linemap_position_for_column(line_table, 17);
+
+    location_t combined = make_location(caret, start, finish);
+    if (!carries_columns(finish))
+      return;
+    EXPECT_FALSE(pure_location_p(line_table, combined));
+    EXPECT_EQ(get_pure_location(line_table, combined), caret);
+    location_extent range = get_source_range_of_loc(line_table, combined);
+    EXPECT_EQ(range.m_start, start);
+    EXPECT_EQ(range.m_finish, finish);
+
+    // The aspects pick the caret, the start and the finish.
+    assert_loceq("foo.c", 2, 1, combined);
+    expanded_location s = expand_location_at_spelling_point(combined, aspect_start);
+    EXPECT_EQ(s.line, 1);
+    EXPECT_EQ(s.column, 23);
+    expanded_location f = expand_location_at_spelling_point(combined, aspect_finish);
+    EXPECT_EQ(f.line, 2);
+    EXPECT_EQ(f.column, 17);
+  });
+}
+
+TEST(LocationExpansion, MakeLocationTakesTheEndsOfRanges) {
+  for_all_layouts([](const line_table_variant &) {
+    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+    linemap_line_start(line_table, 1, 100);
+    // "     r += !aaa == bbb;"
+    location_t c11 = linemap_position_for_column(line_table, 11);
+    location_t c12 = linemap_position_for_column(line_table, 12);
+    location_t c13 = linemap_position_for_column(line_table, 13);
+    location_t c14 = linemap_position_for_column(line_table, 14);
+    location_t c21 = linemap_position_for_column(line_table, 21);
+    if (!carries_columns(c21))
+      return;
+    auto expect_parts = [](location_t loc, location_t pure, location_t start, location_t finish) {
+      EXPECT_EQ(get_pure_location(line_table, loc), pure);
+      location_extent range = get_source_range_of_loc(line_table, loc);
+      EXPECT_EQ(range.m_start, start);
+      EXPECT_EQ(range.m_finish, finish);
+      EXPECT_FALSE(IS_ADHOC_LOC(range.m_start));
+      EXPECT_FALSE(IS_ADHOC_LOC(range.m_finish));
+    };
+    location_t aaa = make_location(c13, c12, c14);
+    expect_parts(aaa, c13, c12, c14);
+    expect_parts(make_location(c11, aaa, c14), c11, c12, c14);
+    location_t whole = make_location(c12, c12, c21);
+    expect_parts(whole, c12, c12, c21);
+    expect_parts(make_location(c11, c12, whole), c11, c12, c21);
+    // The extent form takes the range as it is.
+    expect_parts(make_location(aaa, location_extent{c11, c21}), c13, c11, c21);
+  });
+}
+
+TEST(LocationExpansion, LongLinesWithRangeBits) {
+  line_table_test fixture({5, 0});
+  linemap_add(line_table, LC_ENTER, 0, "foo.c", 0);
+  linemap_line_start(line_table, 1, 100);
+  location_t line2578 = linemap_line_start(line_table, 2578, 255);
+  assert_loceq("foo.c", 2578, 0, line2578);
+  EXPECT_EQ(LINEMAPS_LAST_ORDINARY_MAP(line_table)->m_column_and_range_bits, 13);
+  EXPECT_EQ(LINEMAPS_LAST_ORDINARY_MAP(line_table)->m_range_bits, 5);
+  const std::uint64_t maps = LINEMAPS_ORDINARY_USED(line_table);
+  location_t line404198 = linemap_line_start(line_table, 404198, 512);
+  assert_loceq("foo.c", 404198, 0, line404198);
+  EXPECT_EQ(LINEMAPS_ORDINARY_USED(line_table), maps + 1);
+}
+
+// A token spelled in one place and expanded in another: the spelling
+// forms report where it was written, the default form where it was used.
+TEST(LocationExpansion, MacroTokensAndSystemHeaders) {
+  for_all_layouts([](const line_table_variant &) {
+    linemap_add(line_table, LC_ENTER, 0, "main.c", 1);
+    linemap_line_start(line_table, 3, 100);
+    location_t definition = linemap_position_for_column(line_table, 9);
+    linemap_line_start(line_table, 7, 100);
+    location_t use = linemap_position_for_column(line_table, 5);
+    const macro_line_map *map = linemap_start_macro_map(line_table, nullptr, use, 1);
+    ASSERT_NE(map, nullptr);
+    location_t token = linemap_add_macro_token(map, 0, definition, definition);
+    assert_loceq("main.c", 7, 5, token);
+    expanded_location spelled = expand_location_at_spelling_point(token, aspect_caret);
+    EXPECT_EQ(spelled.line, 3);
+    EXPECT_EQ(location_expansion_point(token), use);
+    EXPECT_EQ(system_header_expansion_point(use), use);
+
+    linemap_add(line_table, LC_ENTER, 1, "sys.h", 1);
+    linemap_line_start(line_table, 1, 100);
+    location_t in_header = linemap_position_for_column(line_table, 2);
+    EXPECT_TRUE(expand_location(in_header).sysp);
+    EXPECT_EQ(system_header_expansion_point(in_header), in_header);
+    const macro_line_map *sys_map = linemap_start_macro_map(line_table, nullptr, use, 1);
+    ASSERT_NE(sys_map, nullptr);
+    location_t sys_token = linemap_add_macro_token(sys_map, 0, in_header, in_header);
+    EXPECT_EQ(system_header_expansion_point(sys_token), use);
+  });
+}
+
+TEST(LocationExpansion, DataOfAdHocLocations) {
+  for_all_layouts([](const line_table_variant &) {
+    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+    linemap_line_start(line_table, 4, 100);
+    location_t caret = linemap_position_for_column(line_table, 3);
+    int marker;
+    location_t with_data = get_or_create_combined_loc(line_table, caret, caret, caret, &marker, 0);
+    EXPECT_EQ(expand_location(with_data).data, &marker);
+    EXPECT_EQ(expand_location_at_spelling_point(with_data, aspect_start).data, &marker);
+    assert_loceq("foo.c", 4, 3, with_data);
+  });
+}
+
+TEST(LocationExpansionDeathTest, UnknownAspect) {
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+  location_t loc = linemap_line_start(line_table, 1, 100);
+  EXPECT_DEATH(expand_location_1(line_table, loc, false, expansion_aspect(3)), "");
+}
+
+TEST(DisplayColumns, ComputedFromTheSourceLine) {
+  scratch_directory dir;
+  const std::string path = dir.write("tabs.c", "x\n\tab\xe4\xb8\x80z\n");
+  file_cache cache;
+  cpp_char_column_policy policy(8, cpp_wcwidth);
+  auto column = [&](const char *file, int line, int col) {
+    expanded_location x = {file, line, col, nullptr, false};
+    return location_compute_display_column(cache, x, policy);
+  };
+  EXPECT_EQ(column(path.c_str(), 2, 1), 8);
+  EXPECT_EQ(column(path.c_str(), 2, 3), 10);
+  // The three bytes of a wide character take two cells.
+  EXPECT_EQ(column(path.c_str(), 2, 6), 12);
+  EXPECT_EQ(column(path.c_str(), 2, 7), 13);
+  // Without a file, line or column, or a readable line, the byte column.
+  EXPECT_EQ(column(path.c_str(), 2, 0), 0);
+  EXPECT_EQ(column(nullptr, 2, 5), 5);
+  EXPECT_EQ(column("", 2, 5), 5);
+  EXPECT_EQ(column(path.c_str(), 0, 5), 5);
+  EXPECT_EQ(column(path.c_str(), 9, 5), 5);
+}
+
+// Source text between two locations, on a file whose content is known to
+// the cache.
+class source_text : public testing::Test {
+protected:
+  file_cache cache;
+
+  // Registers CONTENT as "src.c" and enters it.
+  void enter(const char *content) {
+    m_line = 0;
+    cache.add_buffered_content("src.c", content, strlen(content));
+    linemap_add(line_table, LC_ENTER, 0, "src.c", 1);
+  }
+  location_t at(int line, int column) {
+    if (line != m_line)
+      linemap_line_start(line_table, linenum_type(line), 100);
+    m_line = line;
+    return linemap_position_for_column(line_table, std::uint32_t(column));
+  }
+
+private:
+  int m_line = 0;
+};
+
+TEST_F(source_text, BetweenTwoLocations) {
+  for_all_layouts([&](const line_table_variant &) {
+    enter("int foo(int a,\n \t  int b,\n\n\t\tint c);\nend\n");
+    location_t foo = at(1, 5), foo_end = at(1, 7), a = at(1, 13), b = at(2, 9);
+    location_t empty_line = at(3, 1), int_c = at(4, 3), c = at(4, 7), semicolon = at(4, 9);
+    location_t end_line = at(5, 1);
+    if (!carries_columns(end_line)) {
+      // Without columns there is no text to take.
+      if (!carries_columns(foo))
+        EXPECT_EQ(text_or_null(source_text_between(cache, foo, a)), "<null>");
+      return;
+    }
+    EXPECT_EQ(text_or_null(source_text_between(cache, foo, a)), "foo(int a");
+    EXPECT_EQ(text_or_null(source_text_between(cache, foo, foo)), "f");
+    EXPECT_EQ(text_or_null(source_text_between(cache, a, b)), "a, int b");
+    EXPECT_EQ(text_or_null(source_text_between(cache, foo, semicolon)), "foo(int a, int b, int c);");
+    EXPECT_EQ(text_or_null(source_text_between(cache, c, foo)), "<null>");
+    EXPECT_EQ(text_or_null(source_text_between(cache, a, foo)), "<null>");
+    // The empty line 3 as the last line.
+    EXPECT_EQ(text_or_null(source_text_between(cache, foo, empty_line)), "<null>");
+    // Ranges count: from the start of the first to the finish of the last.
+    location_t foo_range = make_location(foo, foo, foo_end);
+    location_t c_range = make_location(c, int_c, c);
+    EXPECT_EQ(text_or_null(source_text_between(cache, c_range, semicolon)), "int c);");
+    EXPECT_EQ(text_or_null(source_text_between(cache, foo_range, foo_range)), "foo");
+  });
+}
+
+TEST_F(source_text, NeverReadsPastALine) {
+  for_all_layouts([&](const line_table_variant &) {
+    enter("ab\ncd\n");
+    location_t a = at(1, 1), after_b = at(1, 3), past = at(1, 4), far_past = at(1, 5);
+    location_t d = at(2, 2), d_past = at(2, 3), line3 = at(3, 1);
+    EXPECT_EQ(text_or_null(source_text_between(cache, a, past)), "<null>");
+    EXPECT_EQ(text_or_null(source_text_between(cache, a, d_past)), "<null>");
+    EXPECT_EQ(text_or_null(source_text_between(cache, far_past, d)), "<null>");
+    if (carries_columns(d)) {
+      EXPECT_EQ(text_or_null(source_text_between(cache, a, d)), "abcd");
+      // Starting just after the first line's text takes none of it.
+      EXPECT_EQ(text_or_null(source_text_between(cache, after_b, d)), "cd");
+      EXPECT_EQ(text_or_null(source_text_between(cache, a, after_b)), "<null>");
+    }
+    // A file with no line 3, and another file.
+    EXPECT_EQ(text_or_null(source_text_between(cache, a, line3)), "<null>");
+    linemap_add(line_table, LC_ENTER, 0, "other.c", 1);
+    linemap_line_start(line_table, 1, 100);
+    EXPECT_EQ(text_or_null(source_text_between(
+                  cache, a, linemap_position_for_column(line_table, 1))),
+              "<null>");
+    EXPECT_EQ(text_or_null(source_text_between(cache, 0, a)), "<null>");
+  });
+}
+
+TEST(Discriminators, PackAndUnpack) {
+  for_all_layouts([](const line_table_variant &) {
+    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+    linemap_line_start(line_table, 1, 100);
+    location_t loc = linemap_position_for_column(line_table, 4);
+    EXPECT_FALSE(location_has_discriminator(loc));
+    EXPECT_EQ(location_discriminator(loc), 0u);
+
+    location_t full = location_with_discriminator_components(loc, {255, 127, 2047});
+    EXPECT_EQ(location_discriminator(full), 0x3ffffffu);
+    EXPECT_TRUE(location_has_discriminator(full));
+    discriminator_parts parts = discriminator_components_of(full);
+    EXPECT_EQ(parts.low, 255u);
+    EXPECT_EQ(parts.middle, 127u);
+    EXPECT_EQ(parts.high, 2047u);
+    EXPECT_EQ(get_pure_location(line_table, full), get_pure_location(line_table, loc));
+    assert_loceq("foo.c", 1, 4, full);
+
+    parts = discriminator_components_of(location_with_discriminator_components(loc, {1, 2, 3}));
+    EXPECT_EQ(parts.low, 1u);
+    EXPECT_EQ(parts.middle, 2u);
+    EXPECT_EQ(parts.high, 3u);
+
+    // The range and the client data of an ad-hoc location are kept.
+    int marker;
+    location_t end = linemap_position_for_column(line_table, 9);
+    location_t ranged = get_or_create_combined_loc(line_table, loc, loc, end, &marker, 0);
+    location_t tagged = attach_discriminator(ranged, 7);
+    EXPECT_EQ(location_discriminator(tagged), 7u);
+    EXPECT_EQ(get_data_from_adhoc_loc(line_table, tagged), &marker);
+    EXPECT_EQ(get_source_range_of_loc(line_table, tagged).m_finish, end);
+
+    EXPECT_EQ(attach_discriminator(0, 5), 0u);
+  });
+}
+
+TEST(DiscriminatorsDeathTest, ComponentsAboveTheirBounds) {
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+  location_t loc = linemap_line_start(line_table, 1, 100);
+  EXPECT_DEATH(location_with_discriminator_components(loc, {256, 0, 0}), "");
+  EXPECT_DEATH(location_with_discriminator_components(loc, {0, 128, 0}), "");
+  EXPECT_DEATH(location_with_discriminator_components(loc, {0, 0, 2048}), "");
+}
+
+} // namespace
