@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST_F(source_text, BetweenTwoLocations) {
     location_t end_line = at(5, 1);
     if (!carries_columns(end_line)) {
       // Without columns there is no text to take.
-      if (!carries_columns(foo))
+      if (LOCATION_COLUMN(foo) == 0)
         EXPECT_EQ(text_or_null(source_text_between(cache, foo, a)), "<null>");
       return;
     }
@@ -341,6 +342,127 @@ TEST(DiscriminatorsDeathTest, ComponentsAboveTheirBounds) {
   EXPECT_DEATH(location_with_discriminator_components(loc, {256, 0, 0}), "");
   EXPECT_DEATH(location_with_discriminator_components(loc, {0, 128, 0}), "");
   EXPECT_DEATH(location_with_discriminator_components(loc, {0, 0, 2048}), "");
+}
+
+// The statistics report on standard error, for the counters given.
+std::string statistics_report() {
+  testing::internal::CaptureStderr();
+  print_line_table_statistics();
+  return testing::internal::GetCapturedStderr();
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  return lines;
+}
+
+TEST(LineTableDumps, Statistics) {
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+  linemap_line_start(line_table, 1, 100);
+  line_table->optimized_ranges = 10239;
+  line_table->unoptimized_ranges = 10240;
+  std::vector<std::string> lines = lines_of(statistics_report());
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[0], "Number of expanded macros:                         0");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "Line Table allocations during the compilation process");
+  EXPECT_EQ(lines[3], "Number of ordinary maps used:            1 ");
+  EXPECT_EQ(lines[7], "Number of macro maps used:               0 ");
+  EXPECT_EQ(lines[16], "optimized_ranges:                    10239 ");
+  EXPECT_EQ(lines[17], "unoptimized_ranges:                     10k");
+  EXPECT_EQ(lines[18], "");
+
+  // Sizes in megabytes from 10 MiB on; the average appears with macros.
+  line_table->optimized_ranges = 10485759;
+  line_table->unoptimized_ranges = 10485760;
+  const std::uint64_t saved_macros = num_expanded_macros_counter;
+  const std::uint64_t saved_tokens = num_macro_tokens_counter;
+  num_expanded_macros_counter = 3;
+  num_macro_tokens_counter = 11;
+  lines = lines_of(statistics_report());
+  num_expanded_macros_counter = saved_macros;
+  num_macro_tokens_counter = saved_tokens;
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[0], "Number of expanded macros:                         3");
+  EXPECT_EQ(lines[1], "Average number of tokens per macro expansion:      3");
+  EXPECT_EQ(lines[17], "optimized_ranges:                    10239k");
+  EXPECT_EQ(lines[18], "unoptimized_ranges:                     10M");
+}
+
+TEST(LineTableDumps, LocationListing) {
+  scratch_directory dir;
+  const std::string path = dir.write("d.c", "ab\ncd\n");
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, path.c_str(), 1);
+  linemap_line_start(line_table, 1, 10);
+  linemap_position_for_column(line_table, 2);
+  linemap_line_start(line_table, 2, 10);
+  linemap_position_for_column(line_table, 2);
+  struct {
+    const char *spelling;
+  } node{"MAC"};
+  const macro_line_map *map = linemap_start_macro_map(
+      line_table, reinterpret_cast<const cpp_identifier_node *>(&node), 5, 2);
+  ASSERT_NE(map, nullptr);
+  linemap_add_macro_token(map, 0, 5, 5);
+  linemap_add_macro_token(map, 1, 6, 7);
+  const ordinary_line_map *ordinary = LINEMAPS_ORDINARY_MAP_AT(line_table, 0);
+  ASSERT_EQ(ordinary->start_location, 2u);
+  ASSERT_EQ(ordinary->m_column_and_range_bits, 7);
+  ASSERT_EQ(line_table->highest_location, 132u);
+  const std::string macro_start = std::to_string(map->start_location);
+
+  char *text = nullptr;
+  std::size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  testing::internal::CaptureStderr();
+  dump_location_info(out);
+  const std::string notes = testing::internal::GetCapturedStderr();
+  fclose(out);
+  const std::string listing(text, size);
+  free(text);
+
+  const std::string bar(path.size() + 14, ' ');
+  EXPECT_EQ(listing, "RESERVED LOCATIONS\n"
+                     "  location_t interval: 0 <= loc < 2\n"
+                     "\n"
+                     "ORDINARY MAP: 0\n"
+                     "  location_t interval: 2 <= loc < 132\n"
+                     "  file: " + path + "\n"
+                     "  starting at line: 1\n"
+                     "  column and range bits: 7\n"
+                     "  column bits: 7\n"
+                     "  range bits: 0\n"
+                     "  reason: 0 (LC_ENTER)\n"
+                     "  included from location: 0\n" +
+                     path + ":  1|loc:    2|ab\n" + bar + "|00\n" + bar + "|00\n" + bar +
+                     "|34\n" + path + ":  2|loc:  130|cd\n" + bar + "|11\n" + bar + "|33\n" +
+                     bar + "|12\n"
+                     "\n"
+                     "UNALLOCATED LOCATIONS\n"
+                     "  location_t interval: 132 <= loc < " + macro_start + "\n"
+                     "\n"
+                     "MACRO 0: MAC (2 tokens)\n"
+                     "  location_t interval: " + macro_start + " <= loc < 4611686018427387904\n"
+                     "  map->start_location: " + macro_start + "\n"
+                     "  macro_locations:\n"
+                     "    0: 5, 5\n"
+                     "    1: 6, 7\n"
+                     "\n"
+                     "MAX_LOCATION_T\n"
+                     "  location_t interval: 4611686018427387903 <= loc < 4611686018427387904\n"
+                     "\n"
+                     "AD-HOC LOCATIONS\n"
+                     "  location_t interval: 4611686018427387904 <= loc < 18446744073709551615\n"
+                     "\n");
+  EXPECT_NE(notes.find("expansion point is location 5\n"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("token 0 has 'x-location == y-location == 5'\n"), std::string::npos);
+  EXPECT_NE(notes.find("token 1 has 'x-location == 6'\n"), std::string::npos);
+  EXPECT_NE(notes.find("token 1 has 'y-location == 7'\n"), std::string::npos);
 }
 
 } // namespace
