@@ -219,9 +219,8 @@ void print_line_table_statistics() {
   print_scaled("Total allocated maps size:           ", s.ordinary_maps_allocated_size +
                                                             s.macro_maps_allocated_size +
                                                             s.macro_maps_locations_size);
-  print_scaled("Total used maps size:                ", s.macro_maps_used_size +
-                                                            s.ordinary_maps_used_size +
-                                                            s.macro_maps_locations_size);
+  print_scaled("Total used maps size:                ",
+               s.macro_maps_used_size + s.ordinary_maps_used_size + s.macro_maps_locations_size);
   print_scaled("Ad-hoc table size:                   ", s.adhoc_table_size);
   print_scaled("Ad-hoc table entries used:           ", s.adhoc_table_entries_used);
   print_scaled("optimized_ranges:                    ", line_table->optimized_ranges);

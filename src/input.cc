@@ -71,7 +71,9 @@ expanded_location client_expand_location_to_spelling_point(line_map_table *table
   return expand_location_1(table, loc, false, aspect);
 }
 
-const char *builtin_location_file_name() { return "<built-in>"; }
+const char *builtin_location_file_name() {
+  return "<built-in>";
+}
 
 bool is_location_from_builtin_token(location_t loc) {
   return linemap_resolve_location(line_table, loc, RESOLVE_SPELLING_LOCATION, nullptr) ==

@@ -24,9 +24,15 @@ expanded_location expand_location_at_spelling_point(location_t loc, expansion_as
 // The file name of the built-in location.
 const char *builtin_location_file_name();
 
-inline const char *LOCATION_FILE(location_t loc) { return expand_location(loc).file; }
-inline int LOCATION_LINE(location_t loc) { return expand_location(loc).line; }
-inline int LOCATION_COLUMN(location_t loc) { return expand_location(loc).column; }
+inline const char *LOCATION_FILE(location_t loc) {
+  return expand_location(loc).file;
+}
+inline int LOCATION_LINE(location_t loc) {
+  return expand_location(loc).line;
+}
+inline int LOCATION_COLUMN(location_t loc) {
+  return expand_location(loc).column;
+}
 
 bool is_location_from_builtin_token(location_t loc);
 location_t location_expansion_point(location_t loc);
@@ -60,7 +66,9 @@ struct discriminator_parts {
 location_t attach_discriminator(location_t loc, std::uint32_t discriminator);
 location_t location_with_discriminator_components(location_t loc, discriminator_parts parts);
 std::uint32_t location_discriminator(location_t loc);
-inline bool location_has_discriminator(location_t loc) { return location_discriminator(loc) != 0; }
+inline bool location_has_discriminator(location_t loc) {
+  return location_discriminator(loc) != 0;
+}
 discriminator_parts discriminator_components_of(location_t loc);
 
 // Debugging aids: the line table's sizes on standard error, and a listing

@@ -27,8 +27,9 @@ std::string text_or_null(char *text) {
 }
 
 TEST(LocationExpansion, ReservedLocations) {
-  for (expanded_location x : {expand_location(0), expand_location_at_spelling_point(0, aspect_start),
-                              expand_location_1(line_table, 0, false, aspect_finish)}) {
+  for (expanded_location x :
+       {expand_location(0), expand_location_at_spelling_point(0, aspect_start),
+        expand_location_1(line_table, 0, false, aspect_finish)}) {
     EXPECT_EQ(x.file, nullptr);
     EXPECT_EQ(x.line, 0);
     EXPECT_EQ(x.column, 0);
@@ -261,7 +262,8 @@ TEST_F(source_text, BetweenTwoLocations) {
     EXPECT_EQ(text_or_null(source_text_between(cache, foo, a)), "foo(int a");
     EXPECT_EQ(text_or_null(source_text_between(cache, foo, foo)), "f");
     EXPECT_EQ(text_or_null(source_text_between(cache, a, b)), "a, int b");
-    EXPECT_EQ(text_or_null(source_text_between(cache, foo, semicolon)), "foo(int a, int b, int c);");
+    EXPECT_EQ(text_or_null(source_text_between(cache, foo, semicolon)),
+              "foo(int a, int b, int c);");
     EXPECT_EQ(text_or_null(source_text_between(cache, c, foo)), "<null>");
     EXPECT_EQ(text_or_null(source_text_between(cache, a, foo)), "<null>");
     // The empty line 3 as the last line.
@@ -292,9 +294,9 @@ TEST_F(source_text, NeverReadsPastALine) {
     EXPECT_EQ(text_or_null(source_text_between(cache, a, line3)), "<null>");
     linemap_add(line_table, LC_ENTER, 0, "other.c", 1);
     linemap_line_start(line_table, 1, 100);
-    EXPECT_EQ(text_or_null(source_text_between(
-                  cache, a, linemap_position_for_column(line_table, 1))),
-              "<null>");
+    EXPECT_EQ(
+        text_or_null(source_text_between(cache, a, linemap_position_for_column(line_table, 1))),
+        "<null>");
     EXPECT_EQ(text_or_null(source_text_between(cache, 0, a)), "<null>");
   });
 }
@@ -427,38 +429,47 @@ TEST(LineTableDumps, LocationListing) {
   free(text);
 
   const std::string bar(path.size() + 14, ' ');
-  EXPECT_EQ(listing, "RESERVED LOCATIONS\n"
-                     "  location_t interval: 0 <= loc < 2\n"
-                     "\n"
-                     "ORDINARY MAP: 0\n"
-                     "  location_t interval: 2 <= loc < 132\n"
-                     "  file: " + path + "\n"
-                     "  starting at line: 1\n"
-                     "  column and range bits: 7\n"
-                     "  column bits: 7\n"
-                     "  range bits: 0\n"
-                     "  reason: 0 (LC_ENTER)\n"
-                     "  included from location: 0\n" +
-                     path + ":  1|loc:    2|ab\n" + bar + "|00\n" + bar + "|00\n" + bar +
-                     "|34\n" + path + ":  2|loc:  130|cd\n" + bar + "|11\n" + bar + "|33\n" +
-                     bar + "|12\n"
-                     "\n"
-                     "UNALLOCATED LOCATIONS\n"
-                     "  location_t interval: 132 <= loc < " + macro_start + "\n"
-                     "\n"
-                     "MACRO 0: MAC (2 tokens)\n"
-                     "  location_t interval: " + macro_start + " <= loc < 4611686018427387904\n"
-                     "  map->start_location: " + macro_start + "\n"
-                     "  macro_locations:\n"
-                     "    0: 5, 5\n"
-                     "    1: 6, 7\n"
-                     "\n"
-                     "MAX_LOCATION_T\n"
-                     "  location_t interval: 4611686018427387903 <= loc < 4611686018427387904\n"
-                     "\n"
-                     "AD-HOC LOCATIONS\n"
-                     "  location_t interval: 4611686018427387904 <= loc < 18446744073709551615\n"
-                     "\n");
+  EXPECT_EQ(listing,
+            "RESERVED LOCATIONS\n"
+            "  location_t interval: 0 <= loc < 2\n"
+            "\n"
+            "ORDINARY MAP: 0\n"
+            "  location_t interval: 2 <= loc < 132\n"
+            "  file: " +
+                path +
+                "\n"
+                "  starting at line: 1\n"
+                "  column and range bits: 7\n"
+                "  column bits: 7\n"
+                "  range bits: 0\n"
+                "  reason: 0 (LC_ENTER)\n"
+                "  included from location: 0\n" +
+                path + ":  1|loc:    2|ab\n" + bar + "|00\n" + bar + "|00\n" + bar + "|34\n" +
+                path + ":  2|loc:  130|cd\n" + bar + "|11\n" + bar + "|33\n" + bar +
+                "|12\n"
+                "\n"
+                "UNALLOCATED LOCATIONS\n"
+                "  location_t interval: 132 <= loc < " +
+                macro_start +
+                "\n"
+                "\n"
+                "MACRO 0: MAC (2 tokens)\n"
+                "  location_t interval: " +
+                macro_start +
+                " <= loc < 4611686018427387904\n"
+                "  map->start_location: " +
+                macro_start +
+                "\n"
+                "  macro_locations:\n"
+                "    0: 5, 5\n"
+                "    1: 6, 7\n"
+                "\n"
+                "MAX_LOCATION_T\n"
+                "  location_t interval: 4611686018427387903 <= loc < 4611686018427387904\n"
+                "\n"
+                "AD-HOC LOCATIONS\n"
+                "  location_t interval: 4611686018427387904 <= loc < 18446744073709551615\n"
+                "\n");
   EXPECT_NE(notes.find("expansion point is location 5\n"), std::string::npos) << notes;
   EXPECT_NE(notes.find("token 0 has 'x-location == y-location == 5'\n"), std::string::npos);
   EXPECT_NE(notes.find("token 1 has 'x-location == 6'\n"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "diagnostics/file-cache.h"
 
+#include "dump-helpers.h"
 #include "libpreproc/converted-source-fallback.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -16,30 +17,6 @@ namespace {
 
 const char *no_input_charset(const char *) {
   return nullptr;
-}
-
-// Indented name/value lines of the debug dumps.
-void dump_line_start(FILE *out, int indent) {
-  fprintf(out, "%*s", indent, "");
-}
-
-void dump_string(FILE *out, int indent, const char *name, const char *value) {
-  dump_line_start(out, indent);
-  fprintf(out, "%s: %s\n", name, value);
-}
-
-void dump_bool(FILE *out, int indent, const char *name, bool value) {
-  dump_string(out, indent, name, value ? "true" : "false");
-}
-
-void dump_long(FILE *out, int indent, const char *name, long value) {
-  dump_line_start(out, indent);
-  fprintf(out, "%s: %ld\n", name, value);
-}
-
-void dump_unsigned(FILE *out, int indent, const char *name, unsigned value) {
-  dump_line_start(out, indent);
-  fprintf(out, "%s: %u\n", name, value);
 }
 
 } // namespace
@@ -343,26 +320,26 @@ char_span source_file_slot::read_all_lines() {
 
 void source_file_slot::dump(FILE *out, int indent) const {
   if (unused_p()) {
-    dump_line_start(out, indent);
+    dump_indent(out, indent);
     fprintf(out, "(unused)\n");
     return;
   }
-  dump_string(out, indent, "file_path", m_file_path);
-  dump_line_start(out, indent);
+  dump_string_field(out, indent, "file_path", m_file_path);
+  dump_indent(out, indent);
   fprintf(out, "fp: %p\n", static_cast<void *>(m_fp));
-  dump_bool(out, indent, "needs_read_p", needs_read_p());
-  dump_bool(out, indent, "needs_grow_p", needs_grow_p());
-  dump_unsigned(out, indent, "use_count", m_use_count);
-  dump_long(out, indent, "size", long(m_size));
-  dump_long(out, indent, "nb_read", long(m_nb_read));
-  dump_long(out, indent, "start_line_idx", long(m_start_line_idx));
-  dump_long(out, indent, "line_num", long(m_line_num));
-  dump_bool(out, indent, "missing_trailing_newline", m_missing_trailing_newline);
-  dump_line_start(out, indent);
+  dump_bool_field(out, indent, "needs_read_p", needs_read_p());
+  dump_bool_field(out, indent, "needs_grow_p", needs_grow_p());
+  dump_unsigned_field(out, indent, "use_count", m_use_count);
+  dump_long_field(out, indent, "size", long(m_size));
+  dump_long_field(out, indent, "nb_read", long(m_nb_read));
+  dump_long_field(out, indent, "start_line_idx", long(m_start_line_idx));
+  dump_long_field(out, indent, "line_num", long(m_line_num));
+  dump_bool_field(out, indent, "missing_trailing_newline", m_missing_trailing_newline);
+  dump_indent(out, indent);
   fprintf(out, "line records (%i):\n", int(m_line_records.length()));
   for (unsigned i = 0; i < m_line_records.length(); i++) {
     const line_record &rec = m_line_records[i];
-    dump_line_start(out, indent);
+    dump_indent(out, indent);
     fprintf(out, "[%i]: line %ld: byte offsets: %ld-%ld\n", int(i), long(rec.line_num),
             long(rec.start_pos), long(rec.end_pos));
   }
@@ -507,7 +484,7 @@ bool file_cache::missing_trailing_newline_p(const char *path) {
 
 void file_cache::dump(FILE *out, int indent) const {
   for (std::size_t i = 0; i < m_num_slots; i++) {
-    dump_line_start(out, indent);
+    dump_indent(out, indent);
     fprintf(out, "slot[%i]:\n", int(i));
     m_slots[i].dump(out, indent + 2);
   }

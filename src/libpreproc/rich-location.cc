@@ -21,7 +21,9 @@ void delete_fixit_hint(fixit_hint *hint) {
 
 } // namespace
 
-const label_edge_effects *location_label::effects_for_range(unsigned) const { return nullptr; }
+const label_edge_effects *location_label::effects_for_range(unsigned) const {
+  return nullptr;
+}
 
 // --- fixit_hint ----------------------------------------------------------
 
@@ -31,15 +33,16 @@ fixit_hint::fixit_hint(location_t start, location_t next_loc, const char *text)
 
 fixit_hint::fixit_hint(const fixit_hint &other)
     : m_start(other.m_start), m_next_loc(other.m_next_loc),
-      m_text(static_cast<char *>(memdup_or_die(other.m_text, other.m_length + 1,
-                                               other.m_length + 1))),
+      m_text(
+          static_cast<char *>(memdup_or_die(other.m_text, other.m_length + 1, other.m_length + 1))),
       m_length(other.m_length) {}
 
 bool fixit_hint::on_line_p(line_map_table *table, const char *file_name, int line) const {
   expanded_location start = client_expand_location_to_spelling_point(table, m_start, aspect_caret);
   if (start.file != file_name || start.line > line)
     return false;
-  expanded_location next = client_expand_location_to_spelling_point(table, m_next_loc, aspect_caret);
+  expanded_location next =
+      client_expand_location_to_spelling_point(table, m_next_loc, aspect_caret);
   return next.file == file_name && next.line >= line;
 }
 
@@ -80,8 +83,8 @@ rich_location::~rich_location() {
     delete_fixit_hint(m_fixit_hints[i]);
 }
 
-void rich_location::push_range(location_t loc, range_display_kind kind,
-                               const location_label *label, const char *highlight_colour) {
+void rich_location::push_range(location_t loc, range_display_kind kind, const location_label *label,
+                               const char *highlight_colour) {
   m_ranges.push({loc, kind, label, highlight_colour});
 }
 
@@ -104,8 +107,7 @@ expanded_location rich_location::expanded_range_location(unsigned idx) {
   if (idx != 0)
     return client_expand_location_to_spelling_point(m_table, location_of_range(idx), aspect_caret);
   if (!m_have_expanded_location) {
-    m_cached_expansion =
-        client_expand_location_to_spelling_point(m_table, get_loc(), aspect_caret);
+    m_cached_expansion = client_expand_location_to_spelling_point(m_table, get_loc(), aspect_caret);
     if (m_column_override)
       m_cached_expansion.column = m_column_override;
     m_have_expanded_location = true;

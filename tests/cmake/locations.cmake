@@ -16,6 +16,7 @@ list(APPEND wox_locations_tests
 
 # Location expansion and queries; rich locations.
 list(APPEND wox_locations_tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/input_test.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/input_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/rich_location_test.cc)
 
 wox_test(locations_test SOURCES ${wox_locations_tests} LIBS wox_locations)

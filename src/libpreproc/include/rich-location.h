@@ -67,8 +67,8 @@ public:
     wox_assert(extra <= m_extra_capacity);
     if (extra == m_extra_capacity) {
       m_extra_capacity = m_extra_capacity ? 2 * m_extra_capacity : 16;
-      m_extra = static_cast<T *>(
-          realloc_or_die(m_extra, sizeof(T) * std::uint64_t(m_extra_capacity)));
+      m_extra =
+          static_cast<T *>(realloc_or_die(m_extra, sizeof(T) * std::uint64_t(m_extra_capacity)));
     }
     m_extra[extra] = value;
     m_count++;
