@@ -2,8 +2,8 @@
 
 #include "input.h"
 
-#include "assert-loceq.h"
 #include "diagnostics/file-cache.h"
+#include "input-test-support.h"
 #include "libpreproc/line_map_test_support.h"
 #include "portability/scratch-directory.h"
 
@@ -45,27 +45,33 @@ TEST(LocationExpansion, ReservedLocations) {
 }
 
 TEST(LocationExpansion, LinesAndColumnsInEveryLayout) {
+  // Line, the column hint its line starts with, the column asked for and
+  // the column it expands to.
+  struct position {
+    linenum_type line;
+    std::uint32_t hint, column;
+    int expanded_column;
+  };
+  static const position positions[] = {
+      {1, 100, 1, 1},        {1, 100, 23, 23},          {2, 100, 1, 1},
+      {2, 100, 17, 17},      {3, 2000, 700, 700},       {4, 0, 100, 100},
+      {5, 2000, 2000, 2000}, {5, 2000, 0x80000000u, 0}, {5, 2000, 0x80000001u, 0},
+      {6, 100, 10, 10},
+  };
   for_all_layouts([](const line_table_variant &) {
     linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
-    linemap_line_start(line_table, 1, 100);
-    location_t first = linemap_position_for_column(line_table, 1);
-    assert_loceq("foo.c", 1, 1, first);
-    EXPECT_FALSE(is_location_from_builtin_token(first));
-    EXPECT_TRUE(pure_location_p(line_table, first));
-    assert_loceq("foo.c", 1, 23, linemap_position_for_column(line_table, 23));
-    linemap_line_start(line_table, 2, 100);
-    assert_loceq("foo.c", 2, 1, linemap_position_for_column(line_table, 1));
-    assert_loceq("foo.c", 2, 17, linemap_position_for_column(line_table, 17));
-    linemap_line_start(line_table, 3, 2000);
-    assert_loceq("foo.c", 3, 700, linemap_position_for_column(line_table, 700));
-    linemap_line_start(line_table, 4, 0);
-    assert_loceq("foo.c", 4, 100, linemap_position_for_column(line_table, 100));
-    linemap_line_start(line_table, 5, 2000);
-    assert_loceq("foo.c", 5, 2000, linemap_position_for_column(line_table, 2000));
-    assert_loceq("foo.c", 5, 0, linemap_position_for_column(line_table, 0x80000000u));
-    assert_loceq("foo.c", 5, 0, linemap_position_for_column(line_table, 0x80000001u));
-    linemap_line_start(line_table, 6, 100);
-    assert_loceq("foo.c", 6, 10, linemap_position_for_column(line_table, 10));
+    linenum_type current = 0;
+    for (const position &p : positions) {
+      if (p.line != current)
+        linemap_line_start(line_table, p.line, p.hint);
+      current = p.line;
+      location_t loc = linemap_position_for_column(line_table, p.column);
+      assert_loceq("foo.c", int(p.line), p.expanded_column, loc);
+      if (p.line == 1 && p.column == 1) {
+        EXPECT_FALSE(is_location_from_builtin_token(loc));
+        EXPECT_TRUE(pure_location_p(line_table, loc));
+      }
+    }
     linemap_add(line_table, LC_LEAVE, 0, nullptr, 0);
     linemap_add(line_table, LC_ENTER, 0, "bar.c", 1);
     linemap_line_start(line_table, 1, 200);
@@ -80,12 +86,8 @@ TEST(LocationExpansion, LinesAndColumnsInEveryLayout) {
 
 TEST(LocationExpansion, CaretAndRangeOfCombinedLocations) {
   for_all_layouts([](const line_table_variant &) {
-    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
-    linemap_line_start(line_table, 1, 100);
-    location_t start = linemap_position_for_column(line_table, 23);
-    linemap_line_start(line_table, 2, 100);
-    location_t caret = linemap_position_for_column(line_table, 1);
-    location_t finish = linemap_position_for_column(line_table, 17);
+    source_positions foo("foo.c");
+    location_t start = foo.at(1, 23), caret = foo.at(2, 1), finish = foo.at(2, 17);
 
     location_t combined = make_location(caret, start, finish);
     if (!carries_columns(finish))
@@ -109,14 +111,10 @@ TEST(LocationExpansion, CaretAndRangeOfCombinedLocations) {
 
 TEST(LocationExpansion, MakeLocationTakesTheEndsOfRanges) {
   for_all_layouts([](const line_table_variant &) {
-    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
-    linemap_line_start(line_table, 1, 100);
     // "     r += !aaa == bbb;"
-    location_t c11 = linemap_position_for_column(line_table, 11);
-    location_t c12 = linemap_position_for_column(line_table, 12);
-    location_t c13 = linemap_position_for_column(line_table, 13);
-    location_t c14 = linemap_position_for_column(line_table, 14);
-    location_t c21 = linemap_position_for_column(line_table, 21);
+    source_positions foo("foo.c");
+    location_t c11 = foo.at(1, 11), c12 = foo.at(1, 12), c13 = foo.at(1, 13), c14 = foo.at(1, 14);
+    location_t c21 = foo.at(1, 21);
     if (!carries_columns(c21))
       return;
     auto expect_parts = [](location_t loc, location_t pure, location_t start, location_t finish) {
@@ -156,11 +154,8 @@ TEST(LocationExpansion, LongLinesWithRangeBits) {
 // forms report where it was written, the default form where it was used.
 TEST(LocationExpansion, MacroTokensAndSystemHeaders) {
   for_all_layouts([](const line_table_variant &) {
-    linemap_add(line_table, LC_ENTER, 0, "main.c", 1);
-    linemap_line_start(line_table, 3, 100);
-    location_t definition = linemap_position_for_column(line_table, 9);
-    linemap_line_start(line_table, 7, 100);
-    location_t use = linemap_position_for_column(line_table, 5);
+    source_positions main_c("main.c");
+    location_t definition = main_c.at(3, 9), use = main_c.at(7, 5);
     const macro_line_map *map = linemap_start_macro_map(line_table, nullptr, use, 1);
     ASSERT_NE(map, nullptr);
     location_t token = linemap_add_macro_token(map, 0, definition, definition);
@@ -184,9 +179,7 @@ TEST(LocationExpansion, MacroTokensAndSystemHeaders) {
 
 TEST(LocationExpansion, DataOfAdHocLocations) {
   for_all_layouts([](const line_table_variant &) {
-    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
-    linemap_line_start(line_table, 4, 100);
-    location_t caret = linemap_position_for_column(line_table, 3);
+    location_t caret = source_positions("foo.c").at(4, 3);
     int marker;
     location_t with_data = get_or_create_combined_loc(line_table, caret, caret, caret, &marker, 0);
     EXPECT_EQ(expand_location(with_data).data, &marker);
@@ -231,28 +224,19 @@ protected:
   file_cache cache;
 
   // Registers CONTENT as "src.c" and enters it.
-  void enter(const char *content) {
-    m_line = 0;
+  source_positions enter(const char *content) {
     cache.add_buffered_content("src.c", content, strlen(content));
-    linemap_add(line_table, LC_ENTER, 0, "src.c", 1);
+    return source_positions("src.c");
   }
-  location_t at(int line, int column) {
-    if (line != m_line)
-      linemap_line_start(line_table, linenum_type(line), 100);
-    m_line = line;
-    return linemap_position_for_column(line_table, std::uint32_t(column));
-  }
-
-private:
-  int m_line = 0;
 };
 
 TEST_F(source_text, BetweenTwoLocations) {
   for_all_layouts([&](const line_table_variant &) {
-    enter("int foo(int a,\n \t  int b,\n\n\t\tint c);\nend\n");
-    location_t foo = at(1, 5), foo_end = at(1, 7), a = at(1, 13), b = at(2, 9);
-    location_t empty_line = at(3, 1), int_c = at(4, 3), c = at(4, 7), semicolon = at(4, 9);
-    location_t end_line = at(5, 1);
+    source_positions src = enter("int foo(int a,\n \t  int b,\n\n\t\tint c);\nend\n");
+    location_t foo = src.at(1, 5), foo_end = src.at(1, 7), a = src.at(1, 13), b = src.at(2, 9);
+    location_t empty_line = src.at(3, 1), int_c = src.at(4, 3), c = src.at(4, 7),
+               semicolon = src.at(4, 9);
+    location_t end_line = src.at(5, 1);
     if (!carries_columns(end_line)) {
       // Without columns there is no text to take.
       if (LOCATION_COLUMN(foo) == 0)
@@ -278,9 +262,10 @@ TEST_F(source_text, BetweenTwoLocations) {
 
 TEST_F(source_text, NeverReadsPastALine) {
   for_all_layouts([&](const line_table_variant &) {
-    enter("ab\ncd\n");
-    location_t a = at(1, 1), after_b = at(1, 3), past = at(1, 4), far_past = at(1, 5);
-    location_t d = at(2, 2), d_past = at(2, 3), line3 = at(3, 1);
+    source_positions src = enter("ab\ncd\n");
+    location_t a = src.at(1, 1), after_b = src.at(1, 3), past = src.at(1, 4),
+               far_past = src.at(1, 5);
+    location_t d = src.at(2, 2), d_past = src.at(2, 3), line3 = src.at(3, 1);
     EXPECT_EQ(text_or_null(source_text_between(cache, a, past)), "<null>");
     EXPECT_EQ(text_or_null(source_text_between(cache, a, d_past)), "<null>");
     EXPECT_EQ(text_or_null(source_text_between(cache, far_past, d)), "<null>");
@@ -303,9 +288,8 @@ TEST_F(source_text, NeverReadsPastALine) {
 
 TEST(Discriminators, PackAndUnpack) {
   for_all_layouts([](const line_table_variant &) {
-    linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
-    linemap_line_start(line_table, 1, 100);
-    location_t loc = linemap_position_for_column(line_table, 4);
+    source_positions foo("foo.c");
+    location_t loc = foo.at(1, 4);
     EXPECT_FALSE(location_has_discriminator(loc));
     EXPECT_EQ(location_discriminator(loc), 0u);
 
@@ -326,7 +310,7 @@ TEST(Discriminators, PackAndUnpack) {
 
     // The range and the client data of an ad-hoc location are kept.
     int marker;
-    location_t end = linemap_position_for_column(line_table, 9);
+    location_t end = foo.at(1, 9);
     location_t ranged = get_or_create_combined_loc(line_table, loc, loc, end, &marker, 0);
     location_t tagged = attach_discriminator(ranged, 7);
     EXPECT_EQ(location_discriminator(tagged), 7u);

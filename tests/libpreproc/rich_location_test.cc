@@ -3,6 +3,7 @@
 
 #include "libpreproc/include/rich-location.h"
 
+#include "../input-test-support.h"
 #include "input.h"
 #include "line_map_test_support.h"
 
@@ -15,16 +16,10 @@
 
 namespace {
 
-// The locations of one line of "test.c", laid out for 100 columns.
+// The locations of line 1 of "test.c".
 struct one_line {
-  explicit one_line(linenum_type line = 1) {
-    linemap_add(line_table, LC_ENTER, 0, "test.c", line);
-    start = linemap_line_start(line_table, line, 100);
-  }
-  location_t col(std::uint32_t column) const {
-    return linemap_position_for_column(line_table, column);
-  }
-  location_t start;
+  location_t col(std::uint32_t column) { return positions.at(1, column); }
+  source_positions positions{"test.c"};
 };
 
 // Whether the hints of these tests can exist: their columns must be
@@ -296,7 +291,7 @@ TEST(FixitHints, NewlinesOnlyEndWholeLineInsertions) {
 TEST(FixitHints, UnexpressibleHintsDropEverything) {
   for_all_layouts([](const line_table_variant &) {
     one_line l;
-    location_t line1 = l.start, c2 = l.col(2), c3 = l.col(3);
+    location_t c2 = l.col(2), c3 = l.col(3), line1 = l.positions.line_start();
     linemap_line_start(line_table, 2, 100);
     location_t line2_c2 = linemap_position_for_column(line_table, 2);
     const bool expressible = has_columns(line2_c2);
@@ -322,6 +317,7 @@ TEST(FixitHints, UnexpressibleHintsDropEverything) {
 TEST(FixitHints, InsertionAfterTheLastColumn) {
   for_all_layouts([](const line_table_variant &) {
     one_line l;
+    l.col(1);
     const ordinary_line_map *map = LINEMAPS_LAST_ORDINARY_MAP(line_table);
     const std::uint32_t last_column =
         (1u << (map->m_column_and_range_bits - map->m_range_bits)) - 1;
