@@ -4,6 +4,12 @@
 list(APPEND wox_options_tests options/option_table_test.cc options/option_enums_test.cc)
 
 
+# The generator itself.
+list(APPEND wox_options_tests options/optgen_test.cc)
+
+
 if(wox_options_tests)
   wox_test(options_test SOURCES ${wox_options_tests} LIBS wox_options)
+  target_compile_definitions(options_test PRIVATE WOX_OPTGEN_PATH="$<TARGET_FILE:wox-optgen>")
+  add_dependencies(options_test wox-optgen)
 endif()

@@ -158,24 +158,11 @@ private:
 
   std::map<std::string, int64_t> measure() const {
     std::map<std::string, int64_t> n;
-    static const char *const class_words[] = {
-        "params", "warning", "optimization", "driver",       "target",
-        "common", "joined",  "separate",     "undocumented", "not-recorded"};
-    static const char *const switch_words[] = {"disabled",
-                                               "separate-alias",
-                                               "negative-alias",
-                                               "no-driver-argument",
-                                               "reject-driver",
-                                               "reject-negative",
-                                               "missing-argument-ok",
-                                               "unsigned",
-                                               "wide",
-                                               "lower-case",
-                                               "byte-size"};
     for (const char *w : class_words)
       n[std::string("class ") + w] = 0;
     for (const char *w : switch_words)
-      n[std::string("switch ") + w] = 0;
+      if (*w)
+        n[std::string("switch ") + w] = 0;
     for (int k = 0; k < 8; k++)
       n[std::string("kind ") + var_kind_name(static_cast<var_kind>(k))] = 0;
     for (const char *w : {"no-variable", "no-help", "missing-message", "warning-message", "alias",
@@ -191,7 +178,7 @@ private:
         if (row.flags & (1u << *class_bit(w)))
           n[std::string("class ") + w]++;
       for (const char *w : switch_words)
-        if (has_switch(def, w))
+        if (*w && has_switch(def, w))
           n[std::string("switch ") + w]++;
       n[std::string("kind ") + var_kind_name(def.kind)]++;
       n["no-variable"] += def.variable.empty();

@@ -19,26 +19,25 @@ const char *const language_names[16] = {
     "Ada",     "DezURED", "RarUdi", "Algol68", "C",        "C++",  "Cobol",  "D",
     "Fortran", "Go",      "LTO",    "LTOView", "Modula-2", "ObjC", "ObjC++", "Rust"};
 
+const char *const class_words[class_word_count] = {
+    "params", "warning", "optimization", "driver",       "target",
+    "common", "joined",  "separate",     "undocumented", "not-recorded"};
+
+const char *const switch_words[switch_word_count] = {"disabled",
+                                                     "",
+                                                     "",
+                                                     "separate-alias",
+                                                     "negative-alias",
+                                                     "no-driver-argument",
+                                                     "reject-driver",
+                                                     "reject-negative",
+                                                     "missing-argument-ok",
+                                                     "unsigned",
+                                                     "wide",
+                                                     "lower-case",
+                                                     "byte-size"};
+
 namespace {
-
-const char *const class_words[] = {"params",       "warning",     "optimization", "driver",
-                                   "target",       "common",      "joined",       "separate",
-                                   "undocumented", "not-recorded"};
-
-// Index = bit number in the bit-field; bits 1 and 2 hold separate_nargs.
-const char *const switch_words[] = {"disabled",
-                                    "",
-                                    "",
-                                    "separate-alias",
-                                    "negative-alias",
-                                    "no-driver-argument",
-                                    "reject-driver",
-                                    "reject-negative",
-                                    "missing-argument-ok",
-                                    "unsigned",
-                                    "wide",
-                                    "lower-case",
-                                    "byte-size"};
 
 const char *const kind_words[] = {"integer", "equal",  "bit-clear", "bit-set",
                                   "size",    "string", "enum",      "deferred"};
@@ -361,14 +360,14 @@ bool read_expectation(line_reader &in, const std::vector<token> &tokens, definit
 } // namespace
 
 std::optional<uint32_t> class_bit(const std::string &word) {
-  for (uint32_t i = 0; i < sizeof class_words / sizeof *class_words; i++)
+  for (uint32_t i = 0; i < class_word_count; i++)
     if (word == class_words[i])
       return 16 + i;
   return std::nullopt;
 }
 
 std::optional<uint32_t> switch_bit(const std::string &word) {
-  for (uint32_t i = 0; i < sizeof switch_words / sizeof *switch_words; i++)
+  for (uint32_t i = 0; i < switch_word_count; i++)
     if (*switch_words[i] && word == switch_words[i])
       return i;
   return std::nullopt;

@@ -98,7 +98,12 @@ struct definitions {
 extern const char *const language_names[16];
 
 // Names of the class bits (16 to 25) and of the switch bits, as written in the
-// definitions; the index is the bit number (switch bits from 0).
+// definitions; the index is the bit number, from 16 for classes and from 0 for
+// switches (bits 1 and 2, separate_nargs, have no name).
+inline constexpr size_t class_word_count = 10;
+inline constexpr size_t switch_word_count = 13;
+extern const char *const class_words[class_word_count];
+extern const char *const switch_words[switch_word_count];
 std::optional<uint32_t> class_bit(const std::string &word);
 std::optional<uint32_t> switch_bit(const std::string &word);
 const char *var_kind_name(var_kind kind);
