@@ -118,6 +118,8 @@ named_temp_file::named_temp_file(const selftest_location &loc, const char *suffi
 
 named_temp_file::~named_temp_file() {
   unlink(m_filename);
+  if (m_evict)
+    m_evict(m_file_cache, m_filename);
   free(m_filename);
 }
 

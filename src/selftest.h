@@ -82,23 +82,53 @@ void check_json_not_equal(const selftest_location &loc, const char *name, const 
 void check_xml_print(const selftest_location &loc, const xml::node &node, const char *expected);
 
 // A new empty file in the temporary directory, deleted with the object.
+// Given a file cache (the source file cache of the diagnostics), the cache
+// forgets the file when it is deleted, so that a later file of the same
+// name is read afresh. The cache's type is a template parameter so that
+// this library does not depend on the one holding the cache.
 class named_temp_file {
 public:
   named_temp_file(const selftest_location &loc, const char *suffix);
+  named_temp_file(const selftest_location &loc, const char *suffix, std::nullptr_t)
+      : named_temp_file(loc, suffix) {}
+  template <typename Cache>
+  named_temp_file(const selftest_location &loc, const char *suffix, Cache *cache)
+      : named_temp_file(loc, suffix) {
+    set_file_cache(cache);
+  }
   ~named_temp_file();
   named_temp_file(const named_temp_file &) = delete;
   named_temp_file &operator=(const named_temp_file &) = delete;
 
   const char *get_filename() const { return m_filename; }
 
+protected:
+  template <typename Cache> void set_file_cache(Cache *cache) {
+    if (!cache)
+      return;
+    m_file_cache = cache;
+    m_evict = [](void *c, const char *path) { static_cast<Cache *>(c)->forcibly_evict_file(path); };
+  }
+
 private:
   char *m_filename;
+  void *m_file_cache = nullptr;
+  void (*m_evict)(void *cache, const char *path) = nullptr;
 };
 
 // A temporary file holding the given text or bytes.
 class written_temp_file : public named_temp_file {
 public:
   written_temp_file(const selftest_location &loc, const char *suffix, const char *content);
+  written_temp_file(const selftest_location &loc, const char *suffix, const char *content,
+                    std::nullptr_t)
+      : written_temp_file(loc, suffix, content) {}
+  template <typename Cache>
+  written_temp_file(const selftest_location &loc, const char *suffix, const char *content,
+                    Cache *cache)
+      : written_temp_file(loc, suffix, content) {
+    set_file_cache(cache);
+  }
   written_temp_file(const selftest_location &loc, const char *suffix, const char *bytes,
                     size_t count);
 };

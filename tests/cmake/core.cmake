@@ -33,6 +33,9 @@ list(APPEND wox_core_tests
 
 # JSON and XML trees, self-test framework.
 list(APPEND wox_core_tests json_test.cc xml_test.cc selftest_test.cc selftest_checks_sample.cc)
+# The self-test files together with the source file cache, which lives in
+# the library of source locations.
+wox_test(selftest_file_cache_test SOURCES selftest_file_cache_test.cc LIBS wox_locations wox_core)
 
 
 if(wox_core_tests)
