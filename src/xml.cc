@@ -8,11 +8,39 @@ namespace xml {
 
 namespace {
 
-// Escapes TEXT up to its NUL. XML 1.0 admits no control character but tab,
+// The length of the UTF-8 sequence at P that encodes a character XML 1.0
+// admits (no surrogate, no U+FFFE or U+FFFF, nothing past U+10FFFF, no
+// overlong form), or 0. P starts with a byte from 0x80; the text's NUL is
+// never a continuation byte, so the scan stops at it.
+unsigned xml_char_length(const unsigned char *p) {
+  auto continuation = [](unsigned char b) { return (b & 0xc0) == 0x80; };
+  unsigned char lead = p[0];
+  if (lead >= 0xc2 && lead <= 0xdf)
+    return continuation(p[1]) ? 2 : 0;
+  if (lead >= 0xe0 && lead <= 0xef) {
+    unsigned char low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+    if (p[1] < low || p[1] > high || !continuation(p[2]))
+      return 0;
+    if (lead == 0xef && p[1] == 0xbf && p[2] >= 0xbe)
+      return 0;
+    return 3;
+  }
+  if (lead >= 0xf0 && lead <= 0xf4) {
+    unsigned char low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+    if (p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3]))
+      return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// Escapes TEXT up to its NUL so that the document stays well-formed
+// whatever bytes it holds. XML 1.0 admits no control character but tab,
 // newline and carriage return, not even as a character reference, so the
-// others become references to their control pictures (U+2400 + byte). In a
-// comment, a hyphen that follows a hyphen is preceded by a space, since "--"
-// may not occur there.
+// others become references to their control pictures (U+2400 + byte); a
+// byte that does not start a valid UTF-8 sequence (text copied from source
+// in another encoding) becomes U+FFFD. In a comment, a hyphen that follows
+// a hyphen is preceded by a space, since "--" may not occur there.
 void write_escaped(text_printer *pp, const char *text, bool in_comment) {
   wox_assert(text);
   bool after_hyphen = false;
@@ -47,8 +75,13 @@ void write_escaped(text_printer *pp, const char *text, bool in_comment) {
     default:
       if (c < 0x20)
         pp_printf(pp, "&#x%x;", 0x2400 + c);
-      else
+      else if (c < 0x80)
         pp_add_char(pp, c);
+      else if (unsigned length = xml_char_length((const unsigned char *)p)) {
+        pp_string_n(pp, p, length);
+        p += length - 1;
+      } else
+        pp_string(pp, "&#xfffd;");
       break;
     }
     after_hyphen = c == '-';

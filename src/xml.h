@@ -20,8 +20,8 @@ class element;
 // Writes TEXT with the five markup characters as entities, and rewrites the
 // characters that XML 1.0 cannot hold at all (every control character other
 // than tab, newline and carriage return) as references to their visible
-// Unicode symbols, so that bytes copied from user source never make the
-// document ill-formed.
+// Unicode symbols and bytes that are not UTF-8 as U+FFFD, so that bytes
+// copied from user source never make the document ill-formed.
 void write_escaped_text(text_printer *pp, const char *text);
 
 class node {

@@ -168,14 +168,17 @@ TEST(XmlText, FromPrinter) {
   EXPECT_EQ(write(top), "<top>\n  a&lt;b\n<i/></top>\n");
 }
 
-// Comments holding "--" and text holding control bytes would otherwise
-// make ill-formed documents.
+// Comments holding "--", and text holding control bytes or bytes that are
+// not UTF-8, would otherwise make ill-formed documents.
 TEST(XmlText, OutputStaysWellFormed) {
   xml::document doc;
   auto root = std::make_unique<xml::element>("root", false);
   xml::printer xp(*root);
   xp.set_attr("data", "tab\there\x01");
   xp.add_text("bell\x07 escape\x1b[0m nul-free \x1f\xc3\xa9 del\x7f cr\r");
+  root->add_child(std::make_unique<xml::element>("sep", false));
+  root->add_text("bad\xff \xc3 \xc0\xaf \xed\xa0\x80 \xef\xbf\xbe \xf4\x90\x80\x80 "
+                 "ok\xe2\x82\xac\xf0\x9f\x98\x82");
   root->add_comment("a -- b --- c -");
   root->add_comment("-leading\x02");
   doc.add_child(std::move(root));
@@ -183,6 +186,10 @@ TEST(XmlText, OutputStaysWellFormed) {
   EXPECT_EQ(text, std::string(declaration) +
                       "<root data=\"tab\there&#x2401;\">\n"
                       "  bell&#x2407; escape&#x241b;[0m nul-free &#x241f;\xc3\xa9 del\x7f cr\r\n"
+                      "  <sep/>\n"
+                      "  bad&#xfffd; &#xfffd; &#xfffd;&#xfffd; &#xfffd;&#xfffd;&#xfffd; "
+                      "&#xfffd;&#xfffd;&#xfffd; &#xfffd;&#xfffd;&#xfffd;&#xfffd; "
+                      "ok\xe2\x82\xac\xf0\x9f\x98\x82\n"
                       "  <!-- a - - b - - - c - -->\n"
                       "  <!-- -leading&#x2402; -->\n"
                       "</root>\n");
