@@ -1,6 +1,7 @@
 #include "sbitmap.h"
 
 #include "portability/alloc-or-die.h"
+#include "selftest-checks.h"
 
 #include <bit>
 #include <cstring>
@@ -233,6 +234,15 @@ bool bitmap_bit_in_range_p(const_sbitmap map, unsigned start, unsigned end, bool
       return true;
   }
   return false;
+}
+
+bool bitmap_any_bit_in_range_p_checking(const_sbitmap map, unsigned start, unsigned end) {
+  const bool r1 = bitmap_any_bit_in_range_p(map, start, end);
+  bool r2 = false;
+  for (unsigned i = start; i <= end && !r2; i++)
+    r2 = bitmap_bit_p(map, i);
+  ASSERT_EQ(r1, r2);
+  return r2;
 }
 
 bool bitmap_and(sbitmap dst, const_sbitmap a, const_sbitmap b) {

@@ -93,6 +93,11 @@ inline bool bitmap_all_bits_in_range_p(const_sbitmap map, unsigned start, unsign
   return !bitmap_bit_in_range_p(map, start, end, true);
 }
 
+// For the self-tests: bitmap_any_bit_in_range_p checked against a scan of
+// the range bit by bit (a self-test failure when they differ); returns the
+// scan's answer.
+bool bitmap_any_bit_in_range_p_checking(const_sbitmap map, unsigned start, unsigned end);
+
 // Set algebra over bitmaps of equal n_bits; those returning bool tell
 // whether any destination word changed.
 bool bitmap_and(sbitmap dst, const_sbitmap a, const_sbitmap b);

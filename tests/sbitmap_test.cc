@@ -1,4 +1,5 @@
 #include "sbitmap.h"
+#include "selftest.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,9 @@ TEST(SbitmapTest, RangeQueryCases) {
     EXPECT_EQ(bitmap_any_bit_in_range_p(map.get(), r.start, r.end), r.any)
         << r.n_bits << " bits, " << r.start << ".." << r.end;
     EXPECT_EQ(reference_any(b, r.start, r.end), r.any);
+    const int passes = selftest::selftest_pass_count;
+    EXPECT_EQ(bitmap_any_bit_in_range_p_checking(map.get(), r.start, r.end), r.any);
+    EXPECT_EQ(selftest::selftest_pass_count, passes + 1);
   }
 }
 
