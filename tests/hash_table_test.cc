@@ -1,6 +1,7 @@
 #include "hash-map.h"
 #include "hash-set.h"
 #include "hash-table.h"
+#include "ordered-hash-map.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,30 @@ TEST(HashSetTest, AgainstReference) {
   EXPECT_EQ(seen, reference);
   for (int key = 2; key < 602; key++)
     ASSERT_EQ(set.contains(key), reference.count(key) == 1) << key;
+}
+
+TEST(OrderedHashMapTest, IteratesInFirstInsertionOrder) {
+  ordered_hash_map<string_hash, int> map;
+  const char *names[] = {"zeta", "alpha", "mu", "beta", "omega"};
+  for (int i = 0; i < 5; i++)
+    EXPECT_FALSE(map.put(names[i], i));
+  EXPECT_TRUE(map.put("alpha", 10)) << "a new value keeps the key's place";
+  map.remove("mu");
+  map.remove("absent");
+  std::vector<std::string> keys;
+  std::vector<int> values;
+  for (auto e : map) {
+    keys.push_back(e.key);
+    values.push_back(e.value);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha", "beta", "omega"}));
+  EXPECT_EQ(values, (std::vector<int>{0, 10, 3, 4}));
+  EXPECT_EQ(map.elements(), 4u);
+  map.empty();
+  EXPECT_EQ(map.elements(), 0u);
+  EXPECT_EQ(map.begin(), map.end());
+  map.put("mu", 1);
+  EXPECT_EQ(*map.get("mu"), 1);
 }
 
 } // namespace
