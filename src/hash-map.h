@@ -5,56 +5,57 @@
 
 #include "hash-table.h"
 
-template <typename KeyTraits, typename Value> class hash_map {
+template <typename Key, typename Value> struct hash_map_entry {
+  Key key;
+  Value value;
+};
+
+template <typename KeyTraits, typename Value> struct hash_map_descriptor {
+  using key_type = typename KeyTraits::key_type;
+  using value_type = hash_map_entry<key_type, Value>;
+  using compare_type = key_type;
+  static constexpr bool empty_zero_p = KeyTraits::empty_zero_p;
+
+  static hashval_t hash(const value_type &e) { return KeyTraits::hash(e.key); }
+  static hashval_t hash(const key_type &key) { return KeyTraits::hash(key); }
+  static bool equal(const value_type &e, const key_type &key) {
+    return KeyTraits::equal(e.key, key);
+  }
+  static void mark_empty(value_type &e) { KeyTraits::mark_empty(e.key); }
+  static void mark_deleted(value_type &e) { KeyTraits::mark_deleted(e.key); }
+  static bool is_empty(const value_type &e) { return KeyTraits::is_empty(e.key); }
+  static bool is_deleted(const value_type &e) { return KeyTraits::is_deleted(e.key); }
+};
+
+template <typename KeyTraits, typename Value>
+class hash_map : public keyed_hash_table<KeyTraits, hash_map_descriptor<KeyTraits, Value>> {
+  using base = keyed_hash_table<KeyTraits, hash_map_descriptor<KeyTraits, Value>>;
+
 public:
   using key_type = typename KeyTraits::key_type;
-  struct entry {
-    key_type key;
-    Value value;
-  };
-
-private:
-  struct descriptor {
-    using value_type = entry;
-    using compare_type = key_type;
-    static constexpr bool empty_zero_p = KeyTraits::empty_zero_p;
-    static hashval_t hash(const entry &e) { return KeyTraits::hash(e.key); }
-    static hashval_t hash(const key_type &key) { return KeyTraits::hash(key); }
-    static bool equal(const entry &e, const key_type &key) { return KeyTraits::equal(e.key, key); }
-    static void mark_empty(entry &e) { KeyTraits::mark_empty(e.key); }
-    static void mark_deleted(entry &e) { KeyTraits::mark_deleted(e.key); }
-    static bool is_empty(const entry &e) { return KeyTraits::is_empty(e.key); }
-    static bool is_deleted(const entry &e) { return KeyTraits::is_deleted(e.key); }
-  };
-
-public:
-  using table_type = hash_table<descriptor>;
+  using entry = hash_map_entry<key_type, Value>;
 
   explicit hash_map(uint64_t n = 13, bool zgc_entries = false, bool verify_on_lookup = false)
-      : m_table(n, zgc_entries, verify_on_lookup) {}
+      : base(n, zgc_entries, verify_on_lookup) {}
 
   // Sets the value of KEY; returns whether KEY was already present.
   bool put(const key_type &key, const Value &value) {
-    check_key(key);
-    entry *slot = m_table.lookup_slot(key, KeyTraits::hash(key), true);
-    const bool existed = !descriptor::is_empty(*slot);
-    if (!existed)
-      slot->key = key;
-    slot->value = value;
+    bool existed;
+    get_or_insert(key, &existed) = value;
     return existed;
   }
 
   // The value of KEY, or null.
   Value *get(const key_type &key) {
-    entry *slot = m_table.lookup_slot(key, KeyTraits::hash(key), false);
+    entry *slot = this->m_table.lookup_slot(key, KeyTraits::hash(key), false);
     return slot ? &slot->value : nullptr;
   }
 
   // The value of KEY, inserted value-initialised when absent.
   Value &get_or_insert(const key_type &key, bool *existed = nullptr) {
-    check_key(key);
-    entry *slot = m_table.lookup_slot(key, KeyTraits::hash(key), true);
-    const bool found = !descriptor::is_empty(*slot);
+    base::check_key(key);
+    entry *slot = this->m_table.lookup_slot(key, KeyTraits::hash(key), true);
+    const bool found = !KeyTraits::is_empty(slot->key);
     if (!found) {
       slot->key = key;
       slot->value = Value();
@@ -63,22 +64,4 @@ public:
       *existed = found;
     return slot->value;
   }
-
-  void remove(const key_type &key) { m_table.remove(key, KeyTraits::hash(key)); }
-  uint64_t elements() const { return m_table.elements(); }
-  bool is_empty() const { return elements() == 0; }
-  void empty() { m_table.empty(); }
-
-  // Live entries in slot order.
-  typename table_type::iterator begin() { return m_table.begin(); }
-  typename table_type::iterator end() { return m_table.end(); }
-
-  table_type &table() { return m_table; }
-
-private:
-  static void check_key(const key_type &key) {
-    wox_assert(!KeyTraits::is_empty(key) && !KeyTraits::is_deleted(key));
-  }
-
-  table_type m_table;
 };

@@ -310,3 +310,33 @@ template <typename D> void hash_table<D>::empty() {
   m_n_elements = 0;
   m_n_deleted = 0;
 }
+
+// What hash_map and hash_set share: one table whose entries hold keys of
+// KeyTraits, and the operations that pass straight through to it.
+template <typename KeyTraits, typename Descriptor> class keyed_hash_table {
+public:
+  using key_type = typename KeyTraits::key_type;
+  using table_type = hash_table<Descriptor>;
+
+  keyed_hash_table(uint64_t n, bool zgc_entries, bool verify_on_lookup)
+      : m_table(n, zgc_entries, verify_on_lookup) {}
+
+  void remove(const key_type &key) { m_table.remove(key, KeyTraits::hash(key)); }
+  uint64_t elements() const { return m_table.elements(); }
+  bool is_empty() const { return elements() == 0; }
+  void empty() { m_table.empty(); }
+
+  // Live entries in slot order.
+  typename table_type::iterator begin() { return m_table.begin(); }
+  typename table_type::iterator end() { return m_table.end(); }
+
+  table_type &table() { return m_table; }
+
+protected:
+  // The two key values that mark slots can never be stored.
+  static void check_key(const key_type &key) {
+    wox_assert(!KeyTraits::is_empty(key) && !KeyTraits::is_deleted(key));
+  }
+
+  table_type m_table;
+};

@@ -188,38 +188,41 @@ int bitmap_last_set_bit(const_sbitmap map) {
   return -1;
 }
 
-void bitmap_set_range(sbitmap map, unsigned start, unsigned count) {
+namespace {
+
+// Sets (VALUE true) or clears COUNT bits from START: a partial first word,
+// whole words by one fill, then a partial last word.
+void write_range(sbitmap map, unsigned start, unsigned count, bool value) {
   if (count == 0)
     return;
   check_range(map, start, count);
+  auto apply = [value](uint64_t &word, uint64_t mask) {
+    if (value)
+      word |= mask;
+    else
+      word &= ~mask;
+  };
   uint64_t *w = map->words() + start / sbitmap_word_bits;
   const unsigned offset = start % sbitmap_word_bits;
   if (offset) {
     const unsigned in_first = count < 64 - offset ? count : 64 - offset;
-    *w++ |= bit_mask(offset, offset + in_first - 1);
+    apply(*w++, bit_mask(offset, offset + in_first - 1));
     count -= in_first;
   }
-  std::memset(w, 0xff, uint64_t(count / 64) * 8);
+  std::memset(w, value ? 0xff : 0, uint64_t(count / 64) * 8);
   w += count / 64;
   if (count % 64)
-    *w |= bit_mask(0, count % 64 - 1);
+    apply(*w, bit_mask(0, count % 64 - 1));
+}
+
+} // namespace
+
+void bitmap_set_range(sbitmap map, unsigned start, unsigned count) {
+  write_range(map, start, count, true);
 }
 
 void bitmap_clear_range(sbitmap map, unsigned start, unsigned count) {
-  if (count == 0)
-    return;
-  check_range(map, start, count);
-  uint64_t *w = map->words() + start / sbitmap_word_bits;
-  const unsigned offset = start % sbitmap_word_bits;
-  if (offset) {
-    const unsigned in_first = count < 64 - offset ? count : 64 - offset;
-    *w++ &= ~bit_mask(offset, offset + in_first - 1);
-    count -= in_first;
-  }
-  std::memset(w, 0, uint64_t(count / 64) * 8);
-  w += count / 64;
-  if (count % 64)
-    *w &= ~bit_mask(0, count % 64 - 1);
+  write_range(map, start, count, false);
 }
 
 bool bitmap_bit_in_range_p(const_sbitmap map, unsigned start, unsigned end, bool value) {
