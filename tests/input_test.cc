@@ -6,6 +6,7 @@
 #include "input-test-support.h"
 #include "libpreproc/line_map_test_support.h"
 #include "portability/scratch-directory.h"
+#include "selftest.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +459,18 @@ TEST(LineTableDumps, LocationListing) {
   EXPECT_NE(notes.find("token 0 has 'x-location == y-location == 5'\n"), std::string::npos);
   EXPECT_NE(notes.find("token 1 has 'x-location == 6'\n"), std::string::npos);
   EXPECT_NE(notes.find("token 1 has 'y-location == 7'\n"), std::string::npos);
+}
+
+TEST(LocationSelfTestChecks, AssertLoceq) {
+  line_table_test fixture;
+  source_positions foo("foo.c");
+  location_t loc = foo.at(3, 7);
+  const int passes = selftest::selftest_pass_count;
+  assert_loceq("foo.c", 3, 7, loc);
+  EXPECT_EQ(selftest::selftest_pass_count, passes + 3);
+  EXPECT_DEATH(assert_loceq("bar.c", 3, 7, loc), "FAIL: ASSERT_STREQ");
+  EXPECT_DEATH(assert_loceq("foo.c", 4, 7, loc), "FAIL: ASSERT_EQ");
+  EXPECT_DEATH(assert_loceq("foo.c", 3, 8, loc), "FAIL: ASSERT_EQ");
 }
 
 } // namespace

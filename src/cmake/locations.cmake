@@ -30,6 +30,7 @@ list(APPEND wox_locations_sources
 list(APPEND wox_locations_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/input.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/input-dump.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/input-selftest.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/rich-location.cc)
 
 wox_library(wox_locations SOURCES ${wox_locations_sources} DEPS wox_core wox_portability)
