@@ -80,6 +80,16 @@ TEST(JsonArrays, Print) {
   arr.append_string("bar");
   EXPECT_EQ(print(arr, false), "[\"foo\", \"bar\"]");
   EXPECT_EQ(print(arr, true), "[\"foo\",\n \"bar\"]");
+
+  // Nested arrays line up under their own first element.
+  json::array outer;
+  auto inner = std::make_unique<json::array>();
+  inner->append(std::make_unique<json::integer_number>(1));
+  inner->append(std::make_unique<json::integer_number>(2));
+  outer.append(std::move(inner));
+  outer.append(std::make_unique<json::array>());
+  EXPECT_EQ(print(outer, false), "[[1, 2], []]");
+  EXPECT_EQ(print(outer, true), "[[1,\n  2],\n []]");
   ASSERT_EQ(arr.length(), 2u);
   EXPECT_STREQ(arr[1]->dyn_cast_string()->get_string(), "bar");
 }
@@ -163,6 +173,21 @@ TEST(JsonObjects, ManyKeysKeepOrder) {
   EXPECT_EQ(print(obj, false), expected);
   EXPECT_EQ(obj.get_num_keys(), 200u);
   EXPECT_EQ(obj.get("k74")->dyn_cast_integer()->get(), 2);
+}
+
+TEST(JsonObjects, TypedPropertyKeys) {
+  static const json::string_property name{"name"};
+  static const json::integer_property count{"count"};
+  static const json::bool_property flag{"flag"};
+  static const json::array_property list{"list"};
+  json::object obj;
+  obj.set_string(name, "x");
+  obj.set_integer(count, 3);
+  obj.set_bool(flag, true);
+  auto arr = std::make_unique<json::array>();
+  obj.set(list, std::move(arr));
+  EXPECT_EQ(arr, nullptr);
+  EXPECT_EQ(print(obj, false), "{\"name\": \"x\", \"count\": 3, \"flag\": true, \"list\": []}");
 }
 
 TEST(JsonObjects, KeyOrderIsFirstSetOrder) {

@@ -26,6 +26,19 @@ TEST(XmlDocument, DeclarationAndComments) {
   EXPECT_EQ(write(doc), std::string(declaration) + "<!-- hello -->\n<!-- world -->\n");
 }
 
+TEST(XmlDocument, DumpWritesToStream) {
+  xml::element e("e", false);
+  e.add_text("t");
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  e.dump(f);
+  rewind(f);
+  char buffer[64] = {};
+  EXPECT_EQ(fread(buffer, 1, sizeof buffer - 1, f), 13u);
+  EXPECT_STREQ(buffer, "<e>\n  t\n</e>\n");
+  fclose(f);
+}
+
 // A node standing in for a doctype.
 struct doctype : xml::node {
   void write_as_xml(text_printer *pp, int, bool) const override {
