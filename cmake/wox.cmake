@@ -26,3 +26,20 @@ function(wox_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "WOX_PROBE=$<TARGET_FILE:wox-probe>")
 endfunction()
+
+# wox_add_subsystems()
+# Adds, from the current source folder (src/ or tests/), every subsystem that
+# exists yet: those owning a folder through its CMakeLists.txt, and those
+# whose files sit at the top of the tree through a fragment in cmake/.
+macro(wox_add_subsystems)
+  foreach(wox_dir portability text-art libpreproc backtrace archive-wrappers cp fortran
+                  config/aarch64)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${wox_dir}/CMakeLists.txt)
+      add_subdirectory(${wox_dir})
+    endif()
+  endforeach()
+  foreach(wox_area core locations diagnostics options driver source-printing
+                   structured-output)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/${wox_area}.cmake OPTIONAL)
+  endforeach()
+endmacro()
