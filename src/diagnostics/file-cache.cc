@@ -452,7 +452,8 @@ char_span file_cache::read_source_line(const char *path, std::size_t line) {
 }
 
 char_span file_cache::read_whole_file(const char *path) {
-  wox_assert(path);
+  if (!path)
+    return char_span(nullptr, 0);
   source_file_slot *slot = find_or_add_file(path);
   if (!slot)
     return char_span(nullptr, 0);

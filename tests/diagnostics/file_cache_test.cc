@@ -196,6 +196,7 @@ TEST_F(file_cache_test, UnreadableFiles) {
   EXPECT_FALSE(cache.read_whole_file(missing.c_str()));
   EXPECT_FALSE(cache.missing_trailing_newline_p(missing.c_str()));
   EXPECT_FALSE(cache.read_source_line(nullptr, 1));
+  EXPECT_FALSE(cache.read_whole_file(nullptr));
   // A directory opens but cannot be read.
   EXPECT_FALSE(cache.read_source_line(dir.path().c_str(), 1));
   EXPECT_FALSE(cache.read_source_line(dir.path().c_str(), 1));
