@@ -5,7 +5,9 @@
 #pragma once
 
 #include "diagnostics/color.h"
+#include "libpreproc/include/rich-location.h"
 #include "portability/obstack.h"
+#include "wox-assert.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -13,7 +15,6 @@
 
 class pp_formatted_chunks;
 class pp_token_list;
-class rich_location;
 class text_printer;
 class token_printer;
 class urlifier;
@@ -29,6 +30,17 @@ struct format_call_info {
   int m_err_no; // errno when the entry point was called; %m prints its text
   void *m_data; // for format decoders of other subsystems
   rich_location *m_richloc;
+
+  // For format decoders: the location that an argument stands for (only
+  // index 0, the primary one, is known), and the range an argument sets.
+  location_t get_location(unsigned index) const {
+    wox_assert(m_richloc);
+    return index == 0 ? m_richloc->get_loc() : location_t(0);
+  }
+  void set_location(unsigned index, location_t loc, range_display_kind kind) {
+    wox_assert(m_richloc);
+    m_richloc->set_range(index, loc, kind);
+  }
 };
 
 // The size flags of a directive, as handed to a format decoder.

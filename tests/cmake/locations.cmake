@@ -19,4 +19,9 @@ list(APPEND wox_locations_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/input_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/rich_location_test.cc)
 
+# What format decoders read from and write to a formatting call's rich
+# location (the printer's side, tested here because it needs line tables).
+list(APPEND wox_locations_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/pretty_print_location_test.cc)
+
 wox_test(locations_test SOURCES ${wox_locations_tests} LIBS wox_locations)
