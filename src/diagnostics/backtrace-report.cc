@@ -1,0 +1,66 @@
+// The backtrace printed under an internal-error report: at most 20 frames
+// of the running program, from the caller of the reporting code down to the
+// program's main loop.
+#include "diagnostic-core.h"
+#include "diagnostics/backtrace-fallback.h"
+
+#include <cstring>
+
+namespace {
+
+// Frames at and below these are the program's own set-up, not the fault.
+const char *const backtrace_stop_names[] = {"main", "toplev::main", "execute_one_pass",
+                                            "compile_file"};
+
+constexpr int max_backtrace_frames = 20;
+
+bool stop_name_p(const char *name) {
+  for (const char *stop : backtrace_stop_names) {
+    const size_t length = std::strlen(stop);
+    if (std::strncmp(name, stop, length) == 0 && (name[length] == '\0' || name[length] == '('))
+      return true;
+  }
+  return false;
+}
+
+const char *last_path_component(const char *path) {
+  const char *slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+} // namespace
+
+int backtrace_frame_callback(void *data, uintptr_t pc, const char *filename, int lineno,
+                             const char *function) {
+  int *count = static_cast<int *>(data);
+  if (!filename && !function)
+    return 0;
+  // The reporting code itself is of no interest.
+  if (*count == 0 && filename && std::strcmp(last_path_component(filename), "context.cc") == 0)
+    return 0;
+  if (*count >= max_backtrace_frames)
+    return 1;
+  ++*count;
+  // Names are printed as the debug information gives them until the
+  // demangler is part of the build.
+  if (function && stop_name_p(function))
+    return 1;
+  std::fprintf(stderr, "0x%lx %s\n\t%s:%d\n", (unsigned long)pc, function ? function : "???",
+               filename ? filename : "???", lineno);
+  return 0;
+}
+
+void backtrace_error_callback(void *, const char *message, int errnum) {
+  if (errnum < 0)
+    return;
+  std::fprintf(stderr, "%s%s%s\n", message, errnum == 0 ? "" : ": ",
+               errnum == 0 ? "" : std::strerror(errnum));
+}
+
+int print_internal_error_backtrace() {
+  int count = 0;
+  backtrace_state *state = create_backtrace_state(nullptr, 0, backtrace_error_callback, nullptr);
+  if (state)
+    capture_backtrace(state, 2, backtrace_frame_callback, backtrace_error_callback, &count);
+  return count;
+}
