@@ -1,10 +1,6 @@
 # Core utilities and formatted output (library wox_core). Each group of files
 # is listed on its own so that the groups can grow independently.
 
-# Contract checks until the diagnostics engine lands.
-list(APPEND wox_core_sources wox-assert-fallback.cc)
-
-
 # Memory-block pool.
 list(APPEND wox_core_sources block-pool.cc)
 
