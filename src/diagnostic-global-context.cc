@@ -69,8 +69,8 @@ bool logged_result(diagnostics_logger *logger, const char *function_name, bool r
   return result;
 }
 
-bool report(kind k, rich_location *richloc, const diagnostic_rule_info *metadata,
-            option_id option, const char *gmsgid, va_list *ap) {
+bool report(kind k, rich_location *richloc, const diagnostic_rule_info *metadata, option_id option,
+            const char *gmsgid, va_list *ap) {
   return global_context->diagnostic_impl(richloc, metadata, option, gmsgid, ap, k);
 }
 
@@ -352,10 +352,7 @@ bool warning_n(rich_location *richloc, option_id option, uint64_t n, const char 
 bool pedwarn(location_t loc, option_id option, const char *gmsgid, ...) {
   diagnostics_logger *logger = entry_logger();
   if (logger)
-    log_call(*logger, "pedwarn")
-        .location("location", loc)
-        .option(option)
-        .message("zmsgid", gmsgid);
+    log_call(*logger, "pedwarn").location("location", loc).option(option).message("zmsgid", gmsgid);
   entry_scope scope(logger);
   rich_location richloc(line_table, loc);
   va_list ap;

@@ -66,7 +66,7 @@ using HashTableDeathTest = testing::Test;
 
 TEST(HashTableDeathTest, NoPrimeLargeEnough) {
   EXPECT_EXIT(hash_table_higher_prime_index(4294967292u), testing::KilledBySignal(SIGABRT),
-              "assertion failed in hash_table_higher_prime_index");
+              "internal compiler error: in hash_table_higher_prime_index");
 }
 
 TEST(HashTableTest, ExpandsBeforeThreeQuartersFull) {
@@ -253,8 +253,8 @@ void add_empty_marker() {
 }
 
 TEST(HashMapDeathTest, ReservedKeys) {
-  EXPECT_EXIT(put_deleted_marker(), testing::KilledBySignal(SIGABRT), "assertion failed");
-  EXPECT_EXIT(add_empty_marker(), testing::KilledBySignal(SIGABRT), "assertion failed");
+  EXPECT_EXIT(put_deleted_marker(), testing::KilledBySignal(SIGABRT), "internal compiler error");
+  EXPECT_EXIT(add_empty_marker(), testing::KilledBySignal(SIGABRT), "internal compiler error");
 }
 
 TEST(HashSetTest, AgainstReference) {

@@ -32,11 +32,11 @@ using DefaultHooksDeathTest = testing::Test;
 
 TEST(DefaultHooksDeathTest, UnreachableHooks) {
   EXPECT_EXIT(hook_int_rtx_insn_unreachable(nullptr), testing::KilledBySignal(SIGABRT),
-              "assertion failed in hook_int_rtx_insn_unreachable");
+              "internal compiler error: in hook_int_rtx_insn_unreachable");
   EXPECT_EXIT(hook_stringslice_consttree_stringslice_consttree_unreachable(string_slice(), nullptr,
                                                                            string_slice(), nullptr),
               testing::KilledBySignal(SIGABRT),
-              "assertion failed in hook_stringslice_consttree_stringslice_consttree_unreachable");
+              "internal compiler error: in hook_stringslice_consttree_stringslice_consttree_unreachable");
 }
 
 } // namespace

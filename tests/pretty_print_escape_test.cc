@@ -31,7 +31,7 @@ TEST(QuotedString, WrapsWhenCutoffSet) {
 
 TEST(QuotedString, NullIsContractFailure) {
   text_printer pp;
-  EXPECT_DEATH(pp_quoted_string(&pp, nullptr, 0), "internal error");
+  EXPECT_DEATH(pp_quoted_string(&pp, nullptr, 0), "internal compiler error");
 }
 
 struct decode_case {
@@ -158,7 +158,7 @@ TEST(DotLabels, Escaping) {
   EXPECT_EQ(dot_label("a \"b\"\n<c>{d|e}\\f", true, false),
             "a\\ \\\"b\\\"\\l\\\n\\<c\\>\\{d\\|e\\}\\\\f");
   EXPECT_EQ(dot_label("\"a&b\" <c>", false, true), "&quot;a&amp;b&quot; &lt;c&gt;");
-  EXPECT_DEATH(dot_label("trailing\\", false, false), "internal error");
+  EXPECT_DEATH(dot_label("trailing\\", false, false), "internal compiler error");
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(format_test, ByteSlices) {
   string_slice empty;
   EXPECT_EQ(printf_text(false, "[%B]", &empty), "[]");
   string_slice broken(nullptr, 3);
-  EXPECT_DEATH(printf_text(false, "%B", &broken), "internal error");
+  EXPECT_DEATH(printf_text(false, "%B", &broken), "internal compiler error");
 }
 
 TEST_F(format_test, Elements) {
@@ -422,10 +422,10 @@ TEST_F(format_test, MalformedFormatsAreContractFailures) {
                            'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x',
                            'y', 'z', '0', '1', '2', '3'),
                "format_phase_1");
-  EXPECT_DEATH(printf_text(false, "%r", static_cast<const char *>(nullptr)), "internal error");
-  EXPECT_DEATH(printf_text(false, "%{", static_cast<const char *>(nullptr)), "internal error");
+  EXPECT_DEATH(printf_text(false, "%r", static_cast<const char *>(nullptr)), "internal compiler error");
+  EXPECT_DEATH(printf_text(false, "%{", static_cast<const char *>(nullptr)), "internal compiler error");
   diagnostics::event_id none;
-  EXPECT_DEATH(printf_text(false, "%@", &none), "internal error");
+  EXPECT_DEATH(printf_text(false, "%@", &none), "internal compiler error");
 }
 
 TEST_F(format_test, OutputInsidePhase2IsContractFailure) {
@@ -434,7 +434,7 @@ TEST_F(format_test, OutputInsidePhase2IsContractFailure) {
   public:
     void add_to_token_list(markup_context &ctxt) override { pp_output_formatted_text(ctxt.m_pp); }
   } bad;
-  EXPECT_DEATH(printf_text(false, "%e", &bad), "internal error");
+  EXPECT_DEATH(printf_text(false, "%e", &bad), "internal compiler error");
 }
 
 } // namespace

@@ -102,17 +102,17 @@ TEST_F(token_list_test, SplicingOperations) {
 
 TEST_F(token_list_test, MisuseIsContractFailure) {
   pp_token_list list(&m_obstack);
-  EXPECT_DEATH(list.push_back_text(maybe_owned_text()), "internal error");
-  EXPECT_DEATH(list.push_back<pp_token_event_id>(diagnostics::event_id()), "internal error");
-  EXPECT_DEATH(list.push_back<pp_token_begin_url>(maybe_owned_text()), "internal error");
+  EXPECT_DEATH(list.push_back_text(maybe_owned_text()), "internal compiler error");
+  EXPECT_DEATH(list.push_back<pp_token_event_id>(diagnostics::event_id()), "internal compiler error");
+  EXPECT_DEATH(list.push_back<pp_token_begin_url>(maybe_owned_text()), "internal compiler error");
   list.push_back<pp_token_end_url>();
   list.push_back<pp_token_end_url>();
-  EXPECT_DEATH(as_a<pp_token_text>(list.m_first), "internal error");
+  EXPECT_DEATH(as_a<pp_token_text>(list.m_first), "internal compiler error");
   // A token already in a list cannot be linked again.
-  EXPECT_DEATH(list.push_back(list.m_first), "internal error");
+  EXPECT_DEATH(list.push_back(list.m_first), "internal compiler error");
   // Tokens are not made while an object grows on their obstack.
   obstack_append_byte(&m_obstack, 'x');
-  EXPECT_DEATH(list.push_back<pp_token_end_quote>(), "internal error");
+  EXPECT_DEATH(list.push_back<pp_token_end_quote>(), "internal compiler error");
   obstack_seal(&m_obstack);
 }
 
@@ -196,7 +196,7 @@ TEST_F(markup_test, CustomTokensReachTokenPrinter) {
 TEST_F(markup_test, CustomTokenAtDefaultPrinterIsContractFailure) {
   int destroyed = 0;
   custom_element foo("foo", false, &destroyed);
-  EXPECT_DEATH(printf_text(false, "%e", &foo), "internal error");
+  EXPECT_DEATH(printf_text(false, "%e", &foo), "internal compiler error");
 }
 
 // A value that lowers to several tokens keeps their order.
@@ -249,8 +249,8 @@ TEST_F(markup_test, BeginAndEndUrl) {
 
   text_printer pp;
   pp.m_url_format = static_cast<url_format>(3);
-  EXPECT_DEATH(pp.begin_url("x"), "internal error");
-  EXPECT_DEATH(pp.end_url(), "internal error");
+  EXPECT_DEATH(pp.begin_url("x"), "internal compiler error");
+  EXPECT_DEATH(pp.end_url(), "internal compiler error");
 }
 
 std::string printf_url(diagnostics::url_format format, const urlifier *url, const char *fmt, ...) {
@@ -422,7 +422,7 @@ TEST_F(markup_test, DoubleBeginQuoteIsContractFailure) {
       ctxt.begin_quote();
     }
   } e;
-  EXPECT_DEATH(printf_text(false, "%e", &e), "internal error");
+  EXPECT_DEATH(printf_text(false, "%e", &e), "internal compiler error");
 }
 
 TEST_F(markup_test, EventIdDirective) {

@@ -46,9 +46,9 @@ TEST(TextPrinter, AppendsBytes) {
 
 TEST(TextPrinter, NullStringIsContractFailure) {
   text_printer pp;
-  EXPECT_DEATH(pp_string(&pp, nullptr), "internal error");
-  EXPECT_DEATH(pp_string_n(&pp, nullptr, 0), "internal error");
-  EXPECT_DEATH(pp_append_bytes(&pp, nullptr, nullptr), "internal error");
+  EXPECT_DEATH(pp_string(&pp, nullptr), "internal compiler error");
+  EXPECT_DEATH(pp_string_n(&pp, nullptr, 0), "internal compiler error");
+  EXPECT_DEATH(pp_append_bytes(&pp, nullptr, nullptr), "internal compiler error");
 }
 
 // Writes "the quick brown fox", newline, "jumps over the lazy dog", newline
@@ -302,7 +302,7 @@ TEST(TextPrinter, Dump) {
 TEST(TextPrinter, DumpOfUnknownUrlFormatIsContractFailure) {
   text_printer pp;
   pp.m_url_format = static_cast<diagnostics::url_format>(7);
-  EXPECT_DEATH(pp.dump(stderr, 0), "internal error");
+  EXPECT_DEATH(pp.dump(stderr, 0), "internal compiler error");
 }
 
 } // namespace

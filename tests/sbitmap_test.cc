@@ -439,7 +439,7 @@ TEST(SbitmapDeathTest, ContractFailures) {
   };
   for (const row &r : rows)
     EXPECT_EXIT(r.misuse(), testing::KilledBySignal(SIGABRT),
-                std::string("assertion failed in ") + r.function)
+                std::string("internal compiler error: in ") + r.function)
         << r.name;
 }
 

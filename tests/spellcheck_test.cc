@@ -151,9 +151,9 @@ TEST(FindClosestStringTest, Suggestions) {
 using FindClosestStringDeathTest = testing::Test;
 
 TEST(FindClosestStringDeathTest, NullArguments) {
-  EXPECT_EXIT(closest(nullptr, {"a"}), testing::KilledBySignal(SIGABRT), "assertion failed");
+  EXPECT_EXIT(closest(nullptr, {"a"}), testing::KilledBySignal(SIGABRT), "internal compiler error");
   EXPECT_EXIT(find_closest_string("a", nullptr), testing::KilledBySignal(SIGABRT),
-              "assertion failed");
+              "internal compiler error");
 }
 
 } // namespace

@@ -96,15 +96,15 @@ TEST(StringSliceDeathTest, InvalidSlices) {
         string_slice source = string_slice::invalid();
         string_slice::tokenize(source, ",");
       },
-      testing::KilledBySignal(SIGABRT), "assertion failed");
+      testing::KilledBySignal(SIGABRT), "internal compiler error");
   EXPECT_EXIT(
       {
         string_slice source("a,b");
         string_slice::tokenize(source, string_slice(nullptr, 1));
       },
-      testing::KilledBySignal(SIGABRT), "assertion failed");
+      testing::KilledBySignal(SIGABRT), "internal compiler error");
   EXPECT_EXIT(string_slice::invalid().strip(), testing::KilledBySignal(SIGABRT),
-              "assertion failed");
+              "internal compiler error");
 }
 
 } // namespace

@@ -379,7 +379,7 @@ TEST(VecDeathTest, ContractFailures) {
        }},
   };
   for (const row &r : rows)
-    EXPECT_EXIT(r.misuse(), testing::KilledBySignal(SIGABRT), "assertion failed") << r.name;
+    EXPECT_EXIT(r.misuse(), testing::KilledBySignal(SIGABRT), "internal compiler error") << r.name;
 }
 
 } // namespace

@@ -30,9 +30,9 @@ using ZgcNoneDeathTest = testing::Test;
 
 TEST(ZgcNoneDeathTest, FinalisersAreRefused) {
   EXPECT_EXIT(zgc_internal_cleared_alloc_(24, finalize), testing::KilledBySignal(SIGABRT),
-              "assertion failed in zgc_internal_cleared_alloc_");
+              "internal compiler error: in zgc_internal_cleared_alloc_");
   EXPECT_EXIT(zgc_internal_alloc_(24, finalize), testing::KilledBySignal(SIGABRT),
-              "assertion failed in zgc_internal_alloc_");
+              "internal compiler error: in zgc_internal_alloc_");
 }
 
 } // namespace

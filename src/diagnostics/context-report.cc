@@ -94,9 +94,8 @@ bool context::diagnostic_n_impl(rich_location *richloc, const diagnostic_rule_in
   return emitted;
 }
 
-bool context::report_in_group(kind k, rich_location *richloc,
-                              const diagnostic_rule_info *metadata, option_id option,
-                              const char *gmsgid, va_list *args) {
+bool context::report_in_group(kind k, rich_location *richloc, const diagnostic_rule_info *metadata,
+                              option_id option, const char *gmsgid, va_list *args) {
   begin_group();
   const bool emitted = diagnostic_impl(richloc, metadata, option, gmsgid, args, k);
   end_group();

@@ -1,6 +1,8 @@
 #include "diagnostics/option-classifier.h"
 
 #include "diagnostics/context.h"
+#include "diagnostics/diagnostic.h"
+#include "diagnostics/option-query.h"
 #include "portability/alloc-or-die.h"
 
 #include <cstdlib>

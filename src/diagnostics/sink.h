@@ -84,8 +84,9 @@ public:
   virtual bool tracks_reference_printer_p() const = 0;
   virtual void refresh_printer() = 0;
   virtual void report_global_graph(const lazily_created<digraphs::digraph> &graph) = 0;
-  virtual void report_graph_for_logical_location(logical_location loc,
-                                                 const lazily_created<digraphs::digraph> &graph) = 0;
+  virtual void
+  report_graph_for_logical_location(logical_location loc,
+                                    const lazily_created<digraphs::digraph> &graph) = 0;
 
   context &get_context() const { return m_context; }
   text_printer *get_printer() const { return m_printer; }

@@ -6,7 +6,7 @@
 namespace diagnostics {
 
 static sink *report_sarif_unavailable(context &ctx, line_map_table *table) {
-  rich_location richloc(table, UNKNOWN_LOCATION);
+  rich_location richloc(table, location_t(0));
   report_at_context(&ctx, kind::error, &richloc, nullptr, 0,
                     "SARIF output is not available in this build");
   return nullptr;

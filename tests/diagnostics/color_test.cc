@@ -225,8 +225,8 @@ TEST(DetermineUrlFormat, Rules) {
 }
 
 TEST(DetermineUrlFormat, OutOfRangeRuleIsContractFailure) {
-  EXPECT_DEATH(determine_url_format(static_cast<url_rule>(3), true), "internal error");
-  EXPECT_DEATH(colorize_init(static_cast<color_rule>(-1), true), "internal error");
+  EXPECT_DEATH(determine_url_format(static_cast<url_rule>(3), true), "internal compiler error");
+  EXPECT_DEATH(colorize_init(static_cast<color_rule>(-1), true), "internal compiler error");
 }
 
 // The probe, end to end: run it with a chosen environment and compare its

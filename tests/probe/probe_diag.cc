@@ -1,0 +1,242 @@
+// wox-probe diag SCRIPT: reports the diagnostics of a script through the
+// global context and exits as the engine decides (0, or 1 when an error was
+// counted, unless the engine ends the process first).
+//
+// One command per line; blank lines and lines starting with '#' are skipped:
+//   KIND [OPTION] MESSAGE   report MESSAGE as KIND (error, warning, note,
+//                           fatal, ice, ice_nobt, sorry, pedwarn, permerror,
+//                           verbatim), OPTION being a number
+//   set SETTING [N]         max-errors N, fatal-errors, werror,
+//                           abort-on-error, pedantic-errors, permissive,
+//                           permissive-option N, inhibit-warnings,
+//                           command-line ARG...
+//   classify OPTION KIND    command-line classification of OPTION
+//   begin-group, end-group  an enclosing diagnostic group
+//   reenter                 the next diagnostic reports an error from inside
+//                           the sink
+//   assert                  a failed contract check
+//   noinit                  (first line) leave the context uninitialised
+#include "probe.h"
+
+#include "diagnostic-core.h"
+#include "diagnostics/context.h"
+#include "diagnostics/diagnostic.h"
+#include "diagnostics/sink.h"
+#include "portability/alloc-or-die.h"
+#include "wox-assert.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using diagnostics::kind;
+
+struct kind_name {
+  const char *name;
+  kind k;
+};
+
+const kind_name kind_names[] = {
+    {"error", kind::error},     {"warning", kind::warning}, {"note", kind::note},
+    {"fatal", kind::fatal},     {"ice", kind::ice},         {"ice_nobt", kind::ice_nobt},
+    {"sorry", kind::sorry},     {"pedwarn", kind::pedwarn}, {"permerror", kind::permerror},
+    {"ignored", kind::ignored}, {"debug", kind::debug},     {"anachronism", kind::anachronism},
+};
+
+bool find_kind(const std::string &name, kind *out) {
+  for (const kind_name &entry : kind_names)
+    if (name == entry.name) {
+      *out = entry.k;
+      return true;
+    }
+  return false;
+}
+
+std::vector<std::string> split_words(const std::string &line) {
+  std::vector<std::string> words;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    size_t start = line.find_first_not_of(' ', pos);
+    if (start == std::string::npos)
+      break;
+    size_t end = line.find(' ', start);
+    if (end == std::string::npos)
+      end = line.size();
+    words.push_back(line.substr(start, end - start));
+    pos = end;
+  }
+  return words;
+}
+
+bool number_p(const std::string &word) {
+  return !word.empty() && word.find_first_not_of("-0123456789") == std::string::npos;
+}
+
+// When armed, the next diagnostic reports another one from inside a sink.
+bool reenter_armed;
+
+void report_script_diagnostic(kind k, option_id option, const char *message) {
+  const location_t loc = 0;
+  switch (k) {
+  case kind::error:
+    error("%s", message);
+    break;
+  case kind::warning:
+    warning(option, "%s", message);
+    break;
+  case kind::note:
+    inform(loc, "%s", message);
+    break;
+  case kind::fatal:
+    fatal_error(loc, "%s", message);
+  case kind::ice:
+    internal_error("%s", message);
+  case kind::ice_nobt:
+    internal_error_no_backtrace("%s", message);
+  case kind::sorry:
+    sorry("%s", message);
+    break;
+  case kind::pedwarn:
+    pedwarn(loc, option, "%s", message);
+    break;
+  case kind::permerror:
+    if (option)
+      permerror_opt(loc, option, "%s", message);
+    else
+      permerror(loc, "%s", message);
+    break;
+  default:
+    emit_diagnostic(k, loc, option, "%s", message);
+  }
+}
+
+class reentering_sink : public diagnostics::sink {
+public:
+  reentering_sink(diagnostics::context &ctx) : sink(ctx) {}
+  void print_kind_name(FILE *out) const override { std::fputs("reentering_sink", out); }
+  diagnostics::sink_buffer *create_buffer() override { return nullptr; }
+  void set_buffer(diagnostics::sink_buffer *) override {}
+  void group_opened() override {}
+  void group_closed() override {}
+  void on_report_diagnostic(const diagnostics::diagnostic_record &, kind) override {
+    if (reenter_armed) {
+      reenter_armed = false;
+      error("%s", "reported from inside a sink");
+    }
+  }
+  void report_diagram(const diagnostics::diagram &) override {}
+  void diagnostic_finished(const diagnostics::diagnostic_record &) override {}
+  bool writes_machine_readable_stderr_p() const override { return false; }
+  bool tracks_reference_printer_p() const override { return false; }
+  void refresh_printer() override {}
+  void report_global_graph(const lazily_created<diagnostics::digraphs::digraph> &) override {}
+  void report_graph_for_logical_location(
+      diagnostics::logical_location,
+      const lazily_created<diagnostics::digraphs::digraph> &) override {}
+};
+
+int apply_setting(const std::vector<std::string> &words) {
+  diagnostics::context &ctx = *global_context;
+  const std::string &name = words.size() > 1 ? words[1] : std::string();
+  const int value = words.size() > 2 ? std::atoi(words[2].c_str()) : 0;
+  if (name == "max-errors")
+    ctx.m_max_errors = value;
+  else if (name == "fatal-errors")
+    ctx.m_fatal_errors = true;
+  else if (name == "werror")
+    ctx.set_warning_as_error_requested(true);
+  else if (name == "abort-on-error")
+    ctx.m_abort_on_error = true;
+  else if (name == "pedantic-errors")
+    ctx.m_pedantic_errors = true;
+  else if (name == "permissive")
+    ctx.m_permissive = true;
+  else if (name == "permissive-option")
+    ctx.m_opt_permissive = value;
+  else if (name == "inhibit-warnings")
+    ctx.m_inhibit_warnings = true;
+  else if (name == "report-bug")
+    ctx.set_report_bug(true);
+  else if (name == "command-line") {
+    char **argv = static_cast<char **>(calloc_or_die(words.size() - 1, sizeof(char *)));
+    for (size_t i = 2; i < words.size(); i++)
+      argv[i - 2] = strdup_or_die(words[i].c_str());
+    ctx.set_saved_command_line(argv);
+  } else
+    return 2;
+  return 0;
+}
+
+} // namespace
+
+PROBE_COMMAND(diag, "SCRIPT") {
+  if (args.size() != 1)
+    return probe::usage_error("diag");
+  FILE *script = std::fopen(args[0], "r");
+  if (!script) {
+    std::perror(args[0]);
+    return 2;
+  }
+  std::vector<std::string> lines;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, script)) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.pop_back();
+    if (!line.empty() && line[0] != '#')
+      lines.push_back(line);
+  }
+  std::fclose(script);
+
+  if (lines.empty() || lines[0] != "noinit")
+    global_context->initialize(1000);
+
+  int enclosing_groups = 0;
+  for (const std::string &line : lines) {
+    const std::vector<std::string> words = split_words(line);
+    const std::string &command = words[0];
+    kind k;
+    if (command == "noinit") {
+      continue;
+    } else if (command == "set") {
+      if (apply_setting(words))
+        return probe::usage_error("diag");
+    } else if (command == "classify" && words.size() == 3 && find_kind(words[2], &k)) {
+      global_context->classify_diagnostics(std::atoi(words[1].c_str()), k, 0);
+    } else if (command == "begin-group") {
+      global_context->begin_group();
+      enclosing_groups++;
+    } else if (command == "end-group" && enclosing_groups > 0) {
+      global_context->end_group();
+      enclosing_groups--;
+    } else if (command == "reenter") {
+      global_context->add_sink(new reentering_sink(*global_context));
+      reenter_armed = true;
+    } else if (command == "assert") {
+      wox_assert(words.size() > 1);
+    } else if (command == "verbatim") {
+      verbatim("%s", line.c_str() + line.find(' ') + 1);
+    } else if (find_kind(command, &k)) {
+      size_t rest = 1;
+      option_id option = 0;
+      if (words.size() > 2 && number_p(words[1])) {
+        option = std::atoi(words[1].c_str());
+        rest = 2;
+      }
+      std::string message;
+      for (size_t i = rest; i < words.size(); i++)
+        message += (i > rest ? " " : "") + words[i];
+      report_script_diagnostic(k, option, message.c_str());
+    } else {
+      std::fprintf(stderr, "wox-probe: diag: bad script line '%s'\n", line.c_str());
+      return 2;
+    }
+  }
+  while (enclosing_groups-- > 0)
+    global_context->end_group();
+  return global_context->execution_failed_p() ? 1 : 0;
+}
