@@ -1,0 +1,11 @@
+# Tests of the diagnostics engine (program diagnostics_test).
+list(APPEND wox_diagnostics_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostic_global_context_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/context_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/exit_status_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/kinds_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/logging_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/option_classifier_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/report_test.cc)
+
+wox_test(diagnostics_test SOURCES ${wox_diagnostics_tests} LIBS wox_diagnostics)

@@ -1,0 +1,152 @@
+// The global context's entry points, plain notices, source-path trimming
+// and the backtrace callbacks of internal-error reports.
+#include "diagnostic-core.h"
+
+#include "diagnostics/context.h"
+#include "diagnostics/metadata.h"
+#include "diagnostics/recording-sink.h"
+#include "diagnostics/sink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+using diagnostics::kind;
+
+namespace {
+
+TEST(TrimSourcePath, Cases) {
+  const char *reference = "/build/wox/src/diagnostics/context.cc";
+  const struct {
+    const char *path;
+    const char *trimmed;
+  } cases[] = {
+      {"diagnostics/context.h", "diagnostics/context.h"},
+      {"./vec.h", "./vec.h"},
+      {".hidden/x.h", ".hidden/x.h"},
+      {"/build/wox/src/diagnostics/context.h", "context.h"},
+      {"/build/wox/src/vec.h", "vec.h"},
+      {"/build/wox/src/portability/argv.cc", "portability/argv.cc"},
+      {"/build/wox/src/../libpreproc/include/line-map.h", "../libpreproc/include/line-map.h"},
+      {"../libpreproc/include/line-map.h", "libpreproc/include/line-map.h"},
+      {"../../dir/file.cc", "dir/file.cc"},
+      {"/elsewhere/file.cc", "elsewhere/file.cc"},
+      {"/build/wox/srcx/a.h", "srcx/a.h"},
+      {"../x.h", "x.h"},
+  };
+  for (const auto &c : cases)
+    EXPECT_STREQ(trim_source_path(c.path, reference), c.trimmed) << c.path;
+}
+
+TEST(TrimSourcePath, AgainstTheBuildPath) {
+  EXPECT_STREQ(trim_source_path(__FILE__), "tests/diagnostic_global_context_test.cc");
+}
+
+std::string frames_printed(int n_frames, const char *name_of_last) {
+  testing::internal::CaptureStderr();
+  int counter = 0;
+  for (int i = 0; i < n_frames; i++) {
+    const char *name = i == n_frames - 1 && name_of_last ? name_of_last : "f";
+    if (backtrace_frame_callback(&counter, uintptr_t(0x1000 + i), "a.cc", i, name))
+      break;
+  }
+  return testing::internal::GetCapturedStderr();
+}
+
+size_t count_lines(const std::string &text) {
+  return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(BacktraceFrames, AtMostTwentyFrames) {
+  EXPECT_EQ(count_lines(frames_printed(25, nullptr)), 40u);
+  EXPECT_EQ(frames_printed(1, nullptr), "0x1000 f\n\ta.cc:0\n");
+}
+
+TEST(BacktraceFrames, StopNames) {
+  EXPECT_EQ(count_lines(frames_printed(3, "main")), 4u);
+  EXPECT_EQ(count_lines(frames_printed(3, "main(int, char**)")), 4u);
+  EXPECT_EQ(count_lines(frames_printed(3, "toplev::main")), 4u);
+  EXPECT_EQ(count_lines(frames_printed(3, "compile_file")), 4u);
+  EXPECT_EQ(count_lines(frames_printed(3, "mainly")), 6u);
+}
+
+TEST(BacktraceFrames, UnresolvedAndReportingFrames) {
+  testing::internal::CaptureStderr();
+  int counter = 0;
+  EXPECT_EQ(backtrace_frame_callback(&counter, 1, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 2, "/src/diagnostics/context.cc", 5, "g"), 0);
+  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 3, nullptr, 0, "h"), 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 4, "context.cc", 6, "k"), 0);
+  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "0x3 h\n\t???:0\n0x4 k\n\tcontext.cc:6\n");
+}
+
+TEST(BacktraceErrors, Messages) {
+  testing::internal::CaptureStderr();
+  backtrace_error_callback(nullptr, "no debug info", -1);
+  backtrace_error_callback(nullptr, "plain", 0);
+  backtrace_error_callback(nullptr, "opening", ENOENT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "plain\nopening: No such file or directory\n");
+}
+
+TEST(PrintNotice, SilencedOnlyOnStandardErrorForMachineReadableSinks) {
+  diagnostics::context owner;
+  owner.initialize(1);
+  recording_sink *structured = new recording_sink(owner);
+  structured->m_machine_readable = true;
+  owner.add_sink(structured);
+
+  testing::internal::CaptureStderr();
+  print_notice(stderr, "%s %d\n", "shown", 1);
+  global_context->m_sinks.safe_push(structured);
+  print_notice(stderr, "%s\n", "hidden");
+  FILE *other = std::tmpfile();
+  print_notice(other, "%s\n", "elsewhere");
+  global_context->m_sinks.pop();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown 1\n");
+  EXPECT_EQ(std::ftell(other), 10);
+  std::fclose(other);
+  owner.finish();
+}
+
+// Reports through the global context run in a child process each, since
+// they initialise process-wide state.
+TEST(GlobalEntryPointsDeathTest, ResultsAndCounts) {
+  EXPECT_EXIT(
+      {
+        global_context->initialize(20);
+        global_context->set_sink(new recording_sink(*global_context));
+        global_context->classify_diagnostics(4, kind::ignored, 0);
+        int failures = 0;
+        failures += warning(4, "disabled") != false;
+        failures += warning(5, "shown") != true;
+        inform(location_t(0), "a note");
+        failures += any_error_reported_p();
+        global_context->m_permissive = true;
+        failures += permerror(location_t(0), "loose") != true;
+        failures += any_error_reported_p();
+        sorry("not yet");
+        failures += !any_error_reported_p();
+        failures += global_context->diagnostic_count(kind::error) != 0;
+        failures += global_context->diagnostic_count(kind::sorry) != 1;
+        failures += global_context->diagnostic_count(kind::warning) != 2;
+        failures += global_context->diagnostic_count(kind::note) != 1;
+        std::exit(failures);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(GlobalEntryPointsDeathTest, NullRichLocationNamesTheEntryPoint) {
+  EXPECT_EXIT(warning_at(static_cast<rich_location *>(nullptr), 0, "x"),
+              testing::KilledBySignal(SIGABRT), "internal compiler error: in warning_at");
+  const diagnostics::diagnostic_rule_info metadata;
+  EXPECT_EXIT(error_meta(nullptr, metadata, "x"), testing::KilledBySignal(SIGABRT),
+              "internal compiler error: in error_meta");
+}
+
+} // namespace

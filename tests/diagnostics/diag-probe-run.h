@@ -1,0 +1,76 @@
+// Runs "wox-probe diag" on a script in a scratch directory and collects its
+// exit, standard error and diagnostics log.
+#pragma once
+
+#include "../portability/scratch-directory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+struct diag_run {
+  bool exited = false;
+  int status = -1; // exit status, or the signal when killed
+  std::string err;
+  std::string log;
+};
+
+inline std::string read_whole_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// EXTRA_ENV entries are NAME=VALUE; WOX_DIAGNOSTICS_LOG=@ names a log file
+// in the scratch directory, whose text ends up in the result's log.
+inline diag_run run_diag_script(const std::string &script,
+                                std::vector<std::string> extra_env = {}) {
+  scratch_directory dir;
+  const std::string script_path = dir.write("script", script);
+  const std::string log_path = dir / "diagnostics.log";
+  std::vector<std::string> environment;
+  for (char **e = environ; *e; e++) {
+    const std::string entry = *e;
+    if (entry.rfind("WOX_", 0) != 0 && entry.rfind("LANG=", 0) != 0 &&
+        entry.rfind("COLUMNS=", 0) != 0)
+      environment.push_back(entry);
+  }
+  for (std::string &entry : extra_env)
+    environment.push_back(entry == "WOX_DIAGNOSTICS_LOG=@" ? "WOX_DIAGNOSTICS_LOG=" + log_path
+                                                           : entry);
+  std::vector<char *> envp;
+  for (std::string &e : environment)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string probe = WOX_PROBE_PATH, command = "diag", script_arg = script_path;
+  char *argv[] = {probe.data(), command.data(), script_arg.data(), nullptr};
+  const std::string err_path = dir / "probe.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid;
+  diag_run result;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  int status;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid) {
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  }
+  result.err = read_whole_file(err_path);
+  result.log = read_whole_file(log_path);
+  return result;
+}

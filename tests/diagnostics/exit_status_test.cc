@@ -1,0 +1,119 @@
+// How a report ends the process: texts and exit statuses, end to end
+// through the diag probe command.
+#include "diag-probe-run.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const char bug_report_lines[] =
+    "Please submit a full bug report, with preprocessed source (by using -freport-bug).\n"
+    "See <https://wox-compiler.org/bugs/> for instructions.\n";
+
+struct exit_case {
+  const char *name;
+  const char *script;
+  int status;
+  const char *err;
+};
+
+const exit_case exit_cases[] = {
+    {"only warnings", "warning careful\nnote see here\n", 0, "warning: careful\nnote: see here\n"},
+    {"an error", "error bad\nwarning still going\n", 1, "error: bad\nwarning: still going\n"},
+    {"fatal error", "error first\nfatal cannot go on\nerror never shown\n", 1,
+     "error: first\nfatal error: cannot go on\ncompilation terminated.\n"},
+    {"fatal errors stop at the first error",
+     "set fatal-errors\nwarning w\nerror first\nerror second\n", 1,
+     "warning: w\nerror: first\ncompilation terminated due to -Wfatal-errors.\n"},
+    {"fatal errors stop at a sorry", "set fatal-errors\nsorry not yet\nerror second\n", 1,
+     "sorry, unimplemented: not yet\ncompilation terminated due to -Wfatal-errors.\n"},
+    {"error limit", "set max-errors 2\nerror one\nerror two\nnote still shown\nwarning w\n", 1,
+     "error: one\nerror: two\nnote: still shown\ncompilation terminated due to -fmax-errors=2.\n"},
+    {"error limit counts promoted warnings",
+     "set max-errors 2\nset werror\nwarning 3 one\nsorry two\nerror three\n", 1,
+     "error: one\nsorry, unimplemented: two\ncompilation terminated due to -fmax-errors=2.\n"},
+};
+
+TEST(ExitStatus, Table) {
+  for (const exit_case &c : exit_cases) {
+    const diag_run r = run_diag_script(c.script);
+    EXPECT_TRUE(r.exited) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+TEST(ExitStatus, InternalErrorWithCommandLine) {
+  const diag_run r = run_diag_script("set command-line z++ -c a.c\nerror e\nice broken\n");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, std::string("error: e\ninternal compiler error: broken\nz++ -c a.c\n") +
+                       bug_report_lines);
+}
+
+TEST(ExitStatus, InternalErrorWithoutBacktraceOrCommandLine) {
+  const diag_run r = run_diag_script("ice_nobt broken\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, std::string("internal compiler error: broken\n\n") + bug_report_lines);
+
+  const diag_run requested = run_diag_script("set report-bug\nice_nobt broken\n");
+  EXPECT_EQ(requested.status, 4);
+  EXPECT_EQ(requested.err, "internal compiler error: broken\n\n"
+                           "Please submit a full bug report, with preprocessed source.\n"
+                           "See <https://wox-compiler.org/bugs/> for instructions.\n");
+}
+
+TEST(ExitStatus, ReentryIsAnInternalError) {
+  const diag_run r = run_diag_script("reenter\nerror first\n");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, std::string("error: first\n\ninternal compiler error: error reporting routines "
+                               "re-entered.\n\n") +
+                       bug_report_lines);
+}
+
+TEST(ExitStatus, AbortOnError) {
+  const char *scripts[] = {"set abort-on-error\nwarning w\nerror boom\nerror never\n",
+                           "set abort-on-error\nfatal boom\n", "set abort-on-error\nice boom\n"};
+  for (const char *script : scripts) {
+    const diag_run r = run_diag_script(script);
+    EXPECT_FALSE(r.exited) << script;
+    EXPECT_EQ(r.status, SIGABRT) << script;
+    EXPECT_EQ(r.err.find("never"), std::string::npos);
+    EXPECT_EQ(r.err.find("compilation terminated"), std::string::npos) << script;
+    EXPECT_EQ(r.err.find("Please submit"), std::string::npos) << script;
+  }
+}
+
+TEST(ExitStatus, AssertionBeforeTheContextExistsAborts) {
+  const diag_run r = run_diag_script("noinit\nassert\n");
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.status, SIGABRT);
+  const std::string head = "internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
+  EXPECT_EQ(r.err.substr(0, head.size()), head);
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+TEST(ExitStatus, AssertionAfterInitialisationIsAnInternalError) {
+  const diag_run r = run_diag_script("assert\n");
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 4);
+  const std::string head = "internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
+  EXPECT_EQ(r.err.substr(0, head.size()), head);
+  const size_t end_of_message = r.err.find('\n');
+  EXPECT_EQ(r.err.substr(end_of_message), std::string("\n\n") + bug_report_lines);
+}
+
+// The error limit finishes the context like the other exits, so outputs
+// that are written at teardown are not lost.
+TEST(ExitStatus, ErrorLimitFinishesTheContext) {
+  const diag_run r =
+      run_diag_script("set max-errors 1\nerror one\nerror two\n", {"WOX_DIAGNOSTICS_LOG=@"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.log.find("diagnostics::context::finish\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("counts:\n"), std::string::npos) << r.log;
+}
+
+} // namespace
