@@ -158,7 +158,7 @@ TEST(MemStatsDeathTest, ReleasingMoreThanAllocated) {
         register_vector_overhead(&block, 1, 4);
         release_vector_overhead(&block, 8, 1, true);
       },
-      testing::KilledBySignal(SIGABRT), "assertion failed in release_overhead");
+      testing::KilledBySignal(SIGABRT), "internal compiler error: in release_overhead");
 }
 
 } // namespace
