@@ -1,0 +1,77 @@
+// Machine-readable fix-it lines and the string escaping they use.
+#include "diagnostics/context.h"
+
+#include "../input-test-support.h"
+#include "../portability/scratch-directory.h"
+#include "diagnostics/file-cache.h"
+#include "libpreproc/include/rich-location.h"
+#include "line-table-test.h"
+#include "pretty-print.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using diagnostics::column_unit;
+
+namespace {
+
+std::string escaped(const char *text) {
+  text_printer pp;
+  diagnostics::print_escaped_string(&pp, text);
+  return pp_formatted_text(&pp);
+}
+
+TEST(PrintEscapedString, Cases) {
+  EXPECT_EQ(escaped(""), "\"\"");
+  EXPECT_EQ(escaped("hello world"), "\"hello world\"");
+  EXPECT_EQ(escaped("a\\b"), "\"a\\\\b\"");
+  EXPECT_EQ(escaped("t\tn\nq\""), "\"t\\tn\\nq\\\"\"");
+  EXPECT_EQ(escaped("\a\v\xff"), "\"\\007\\013\\377\"");
+}
+
+std::string fixit_lines(rich_location &richloc, column_unit unit) {
+  file_cache cache;
+  text_printer pp;
+  pp_replace_prefix(&pp, strdup_or_die("PREFIX: "));
+  diagnostics::print_parseable_fixits(cache, &pp, &richloc, unit, 8);
+  EXPECT_STREQ(pp.m_prefix, "PREFIX: ");
+  return pp_formatted_text(&pp);
+}
+
+TEST(PrintParseableFixits, InsertionRemovalReplacement) {
+  line_table_test fixture;
+  source_positions positions("test.c");
+  const location_t c10 = positions.at(5, 10), c20 = positions.at(5, 20);
+
+  rich_location none(line_table, c10);
+  EXPECT_EQ(fixit_lines(none, column_unit::byte), "");
+
+  rich_location insertion(line_table, c10);
+  insertion.add_insertion_before(c10, "added content");
+  EXPECT_EQ(fixit_lines(insertion, column_unit::byte),
+            "fix-it:\"test.c\":{5:10-5:10}:\"added content\"\n");
+
+  rich_location removal(line_table, c10);
+  removal.add_removal(c10, c20);
+  EXPECT_EQ(fixit_lines(removal, column_unit::byte), "fix-it:\"test.c\":{5:10-5:21}:\"\"\n");
+
+  rich_location replacement(line_table, c10);
+  replacement.add_replacement(c10, c20, "replacement");
+  EXPECT_EQ(fixit_lines(replacement, column_unit::byte),
+            "fix-it:\"test.c\":{5:10-5:21}:\"replacement\"\n");
+}
+
+TEST(PrintParseableFixits, DisplayColumnsCountWideCharacters) {
+  scratch_directory dir;
+  const std::string path = dir.write("smile.c", "smile \xf0\x9f\x98\x82 colour\n");
+  line_table_test fixture;
+  source_positions positions(path.c_str());
+  rich_location richloc(line_table, positions.at(1, 12));
+  richloc.add_replacement(positions.at(1, 12), positions.at(1, 17), "color");
+  const std::string quoted_path = "fix-it:\"" + path + "\":";
+  EXPECT_EQ(fixit_lines(richloc, column_unit::byte), quoted_path + "{1:12-1:18}:\"color\"\n");
+  EXPECT_EQ(fixit_lines(richloc, column_unit::display), quoted_path + "{1:10-1:16}:\"color\"\n");
+}
+
+} // namespace
