@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using diagnostics::diagnostic_rule_info;
 using diagnostics::diagnostics_logger;
@@ -48,37 +49,74 @@ namespace {
 // may run before or after the static initialisers of other files.
 [[maybe_unused]] const bool global_context_initialised = (init_global_context(), true);
 
-diagnostics_logger *entry_logger() {
-  return global_context->get_logger();
-}
-
-// What every reporting entry point holds for the length of its report: one
-// level deeper in the log, and a diagnostic group.
-class entry_scope {
-public:
-  explicit entry_scope(diagnostics_logger *logger) : m_depth(logger) {}
-
-private:
-  diagnostics::auto_inc_log_depth m_depth;
-  group_scope m_group;
+// One call of a reporting entry point: what it logs and what it reports.
+struct entry_call {
+  const char *name;
+  kind k;
+  // The location forms give LOC; the rich-location forms RICHLOC; the
+  // others neither, and report at current_input_location.
+  const location_t *loc = nullptr;
+  bool rich_form = false;
+  rich_location *richloc = nullptr;
+  const diagnostic_rule_info *metadata = nullptr;
+  // Null for the entry points that take no option.
+  const option_id *option = nullptr;
+  // The plural forms give the count and a second format.
+  const uint64_t *n = nullptr;
+  const char *gmsgid = nullptr;
+  const char *plural_gmsgid = nullptr;
+  bool logs_result = false;
+  // The valist forms report inside their caller's group.
+  bool opens_group = true;
 };
 
-bool logged_result(diagnostics_logger *logger, const char *function_name, bool result) {
+void log_entry_call(diagnostics_logger &logger, const entry_call &call) {
+  log_call line(logger, call.name);
+  if (call.loc)
+    line.location("location", *call.loc);
+  else if (call.rich_form)
+    line.pointer("richloc", call.richloc);
+  if (call.option)
+    line.option(*call.option);
+  if (call.n)
+    line.count("n", int64_t(*call.n))
+        .message("singular_zmsgid", call.gmsgid)
+        .message("plural_zmsgid", call.plural_gmsgid);
+  else
+    line.message("zmsgid", call.gmsgid);
+}
+
+// Logs the call, holds a group (unless the caller holds one) and a rich
+// location for the length of the report, and logs the result.
+bool run_entry(const entry_call &call, va_list *ap) {
+  diagnostics_logger *logger = global_context->get_logger();
   if (logger)
-    logger->log_bool_result(function_name, result);
-  return result;
+    log_entry_call(*logger, call);
+  diagnostics::auto_inc_log_depth depth(logger);
+  std::optional<group_scope> group;
+  if (call.opens_group)
+    group.emplace();
+  std::optional<rich_location> own_richloc;
+  rich_location *richloc = call.richloc;
+  if (!call.rich_form)
+    richloc = &own_richloc.emplace(line_table, call.loc ? *call.loc : current_input_location);
+  const option_id option = call.option ? *call.option : -1;
+  const bool emitted =
+      call.n ? global_context->diagnostic_n_impl(richloc, call.metadata, option, *call.n,
+                                                 call.gmsgid, call.plural_gmsgid, ap, call.k)
+             : global_context->diagnostic_impl(richloc, call.metadata, option, call.gmsgid, ap,
+                                               call.k);
+  if (logger && call.logs_result)
+    logger->log_bool_result(call.name, emitted);
+  return emitted;
 }
 
-bool report(kind k, rich_location *richloc, const diagnostic_rule_info *metadata, option_id option,
-            const char *gmsgid, va_list *ap) {
-  return global_context->diagnostic_impl(richloc, metadata, option, gmsgid, ap, k);
-}
-
-bool report_n(kind k, rich_location *richloc, option_id option, uint64_t n,
-              const char *singular_gmsgid, const char *plural_gmsgid, va_list *ap) {
-  return global_context->diagnostic_n_impl(richloc, nullptr, option, n, singular_gmsgid,
-                                           plural_gmsgid, ap, k);
-}
+// The body of an entry point that takes its arguments as "...".
+#define WOX_RUN_ENTRY(LAST_NAMED, ...)                                                             \
+  va_list ap;                                                                                      \
+  va_start(ap, LAST_NAMED);                                                                        \
+  const bool emitted = run_entry({__VA_ARGS__}, &ap);                                              \
+  va_end(ap)
 
 } // namespace
 
@@ -99,7 +137,7 @@ nesting_level_scope::~nesting_level_scope() {
 }
 
 void verbatim(const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
+  diagnostics_logger *logger = global_context->get_logger();
   if (logger)
     log_call(*logger, "verbatim").message("zmsgid", gmsgid);
   diagnostics::auto_inc_log_depth depth(logger);
@@ -111,419 +149,206 @@ void verbatim(const char *gmsgid, ...) {
 }
 
 bool emit_diagnostic(kind k, location_t loc, option_id option, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "emit_diagnostic")
-        .location("location", loc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(k, &richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "emit_diagnostic", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "emit_diagnostic", .k = k, .loc = &loc, .option = &option,
+                .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool emit_diagnostic(kind k, rich_location *richloc, option_id option, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "emit_diagnostic")
-        .pointer("richloc", richloc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(k, richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "emit_diagnostic", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "emit_diagnostic", .k = k, .rich_form = true, .richloc = richloc,
+                .option = &option, .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool emit_diagnostic_valist(kind k, location_t loc, option_id option, const char *gmsgid,
                             va_list *ap) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "emit_diagnostic_valist")
-        .location("location", loc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  diagnostics::auto_inc_log_depth depth(logger);
-  rich_location richloc(line_table, loc);
-  const bool emitted = report(k, &richloc, nullptr, option, gmsgid, ap);
-  return logged_result(logger, "emit_diagnostic_valist", emitted);
+  return run_entry({.name = "emit_diagnostic_valist",
+                    .k = k,
+                    .loc = &loc,
+                    .option = &option,
+                    .gmsgid = gmsgid,
+                    .logs_result = true,
+                    .opens_group = false},
+                   ap);
 }
 
 bool emit_diagnostic_valist_meta(kind k, rich_location *richloc,
                                  const diagnostic_rule_info *metadata, option_id option,
                                  const char *gmsgid, va_list *ap) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "emit_diagnostic_valist_meta")
-        .pointer("richloc", richloc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  diagnostics::auto_inc_log_depth depth(logger);
-  const bool emitted = report(k, richloc, metadata, option, gmsgid, ap);
-  return logged_result(logger, "emit_diagnostic_valist_meta", emitted);
+  return run_entry({.name = "emit_diagnostic_valist_meta",
+                    .k = k,
+                    .rich_form = true,
+                    .richloc = richloc,
+                    .metadata = metadata,
+                    .option = &option,
+                    .gmsgid = gmsgid,
+                    .logs_result = true,
+                    .opens_group = false},
+                   ap);
 }
 
 void fatal_error(location_t loc, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "fatal_error").location("location", loc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::fatal, &richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "fatal_error", .k = kind::fatal, .loc = &loc, .gmsgid = gmsgid);
+  (void)emitted;
   wox_unreachable();
 }
 
-// The two internal-error forms differ only in their kind and name.
-[[noreturn]] static void report_internal_error(kind k, const char *function_name,
-                                               const char *gmsgid, va_list *ap) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, function_name).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, current_input_location);
-  report(k, &richloc, nullptr, -1, gmsgid, ap);
-  report_assertion_failure(__FILE__, __LINE__, function_name);
-}
-
 void internal_error(const char *gmsgid, ...) {
-  va_list ap;
-  va_start(ap, gmsgid);
-  report_internal_error(kind::ice, "internal_error", gmsgid, &ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "internal_error", .k = kind::ice, .gmsgid = gmsgid);
+  (void)emitted;
+  wox_unreachable();
 }
 
 void internal_error_no_backtrace(const char *gmsgid, ...) {
-  va_list ap;
-  va_start(ap, gmsgid);
-  report_internal_error(kind::ice_nobt, "internal_error_no_backtrace", gmsgid, &ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "internal_error_no_backtrace", .k = kind::ice_nobt,
+                .gmsgid = gmsgid);
+  (void)emitted;
+  wox_unreachable();
 }
 
 void inform(location_t loc, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "inform").location("location", loc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::note, &richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "inform", .k = kind::note, .loc = &loc, .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 void inform(rich_location *richloc, const char *gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "inform").pointer("richloc", richloc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::note, richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "inform", .k = kind::note, .rich_form = true, .richloc = richloc,
+                .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 void inform_n(location_t loc, uint64_t n, const char *singular_gmsgid, const char *plural_gmsgid,
               ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "inform_n")
-        .location("location", loc)
-        .count("n", int64_t(n))
-        .message("singular_zmsgid", singular_gmsgid)
-        .message("plural_zmsgid", plural_gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, plural_gmsgid);
-  report_n(kind::note, &richloc, -1, n, singular_gmsgid, plural_gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(plural_gmsgid, .name = "inform_n", .k = kind::note, .loc = &loc, .n = &n,
+                .gmsgid = singular_gmsgid, .plural_gmsgid = plural_gmsgid);
+  (void)emitted;
 }
 
 bool warning(option_id option, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "warning").option(option).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, current_input_location);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::warning, &richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "warning", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "warning", .k = kind::warning, .option = &option, .gmsgid = gmsgid,
+                .logs_result = true);
+  return emitted;
 }
 
 bool warning_at(location_t loc, option_id option, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "warning_at")
-        .location("location", loc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::warning, &richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "warning_at", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "warning_at", .k = kind::warning, .loc = &loc, .option = &option,
+                .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool warning_at(rich_location *richloc, option_id option, const char *gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "warning_at")
-        .pointer("richloc", richloc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::warning, richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "warning_at", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "warning_at", .k = kind::warning, .rich_form = true,
+                .richloc = richloc, .option = &option, .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool warning_meta(rich_location *richloc, const diagnostic_rule_info &metadata, option_id option,
                   const char *gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "warning_meta")
-        .pointer("richloc", richloc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::warning, richloc, &metadata, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "warning_meta", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "warning_meta", .k = kind::warning, .rich_form = true,
+                .richloc = richloc, .metadata = &metadata, .option = &option, .gmsgid = gmsgid,
+                .logs_result = true);
+  return emitted;
 }
 
 bool warning_n(location_t loc, option_id option, uint64_t n, const char *singular_gmsgid,
                const char *plural_gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "warning_n")
-        .location("location", loc)
-        .option(option)
-        .count("n", int64_t(n))
-        .message("singular_zmsgid", singular_gmsgid)
-        .message("plural_zmsgid", plural_gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, plural_gmsgid);
-  const bool emitted =
-      report_n(kind::warning, &richloc, option, n, singular_gmsgid, plural_gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "warning_n", emitted);
+  WOX_RUN_ENTRY(plural_gmsgid, .name = "warning_n", .k = kind::warning, .loc = &loc,
+                .option = &option, .n = &n, .gmsgid = singular_gmsgid,
+                .plural_gmsgid = plural_gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool warning_n(rich_location *richloc, option_id option, uint64_t n, const char *singular_gmsgid,
                const char *plural_gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "warning_n")
-        .pointer("richloc", richloc)
-        .option(option)
-        .count("n", int64_t(n))
-        .message("singular_zmsgid", singular_gmsgid)
-        .message("plural_zmsgid", plural_gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, plural_gmsgid);
-  const bool emitted =
-      report_n(kind::warning, richloc, option, n, singular_gmsgid, plural_gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "warning_n", emitted);
+  WOX_RUN_ENTRY(plural_gmsgid, .name = "warning_n", .k = kind::warning, .rich_form = true,
+                .richloc = richloc, .option = &option, .n = &n, .gmsgid = singular_gmsgid,
+                .plural_gmsgid = plural_gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool pedwarn(location_t loc, option_id option, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "pedwarn").location("location", loc).option(option).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::pedwarn, &richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "pedwarn", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "pedwarn", .k = kind::pedwarn, .loc = &loc, .option = &option,
+                .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool pedwarn(rich_location *richloc, option_id option, const char *gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "pedwarn")
-        .pointer("richloc", richloc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::pedwarn, richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "pedwarn", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "pedwarn", .k = kind::pedwarn, .rich_form = true,
+                .richloc = richloc, .option = &option, .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool permerror(location_t loc, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "permerror").location("location", loc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::permerror, &richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "permerror", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "permerror", .k = kind::permerror, .loc = &loc, .gmsgid = gmsgid,
+                .logs_result = true);
+  return emitted;
 }
 
 bool permerror(rich_location *richloc, const char *gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "permerror").pointer("richloc", richloc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::permerror, richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "permerror", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "permerror", .k = kind::permerror, .rich_form = true,
+                .richloc = richloc, .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool permerror_opt(location_t loc, option_id option, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "permerror_opt")
-        .location("location", loc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::permerror, &richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "permerror_opt", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "permerror_opt", .k = kind::permerror, .loc = &loc,
+                .option = &option, .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 bool permerror_opt(rich_location *richloc, option_id option, const char *gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "permerror_opt")
-        .pointer("richloc", richloc)
-        .option(option)
-        .message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  const bool emitted = report(kind::permerror, richloc, nullptr, option, gmsgid, &ap);
-  va_end(ap);
-  return logged_result(logger, "permerror_opt", emitted);
+  WOX_RUN_ENTRY(gmsgid, .name = "permerror_opt", .k = kind::permerror, .rich_form = true,
+                .richloc = richloc, .option = &option, .gmsgid = gmsgid, .logs_result = true);
+  return emitted;
 }
 
 void error(const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "error").message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, current_input_location);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::error, &richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "error", .k = kind::error, .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 void error_n(location_t loc, uint64_t n, const char *singular_gmsgid, const char *plural_gmsgid,
              ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "error_n")
-        .location("location", loc)
-        .count("n", int64_t(n))
-        .message("singular_zmsgid", singular_gmsgid)
-        .message("plural_zmsgid", plural_gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, plural_gmsgid);
-  report_n(kind::error, &richloc, -1, n, singular_gmsgid, plural_gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(plural_gmsgid, .name = "error_n", .k = kind::error, .loc = &loc, .n = &n,
+                .gmsgid = singular_gmsgid, .plural_gmsgid = plural_gmsgid);
+  (void)emitted;
 }
 
 void error_at(location_t loc, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "error_at").location("location", loc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::error, &richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "error_at", .k = kind::error, .loc = &loc, .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 void error_at(rich_location *richloc, const char *gmsgid, ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "error_at").pointer("richloc", richloc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::error, richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "error_at", .k = kind::error, .rich_form = true, .richloc = richloc,
+                .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 void error_meta(rich_location *richloc, const diagnostic_rule_info &metadata, const char *gmsgid,
                 ...) {
   wox_assert(richloc);
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "error_meta").pointer("richloc", richloc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::error, richloc, &metadata, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "error_meta", .k = kind::error, .rich_form = true,
+                .richloc = richloc, .metadata = &metadata, .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 void sorry(const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "sorry").message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, current_input_location);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::sorry, &richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "sorry", .k = kind::sorry, .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 void sorry_at(location_t loc, const char *gmsgid, ...) {
-  diagnostics_logger *logger = entry_logger();
-  if (logger)
-    log_call(*logger, "sorry_at").location("location", loc).message("zmsgid", gmsgid);
-  entry_scope scope(logger);
-  rich_location richloc(line_table, loc);
-  va_list ap;
-  va_start(ap, gmsgid);
-  report(kind::sorry, &richloc, nullptr, -1, gmsgid, &ap);
-  va_end(ap);
+  WOX_RUN_ENTRY(gmsgid, .name = "sorry_at", .k = kind::sorry, .loc = &loc, .gmsgid = gmsgid);
+  (void)emitted;
 }
 
 bool any_error_reported_p() {
