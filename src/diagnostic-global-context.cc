@@ -39,7 +39,11 @@ void init_global_context() {
 }
 
 void destroy_global_context() {
-  global_context->m_sinks.free_storage();
+  // Sinks are deleted only by finish, which a normal exit skips; while the
+  // list still holds them it is kept, so that they stay reachable rather
+  // than leaked behind a freed list.
+  if (global_context->m_sinks.is_empty())
+    global_context->m_sinks.free_storage();
 }
 
 namespace {

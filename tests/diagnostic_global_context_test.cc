@@ -112,6 +112,7 @@ TEST(PrintNotice, SilencedOnlyOnStandardErrorForMachineReadableSinks) {
   EXPECT_EQ(std::ftell(other), 10);
   std::fclose(other);
   owner.finish();
+  owner.m_sinks.free_storage();
 }
 
 // Reports through the global context run in a child process each, since

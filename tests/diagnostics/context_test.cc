@@ -49,7 +49,10 @@ private:
 // end of the scope.
 struct initialised_context {
   initialised_context() { ctx.initialize(10); }
-  ~initialised_context() { ctx.finish(); }
+  ~initialised_context() {
+    ctx.finish();
+    ctx.m_sinks.free_storage();
+  }
   diagnostics::context ctx;
 };
 

@@ -35,7 +35,10 @@ protected:
     ctx.set_sink(sink);
     ctx.m_opt_permissive = 42;
   }
-  void TearDown() override { ctx.finish(); }
+  void TearDown() override {
+    ctx.finish();
+    ctx.m_sinks.free_storage();
+  }
 
   bool report(kind k, option_id option, const char *text) {
     return entry_report(ctx, k, option, "%s", text);
