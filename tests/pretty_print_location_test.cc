@@ -23,8 +23,8 @@ TEST(FormatCallInfo, GetAndSetLocation) {
 
 TEST(FormatCallInfo, LocationsNeedRichLocation) {
   format_call_info info = {"", nullptr, 0, nullptr, nullptr};
-  EXPECT_DEATH(info.get_location(0), "internal error");
-  EXPECT_DEATH(info.set_location(0, 0, DISPLAY_WITH_CARET), "internal error");
+  EXPECT_DEATH(info.get_location(0), "internal compiler error");
+  EXPECT_DEATH(info.set_location(0, 0, DISPLAY_WITH_CARET), "internal compiler error");
 }
 
 } // namespace
