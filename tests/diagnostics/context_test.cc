@@ -13,7 +13,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 using diagnostics::kind;
 
@@ -108,6 +110,31 @@ TEST(ContextSettings, MaxSourceWidth) {
   EXPECT_EQ(ic.ctx.m_source_printing.max_width, 79);
   ic.ctx.set_max_source_width(1);
   EXPECT_EQ(ic.ctx.m_source_printing.max_width, INT_MAX);
+}
+
+// On a terminal the width comes from COLUMNS, one column kept free.
+TEST(ContextSettings, MaxSourceWidthOnATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  FILE *terminal = std::fopen(ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  initialised_context ic;
+  FILE *saved = ic.ctx.get_reference_printer()->m_buffer->m_stream;
+  ic.ctx.get_reference_printer()->m_buffer->m_stream = terminal;
+  const struct {
+    const char *columns;
+    int width;
+  } cases[] = {{"100", 99}, {nullptr, INT_MAX - 1}, {"0", INT_MAX - 1}, {"wide", INT_MAX - 1}};
+  for (const auto &c : cases) {
+    scoped_env env("COLUMNS", c.columns);
+    ic.ctx.set_max_source_width(0);
+    EXPECT_EQ(ic.ctx.m_source_printing.max_width, c.width) << (c.columns ? c.columns : "-");
+  }
+  ic.ctx.get_reference_printer()->m_buffer->m_stream = saved;
+  std::fclose(terminal);
+  close(master);
 }
 
 TEST(ContextSettings, TerminalWidthFromColumns) {

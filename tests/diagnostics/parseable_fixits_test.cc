@@ -4,6 +4,8 @@
 #include "../input-test-support.h"
 #include "../portability/scratch-directory.h"
 #include "diagnostics/file-cache.h"
+#include "diagnostics/sink.h"
+#include "diagnostics/source-printing-fallback.h"
 #include "libpreproc/include/rich-location.h"
 #include "line-table-test.h"
 #include "pretty-print.h"
@@ -72,6 +74,43 @@ TEST(PrintParseableFixits, DisplayColumnsCountWideCharacters) {
   const std::string quoted_path = "fix-it:\"" + path + "\":";
   EXPECT_EQ(fixit_lines(richloc, column_unit::byte), quoted_path + "{1:12-1:18}:\"color\"\n");
   EXPECT_EQ(fixit_lines(richloc, column_unit::display), quoted_path + "{1:10-1:16}:\"color\"\n");
+}
+
+} // namespace
+
+namespace {
+
+// A context with the fix-it hints of every report collected and printed.
+TEST(ReportFixits, ChangeSetAndParseableLines) {
+  line_table_test fixture;
+  source_positions positions("test.c");
+  const location_t c10 = positions.at(5, 10);
+
+  diagnostics::context ctx;
+  ctx.initialize(10);
+  ctx.initialize_fixits_change_set();
+  ctx.m_extra_output_kind = 1;
+  FILE *out = std::tmpfile();
+  ctx.get_reference_printer()->m_buffer->m_stream = out;
+  ctx.get_sink(0).get_printer()->m_buffer->m_stream = out;
+
+  rich_location applicable(line_table, c10);
+  applicable.add_insertion_before(c10, "x");
+  diagnostics::report_at_context(&ctx, diagnostics::kind::error, &applicable, nullptr, -1, "e");
+  rich_location shown_only(line_table, c10);
+  shown_only.add_insertion_before(c10, "y");
+  shown_only.fixits_cannot_be_auto_applied();
+  diagnostics::report_at_context(&ctx, diagnostics::kind::warning, &shown_only, nullptr, 0, "w");
+  EXPECT_EQ(ctx.get_fixits_change_set()->get_num_fixits_seen(), 1u);
+
+  std::string text(size_t(std::ftell(out)), '\0');
+  std::rewind(out);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+  EXPECT_EQ(text, "error: e\nfix-it:\"test.c\":{5:10-5:10}:\"x\"\n"
+                  "warning: w\nfix-it:\"test.c\":{5:10-5:10}:\"y\"\n");
+  ctx.finish();
+  ctx.m_sinks.free_storage();
+  std::fclose(out);
 }
 
 } // namespace
