@@ -138,6 +138,35 @@ TEST(GoldenLog, PermerrorWithoutOption) {
                    "  diagnostics::context::end_group: ending group\n");
 }
 
+TEST(GoldenLog, AddedSinkIsDumpedOneLevelDeeper) {
+  const diag_run r = run_diag_script("reenter\n", {"WOX_DIAGNOSTICS_LOG=@"});
+  EXPECT_EQ(r.status, 0);
+  const std::string head = "diagnostics::context::initialize\n"
+                           "diagnostics::context::add_sink\n"
+                           "  printer:\n";
+  EXPECT_EQ(r.log.substr(0, head.size()), head);
+}
+
+// The teardown dump sits one level below the finish line, which is as deep
+// as the report that reached the error limit.
+TEST(GoldenLog, FinishDumpsTheContext) {
+  const diag_run r =
+      run_diag_script("set max-errors 1\nerror one\nerror two\n", {"WOX_DIAGNOSTICS_LOG=@"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.log.find("      diagnostics::context::finish\n"
+                       "        diagnostics::context:\n"
+                       "          counts:\n"
+                       "            error: 1\n"
+                       "          reference printer:\n"),
+            std::string::npos)
+      << r.log;
+  EXPECT_NE(r.log.find("          output sinks:\n"
+                       "            sink 0 (fallback_text_sink):\n"
+                       "              printer:\n"),
+            std::string::npos)
+      << r.log;
+}
+
 TEST(GoldenLog, UnopenableLogIsSilentlySkipped) {
   const diag_run r =
       run_diag_script("warning careful\n", {"WOX_DIAGNOSTICS_LOG=/nonexistent-dir/log"});
