@@ -167,21 +167,12 @@ void context::classify_diagnostics(option_id option, kind new_kind, location_t w
 
 namespace {
 
-// Lowers the log depth raised at the start of a report on every path out.
+// Logs the start of a report and keeps the log one level deeper on every
+// path out of it.
 class report_log_scope {
 public:
-  explicit report_log_scope(diagnostics_logger *logger) : m_logger(logger) {
-    if (m_logger) {
-      m_logger->log_line("diagnostics::context::report_diagnostic");
-      m_logger->inc_depth();
-    }
-  }
-  ~report_log_scope() {
-    if (m_logger)
-      m_logger->dec_depth();
-  }
-  report_log_scope(const report_log_scope &) = delete;
-  report_log_scope &operator=(const report_log_scope &) = delete;
+  explicit report_log_scope(diagnostics_logger *logger)
+      : m_logger(log_start(logger)), m_depth(logger) {}
 
   void reject(const char *reason) {
     if (m_logger)
@@ -189,7 +180,14 @@ public:
   }
 
 private:
+  static diagnostics_logger *log_start(diagnostics_logger *logger) {
+    if (logger)
+      logger->log_line("diagnostics::context::report_diagnostic");
+    return logger;
+  }
+
   diagnostics_logger *m_logger;
+  auto_inc_log_depth m_depth;
 };
 
 bool ice_kind_p(kind k) {

@@ -213,38 +213,35 @@ void context::set_max_source_width(int value) {
   m_source_printing.max_width = value <= 0 ? INT_MAX : value;
 }
 
+// Applies SET to the reference printer and to the printers of the sinks
+// that follow it.
+template <typename Setter> static void set_tracking_printers(context &ctx, Setter set) {
+  set(ctx.m_reference_printer);
+  for (sink *s : ctx.m_sinks)
+    if (s->tracks_reference_printer_p())
+      set(s->get_printer());
+}
+
 void context::apply_color_mode(int rule) {
   if (rule < 0)
     rule = int(color_rule::automatic);
   const bool show_color = colorize_init(color_rule(rule));
-  m_reference_printer->m_show_color = show_color;
-  for (sink *s : m_sinks)
-    if (s->tracks_reference_printer_p())
-      s->get_printer()->m_show_color = show_color;
+  set_tracking_printers(*this, [=](text_printer *pp) { pp->m_show_color = show_color; });
 }
 
 void context::apply_url_mode(int rule) {
   if (rule < 0)
     rule = int(url_rule::automatic);
   const url_format format = determine_url_format(url_rule(rule));
-  m_reference_printer->m_url_format = format;
-  for (sink *s : m_sinks)
-    if (s->tracks_reference_printer_p())
-      s->get_printer()->m_url_format = format;
+  set_tracking_printers(*this, [=](text_printer *pp) { pp->m_url_format = format; });
 }
 
 void context::apply_highlight_colors(bool flag) {
-  m_reference_printer->m_show_highlight_colors = flag;
-  for (sink *s : m_sinks)
-    if (s->tracks_reference_printer_p())
-      s->get_printer()->m_show_highlight_colors = flag;
+  set_tracking_printers(*this, [=](text_printer *pp) { pp->m_show_highlight_colors = flag; });
 }
 
 void context::set_location_prefixing(prefixing_rule rule) {
-  m_reference_printer->m_prefixing_rule = rule;
-  for (sink *s : m_sinks)
-    if (s->tracks_reference_printer_p())
-      s->get_printer()->m_prefixing_rule = rule;
+  set_tracking_printers(*this, [=](text_printer *pp) { pp->m_prefixing_rule = rule; });
 }
 
 void context::set_format_decoder(printer_fn decoder) {
