@@ -20,9 +20,16 @@ list(APPEND wox_diagnostics_sources
   diagnostics/parseable-fixits.cc
   diagnostics/sink.cc)
 
+# Location text, the text sink, output specs.
+list(APPEND wox_diagnostics_sources
+  diagnostics/location-text.cc
+  diagnostics/output-spec.cc
+  diagnostics/text-sink.cc)
+
 # Stand-ins that the real subsystems replace.
 list(APPEND wox_diagnostics_sources
   diagnostics/backtrace-fallback.cc
+  diagnostics/canvas-fallback.cc
   diagnostics/source-printing-fallback.cc
   diagnostics/structured-output-fallback.cc
   diagnostics/text-sink-fallback.cc)
