@@ -22,6 +22,16 @@ public:
   // Makes one per-sink buffer for each sink of the context, on first use.
   void ensure_per_sink_buffers();
 
+  // Whether nothing is held.
+  bool empty_p() const;
+  // Shows what is held, counts it in the context and acts on it as if it
+  // had been reported now.
+  void flush();
+  // Discards what is held.
+  void clear();
+  // Appends what is held to DEST, a buffer of the same context.
+  void move_to(diagnostic_buffer &dest);
+
   int diagnostic_count(kind k) const { return m_diagnostic_counters.get(k); }
   kind_counters &get_counters() { return m_diagnostic_counters; }
   auto_delete_vec<sink_buffer> *get_per_sink_buffers() const { return m_per_sink_buffers; }

@@ -451,3 +451,11 @@ void text_sink_buffer::flush() {
 }
 
 } // namespace diagnostics
+
+namespace diagnostics {
+
+location_print_settings::location_print_settings(const text_sink &sink)
+    : m_column_converter(sink.get_column_converter()),
+      m_show_column(sink.get_context().m_show_column) {}
+
+} // namespace diagnostics

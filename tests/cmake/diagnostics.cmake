@@ -17,3 +17,16 @@ wox_test(diagnostics_fixits_test
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/parseable_fixits_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
+
+# Location text and output specs.
+list(APPEND wox_diagnostics_text_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/location_text_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/output_spec_test.cc)
+
+# The text sink and its buffers, with the process-wide line table installed
+# for include chains and macro notes.
+list(APPEND wox_diagnostics_text_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/text_sink_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc)
+
+wox_test(diagnostics_text_test SOURCES ${wox_diagnostics_text_tests} LIBS wox_diagnostics)

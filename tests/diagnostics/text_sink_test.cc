@@ -1,0 +1,410 @@
+// The text sink: prefixes, include chains, nesting, suffixes, verbatim text,
+// diagrams, the "treated as errors" line and its share of diagnostic
+// buffers.
+#include "diagnostics/buffering.h"
+#include "diagnostics/canvas-fallback.h"
+#include "diagnostics/metadata.h"
+#include "diagnostics/option-query.h"
+#include "line-table-test.h"
+#include "portability/alloc-or-die.h"
+#include "text-sink-test-support.h"
+
+#include <gtest/gtest.h>
+
+using diagnostics::kind;
+
+namespace {
+
+TEST(TextSink, LocationlessErrorAndWarning) {
+  text_sink_context t;
+  t.report(kind::error, 0, "missing %qs", "thing");
+  t.report(kind::warning, 0, "careful");
+  EXPECT_EQ(t.output(), "PROGNAME: error: missing 'thing'\nPROGNAME: warning: careful\n");
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 1);
+}
+
+TEST(TextSink, PrefixWithAndWithoutColumns) {
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+  linemap_line_start(line_table, 42, 80);
+  const location_t loc = linemap_position_for_column(line_table, 10);
+  text_sink_context t;
+  t.report(kind::error, loc, "one");
+  t.ctx.m_show_column = true;
+  t.report(kind::error, loc, "two");
+  EXPECT_EQ(t.output(), "foo.c:42: error: one\nfoo.c:42:10: error: two\n");
+}
+
+// a.c line 1 includes a.h; a.h includes b.h at 3:10 and c.h at 4:10.
+struct include_scenario {
+  location_t in_b, in_b_again, in_c;
+
+  include_scenario() {
+    linemap_add(line_table, LC_ENTER, 0, "a.c", 1);
+    linemap_line_start(line_table, 1, 80);
+    linemap_position_for_column(line_table, 1);
+    linemap_add(line_table, LC_ENTER, 0, "a.h", 1);
+    linemap_line_start(line_table, 3, 80);
+    const location_t a_h_3_10 = linemap_position_for_column(line_table, 10);
+    linemap_add(line_table, LC_ENTER, 0, "b.h", 1);
+    linemap_line_start(line_table, 1, 80);
+    in_b = linemap_position_for_column(line_table, 2);
+    in_b_again = linemap_position_for_column(line_table, 5);
+    linemap_set_included_from(line_table, in_b, a_h_3_10);
+    linemap_add(line_table, LC_LEAVE, 0, nullptr, 0);
+    linemap_line_start(line_table, 4, 80);
+    const location_t a_h_4_10 = linemap_position_for_column(line_table, 10);
+    linemap_add(line_table, LC_ENTER, 0, "c.h", 1);
+    linemap_line_start(line_table, 1, 80);
+    in_c = linemap_position_for_column(line_table, 2);
+    linemap_set_included_from(line_table, in_c, a_h_4_10);
+  }
+};
+
+TEST(TextSink, IncludeChainsAreShownOnce) {
+  line_table_test fixture;
+  include_scenario s;
+  text_sink_context t;
+  t.ctx.m_show_column = true;
+  t.report(kind::error, s.in_b, "first");
+  t.report(kind::error, s.in_b_again, "second");
+  t.report(kind::error, s.in_c, "third");
+  EXPECT_EQ(t.output(), "In file included from a.h:3:10,\n"
+                        "                 from a.c:1:\n"
+                        "b.h:1:2: error: first\n"
+                        "b.h:1:5: error: second\n"
+                        "In file included from a.h:4:10:\n"
+                        "c.h:1:2: error: third\n");
+}
+
+TEST(TextSink, NestingPrefixes) {
+  struct row {
+    int charset;
+    bool levels;
+    kind k;
+    const char *expected;
+  };
+  const row rows[] = {
+      {2, true, kind::error, "  \u2022 (level 1):error: inner\n"},
+      {0, true, kind::error, "  * (level 1):error: inner\n"},
+      {2, false, kind::warning, "  \u2022 warning: inner\n"},
+      {2, true, kind::note, "  \u2022 (level 1):inner\n"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.expected);
+    text_sink_context t;
+    t.ctx.set_text_art_charset(r.charset);
+    t.sink->set_show_nesting(true);
+    t.sink->set_show_nesting_levels(r.levels);
+    t.ctx.push_nesting_level();
+    t.report(r.k, 0, "inner");
+    t.ctx.pop_nesting_level();
+    t.report(kind::error, 0, "outer");
+    EXPECT_EQ(t.output(), std::string(r.expected) + "PROGNAME: error: outer\n");
+  }
+}
+
+TEST(TextSink, NestingLocationsOncePerLocation) {
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
+  linemap_line_start(line_table, 7, 80);
+  const location_t loc = linemap_position_for_column(line_table, 3);
+  text_sink_context t;
+  t.ctx.set_text_art_charset(1);
+  t.sink->set_show_nesting(true);
+  t.sink->set_show_locations_in_nesting(true);
+  t.sink->set_show_nesting_levels(true);
+  t.ctx.push_nesting_level();
+  t.ctx.push_nesting_level();
+  t.report(kind::error, loc, "a");
+  t.report(kind::error, loc, "b");
+  t.ctx.set_nesting_level(0);
+  EXPECT_EQ(t.output(), "    * (level 2):error: a\n"
+                        "      (level 2):foo.c:7:\n"
+                        "    * (level 2):error: b\n");
+}
+
+class cwe_metadata : public diagnostics::diagnostic_rule_info {};
+
+TEST(TextSink, CweSuffixWithAndWithoutUrls) {
+  cwe_metadata metadata;
+  metadata.add_cwe(415);
+  text_sink_context t;
+  t.report_with(kind::warning, 0, &metadata, 0, "double free");
+  t.ctx.m_show_cwe = true;
+  t.report_with(kind::warning, 0, &metadata, 0, "double free");
+  t.sink->get_printer()->m_url_format = diagnostics::url_format::st;
+  t.report_with(kind::warning, 0, &metadata, 0, "double free");
+  char *url = diagnostics::cwe_url(415);
+  EXPECT_EQ(t.output(), std::string("PROGNAME: warning: double free\n"
+                                    "PROGNAME: warning: double free [CWE-415]\n"
+                                    "PROGNAME: warning: double free [\33]8;;") +
+                            url + "\33\\CWE-415\33]8;;\33\\]\n");
+  free(url);
+}
+
+class test_rule : public diagnostics::rule_reference {
+public:
+  test_rule(const char *text, const char *url) : m_text(text), m_url(url) {}
+  char *make_rule_text() const override { return m_text ? strdup_or_die(m_text) : nullptr; }
+  char *make_rule_url() const override { return m_url ? strdup_or_die(m_url) : nullptr; }
+
+private:
+  const char *m_text;
+  const char *m_url;
+};
+
+TEST(TextSink, RuleSuffixes) {
+  const test_rule linked("MISRA 1.2", "https://example.org/r12");
+  const test_rule nameless(nullptr, "https://example.org/none");
+  const test_rule plain("R7", nullptr);
+  cwe_metadata metadata;
+  metadata.add_rule(linked);
+  metadata.add_rule(nameless);
+  metadata.add_rule(plain);
+  text_sink_context t;
+  t.ctx.m_show_rules = true;
+  t.report_with(kind::error, 0, &metadata, 0, "bad");
+  t.sink->get_printer()->m_url_format = diagnostics::url_format::bel;
+  t.report_with(kind::error, 0, &metadata, 0, "bad");
+  EXPECT_EQ(t.output(), "PROGNAME: error: bad [MISRA 1.2] [R7]\n"
+                        "PROGNAME: error: bad [\33]8;;https://example.org/r12\aMISRA 1.2"
+                        "\33]8;;\a] [R7]\n");
+}
+
+class test_option_query : public diagnostics::option_query {
+public:
+  bool enabled_p(option_id) const override { return true; }
+  maybe_owned_text option_name(option_id option, kind initial, kind final_kind) const override {
+    if (option == 0)
+      return maybe_owned_text();
+    if (initial == kind::warning && final_kind == kind::error)
+      return maybe_owned_text::owned(strdup_or_die("-Werror=unused"));
+    return maybe_owned_text::borrowed("-Wunused");
+  }
+  maybe_owned_text option_url(option_id) const override {
+    return maybe_owned_text::borrowed("https://example.org/Wunused");
+  }
+};
+
+TEST(TextSink, OptionSuffix) {
+  text_sink_context t;
+  t.ctx.set_option_query(new test_option_query, 1);
+  t.ctx.m_show_option_requested = true;
+  t.report_with(kind::warning, 0, nullptr, 7, "unused x");
+  t.report_with(kind::error, 0, nullptr, 0, "no option");
+  t.ctx.set_warning_as_error_requested(true);
+  t.report_with(kind::warning, 0, nullptr, 7, "unused y");
+  t.sink->get_printer()->m_url_format = diagnostics::url_format::st;
+  t.ctx.set_warning_as_error_requested(false);
+  t.report_with(kind::warning, 0, nullptr, 7, "unused z");
+  EXPECT_EQ(t.output(), "PROGNAME: warning: unused x [-Wunused]\n"
+                        "PROGNAME: error: no option\n"
+                        "PROGNAME: error: unused y [-Werror=unused]\n"
+                        "PROGNAME: warning: unused z [\33]8;;https://example.org/Wunused\33\\"
+                        "-Wunused\33]8;;\33\\]\n");
+}
+
+TEST(TextSink, WarningsTreatedAsErrorsLine) {
+  struct row {
+    bool werror_for_all;
+    const char *expected;
+  };
+  const row rows[] = {{true, "PROGNAME: all warnings being treated as errors\n"},
+                      {false, "PROGNAME: some warnings being treated as errors\n"}};
+  for (const row &r : rows) {
+    text_sink_context t;
+    if (r.werror_for_all)
+      t.ctx.set_warning_as_error_requested(true);
+    else
+      t.ctx.classify_diagnostics(5, kind::error, 0);
+    t.report_with(kind::warning, 0, nullptr, 5, "w");
+    t.finish();
+    EXPECT_EQ(t.output(), std::string("PROGNAME: error: w\n") + r.expected);
+  }
+  text_sink_context plain;
+  plain.report(kind::error, 0, "e");
+  plain.finish();
+  EXPECT_EQ(plain.output(), "PROGNAME: error: e\n");
+}
+
+void report_verbatim(diagnostics::context &ctx, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  format_call_info info = {format, &ap, 0, nullptr, nullptr};
+  ctx.report_verbatim(info);
+  va_end(ap);
+}
+
+TEST(TextSink, DiagramVerbatimAndNote) {
+  text_sink_context t;
+  t.ctx.set_text_art_charset(1);
+  t.ctx.begin_group();
+  t.report(kind::warning, 0, "see below");
+  text_art::canvas canvas;
+  canvas.add_row("+--+   ");
+  canvas.add_row("|ab|");
+  t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
+  t.ctx.end_group();
+  report_verbatim(t.ctx, "raw %s", "text");
+  t.sink->emit_note(0, "a note %i", 3);
+  pp_flush_output(t.sink->get_printer());
+  EXPECT_EQ(t.output(), "PROGNAME: warning: see below\n\n  +--+\n  |ab|\n\nraw text\n"
+                        "PROGNAME: note: a note 3\n");
+}
+
+TEST(TextSink, NoDiagramWithoutTheme) {
+  text_sink_context t;
+  t.ctx.set_text_art_charset(0);
+  text_art::canvas canvas;
+  canvas.add_row("x");
+  t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TextSink, InhibitedNotesAreNotEmitted) {
+  text_sink_context t;
+  t.ctx.m_inhibit_notes_p = true;
+  t.sink->emit_note(0, "hidden");
+  pp_flush_output(t.sink->get_printer());
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TextSink, FileNamePrefixText) {
+  text_sink_context t;
+  char *text = t.sink->file_name_prefix_text("foo.c");
+  EXPECT_STREQ(text, "foo.c: ");
+  free(text);
+}
+
+// Buffers.
+
+TEST(TextSinkBuffer, HeldFlushedAndCounted) {
+  text_sink_context t;
+  diagnostics::diagnostic_buffer buffer(t.ctx);
+  EXPECT_TRUE(buffer.empty_p());
+  t.report(kind::error, 0, "direct");
+  t.ctx.set_diagnostic_buffer(&buffer);
+  t.report(kind::error, 0, "held");
+  t.ctx.set_diagnostic_buffer(nullptr);
+  EXPECT_EQ(t.output(), "PROGNAME: error: direct\n");
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 1);
+  EXPECT_EQ(buffer.diagnostic_count(kind::error), 1);
+  EXPECT_FALSE(buffer.empty_p());
+
+  // The buffer's text goes to the buffer's own stream, standard error; aim
+  // it at the test's stream.
+  auto &shares = *buffer.get_per_sink_buffers();
+  static_cast<diagnostics::text_sink_buffer *>(shares[0])->get_output_buffer().m_stream =
+      t.sink->get_printer()->m_buffer->m_stream;
+  buffer.flush();
+  EXPECT_EQ(t.output(), "PROGNAME: error: direct\nPROGNAME: error: held\n");
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 2);
+  EXPECT_EQ(buffer.diagnostic_count(kind::error), 0);
+  EXPECT_TRUE(buffer.empty_p());
+}
+
+TEST(TextSinkBuffer, ClearedNeverShown) {
+  text_sink_context t;
+  diagnostics::diagnostic_buffer buffer(t.ctx);
+  t.ctx.set_diagnostic_buffer(&buffer);
+  t.report(kind::error, 0, "held");
+  t.ctx.set_diagnostic_buffer(nullptr);
+  t.ctx.m_last_location = 5;
+  buffer.clear();
+  EXPECT_TRUE(buffer.empty_p());
+  EXPECT_EQ(buffer.diagnostic_count(kind::error), 0);
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 0);
+  EXPECT_EQ(t.ctx.m_last_location, 0u);
+  buffer.flush();
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TextSinkBuffer, MovedBetweenBuffers) {
+  text_sink_context t;
+  diagnostics::diagnostic_buffer a(t.ctx), b(t.ctx), c(t.ctx);
+  // A buffer that never held anything moves nothing.
+  c.move_to(a);
+  EXPECT_EQ(a.get_per_sink_buffers(), nullptr);
+
+  t.ctx.set_diagnostic_buffer(&a);
+  t.report(kind::warning, 0, "one");
+  t.ctx.set_diagnostic_buffer(&b);
+  t.report(kind::error, 0, "two");
+  t.report(kind::warning, 0, "three");
+  t.ctx.set_diagnostic_buffer(nullptr);
+
+  // Into a buffer with shares of its own: the text is appended.
+  b.move_to(a);
+  EXPECT_TRUE(b.empty_p());
+  EXPECT_EQ(b.diagnostic_count(kind::warning), 0);
+  EXPECT_EQ(a.diagnostic_count(kind::warning), 2);
+  EXPECT_EQ(a.diagnostic_count(kind::error), 1);
+  auto *share = static_cast<diagnostics::text_sink_buffer *>((*a.get_per_sink_buffers())[0]);
+  output_buffer &out = share->get_output_buffer();
+  EXPECT_EQ(std::string(static_cast<const char *>(obstack_current_base(out.m_obstack)),
+                        obstack_current_size(out.m_obstack)),
+            "PROGNAME: warning: one\nPROGNAME: error: two\nPROGNAME: warning: three\n");
+  EXPECT_EQ(out.m_line_length, 0);
+
+  // Into a buffer without shares: it takes them over.
+  a.move_to(c);
+  EXPECT_EQ(a.get_per_sink_buffers(), nullptr);
+  EXPECT_EQ(c.diagnostic_count(kind::warning), 2);
+  EXPECT_FALSE(c.empty_p());
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TextSinkBuffer, MoveKeepsLineLengthOfPartialLine) {
+  text_sink_context t;
+  diagnostics::text_sink_buffer from(*t.sink), to(*t.sink);
+  output_buffer_append_r(&from.get_output_buffer(), "ab\ncde", 6);
+  output_buffer_append_r(&to.get_output_buffer(), "x", 1);
+  from.move_to(to);
+  EXPECT_TRUE(from.empty_p());
+  EXPECT_EQ(from.get_output_buffer().m_line_length, 0);
+  EXPECT_EQ(to.get_output_buffer().m_line_length, 3);
+}
+
+TEST(TextSinkBuffer, FatalErrorsActOnFlush) {
+  EXPECT_EXIT(
+      {
+        text_sink_context t;
+        t.ctx.m_fatal_errors = true;
+        diagnostics::diagnostic_buffer buffer(t.ctx);
+        t.ctx.set_diagnostic_buffer(&buffer);
+        t.report(kind::error, 0, "held");
+        t.ctx.set_diagnostic_buffer(nullptr);
+        buffer.flush();
+      },
+      testing::ExitedWithCode(1),
+      "PROGNAME: error: held\ncompilation terminated due to -Wfatal-errors.\n");
+}
+
+TEST(TextSinkBuffer, WarningsFlushWithoutTermination) {
+  text_sink_context t;
+  t.ctx.m_fatal_errors = true;
+  diagnostics::diagnostic_buffer buffer(t.ctx);
+  t.ctx.set_diagnostic_buffer(&buffer);
+  t.report(kind::warning, 0, "held");
+  t.ctx.set_diagnostic_buffer(nullptr);
+  buffer.flush();
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::warning), 1);
+}
+
+TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
+  EXPECT_EXIT(
+      {
+        text_sink_context t;
+        t.ctx.m_max_errors = 1;
+        diagnostics::diagnostic_buffer buffer(t.ctx);
+        t.report(kind::error, 0, "direct");
+        t.ctx.set_diagnostic_buffer(&buffer);
+        t.report(kind::warning, 0, "held");
+        t.ctx.set_diagnostic_buffer(nullptr);
+        buffer.flush();
+      },
+      testing::ExitedWithCode(1), "compilation terminated due to -fmax-errors=1.\n");
+}
+
+} // namespace
