@@ -23,6 +23,7 @@ list(APPEND wox_diagnostics_sources
 # Location text, the text sink, output specs.
 list(APPEND wox_diagnostics_sources
   diagnostics/location-text.cc
+  diagnostics/macro-unwinding.cc
   diagnostics/output-spec.cc
   diagnostics/text-sink.cc)
 

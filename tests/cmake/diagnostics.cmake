@@ -26,6 +26,7 @@ list(APPEND wox_diagnostics_text_tests
 # The text sink and its buffers, with the process-wide line table installed
 # for include chains and macro notes.
 list(APPEND wox_diagnostics_text_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/macro_unwinding_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/text_sink_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc)
 
