@@ -32,8 +32,7 @@ list(APPEND wox_diagnostics_sources
   diagnostics/backtrace-fallback.cc
   diagnostics/canvas-fallback.cc
   diagnostics/source-printing-fallback.cc
-  diagnostics/structured-output-fallback.cc
-  diagnostics/text-sink-fallback.cc)
+  diagnostics/structured-output-fallback.cc)
 
 wox_library(wox_diagnostics SOURCES ${wox_diagnostics_sources}
   DEPS wox_core wox_locations wox_portability)

@@ -6,12 +6,13 @@
 #include "diagnostics/client-data-hooks.h"
 #include "diagnostics/color.h"
 #include "diagnostics/file-cache.h"
+#include "diagnostics/location-text.h"
 #include "diagnostics/logging.h"
 #include "diagnostics/option-query.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/source-printing-fallback.h"
 #include "diagnostics/text-art-fallback.h"
-#include "diagnostics/text-sink-fallback.h"
+#include "diagnostics/text-sink.h"
 #include "dump-helpers.h"
 #include "portability/alloc-or-die.h"
 #include "portability/argv.h"
@@ -90,13 +91,11 @@ void context::initialize(int n_opts) {
   m_inhibit_warnings = false;
   m_warn_system_headers = false;
   m_max_errors = 0;
-  // The text sink's default starter and finalizer, and source quoting's
-  // default span starters, come with those subsystems; until then nothing
-  // reads these.
-  m_text_starter = nullptr;
-  m_text_start_span = nullptr;
+  m_text_starter = text_sink_default_starter;
+  m_text_start_span = print_span_start_as_text;
+  // The HTML form comes with the structured outputs.
   m_html_start_span = nullptr;
-  m_text_finalizer = nullptr;
+  m_text_finalizer = text_sink_default_finalizer;
   m_internal_error = nullptr;
   m_adjust_diagnostic_info = nullptr;
   m_option_query = nullptr;
@@ -132,7 +131,7 @@ void context::initialize(int n_opts) {
   m_emission_count = 0;
   m_inhibiting_notes_from = 0;
 
-  m_sinks.safe_push(new fallback_text_sink(*this));
+  m_sinks.safe_push(new text_sink(*this, true));
 
   m_set_locations_cb = nullptr;
   m_client_data_hooks = nullptr;

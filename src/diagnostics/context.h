@@ -35,7 +35,7 @@ class diagnostic_buffer;
 class diagnostic_rule_info;
 class diagnostics_logger;
 class diagram;
-class location_print_policy;
+class location_print_settings;
 class logical_location_manager;
 class option_query;
 class sink;
@@ -62,9 +62,9 @@ public:
 using text_starter_fn = void (*)(text_sink &sink, const diagnostic_record &diagnostic);
 using text_finalizer_fn = void (*)(text_sink &sink, const diagnostic_record &diagnostic,
                                    kind initial_kind);
-using text_start_span_fn = void (*)(const location_print_policy &policy, text_printer *pp,
+using text_start_span_fn = void (*)(const location_print_settings &policy, text_printer *pp,
                                     const expanded_location &exploc);
-using html_start_span_fn = void (*)(const location_print_policy &policy, xml::printer &xp,
+using html_start_span_fn = void (*)(const location_print_settings &policy, xml::printer &xp,
                                     const expanded_location &exploc);
 using internal_error_fn = void (*)(class context *ctx, const char *format, va_list *args);
 using adjust_diagnostic_fn = void (*)(class context *ctx, diagnostic_record *diagnostic);
@@ -92,6 +92,10 @@ public:
   void apply_url_mode(int rule);
   void apply_highlight_colors(bool flag);
   void set_location_prefixing(prefixing_rule rule);
+  // Nesting display of the text sinks that follow the reference printer.
+  void apply_show_nesting(bool flag);
+  void apply_show_nesting_locations(bool flag);
+  void apply_show_nesting_levels(bool flag);
   void set_format_decoder(printer_fn decoder);
   void replace_reference_printer(text_printer *printer);
   void refresh_sink_printers();

@@ -283,7 +283,7 @@ TEST(ContextDump, HeadingsInOrder) {
                             "  counts:\n",
                             "  reference printer:\n",
                             "  output sinks:\n",
-                            "    sink 0 (fallback_text_sink):\n",
+                            "    sink 0 (text_sink):\n",
                             "  diagnostic buffer:\n",
                             "  file cache:\n",
                             "  client data hooks:\n    (none)\n"};
