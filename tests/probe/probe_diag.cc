@@ -1,6 +1,13 @@
-// wox-probe diag SCRIPT: reports the diagnostics of a script through the
-// global context and exits as the engine decides (0, or 1 when an error was
-// counted, unless the engine ends the process first).
+// wox-probe diag [OPTION...] SCRIPT: reports the diagnostics of a script
+// through the global context and exits as the engine decides (0, or 1 when
+// an error was counted, unless the engine ends the process first). Messages
+// start with the program name "wox-probe".
+//
+// Options, applied in order once the context is initialised:
+//   -fdiagnostics-color=always|never|auto
+//   -fdiagnostics-add-output=SPEC   adds the sink made from SPEC
+//   -fdiagnostics-set-output=SPEC   replaces every sink by it
+// A spec that cannot be made into a sink is reported as an error.
 //
 // One command per line; blank lines and lines starting with '#' are skipped:
 //   KIND [OPTION] MESSAGE   report MESSAGE as KIND (error, warning, note,
@@ -21,6 +28,8 @@
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "diagnostics/diagnostic.h"
+#include "diagnostics/location-text.h"
+#include "diagnostics/output-spec.h"
 #include "diagnostics/sink.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -171,14 +180,57 @@ int apply_setting(const std::vector<std::string> &words) {
   return 0;
 }
 
+// Output specs name no file here, so file outputs need a "file" key.
+class probe_spec_context : public diagnostics::context_output_spec_context {
+public:
+  probe_spec_context(const char *option_name, const char *spec)
+      : context_output_spec_context(option_name, spec, nullptr, *global_context, line_table, 0) {}
+  const char *get_base_filename() const override { return nullptr; }
+};
+
+bool option_value(const char *arg, const char *option, const char **value) {
+  const size_t length = std::strlen(option);
+  if (std::strncmp(arg, option, length) != 0)
+    return false;
+  *value = arg + length;
+  return true;
+}
+
+// Applies one option; false when it is not one.
+bool apply_option(const char *arg) {
+  const char *value;
+  if (option_value(arg, "-fdiagnostics-color=", &value)) {
+    const char *const rules[] = {"never", "always", "auto"};
+    for (int rule = 0; rule < 3; rule++)
+      if (!std::strcmp(value, rules[rule])) {
+        global_context->apply_color_mode(rule);
+        return true;
+      }
+    return false;
+  }
+  const bool add = option_value(arg, "-fdiagnostics-add-output=", &value);
+  if (!add && !option_value(arg, "-fdiagnostics-set-output=", &value))
+    return false;
+  probe_spec_context ctxt(add ? "-fdiagnostics-add-output=" : "-fdiagnostics-set-output=", value);
+  if (diagnostics::sink *made = diagnostics::make_sink_from_spec(ctxt, *global_context)) {
+    if (add)
+      global_context->add_sink(made);
+    else
+      global_context->set_sink(made);
+  }
+  return true;
+}
+
 } // namespace
 
-PROBE_COMMAND(diag, "SCRIPT") {
-  if (args.size() != 1)
+PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] "
+                    "[-fdiagnostics-set-output=SPEC]... SCRIPT") {
+  if (args.empty())
     return probe::usage_error("diag");
-  FILE *script = std::fopen(args[0], "r");
+  const char *script_path = args.back();
+  FILE *script = std::fopen(script_path, "r");
   if (!script) {
-    std::perror(args[0]);
+    std::perror(script_path);
     return 2;
   }
   std::vector<std::string> lines;
@@ -192,8 +244,13 @@ PROBE_COMMAND(diag, "SCRIPT") {
   }
   std::fclose(script);
 
-  if (lines.empty() || lines[0] != "noinit")
+  progname = "wox-probe";
+  if (lines.empty() || lines[0] != "noinit") {
     global_context->initialize(1000);
+    for (size_t i = 0; i + 1 < args.size(); i++)
+      if (!apply_option(args[i]))
+        return probe::usage_error("diag");
+  }
 
   int enclosing_groups = 0;
   for (const std::string &line : lines) {
