@@ -21,7 +21,8 @@ wox_test(diagnostics_fixits_test
 # Location text and output specs.
 list(APPEND wox_diagnostics_text_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/location_text_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/output_spec_test.cc)
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/output_spec_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/text_output_test.cc)
 
 # The text sink and its buffers, with the process-wide line table installed
 # for include chains and macro notes.

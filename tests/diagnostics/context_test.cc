@@ -279,14 +279,10 @@ TEST(ContextDump, HeadingsInOrder) {
   std::rewind(out);
   EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
   std::fclose(out);
-  const char *headings[] = {"diagnostics::context:\n",
-                            "  counts:\n",
-                            "  reference printer:\n",
-                            "  output sinks:\n",
-                            "    sink 0 (text_sink):\n",
-                            "  diagnostic buffer:\n",
-                            "  file cache:\n",
-                            "  client data hooks:\n    (none)\n"};
+  const char *headings[] = {"diagnostics::context:\n",   "  counts:\n",
+                            "  reference printer:\n",    "  output sinks:\n",
+                            "    sink 0 (text_sink):\n", "  diagnostic buffer:\n",
+                            "  file cache:\n",           "  client data hooks:\n    (none)\n"};
   size_t at = 0;
   for (const char *heading : headings) {
     const size_t found = text.find(heading, at);

@@ -33,8 +33,10 @@ inline std::string read_whole_file(const std::string &path) {
 
 // EXTRA_ENV entries are NAME=VALUE; WOX_DIAGNOSTICS_LOG=@ names a log file
 // in the scratch directory, whose text ends up in the result's log.
+// OPTIONS go between the command name and the script.
 inline diag_run run_diag_script(const std::string &script,
-                                std::vector<std::string> extra_env = {}) {
+                                std::vector<std::string> extra_env = {},
+                                std::vector<std::string> options = {}) {
   scratch_directory dir;
   const std::string script_path = dir.write("script", script);
   const std::string log_path = dir / "diagnostics.log";
@@ -54,7 +56,11 @@ inline diag_run run_diag_script(const std::string &script,
   envp.push_back(nullptr);
 
   std::string probe = WOX_PROBE_PATH, command = "diag", script_arg = script_path;
-  char *argv[] = {probe.data(), command.data(), script_arg.data(), nullptr};
+  std::vector<char *> argv = {probe.data(), command.data()};
+  for (std::string &option : options)
+    argv.push_back(option.data());
+  argv.push_back(script_arg.data());
+  argv.push_back(nullptr);
   const std::string err_path = dir / "probe.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -62,7 +68,7 @@ inline diag_run run_diag_script(const std::string &script,
                                    0600);
   pid_t pid;
   diag_run result;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   EXPECT_EQ(spawned, 0);
   int status;

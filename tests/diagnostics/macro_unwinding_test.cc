@@ -1,6 +1,6 @@
 // Notes that unwind a location through the macro expansions it came from.
+#include "../libpreproc/line_map_test_support.h"
 #include "diagnostics/macro-unwinding.h"
-#include "line-table-test.h"
 #include "text-sink-test-support.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +8,6 @@
 using diagnostics::unwind_expanded_macro_location;
 
 namespace {
-
-struct fake_macro_node {
-  const char *name;
-};
-
-const cpp_identifier_node *as_node(const fake_macro_node &node) {
-  return reinterpret_cast<const cpp_identifier_node *>(&node);
-}
 
 const fake_macro_node macro_m{"M"};
 const fake_macro_node macro_n{"N"};

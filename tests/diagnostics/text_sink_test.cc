@@ -279,14 +279,19 @@ TEST(TextSink, FileNamePrefixText) {
 
 // Buffers.
 
+// Reports TEXT as K while BUFFER is active.
+void hold(text_sink_context &t, diagnostics::diagnostic_buffer &buffer, kind k, const char *text) {
+  t.ctx.set_diagnostic_buffer(&buffer);
+  t.report(k, 0, "%s", text);
+  t.ctx.set_diagnostic_buffer(nullptr);
+}
+
 TEST(TextSinkBuffer, HeldFlushedAndCounted) {
   text_sink_context t;
   diagnostics::diagnostic_buffer buffer(t.ctx);
   EXPECT_TRUE(buffer.empty_p());
   t.report(kind::error, 0, "direct");
-  t.ctx.set_diagnostic_buffer(&buffer);
-  t.report(kind::error, 0, "held");
-  t.ctx.set_diagnostic_buffer(nullptr);
+  hold(t, buffer, kind::error, "held");
   EXPECT_EQ(t.output(), "PROGNAME: error: direct\n");
   EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 1);
   EXPECT_EQ(buffer.diagnostic_count(kind::error), 1);
@@ -307,9 +312,7 @@ TEST(TextSinkBuffer, HeldFlushedAndCounted) {
 TEST(TextSinkBuffer, ClearedNeverShown) {
   text_sink_context t;
   diagnostics::diagnostic_buffer buffer(t.ctx);
-  t.ctx.set_diagnostic_buffer(&buffer);
-  t.report(kind::error, 0, "held");
-  t.ctx.set_diagnostic_buffer(nullptr);
+  hold(t, buffer, kind::error, "held");
   t.ctx.m_last_location = 5;
   buffer.clear();
   EXPECT_TRUE(buffer.empty_p());
@@ -372,9 +375,7 @@ TEST(TextSinkBuffer, FatalErrorsActOnFlush) {
         text_sink_context t;
         t.ctx.m_fatal_errors = true;
         diagnostics::diagnostic_buffer buffer(t.ctx);
-        t.ctx.set_diagnostic_buffer(&buffer);
-        t.report(kind::error, 0, "held");
-        t.ctx.set_diagnostic_buffer(nullptr);
+        hold(t, buffer, kind::error, "held");
         buffer.flush();
       },
       testing::ExitedWithCode(1),
@@ -385,9 +386,7 @@ TEST(TextSinkBuffer, WarningsFlushWithoutTermination) {
   text_sink_context t;
   t.ctx.m_fatal_errors = true;
   diagnostics::diagnostic_buffer buffer(t.ctx);
-  t.ctx.set_diagnostic_buffer(&buffer);
-  t.report(kind::warning, 0, "held");
-  t.ctx.set_diagnostic_buffer(nullptr);
+  hold(t, buffer, kind::warning, "held");
   buffer.flush();
   EXPECT_EQ(t.ctx.diagnostic_count(kind::warning), 1);
 }
@@ -399,9 +398,7 @@ TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
         t.ctx.m_max_errors = 1;
         diagnostics::diagnostic_buffer buffer(t.ctx);
         t.report(kind::error, 0, "direct");
-        t.ctx.set_diagnostic_buffer(&buffer);
-        t.report(kind::warning, 0, "held");
-        t.ctx.set_diagnostic_buffer(nullptr);
+        hold(t, buffer, kind::warning, "held");
         buffer.flush();
       },
       testing::ExitedWithCode(1), "compilation terminated due to -fmax-errors=1.\n");

@@ -11,14 +11,6 @@
 
 namespace {
 
-struct fake_macro_node {
-  const char *name;
-};
-
-const cpp_identifier_node *as_node(const fake_macro_node &node) {
-  return reinterpret_cast<const cpp_identifier_node *>(&node);
-}
-
 const fake_macro_node macro_m{"M"};
 const fake_macro_node macro_n{"N"};
 

@@ -50,3 +50,13 @@ inline std::uint64_t ordinary_map_count() {
 inline const ordinary_line_map *last_map() {
   return LINEMAPS_LAST_ORDINARY_MAP(line_table);
 }
+
+// A stand-in for the preprocessor's identifier node, whose first field is
+// the macro name that macro maps read.
+struct fake_macro_node {
+  const char *name;
+};
+
+inline const cpp_identifier_node *as_node(const fake_macro_node &node) {
+  return reinterpret_cast<const cpp_identifier_node *>(&node);
+}
