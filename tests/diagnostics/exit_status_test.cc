@@ -20,20 +20,21 @@ struct exit_case {
 };
 
 const exit_case exit_cases[] = {
-    {"only warnings", "warning careful\nnote see here\n", 0, "warning: careful\nnote: see here\n"},
-    {"an error", "error bad\nwarning still going\n", 1, "error: bad\nwarning: still going\n"},
+    {"only warnings", "warning careful\nnote see here\n", 0, "wox-probe: warning: careful\nwox-probe: note: see here\n"},
+    {"an error", "error bad\nwarning still going\n", 1, "wox-probe: error: bad\nwox-probe: warning: still going\n"},
     {"fatal error", "error first\nfatal cannot go on\nerror never shown\n", 1,
-     "error: first\nfatal error: cannot go on\ncompilation terminated.\n"},
+     "wox-probe: error: first\nwox-probe: fatal error: cannot go on\ncompilation terminated.\n"},
     {"fatal errors stop at the first error",
      "set fatal-errors\nwarning w\nerror first\nerror second\n", 1,
-     "warning: w\nerror: first\ncompilation terminated due to -Wfatal-errors.\n"},
+     "wox-probe: warning: w\nwox-probe: error: first\ncompilation terminated due to -Wfatal-errors.\n"},
     {"fatal errors stop at a sorry", "set fatal-errors\nsorry not yet\nerror second\n", 1,
-     "sorry, unimplemented: not yet\ncompilation terminated due to -Wfatal-errors.\n"},
+     "wox-probe: sorry, unimplemented: not yet\ncompilation terminated due to -Wfatal-errors.\n"},
     {"error limit", "set max-errors 2\nerror one\nerror two\nnote still shown\nwarning w\n", 1,
-     "error: one\nerror: two\nnote: still shown\ncompilation terminated due to -fmax-errors=2.\n"},
+     "wox-probe: error: one\nwox-probe: error: two\nwox-probe: note: still shown\ncompilation terminated due to -fmax-errors=2.\n"},
     {"error limit counts promoted warnings",
      "set max-errors 2\nset werror\nwarning 3 one\nsorry two\nerror three\n", 1,
-     "error: one\nsorry, unimplemented: two\ncompilation terminated due to -fmax-errors=2.\n"},
+     "wox-probe: error: one\nwox-probe: sorry, unimplemented: two\ncompilation terminated due to -fmax-errors=2.\n"
+     "wox-probe: all warnings being treated as errors\n"},
 };
 
 TEST(ExitStatus, Table) {
@@ -49,18 +50,18 @@ TEST(ExitStatus, InternalErrorWithCommandLine) {
   const diag_run r = run_diag_script("set command-line z++ -c a.c\nerror e\nice broken\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, std::string("error: e\ninternal compiler error: broken\nz++ -c a.c\n") +
+  EXPECT_EQ(r.err, std::string("wox-probe: error: e\nwox-probe: internal compiler error: broken\nz++ -c a.c\n") +
                        bug_report_lines);
 }
 
 TEST(ExitStatus, InternalErrorWithoutBacktraceOrCommandLine) {
   const diag_run r = run_diag_script("ice_nobt broken\n");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, std::string("internal compiler error: broken\n\n") + bug_report_lines);
+  EXPECT_EQ(r.err, std::string("wox-probe: internal compiler error: broken\n\n") + bug_report_lines);
 
   const diag_run requested = run_diag_script("set report-bug\nice_nobt broken\n");
   EXPECT_EQ(requested.status, 4);
-  EXPECT_EQ(requested.err, "internal compiler error: broken\n\n"
+  EXPECT_EQ(requested.err, "wox-probe: internal compiler error: broken\n\n"
                            "Please submit a full bug report, with preprocessed source.\n"
                            "See <https://wox-compiler.org/bugs/> for instructions.\n");
 }
@@ -69,7 +70,7 @@ TEST(ExitStatus, ReentryIsAnInternalError) {
   const diag_run r = run_diag_script("reenter\nerror first\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, std::string("error: first\n\ninternal compiler error: error reporting routines "
+  EXPECT_EQ(r.err, std::string("wox-probe: error: first\n\ninternal compiler error: error reporting routines "
                                "re-entered.\n\n") +
                        bug_report_lines);
 }
@@ -100,7 +101,7 @@ TEST(ExitStatus, AssertionAfterInitialisationIsAnInternalError) {
   const diag_run r = run_diag_script("assert\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
-  const std::string head = "internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
+  const std::string head = "wox-probe: internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
   EXPECT_EQ(r.err.substr(0, head.size()), head);
   const size_t end_of_message = r.err.find('\n');
   EXPECT_EQ(r.err.substr(end_of_message), std::string("\n\n") + bug_report_lines);

@@ -94,7 +94,8 @@ TEST(GoldenLog, PrintedWarningOnStandardError) {
                    "zmsgid: \"%s\")\n"
                    "    diagnostics::context::report_diagnostic\n"
                    "      diagnostics::context: beginning group\n"
-                   "warning: careful\n"
+                   "      diagnostics::text_sink::on_report_diagnostic\n"
+                   "wox-probe: warning: careful\n"
                    "    true <- diagnostics::context::diagnostic_impl\n"
                    "  true <- warning\n"
                    "  diagnostics::context::end_group: ending group\n");
@@ -103,7 +104,7 @@ TEST(GoldenLog, PrintedWarningOnStandardError) {
 TEST(GoldenLog, RejectedWarningAndNoteAtLocationZero) {
   const diag_run r = run_diag_script("classify 5 ignored\nwarning 5 quiet\nnote hello\n",
                                      {"WOX_DIAGNOSTICS_LOG=@"});
-  EXPECT_EQ(r.err, "note: hello\n");
+  EXPECT_EQ(r.err, "wox-probe: note: hello\n");
   EXPECT_EQ(r.log, "diagnostics::context::initialize\n"
                    "diagnostics::context::classify_diagnostics (option_id: 5, new_kind: ignored, "
                    "where: 0)\n"
@@ -119,6 +120,7 @@ TEST(GoldenLog, RejectedWarningAndNoteAtLocationZero) {
                    "zmsgid: \"%s\")\n"
                    "    diagnostics::context::report_diagnostic\n"
                    "      diagnostics::context: beginning group\n"
+                   "      diagnostics::text_sink::on_report_diagnostic\n"
                    "    true <- diagnostics::context::diagnostic_impl\n"
                    "  diagnostics::context::end_group: ending group\n");
 }
@@ -126,13 +128,14 @@ TEST(GoldenLog, RejectedWarningAndNoteAtLocationZero) {
 TEST(GoldenLog, PermerrorWithoutOption) {
   const diag_run r =
       run_diag_script("set permissive-option 9\npermerror loose\n", {"WOX_DIAGNOSTICS_LOG=@"});
-  EXPECT_EQ(r.err, "error: loose\n");
+  EXPECT_EQ(r.err, "wox-probe: error: loose\n");
   EXPECT_EQ(r.log, "diagnostics::context::initialize\n"
                    "permerror (location: 0, zmsgid: \"%s\")\n"
                    "  diagnostics::context::diagnostic_impl (option_id: -1, kind: permerror, "
                    "zmsgid: \"%s\")\n"
                    "    diagnostics::context::report_diagnostic\n"
                    "      diagnostics::context: beginning group\n"
+                   "      diagnostics::text_sink::on_report_diagnostic\n"
                    "    true <- diagnostics::context::diagnostic_impl\n"
                    "  true <- permerror\n"
                    "  diagnostics::context::end_group: ending group\n");
@@ -171,7 +174,7 @@ TEST(GoldenLog, UnopenableLogIsSilentlySkipped) {
   const diag_run r =
       run_diag_script("warning careful\n", {"WOX_DIAGNOSTICS_LOG=/nonexistent-dir/log"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "warning: careful\n");
+  EXPECT_EQ(r.err, "wox-probe: warning: careful\n");
 }
 
 } // namespace
