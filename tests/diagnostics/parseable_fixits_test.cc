@@ -106,8 +106,8 @@ TEST(ReportFixits, ChangeSetAndParseableLines) {
   std::string text(size_t(std::ftell(out)), '\0');
   std::rewind(out);
   EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
-  EXPECT_EQ(text, "error: e\nfix-it:\"test.c\":{5:10-5:10}:\"x\"\n"
-                  "warning: w\nfix-it:\"test.c\":{5:10-5:10}:\"y\"\n");
+  EXPECT_EQ(text, "test.c:5: error: e\nfix-it:\"test.c\":{5:10-5:10}:\"x\"\n"
+                  "test.c:5: warning: w\nfix-it:\"test.c\":{5:10-5:10}:\"y\"\n");
   ctx.finish();
   ctx.m_sinks.free_storage();
   std::fclose(out);

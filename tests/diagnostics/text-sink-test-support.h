@@ -24,6 +24,7 @@ public:
   }
   ~text_sink_context() {
     finish();
+    ctx.m_sinks.free_storage();
     std::fclose(m_stream);
     std::free(m_text);
     progname = "";
