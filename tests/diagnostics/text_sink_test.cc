@@ -1,6 +1,7 @@
 // The text sink: prefixes, include chains, nesting, suffixes, verbatim text,
 // diagrams, the "treated as errors" line and its share of diagnostic
 // buffers.
+#include "../input-test-support.h"
 #include "diagnostics/buffering.h"
 #include "diagnostics/canvas-fallback.h"
 #include "diagnostics/metadata.h"
@@ -25,9 +26,7 @@ TEST(TextSink, LocationlessErrorAndWarning) {
 
 TEST(TextSink, PrefixWithAndWithoutColumns) {
   line_table_test fixture;
-  linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
-  linemap_line_start(line_table, 42, 80);
-  const location_t loc = linemap_position_for_column(line_table, 10);
+  const location_t loc = source_positions("foo.c").at(42, 10);
   text_sink_context t;
   t.report(kind::error, loc, "one");
   t.ctx.m_show_column = true;
@@ -106,9 +105,7 @@ TEST(TextSink, NestingPrefixes) {
 
 TEST(TextSink, NestingLocationsOncePerLocation) {
   line_table_test fixture;
-  linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
-  linemap_line_start(line_table, 7, 80);
-  const location_t loc = linemap_position_for_column(line_table, 3);
+  const location_t loc = source_positions("foo.c").at(7, 3);
   text_sink_context t;
   t.ctx.set_text_art_charset(1);
   t.sink->set_show_nesting(true);
