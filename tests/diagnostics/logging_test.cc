@@ -164,7 +164,11 @@ TEST(GoldenLog, FinishDumpsTheContext) {
             std::string::npos)
       << r.log;
   EXPECT_NE(r.log.find("          output sinks:\n"
-                       "            sink 0 (fallback_text_sink):\n"
+                       "            sink 0 (text_sink):\n"
+                       "              m_follows_reference_printer: true\n"
+                       "              m_show_nesting: false\n"
+                       "              m_show_locations_in_nesting: false\n"
+                       "              m_show_nesting_levels: false\n"
                        "              printer:\n"),
             std::string::npos)
       << r.log;
