@@ -10,11 +10,12 @@ list(APPEND wox_diagnostics_tests
 
 wox_test(diagnostics_test SOURCES ${wox_diagnostics_tests} LIBS wox_diagnostics)
 
-# Fix-it lines need line maps: their own program, with the process-wide line
+# Tests that need line maps: their own program, with the process-wide line
 # table installed.
-wox_test(diagnostics_fixits_test
+wox_test(diagnostics_locations_test
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/parseable_fixits_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/system_header_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
 
