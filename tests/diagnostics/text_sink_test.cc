@@ -274,6 +274,31 @@ TEST(TextSink, FileNamePrefixText) {
   free(text);
 }
 
+TEST(TextSink, NestingSettingsReachFollowingTextSinksOnly) {
+  text_sink_context t;
+  auto *own = new diagnostics::text_sink(t.ctx, false);
+  t.ctx.add_sink(own);
+  t.ctx.apply_show_nesting(true);
+  t.ctx.apply_show_nesting_locations(true);
+  t.ctx.apply_show_nesting_levels(true);
+  EXPECT_TRUE(t.sink->show_nesting_p());
+  EXPECT_FALSE(own->show_nesting_p());
+  t.ctx.push_nesting_level();
+  char *indent = t.sink->nesting_indent_text(false);
+  EXPECT_STREQ(indent, "    (level 1):");
+  free(indent);
+  t.ctx.pop_nesting_level();
+}
+
+TEST(TextSink, SpanStartIsTheLocationText) {
+  text_sink_context t;
+  t.ctx.m_show_column = true;
+  const diagnostics::location_print_settings settings(*t.sink);
+  text_printer pp;
+  t.ctx.m_text_start_span(settings, &pp, {"foo.c", 3, 7, nullptr, false});
+  EXPECT_STREQ(pp_formatted_text(&pp), "foo.c:3:7:\n");
+}
+
 // Buffers.
 
 // Reports TEXT as K while BUFFER is active.
@@ -386,6 +411,16 @@ TEST(TextSinkBuffer, WarningsFlushWithoutTermination) {
   hold(t, buffer, kind::warning, "held");
   buffer.flush();
   EXPECT_EQ(t.ctx.diagnostic_count(kind::warning), 1);
+}
+
+TEST(TextSinkBuffer, InternalErrorActsAtOnce) {
+  EXPECT_EXIT(
+      {
+        text_sink_context t;
+        diagnostics::diagnostic_buffer buffer(t.ctx);
+        hold(t, buffer, kind::ice_nobt, "broken");
+      },
+      testing::ExitedWithCode(4), "Please submit a full bug report");
 }
 
 TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
