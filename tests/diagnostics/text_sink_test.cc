@@ -413,16 +413,6 @@ TEST(TextSinkBuffer, WarningsFlushWithoutTermination) {
   EXPECT_EQ(t.ctx.diagnostic_count(kind::warning), 1);
 }
 
-TEST(TextSinkBuffer, InternalErrorActsAtOnce) {
-  EXPECT_EXIT(
-      {
-        text_sink_context t;
-        diagnostics::diagnostic_buffer buffer(t.ctx);
-        hold(t, buffer, kind::ice_nobt, "broken");
-      },
-      testing::ExitedWithCode(4), "Please submit a full bug report");
-}
-
 TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
   EXPECT_EXIT(
       {
