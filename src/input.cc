@@ -26,8 +26,8 @@ expanded_location expand_location_1(line_map_table *table, location_t loc, bool 
   void *data = nullptr;
   const location_t given = loc;
   if (IS_ADHOC_LOC(loc)) {
-    data = get_data_from_adhoc_loc(line_table, loc);
-    loc = get_location_from_adhoc_loc(line_table, loc);
+    data = get_data_from_adhoc_loc(table, loc);
+    loc = get_location_from_adhoc_loc(table, loc);
   }
   if (loc < RESERVED_LOCATION_COUNT)
     return reserved_expansion(loc, data);
@@ -45,7 +45,7 @@ expanded_location expand_location_1(line_map_table *table, location_t loc, bool 
     wox_assert(aspect == aspect_start || aspect == aspect_finish);
     // An ad-hoc location carries its range in its entry; the bare locus
     // would only know its own packed range.
-    location_extent range = get_source_range_of_loc(line_table, loc == resolved ? given : resolved);
+    location_extent range = get_source_range_of_loc(table, loc == resolved ? given : resolved);
     location_t end = aspect == aspect_start ? range.m_start : range.m_finish;
     if (end != resolved)
       return expand_location_1(table, end, expansion_point_p, aspect);

@@ -189,6 +189,30 @@ TEST(LocationExpansion, DataOfAdHocLocations) {
   });
 }
 
+// A client expands against its own table, whatever the global one is: the
+// same results as through the global table, with none installed.
+TEST(LocationExpansion, ClientExpansionUsesOnlyTheTableGiven) {
+  for_all_layouts([](const line_table_variant &) {
+    location_t caret = source_positions("foo.c").at(4, 3);
+    location_t finish = source_positions("foo.c").at(4, 9);
+    int marker;
+    line_map_table *table = line_table;
+    location_t with_data = get_or_create_combined_loc(table, caret, caret, finish, &marker, 0);
+    for (expansion_aspect aspect : {aspect_caret, aspect_start, aspect_finish}) {
+      expanded_location expected = expand_location_at_spelling_point(with_data, aspect);
+      line_table = nullptr;
+      expanded_location got = client_expand_location_to_spelling_point(table, with_data, aspect);
+      line_table = table;
+      EXPECT_STREQ(got.file, expected.file);
+      EXPECT_EQ(got.line, expected.line);
+      EXPECT_EQ(got.column, expected.column);
+      EXPECT_EQ(got.data, expected.data);
+    }
+    EXPECT_EQ(client_expand_location_to_spelling_point(table, with_data, aspect_caret).data,
+              &marker);
+  });
+}
+
 TEST(LocationExpansionDeathTest, UnknownAspect) {
   line_table_test fixture;
   linemap_add(line_table, LC_ENTER, 0, "foo.c", 1);
