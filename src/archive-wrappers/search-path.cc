@@ -25,11 +25,15 @@ static search_path_entry *make_entry(search_path *list, const char *prefix,
   return entry;
 }
 
-void search_path_append(search_path *list, const char *prefix) {
+static search_path_entry **last_link(search_path *list) {
   search_path_entry **link = &list->entries;
   while (*link)
     link = &(*link)->next;
-  *link = make_entry(list, prefix, nullptr);
+  return link;
+}
+
+void search_path_append(search_path *list, const char *prefix) {
+  *last_link(list) = make_entry(list, prefix, nullptr);
 }
 
 void search_path_prepend(search_path *list, const char *prefix) {
@@ -42,6 +46,9 @@ void search_path_from_string(const char *text, search_path *list) {
   char *piece = static_cast<char *>(malloc_or_die(strlen(text) + 3));
   if (search_path_trace)
     fprintf(stderr, "Convert string '%s' into prefixes, separator = '%c'\n", text, ':');
+  // The end of the list is found once, not once a piece: a long PATH
+  // would otherwise be walked again for every directory in it.
+  search_path_entry **tail = last_link(list);
   const char *start = text;
   for (;;) {
     const char *end = start + strcspn(start, ":");
@@ -56,7 +63,8 @@ void search_path_from_string(const char *text, search_path *list) {
     }
     if (search_path_trace)
       fprintf(stderr, "  - add prefix: %s\n", piece);
-    search_path_append(list, piece);
+    *tail = make_entry(list, piece, nullptr);
+    tail = &(*tail)->next;
     if (*end == '\0')
       break;
     start = end + 1;
