@@ -1,5 +1,7 @@
 // Tests of wox-optgen itself: what it generates from small definition files
 // and how it refuses inconsistent ones.
+#include "../portability/scratch-directory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,19 +15,12 @@ namespace {
 
 class OptgenTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/optgen-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   // Writes DEFINITIONS to a file and runs the generator; returns its exit
   // status and stores what it printed.
   int run(const std::string &definitions) {
-    std::ofstream(dir_ + "/test.opt") << definitions;
-    std::string command = std::string(WOX_OPTGEN_PATH) + " " + dir_ + "/options.h " + dir_ +
-                          "/options.cc " + dir_ + "/test.opt 2>&1";
+    scratch_.write("test.opt", definitions);
+    std::string command = std::string(WOX_OPTGEN_PATH) + " " + (scratch_ / "options.h") + " " +
+                          (scratch_ / "options.cc") + " " + file() + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     output_.clear();
     char buf[4096];
@@ -37,15 +32,15 @@ protected:
   }
 
   std::string generated(const char *name) {
-    std::ifstream in(dir_ + "/" + name);
+    std::ifstream in(scratch_ / name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
 
-  std::string file() const { return dir_ + "/test.opt"; }
+  std::string file() const { return scratch_ / "test.opt"; }
 
-  std::string dir_;
+  scratch_directory scratch_;
   std::string output_;
 };
 
