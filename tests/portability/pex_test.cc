@@ -1,5 +1,7 @@
 #include "portability/pex.h"
 
+#include "scratch-directory.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -118,16 +120,10 @@ pex_operations failing_operations(int which) {
 
 class Pex : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wox-pex-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    descriptors_before = open_descriptors();
-  }
+  void SetUp() override { descriptors_before = open_descriptors(); }
   void TearDown() override {
     if (pex)
       pex_destroy(pex);
-    fs::remove_all(dir);
     EXPECT_EQ(open_descriptors(), descriptors_before) << "a descriptor was left open";
   }
   std::string path(const char *name) const { return (dir / name).string(); }
@@ -142,7 +138,8 @@ protected:
     return pex_add_stage(pex, flags, helper, args.get(), out, errname, &err);
   }
 
-  fs::path dir;
+  scratch_directory scratch;
+  const fs::path &dir = scratch.path();
   std::set<int> descriptors_before;
   pex_pipeline *pex = nullptr;
   int err = -1;
