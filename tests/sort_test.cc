@@ -142,9 +142,14 @@ int intransitive(const void *a, const void *b) {
 }
 
 TEST(SortTest, ConstantZeroComparatorPassesTheCheck) {
-  std::vector<int> v{3, 1, 2, 5, 4, 9, 8};
+  const std::vector<int> input{3, 1, 2, 5, 4, 9, 8};
+  std::vector<int> v = input;
   sort_array(v.data(), v.size(), sizeof(int), always_zero);
-  SUCCEED();
+  // Every element is equivalent: any order will do, but nothing is lost.
+  EXPECT_TRUE(std::is_permutation(v.begin(), v.end(), input.begin(), input.end()));
+  std::vector<int> w = input;
+  stable_sort_array(w.data(), w.size(), sizeof(int), always_zero);
+  EXPECT_EQ(w, input);
 }
 
 using SortDeathTest = testing::Test;
