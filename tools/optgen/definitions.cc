@@ -42,6 +42,14 @@ namespace {
 const char *const kind_words[] = {"integer", "equal",  "bit-clear", "bit-set",
                                   "size",    "string", "enum",      "deferred"};
 
+// The position of WORD in the list, or -1.
+template <size_t N> int word_index(const char *const (&words)[N], const std::string &word) {
+  for (size_t i = 0; i < N; i++)
+    if (word == words[i])
+      return int(i);
+  return -1;
+}
+
 struct token {
   std::string key;   // the word, or the part before '='
   std::string value; // after '=' (unquoted), or the whole quoted string
@@ -187,10 +195,7 @@ bool read_option(line_reader &in, const std::vector<token> &tokens, definitions 
         size_t comma = v.find(',', start);
         std::string name =
             v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int found = -1;
-        for (int l = 0; l < 16; l++)
-          if (name == language_names[l])
-            found = l;
+        int found = word_index(language_names, name);
         if (found < 0)
           return in.fail("unknown language '" + name + "'");
         def.languages |= 1u << found;
@@ -210,14 +215,10 @@ bool read_option(line_reader &in, const std::vector<token> &tokens, definitions 
     } else if (k == "var") {
       def.variable = v;
     } else if (k == "kind") {
-      bool found = false;
-      for (int j = 0; j < 8; j++)
-        if (v == kind_words[j]) {
-          def.kind = static_cast<var_kind>(j);
-          found = true;
-        }
-      if (!found)
+      int found = word_index(kind_words, v);
+      if (found < 0)
         return in.fail("unknown variable kind '" + v + "'");
+      def.kind = static_cast<var_kind>(found);
     } else if (k == "enum") {
       def.enumeration = v;
     } else if (k == "value") {
