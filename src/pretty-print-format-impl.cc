@@ -55,15 +55,11 @@ void pp_formatted_chunks::dump(FILE *out, int indent) const {
 #define phase_2_assert(EXPR)                                                                       \
   ((EXPR) ? (void)0 : report_assertion_failure(__FILE__, __LINE__, "format_phase_2"))
 
-static bool digit_p(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Reads a decimal number at *P and moves past it; the value saturates well
 // above any valid argument number.
 static unsigned read_number(const char *&p) {
   unsigned n = 0;
-  while (digit_p(*p)) {
+  while (is_digit_char(*p)) {
     if (n < 1000)
       n = n * 10 + (*p - '0');
     p++;
@@ -145,7 +141,7 @@ void format_phase_1(text_printer *pp, format_call_info *info, pp_formatter_table
 
     unsigned index;
     bool numbered = false;
-    if (digit_p(*p)) {
+    if (is_digit_char(*p)) {
       const unsigned n = read_number(p);
       phase_1_assert(*p == '$');
       p++;
@@ -168,8 +164,8 @@ void format_phase_1(text_printer *pp, format_call_info *info, pp_formatter_table
     obstack_append_byte(ob, conversion);
 
     if (conversion == '.') {
-      if (digit_p(*p)) {
-        while (digit_p(*p))
+      if (is_digit_char(*p)) {
+        while (is_digit_char(*p))
           obstack_append_byte(ob, *p++);
         phase_1_assert(*p == 's');
         obstack_append_byte(ob, *p++);
@@ -178,7 +174,7 @@ void format_phase_1(text_printer *pp, format_call_info *info, pp_formatter_table
         obstack_append_byte(ob, *p++);
         if (numbered) {
           // The precision is the argument numbered just before the string.
-          phase_1_assert(digit_p(*p));
+          phase_1_assert(is_digit_char(*p));
           const unsigned precision = read_number(p);
           phase_1_assert(*p == '$');
           p++;
@@ -186,7 +182,7 @@ void format_phase_1(text_printer *pp, format_call_info *info, pp_formatter_table
           phase_1_assert(precision != 0);
           formatters[precision - 1] = &slots[slot];
         } else {
-          phase_1_assert(!digit_p(*p));
+          phase_1_assert(!is_digit_char(*p));
           const unsigned string_index = next_unnumbered++;
           phase_1_assert(string_index < max_format_arguments);
           formatters[string_index] = &slots[slot];
