@@ -3,6 +3,8 @@
 // the header.
 #include "emit.h"
 
+#include "portability/char-classes.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -72,10 +74,8 @@ std::string language_constant(const char *name) {
     char c = *p;
     if (c == '+')
       out += 'X';
-    else if (c >= 'a' && c <= 'z')
-      out += static_cast<char>(c - 'a' + 'A');
-    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-      out += c;
+    else if (is_alnum_char(c))
+      out += static_cast<char>(char_to_upper(c));
     else
       out += '_';
   }

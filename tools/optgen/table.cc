@@ -1,6 +1,8 @@
 // Derivation of the generated option table from the definitions.
 #include "table.h"
 
+#include "portability/char-classes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -78,8 +80,7 @@ std::string code_name(const std::string &text) {
   for (size_t i = 1; i < text.size(); i++) {
     char c = text[i];
     bool last = i + 1 == text.size();
-    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum)
+    if (is_alnum_char(c))
       name += c;
     else if (c == '+')
       name += 'x';

@@ -9,6 +9,8 @@
 // run covers the code points that the lookups never consult, so the
 // generator forces them to one value and the lookups start at index 1.
 
+#include "portability/char-classes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,14 +45,8 @@ std::uint32_t parse_code_point(std::string_view text, const std::string &where) 
   if (text.empty() || text.size() > 6)
     fail(where + ": bad code point '" + std::string(text) + "'");
   for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
+    unsigned digit = hex_digit_value_table[static_cast<unsigned char>(c)];
+    if (digit == not_a_hex_digit)
       fail(where + ": bad code point '" + std::string(text) + "'");
     value = value * 16 + digit;
   }
