@@ -3,6 +3,7 @@
 #include "input.h"
 
 #include "diagnostics/file-cache.h"
+#include "portability/char-classes.h"
 #include "vec.h"
 #include "wox-assert.h"
 
@@ -124,7 +125,7 @@ void append_bytes(vec<char> &out, const char *bytes, std::size_t n) {
 // A continuation line's indentation becomes one space.
 void append_continuation(vec<char> &out, const char *bytes, std::size_t n) {
   std::size_t blanks = 0;
-  while (blanks < n && (bytes[blanks] == ' ' || bytes[blanks] == '\t'))
+  while (blanks < n && is_blank_char(bytes[blanks]))
     blanks++;
   if (blanks > 0)
     append_bytes(out, " ", 1);

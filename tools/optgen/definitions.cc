@@ -9,6 +9,8 @@
 // with '#' are ignored.
 #include "definitions.h"
 
+#include "portability/char-classes.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,7 +72,7 @@ public:
   bool split(const std::string &text, std::vector<token> &out) {
     size_t i = 0, n = text.size();
     while (i < n) {
-      while (i < n && (text[i] == ' ' || text[i] == '\t'))
+      while (i < n && is_blank_char(text[i]))
         i++;
       if (i == n)
         break;

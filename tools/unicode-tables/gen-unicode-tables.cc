@@ -32,9 +32,9 @@ constexpr std::uint32_t code_point_count = 0x110000;
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+  while (!s.empty() && is_blank_char(s.front()))
     s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+  while (!s.empty() && (is_blank_char(s.back()) || s.back() == '\r'))
     s.remove_suffix(1);
   return s;
 }
