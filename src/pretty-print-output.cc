@@ -34,6 +34,15 @@ static const char *get_end_url_string(text_printer *pp) {
   wox_unreachable();
 }
 
+// Starts a link to URL, or ends the open one when URL is empty.
+static void write_osc8_link(text_printer *pp, const char *url) {
+  if (pp->m_url_format == diagnostics::url_format::none)
+    return;
+  pp_string(pp, "\33]8;;");
+  pp_string(pp, url);
+  pp_string(pp, get_end_url_string(pp));
+}
+
 void text_printer::begin_url(const char *url) {
   if (!url) {
     // A link without a target prints as its plain text; remember to skip
@@ -41,12 +50,7 @@ void text_printer::begin_url(const char *url) {
     m_skipping_null_url = true;
     return;
   }
-  const char *terminator = get_end_url_string(this);
-  if (m_url_format == diagnostics::url_format::none)
-    return;
-  pp_string(this, "\33]8;;");
-  pp_string(this, url);
-  pp_string(this, terminator);
+  write_osc8_link(this, url);
 }
 
 void text_printer::end_url() {
@@ -54,11 +58,7 @@ void text_printer::end_url() {
     m_skipping_null_url = false;
     return;
   }
-  const char *terminator = get_end_url_string(this);
-  if (m_url_format == diagnostics::url_format::none)
-    return;
-  pp_string(this, "\33]8;;");
-  pp_string(this, terminator);
+  write_osc8_link(this, "");
 }
 
 void default_token_printer(text_printer *pp, const pp_token_list &tokens) {
