@@ -76,6 +76,9 @@ bool cpp_convert_with_iconv(void *handle, const unsigned char *input, std::size_
   std::size_t in_left = length;
   bool flushing = false;
   for (;;) {
+    // iconv wants somewhere to write even when it has nothing to write.
+    if (out->allocated == out->length)
+      _cpp_reserve_output(out, 1);
     char *out_next = reinterpret_cast<char *>(out->text + out->length);
     std::size_t out_left = out->allocated - out->length;
     std::size_t result = flushing ? iconv(descriptor, nullptr, nullptr, &out_next, &out_left)

@@ -135,8 +135,8 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
   cpp_install_converted_source_reader();
 
   auto *reader = static_cast<cpp_preprocessor *>(calloc_or_die(1, sizeof(cpp_preprocessor)));
-  cpp_set_language(reader, language);
   _cpp_set_option_defaults(&reader->opts);
+  cpp_set_language(reader, language);
 
   reader->line_table = table;
   reader->state.keep_comments = !reader->opts.drop_comments;

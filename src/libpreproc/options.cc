@@ -3,7 +3,11 @@
 
 #include "libpreproc/internal.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 constexpr cpp_language_info cpp_languages[CPP_LANGUAGE_COUNT] = {
@@ -131,4 +135,99 @@ void cpp_set_language(cpp_preprocessor *reader, std::int32_t language) {
 #undef CPP_DEPS_BEGIN
 #undef CPP_DEPS_OPTION
 #undef CPP_DEPS_END
+}
+
+namespace {
+
+template <typename T> T &field_in(cpp_option_block *block, const cpp_option_field &field) {
+  return *reinterpret_cast<T *>(reinterpret_cast<char *>(block) + field.offset);
+}
+
+template <typename T> T field_in(const cpp_option_block *block, const cpp_option_field &field) {
+  return *reinterpret_cast<const T *>(reinterpret_cast<const char *>(block) + field.offset);
+}
+
+// A decimal number within [LOW, HIGH].
+bool parse_number(const char *text, long long low, unsigned long long high, long long *out) {
+  if (!*text)
+    return false;
+  char *end;
+  errno = 0;
+  long long value;
+  if (*text == '-') {
+    value = std::strtoll(text, &end, 10);
+  } else {
+    unsigned long long u = std::strtoull(text, &end, 10);
+    if (u > high)
+      return false;
+    value = static_cast<long long>(u);
+  }
+  if (*end || errno == ERANGE || (*text == '-' && value < low))
+    return false;
+  *out = value;
+  return true;
+}
+
+} // namespace
+
+bool cpp_set_option_field(cpp_option_block *block, const cpp_option_field &field,
+                          const char *text) {
+  long long n;
+  switch (field.type) {
+  case cpp_option_type::flag:
+    if (std::strcmp(text, "0") != 0 && std::strcmp(text, "1") != 0)
+      return false;
+    field_in<bool>(block, field) = *text == '1';
+    return true;
+  case cpp_option_type::u8:
+    if (!parse_number(text, 0, UINT8_MAX, &n))
+      return false;
+    field_in<std::uint8_t>(block, field) = std::uint8_t(n);
+    return true;
+  case cpp_option_type::i8:
+    if (!parse_number(text, INT8_MIN, INT8_MAX, &n))
+      return false;
+    field_in<std::int8_t>(block, field) = std::int8_t(n);
+    return true;
+  case cpp_option_type::i32:
+    if (!parse_number(text, INT32_MIN, INT32_MAX, &n))
+      return false;
+    field_in<std::int32_t>(block, field) = std::int32_t(n);
+    return true;
+  case cpp_option_type::size:
+    if (*text == '-' || !parse_number(text, 0, SIZE_MAX, &n))
+      return false;
+    field_in<std::size_t>(block, field) = std::size_t(std::strtoull(text, nullptr, 10));
+    return true;
+  case cpp_option_type::string:
+    field_in<const char *>(block, field) = std::strcmp(text, "null") == 0 ? nullptr : text;
+    return true;
+  }
+  return false;
+}
+
+void cpp_print_option_field(std::FILE *out, const cpp_option_block *block,
+                            const cpp_option_field &field) {
+  switch (field.type) {
+  case cpp_option_type::flag:
+    std::fprintf(out, "%d", field_in<bool>(block, field) ? 1 : 0);
+    break;
+  case cpp_option_type::u8:
+    std::fprintf(out, "%u", unsigned(field_in<std::uint8_t>(block, field)));
+    break;
+  case cpp_option_type::i8:
+    std::fprintf(out, "%d", int(field_in<std::int8_t>(block, field)));
+    break;
+  case cpp_option_type::i32:
+    std::fprintf(out, "%d", int(field_in<std::int32_t>(block, field)));
+    break;
+  case cpp_option_type::size:
+    std::fprintf(out, "%zu", field_in<std::size_t>(block, field));
+    break;
+  case cpp_option_type::string: {
+    const char *text = field_in<const char *>(block, field);
+    std::fputs(text ? text : "(null)", out);
+    break;
+  }
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 struct cpp_preprocessor;
@@ -69,6 +70,14 @@ extern const cpp_option_field cpp_option_fields[];
 extern const std::size_t cpp_option_field_count;
 // The field called NAME, or null.
 const cpp_option_field *cpp_find_option_field(const char *name);
+// Sets FIELD from TEXT: 0 or 1 for flags, decimal numbers, strings as given
+// (kept by pointer; "null" for none). False when TEXT does not fit.
+bool cpp_set_option_field(cpp_option_block *block, const cpp_option_field &field,
+                          const char *text);
+// Writes FIELD's value as cpp_set_option_field reads it, "(null)" for no
+// string.
+void cpp_print_option_field(std::FILE *out, const cpp_option_block *block,
+                            const cpp_option_field &field);
 
 // Diagnostic callback: level, reason, location, untranslated printf-style
 // message and its arguments; true when the client reported something.
