@@ -79,6 +79,16 @@ bool cpp_set_option_field(cpp_option_block *block, const cpp_option_field &field
 void cpp_print_option_field(std::FILE *out, const cpp_option_block *block,
                             const cpp_option_field &field);
 
+// The client's option record: the preprocessor's warning options are set
+// there from the command line, one at a time, and the block's settings can
+// be copied back all at once.
+struct option_values;
+// Copies the value of option CODE from VALUES into BLOCK when CODE is one
+// of the warning options the block mirrors; other codes change nothing.
+void cpp_set_warning_from_option(const option_values *values, cpp_option_block *block,
+                                 std::size_t code);
+void cpp_copy_warnings_to_options(option_values *values, const cpp_option_block *block);
+
 // Diagnostic callback: level, reason, location, untranslated printf-style
 // message and its arguments; true when the client reported something.
 using cpp_report_diagnostic_fn = bool (*)(cpp_preprocessor *reader, int level, int reason,
