@@ -90,37 +90,43 @@ bool fail(int error) {
   return false;
 }
 
-bool utf8_to_utf32(void *handle, const unsigned char *input, std::size_t length,
-                   cpp_conversion_buffer *out) {
-  const bool big = big_endian(handle);
+// Decodes INPUT and hands each value to EMIT, which may refuse it.
+template <typename Emit>
+bool for_each_utf8_value(const unsigned char *input, std::size_t length, Emit emit) {
   for (std::size_t i = 0; i < length;) {
     cpp_utf8_decoded d = cpp_decode_utf8(input + i, length - i);
     if (!d.length)
       return fail(d.error);
-    put_unit(out, d.value, 4, big);
+    if (!emit(d.value))
+      return false;
     i += d.length;
   }
   return true;
 }
 
+bool utf8_to_utf32(void *handle, const unsigned char *input, std::size_t length,
+                   cpp_conversion_buffer *out) {
+  const bool big = big_endian(handle);
+  return for_each_utf8_value(input, length, [&](std::uint32_t value) {
+    put_unit(out, value, 4, big);
+    return true;
+  });
+}
+
 bool utf8_to_utf16(void *handle, const unsigned char *input, std::size_t length,
                    cpp_conversion_buffer *out) {
   const bool big = big_endian(handle);
-  for (std::size_t i = 0; i < length;) {
-    cpp_utf8_decoded d = cpp_decode_utf8(input + i, length - i);
-    if (!d.length)
-      return fail(d.error);
-    if (d.value > 0x10ffff)
+  return for_each_utf8_value(input, length, [&](std::uint32_t value) {
+    if (value > 0x10ffff)
       return fail(EILSEQ);
-    if (d.value <= 0xffff) {
-      put_unit(out, d.value, 2, big);
+    if (value <= 0xffff) {
+      put_unit(out, value, 2, big);
     } else {
-      put_unit(out, 0xd800 + ((d.value - 0x10000) >> 10), 2, big);
-      put_unit(out, 0xdc00 + (d.value & 0x3ff), 2, big);
+      put_unit(out, 0xd800 + ((value - 0x10000) >> 10), 2, big);
+      put_unit(out, 0xdc00 + (value & 0x3ff), 2, big);
     }
-    i += d.length;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool utf32_to_utf8(void *handle, const unsigned char *input, std::size_t length,

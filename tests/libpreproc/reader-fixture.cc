@@ -10,10 +10,6 @@ namespace {
 
 std::vector<recorded_diagnostic> *recording;
 
-std::uint64_t exact_size(std::uint64_t size) {
-  return size;
-}
-
 bool record(cpp_preprocessor *, int level, int reason, rich_location *where,
             const char *message, va_list *args) {
   text_printer pp;
@@ -28,21 +24,12 @@ bool record(cpp_preprocessor *, int level, int reason, rich_location *where,
 } // namespace
 
 reader_fixture::reader_fixture() {
-  linemap_table_init(&table, BUILTINS_LOCATION);
-  table.size_rounder = exact_size;
-  table.default_range_bits = 5;
   recording = &diagnostics;
   remake(lang_zebc17);
 }
 
 reader_fixture::~reader_fixture() {
   cpp_delete_reader(reader);
-  for (std::uint64_t i = 0; i < table.macro_maps.used; i++)
-    std::free(table.macro_maps.maps[i].macro_locations);
-  std::free(table.macro_maps.maps);
-  std::free(table.ordinary_maps.maps);
-  std::free(table.adhoc_entries);
-  adhoc_loc_table_free(&table);
 }
 
 void reader_fixture::remake(std::int32_t language) {

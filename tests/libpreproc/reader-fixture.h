@@ -2,6 +2,7 @@
 // preprocessor library's tests.
 #pragma once
 
+#include "fresh-line-table.h"
 #include "libpreproc/include/preproc.h"
 #include "libpreproc/include/rich-location.h"
 
@@ -28,7 +29,8 @@ protected:
   cpp_option_block &options() { return *cpp_reader_options(reader); }
   cpp_identifier_node *node(const char *name);
 
-  line_map_table table;
+  fresh_line_table line_maps;
+  line_map_table &table = *line_maps.get();
   cpp_preprocessor *reader = nullptr;
   std::vector<recorded_diagnostic> diagnostics;
 };

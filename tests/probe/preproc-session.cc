@@ -22,10 +22,6 @@ bool serious_reported = false;
 const char *const level_names[] = {"warning", "warning", "pedwarn", "error",
                                    "internal error", "note", "fatal error"};
 
-std::uint64_t exact_size(std::uint64_t size) {
-  return size;
-}
-
 // Line and column of LOC as the printer shows them.
 void print_line_column(location_t loc) {
   expanded_location x = expand_location(loc);
@@ -91,11 +87,8 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
 } // namespace
 
 preproc_session::preproc_session() {
-  linemap_table_init(&m_table, BUILTINS_LOCATION);
-  m_table.size_rounder = exact_size;
-  m_table.default_range_bits = 5;
   m_displaced = line_table;
-  line_table = &m_table;
+  line_table = m_table.get();
   print_ranges = false;
   serious_reported = false;
 }
@@ -104,16 +97,10 @@ preproc_session::~preproc_session() {
   if (m_reader)
     cpp_delete_reader(m_reader);
   line_table = m_displaced;
-  for (std::uint64_t i = 0; i < m_table.macro_maps.used; i++)
-    std::free(m_table.macro_maps.maps[i].macro_locations);
-  std::free(m_table.macro_maps.maps);
-  std::free(m_table.ordinary_maps.maps);
-  std::free(m_table.adhoc_entries);
-  adhoc_loc_table_free(&m_table);
 }
 
 bool preproc_session::start(std::span<char *const> &args) {
-  m_reader = cpp_new_reader(lang_zebc17, nullptr, &m_table, nullptr);
+  m_reader = cpp_new_reader(lang_zebc17, nullptr, m_table.get(), nullptr);
   cpp_reader_callbacks(m_reader)->report_diagnostic = report;
   cpp_option_block *options = cpp_reader_options(m_reader);
   while (!args.empty() && std::strncmp(args[0], "--", 2) == 0) {

@@ -16,6 +16,7 @@
 // "  fixit SL:SC-NL:NC TEXT" per hint follow.
 #pragma once
 
+#include "../libpreproc/fresh-line-table.h"
 #include "libpreproc/include/line-map.h"
 #include "libpreproc/include/preproc.h"
 
@@ -40,7 +41,7 @@ public:
   int exit_status() const;
 
 private:
-  line_map_table m_table;
+  fresh_line_table m_table;
   line_map_table *m_displaced;
   cpp_preprocessor *m_reader = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "probe.h"
 
 #include "libpreproc/include/preproc.h"
+#include "portability/char-classes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,16 +31,6 @@ void print_bytes(const unsigned char *bytes, std::size_t length) {
     std::printf(" %02x", bytes[i]);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // Hex digit pairs, blanks between bytes allowed.
 bool parse_hex(const char *text, std::string *out) {
   while (*text) {
@@ -47,9 +38,10 @@ bool parse_hex(const char *text, std::string *out) {
       text++;
       continue;
     }
-    int high = hex_digit(text[0]);
-    int low = high < 0 ? -1 : hex_digit(text[1]);
-    if (low < 0)
+    const unsigned high = hex_digit_value_table[static_cast<unsigned char>(text[0])];
+    const unsigned low =
+        high > 15 ? not_a_hex_digit : hex_digit_value_table[static_cast<unsigned char>(text[1])];
+    if (low > 15)
       return false;
     out->push_back(char(high * 16 + low));
     text += 2;
