@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const charsets[] = {"UTF-8",    "UTF-16LE", "UTF-16BE",  "UTF-32LE",
+const char *const charsets[] = {"UTF-8",    "UTF-16LE", "UTF-16BE",   "UTF-32LE",
                                 "UTF-32BE", "utf-8",    "ISO-8859-1", "IBM1047"};
 constexpr std::size_t charset_count = sizeof charsets / sizeof charsets[0];
 

@@ -124,9 +124,7 @@ public:
   static void set_converted_source_reader(cpp_converted_source_reader reader) {
     s_converted_source_reader = reader;
   }
-  static cpp_converted_source_reader converted_source_reader() {
-    return s_converted_source_reader;
-  }
+  static cpp_converted_source_reader converted_source_reader() { return s_converted_source_reader; }
   // Changes the number of slots and the line-record limit (0 for one record
   // per hundred lines read), emptying every slot when either changes.
   void resize(std::size_t num_slots, std::size_t line_record_limit);

@@ -247,8 +247,7 @@ unsigned char *cpp_convert_source_buffer(cpp_preprocessor *reader, const char *i
 
 unsigned char cpp_basic_char_to_exec(cpp_preprocessor *reader, unsigned character) {
   if (character > 126) {
-    cpp_report_error(reader, CPP_DL_ICE,
-                     "character 0x%lx is not in the basic source character set",
+    cpp_report_error(reader, CPP_DL_ICE, "character 0x%lx is not in the basic source character set",
                      (unsigned long)character);
     return 0;
   }

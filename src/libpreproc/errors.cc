@@ -28,8 +28,7 @@ bool at_location(cpp_preprocessor *reader, int level, int reason, location_t loc
 
 bool at_current_location(cpp_preprocessor *reader, int level, int reason, const char *message,
                          va_list *args) {
-  return at_location(reader, level, reason, cpp_current_diagnostic_location(reader), message,
-                     args);
+  return at_location(reader, level, reason, cpp_current_diagnostic_location(reader), message, args);
 }
 
 // Accepts every diagnostic and reports nothing.
@@ -65,9 +64,8 @@ bool cpp_diagnostic_at(cpp_preprocessor *reader, int level, int reason, rich_loc
   return report(reader, level, reason, &moved, message, args);
 }
 
-bool cpp_diagnostic_with_line(cpp_preprocessor *reader, int level, int reason,
-                              location_t location, unsigned column, const char *message,
-                              va_list *args) {
+bool cpp_diagnostic_with_line(cpp_preprocessor *reader, int level, int reason, location_t location,
+                              unsigned column, const char *message, va_list *args) {
   cpp_report_diagnostic_fn report = callback_of(reader);
   if (overridden(reader, level)) {
     rich_location moved(reader->line_table, reader->diagnostic_override_location);
@@ -79,11 +77,11 @@ bool cpp_diagnostic_with_line(cpp_preprocessor *reader, int level, int reason,
   return report(reader, level, reason, &where, message, args);
 }
 
-#define CPP_WITH_ARGS(LAST, CALL)                                                              \
-  va_list args;                                                                                \
-  va_start(args, LAST);                                                                        \
-  bool reported = CALL;                                                                        \
-  va_end(args);                                                                                \
+#define CPP_WITH_ARGS(LAST, CALL)                                                                  \
+  va_list args;                                                                                    \
+  va_start(args, LAST);                                                                            \
+  bool reported = CALL;                                                                            \
+  va_end(args);                                                                                    \
   return reported
 
 bool cpp_report_error(cpp_preprocessor *reader, int level, const char *message, ...) {
@@ -98,8 +96,8 @@ bool cpp_report_pedwarning(cpp_preprocessor *reader, int reason, const char *mes
   CPP_WITH_ARGS(message, at_current_location(reader, CPP_DL_PEDWARN, reason, message, &args));
 }
 
-bool cpp_report_warning_in_system_header(cpp_preprocessor *reader, int reason,
-                                         const char *message, ...) {
+bool cpp_report_warning_in_system_header(cpp_preprocessor *reader, int reason, const char *message,
+                                         ...) {
   CPP_WITH_ARGS(message,
                 at_current_location(reader, CPP_DL_WARNING_SYSHDR, reason, message, &args));
 }
@@ -134,21 +132,21 @@ bool cpp_report_error_at_line(cpp_preprocessor *reader, int level, location_t lo
 
 bool cpp_report_warning_at_line(cpp_preprocessor *reader, int reason, location_t location,
                                 unsigned column, const char *message, ...) {
-  CPP_WITH_ARGS(message, cpp_diagnostic_with_line(reader, CPP_DL_WARNING, reason, location,
-                                                  column, message, &args));
+  CPP_WITH_ARGS(message, cpp_diagnostic_with_line(reader, CPP_DL_WARNING, reason, location, column,
+                                                  message, &args));
 }
 
 bool cpp_report_pedwarning_at_line(cpp_preprocessor *reader, int reason, location_t location,
                                    unsigned column, const char *message, ...) {
-  CPP_WITH_ARGS(message, cpp_diagnostic_with_line(reader, CPP_DL_PEDWARN, reason, location,
-                                                  column, message, &args));
+  CPP_WITH_ARGS(message, cpp_diagnostic_with_line(reader, CPP_DL_PEDWARN, reason, location, column,
+                                                  message, &args));
 }
 
 bool cpp_report_warning_at_line_in_system_header(cpp_preprocessor *reader, int reason,
                                                  location_t location, unsigned column,
                                                  const char *message, ...) {
-  CPP_WITH_ARGS(message, cpp_diagnostic_with_line(reader, CPP_DL_WARNING_SYSHDR, reason,
-                                                  location, column, message, &args));
+  CPP_WITH_ARGS(message, cpp_diagnostic_with_line(reader, CPP_DL_WARNING_SYSHDR, reason, location,
+                                                  column, message, &args));
 }
 
 #undef CPP_WITH_ARGS

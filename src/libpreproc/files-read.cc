@@ -88,8 +88,7 @@ cpp_converted_source cpp_read_converted_source(const char *path, const char *inp
   if (descriptor < 0)
     return result;
   cpp_file_contents contents;
-  const bool read = _cpp_read_file_contents(nullptr, descriptor, path, 0, input_charset,
-                                            &contents);
+  const bool read = _cpp_read_file_contents(nullptr, descriptor, path, 0, input_charset, &contents);
   close(descriptor);
   if (read)
     result = {reinterpret_cast<char *>(contents.start), reinterpret_cast<char *>(contents.data),

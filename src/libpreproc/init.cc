@@ -54,10 +54,9 @@ struct named_operator_row {
 };
 
 constexpr named_operator_row named_operators[] = {
-    {"and", CPP_AND_AND}, {"and_eq", CPP_AND_EQ}, {"bitand", CPP_AND},
-    {"bitor", CPP_OR},    {"compl", CPP_COMPL},   {"not", CPP_NOT},
-    {"not_eq", CPP_NOT_EQ}, {"or", CPP_OR_OR},    {"or_eq", CPP_OR_EQ},
-    {"xor", CPP_XOR},     {"xor_eq", CPP_XOR_EQ},
+    {"and", CPP_AND_AND}, {"and_eq", CPP_AND_EQ}, {"bitand", CPP_AND},    {"bitor", CPP_OR},
+    {"compl", CPP_COMPL}, {"not", CPP_NOT},       {"not_eq", CPP_NOT_EQ}, {"or", CPP_OR_OR},
+    {"or_eq", CPP_OR_EQ}, {"xor", CPP_XOR},       {"xor_eq", CPP_XOR_EQ},
 };
 static_assert(sizeof named_operators / sizeof named_operators[0] == 11);
 
@@ -207,9 +206,9 @@ void cpp_finalize_options(cpp_preprocessor *reader) {
     enter_module_nodes(reader);
 
   if (o.cplusplus && o.operator_names)
-    mark_named_operators(reader, NODE_OPERATOR | (o.warn_operator_name_identifiers
-                                                      ? NODE_DIAGNOSTIC | NODE_WARN_OPERATOR
-                                                      : 0));
+    mark_named_operators(
+        reader, NODE_OPERATOR |
+                    (o.warn_operator_name_identifiers ? NODE_DIAGNOSTIC | NODE_WARN_OPERATOR : 0));
   else if (o.warn_operator_name_identifiers)
     mark_named_operators(reader, NODE_DIAGNOSTIC | NODE_WARN_OPERATOR);
 }

@@ -76,11 +76,11 @@ static_assert(CPP_LANGUAGE_COUNT == 30);
 static_assert(language_words_fit());
 
 const cpp_option_field cpp_option_fields[] = {
-#define CPP_OPTION(TYPE, NAME, DEFAULT, BIT)                                                   \
+#define CPP_OPTION(TYPE, NAME, DEFAULT, BIT)                                                       \
   {#NAME, type_of_##TYPE, offsetof(cpp_option_block, NAME), BIT},
 #define CPP_DEPS_BEGIN()
-#define CPP_DEPS_OPTION(TYPE, NAME, DEFAULT)                                                   \
-  {"deps." #NAME, type_of_##TYPE,                                                              \
+#define CPP_DEPS_OPTION(TYPE, NAME, DEFAULT)                                                       \
+  {"deps." #NAME, type_of_##TYPE,                                                                  \
    offsetof(cpp_option_block, deps) + offsetof(cpp_deps_options, NAME), -1},
 #define CPP_DEPS_END()
 #include "libpreproc/include/cpp-options.def"
@@ -100,8 +100,8 @@ const cpp_option_field *cpp_find_option_field(const char *name) {
 
 void _cpp_set_option_defaults(cpp_option_block *block) {
   // Language-preset fields are left alone: cpp_set_language owns them.
-#define CPP_OPTION(TYPE, NAME, DEFAULT, BIT)                                                   \
-  if (BIT < 0)                                                                                 \
+#define CPP_OPTION(TYPE, NAME, DEFAULT, BIT)                                                       \
+  if (BIT < 0)                                                                                     \
     block->NAME = DEFAULT;
 #define CPP_DEPS_BEGIN()
 #define CPP_DEPS_OPTION(TYPE, NAME, DEFAULT) block->deps.NAME = DEFAULT;

@@ -83,8 +83,7 @@ string_table_entry *string_table_lookup(string_table *table, const unsigned char
 }
 
 string_table_entry *string_table_lookup_hashed(string_table *table, const unsigned char *text,
-                                               std::uint32_t len, std::uint32_t hash,
-                                               bool insert) {
+                                               std::uint32_t len, std::uint32_t hash, bool insert) {
   const std::uint32_t mask = table->slot_count - 1;
   table->searches++;
   std::uint32_t index = hash & mask;
@@ -156,8 +155,8 @@ void string_table_purge(string_table *table, string_table_callback callback, voi
   }
 }
 
-void string_table_load(string_table *table, string_table_entry **entries,
-                       std::uint32_t slot_count, std::uint32_t element_count, bool owned) {
+void string_table_load(string_table *table, string_table_entry **entries, std::uint32_t slot_count,
+                       std::uint32_t element_count, bool owned) {
   if (table->entries_owned)
     free(table->entries);
   table->entries = entries;
@@ -209,8 +208,8 @@ void string_table_dump_statistics(string_table *table) {
   }
 
   const double elements = table->element_count;
-  std::fprintf(stderr, "\nString pool\n%-32s%lu\n", "entries:",
-               (unsigned long)table->element_count);
+  std::fprintf(stderr, "\nString pool\n%-32s%lu\n",
+               "entries:", (unsigned long)table->element_count);
   std::fprintf(stderr, "%-32s%lu (%.2f%%)\n", "identifiers:", (unsigned long)live,
                live * 100.0 / elements);
   std::fprintf(stderr, "%-32s%lu\n", "slots:", (unsigned long)table->slot_count);
@@ -224,8 +223,8 @@ void string_table_dump_statistics(string_table *table) {
   }
   std::uint64_t table_bytes = std::uint64_t(table->slot_count) * sizeof(string_table_entry *);
   std::fprintf(stderr, "%-32s%lu%c\n", "table size:", scaled(table_bytes), unit(table_bytes));
-  std::fprintf(stderr, "%-32s%.4f\n", "coll/search:",
-               double(table->collisions) / double(table->searches));
+  std::fprintf(stderr, "%-32s%.4f\n",
+               "coll/search:", double(table->collisions) / double(table->searches));
   std::fprintf(stderr, "%-32s%.4f\n", "ins/search:", elements / double(table->searches));
   const double average = double(total) / elements;
   const double variance = double(squares) / elements - average * average;

@@ -8,9 +8,9 @@
 void cpp_set_warning_from_option(const option_values *values, cpp_option_block *block,
                                  std::size_t code) {
   switch (code) {
-#define CPP_WARNING_OPTION(FIELD, CODE, VARIABLE)                                              \
-  case OPT_##CODE:                                                                             \
-    block->FIELD = decltype(block->FIELD)(values->VARIABLE);                                   \
+#define CPP_WARNING_OPTION(FIELD, CODE, VARIABLE)                                                  \
+  case OPT_##CODE:                                                                                 \
+    block->FIELD = decltype(block->FIELD)(values->VARIABLE);                                       \
     break;
 #include "libpreproc/include/cpp-warning-options.def"
 #undef CPP_WARNING_OPTION

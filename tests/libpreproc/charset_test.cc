@@ -42,9 +42,8 @@ std::string convert(const char *from, const char *to, const char *input_hex) {
   const std::string input = unhex(input_hex);
   cpp_conversion_buffer out = {nullptr, 0, 0};
   errno = 0;
-  const bool ok = converter.func(converter.handle,
-                                 reinterpret_cast<const unsigned char *>(input.data()),
-                                 input.size(), &out);
+  const bool ok = converter.func(
+      converter.handle, reinterpret_cast<const unsigned char *>(input.data()), input.size(), &out);
   const int error = errno;
   std::string result = ok                ? "ok " + hex(out.text, out.length)
                        : error == EILSEQ ? "EILSEQ"
@@ -143,21 +142,21 @@ TEST(make_converter, Choice) {
     long handle;
   };
   const choice_case cases[] = {
-      {"UTF-8", "utf-8", "identity", -1},       {"utf-16le", "UTF-16LE", "identity", -1},
-      {"UTF-8", "UTF-32LE", "builtin", 0},      {"UTF-8", "utf-32be", "builtin", 1},
-      {"utf-8", "UTF-16LE", "builtin", 0},      {"UTF-8", "UTF-16BE", "builtin", 1},
-      {"UTF-32le", "UTF-8", "builtin", 0},      {"UTF-32BE", "UTF-8", "builtin", 1},
-      {"UTF-16LE", "utf-8", "builtin", 0},      {"UTF-16BE", "UTF-8", "builtin", 1},
-      {"UTF-16BE", "UTF-16LE", "iconv", 0},     {"UTF-8", "NO-SUCH-CHARSET", "identity", -1},
+      {"UTF-8", "utf-8", "identity", -1},   {"utf-16le", "UTF-16LE", "identity", -1},
+      {"UTF-8", "UTF-32LE", "builtin", 0},  {"UTF-8", "utf-32be", "builtin", 1},
+      {"utf-8", "UTF-16LE", "builtin", 0},  {"UTF-8", "UTF-16BE", "builtin", 1},
+      {"UTF-32le", "UTF-8", "builtin", 0},  {"UTF-32BE", "UTF-8", "builtin", 1},
+      {"UTF-16LE", "utf-8", "builtin", 0},  {"UTF-16BE", "UTF-8", "builtin", 1},
+      {"UTF-16BE", "UTF-16LE", "iconv", 0}, {"UTF-8", "NO-SUCH-CHARSET", "identity", -1},
       {"UTF-8", "UTF8", "iconv", 0},
   };
   for (const choice_case &c : cases) {
     SCOPED_TRACE(std::string(c.from) + "/" + c.to);
     cpp_converter converter = cpp_make_converter(nullptr, c.to, c.from);
-    const char *kind = converter.func == cpp_convert_identity      ? "identity"
+    const char *kind = converter.func == cpp_convert_identity     ? "identity"
                        : converter.func == cpp_convert_with_iconv ? "iconv"
-                       : cpp_converter_is_builtin(converter)       ? "builtin"
-                                                                   : "?";
+                       : cpp_converter_is_builtin(converter)      ? "builtin"
+                                                                  : "?";
     EXPECT_STREQ(kind, c.kind);
     if (std::strcmp(c.kind, "iconv") != 0)
       EXPECT_EQ(reinterpret_cast<long>(converter.handle), c.handle);
@@ -176,15 +175,15 @@ TEST(utf8_decoding, ResultsAndErrors) {
     std::uint32_t value;
   };
   const decode_case cases[] = {
-      {"41", 1, 0, 0x41},          {"c3 a9", 2, 0, 0xe9},          {"df bf", 2, 0, 0x7ff},
-      {"e0 a0 80", 3, 0, 0x800},   {"f0 90 80 80", 4, 0, 0x10000}, {"c1 bf", 0, EILSEQ, 0},
-      {"c3", 0, EINVAL, 0},        {"c3 c3", 0, EILSEQ, 0},        {"ed 9f bf", 3, 0, 0xd7ff},
-      {"ee 80 80", 3, 0, 0xe000},  {"ed a0 80", 0, EILSEQ, 0},
+      {"41", 1, 0, 0x41},         {"c3 a9", 2, 0, 0xe9},          {"df bf", 2, 0, 0x7ff},
+      {"e0 a0 80", 3, 0, 0x800},  {"f0 90 80 80", 4, 0, 0x10000}, {"c1 bf", 0, EILSEQ, 0},
+      {"c3", 0, EINVAL, 0},       {"c3 c3", 0, EILSEQ, 0},        {"ed 9f bf", 3, 0, 0xd7ff},
+      {"ee 80 80", 3, 0, 0xe000}, {"ed a0 80", 0, EILSEQ, 0},
   };
   for (const decode_case &c : cases) {
     const std::string input = unhex(c.input);
-    cpp_utf8_decoded d = cpp_decode_utf8(reinterpret_cast<const unsigned char *>(input.data()),
-                                         input.size());
+    cpp_utf8_decoded d =
+        cpp_decode_utf8(reinterpret_cast<const unsigned char *>(input.data()), input.size());
     EXPECT_EQ(d.length, c.length) << c.input;
     EXPECT_EQ(d.error, c.error) << c.input;
     if (c.length)
@@ -301,8 +300,7 @@ TEST_F(charset_reader_test, ReaderConverters) {
       {"defaults", nullptr, nullptr, 32, true, "UTF-8", "UTF-16BE", "UTF-32BE", "UTF-32BE"},
       {"little", "utf-8", nullptr, 32, false, "utf-8", "UTF-16LE", "UTF-32LE", "UTF-32LE"},
       {"16-bit wchar", "UTF-8", nullptr, 16, true, "UTF-8", "UTF-16BE", "UTF-32BE", "UTF-16BE"},
-      {"16-bit little", "UTF-8", nullptr, 20, false, "UTF-8", "UTF-16LE", "UTF-32LE",
-       "UTF-16LE"},
+      {"16-bit little", "UTF-8", nullptr, 20, false, "UTF-8", "UTF-16LE", "UTF-32LE", "UTF-16LE"},
       {"8-bit wchar", "UTF-8", nullptr, 8, true, "UTF-8", "UTF-16BE", "UTF-32BE", "UTF-8"},
       {"named wide", "IBM1047", "UTF-16LE", 32, true, "IBM1047", "UTF-16BE", "UTF-32BE",
        "UTF-16LE"},
@@ -347,13 +345,27 @@ TEST_F(charset_reader_test, ConverterForEachKind) {
     cpp_token_kind kind;
     const cpp_converter *converter;
   } cases[] = {
-      {CPP_CHAR, narrow},           {CPP_STRING, narrow},           {CPP_UNEVAL_STRING, narrow},
-      {CPP_CHAR_USERDEF, narrow},   {CPP_STRING_USERDEF, narrow},   {CPP_OBJC_STRING, narrow},
-      {CPP_WCHAR, wide},            {CPP_WSTRING, wide},            {CPP_WCHAR_USERDEF, wide},
-      {CPP_WSTRING_USERDEF, wide},  {CPP_CHAR16, char16},           {CPP_STRING16, char16},
-      {CPP_CHAR16_USERDEF, char16}, {CPP_STRING16_USERDEF, char16}, {CPP_CHAR32, char32},
-      {CPP_STRING32, char32},       {CPP_CHAR32_USERDEF, char32},   {CPP_STRING32_USERDEF, char32},
-      {CPP_UTF8CHAR, utf8},         {CPP_UTF8STRING, utf8},         {CPP_UTF8CHAR_USERDEF, utf8},
+      {CPP_CHAR, narrow},
+      {CPP_STRING, narrow},
+      {CPP_UNEVAL_STRING, narrow},
+      {CPP_CHAR_USERDEF, narrow},
+      {CPP_STRING_USERDEF, narrow},
+      {CPP_OBJC_STRING, narrow},
+      {CPP_WCHAR, wide},
+      {CPP_WSTRING, wide},
+      {CPP_WCHAR_USERDEF, wide},
+      {CPP_WSTRING_USERDEF, wide},
+      {CPP_CHAR16, char16},
+      {CPP_STRING16, char16},
+      {CPP_CHAR16_USERDEF, char16},
+      {CPP_STRING16_USERDEF, char16},
+      {CPP_CHAR32, char32},
+      {CPP_STRING32, char32},
+      {CPP_CHAR32_USERDEF, char32},
+      {CPP_STRING32_USERDEF, char32},
+      {CPP_UTF8CHAR, utf8},
+      {CPP_UTF8STRING, utf8},
+      {CPP_UTF8CHAR_USERDEF, utf8},
       {CPP_UTF8STRING_USERDEF, utf8},
   };
   for (const auto &c : cases)

@@ -1,7 +1,10 @@
 // Reading whole converted sources, directly and through wox-probe's
 // preprocessor subcommands.
 
+#include "diagnostics/file-cache.h"
 #include "libpreproc/include/preproc.h"
+
+#include "fresh-line-table.h"
 
 #include "preproc-probe-run.h"
 
@@ -65,6 +68,16 @@ TEST(converted_source, FailuresGiveNothing) {
   EXPECT_EQ(read_as(dir.path().string(), "UTF-8", &skipped), "<none>");
   // A set the platform does not know leaves the bytes as they are.
   EXPECT_EQ(read_as(dir.write("a.c", "x\n"), "NO-SUCH-CHARSET", &skipped), "x\n");
+}
+
+TEST(converted_source, ReadersInstallItIntoTheFileCache) {
+  file_cache::set_converted_source_reader(nullptr);
+  cpp_install_converted_source_reader();
+  EXPECT_EQ(file_cache::converted_source_reader(), cpp_read_converted_source);
+  file_cache::set_converted_source_reader(nullptr);
+  fresh_line_table table;
+  cpp_delete_reader(cpp_new_reader(lang_zebc17, nullptr, table.get(), nullptr));
+  EXPECT_EQ(file_cache::converted_source_reader(), cpp_read_converted_source);
 }
 
 TEST(preproc_probe, Source) {
@@ -166,8 +179,8 @@ TEST(preproc_probe, Options) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 
-  r = run_probe({"pp-options", "--lang=lang_cxx20", "--opt=warn_trigraphs=2",
-                 "--opt=trigraphs=1", "--opt=deps.style=2", "--opt=exec_charset=null"});
+  r = run_probe({"pp-options", "--lang=lang_cxx20", "--opt=warn_trigraphs=2", "--opt=trigraphs=1",
+                 "--opt=deps.style=2", "--opt=exec_charset=null"});
   EXPECT_EQ(r.out.find("language=22\ncplusplus=1\n"), 0u);
   EXPECT_NE(r.out.find("\ntrigraphs=1\n"), std::string::npos);
   EXPECT_NE(r.out.find("\nwarn_trigraphs=0\n"), std::string::npos);
@@ -183,8 +196,8 @@ TEST(preproc_probe, OptionsDiagnosticsAndStatus) {
             "bits; target requires 256 bits\n"
             "wox-probe: error: conversion from UTF-8 to NOPE not supported by iconv\n");
   EXPECT_EQ(r.status, 1);
-  for (const char *bad : {"--lang=lang_cxx99", "--opt=nope=1", "--opt=pedantic=2", "--opt",
-                          "--frobnicate", "extra"})
+  for (const char *bad :
+       {"--lang=lang_cxx99", "--opt=nope=1", "--opt=pedantic=2", "--opt", "--frobnicate", "extra"})
     EXPECT_EQ(run_probe({"pp-options", bad}).status, 2) << bad;
 }
 

@@ -35,30 +35,40 @@ TEST_F(diagnostics_test, EntryPoints) {
   };
   const location_t at = here;
   const entry_case cases[] = {
-      {"error", [](cpp_preprocessor *r, rich_location *) { return cpp_report_error(r, 6, "m %d", 1); },
-       6, 0, false, 0},
-      {"warning", [](cpp_preprocessor *r, rich_location *) { return cpp_report_warning(r, 22, "m %d", 1); },
-       0, 22, false, 0},
-      {"pedwarning",
-       [](cpp_preprocessor *r, rich_location *) { return cpp_report_pedwarning(r, 7, "m %d", 1); }, 2, 7,
+      {"error",
+       [](cpp_preprocessor *r, rich_location *) { return cpp_report_error(r, 6, "m %d", 1); }, 6, 0,
        false, 0},
+      {"warning",
+       [](cpp_preprocessor *r, rich_location *) { return cpp_report_warning(r, 22, "m %d", 1); }, 0,
+       22, false, 0},
+      {"pedwarning",
+       [](cpp_preprocessor *r, rich_location *) { return cpp_report_pedwarning(r, 7, "m %d", 1); },
+       2, 7, false, 0},
       {"warning in system header",
        [](cpp_preprocessor *r, rich_location *) {
          return cpp_report_warning_in_system_header(r, 18, "m %d", 1);
        },
        1, 18, false, 0},
       {"warning at",
-       [](cpp_preprocessor *r, rich_location *w) { return cpp_report_warning_at(r, 5, w, "m %d", 1); }, 0,
-       5, true, 0},
+       [](cpp_preprocessor *r, rich_location *w) {
+         return cpp_report_warning_at(r, 5, w, "m %d", 1);
+       },
+       0, 5, true, 0},
       {"pedwarning at",
-       [](cpp_preprocessor *r, rich_location *w) { return cpp_report_pedwarning_at(r, 4, w, "m %d", 1); },
+       [](cpp_preprocessor *r, rich_location *w) {
+         return cpp_report_pedwarning_at(r, 4, w, "m %d", 1);
+       },
        2, 4, true, 0},
       {"error at rich location",
-       [](cpp_preprocessor *r, rich_location *w) { return cpp_report_error_at(r, 3, w, "m %d", 1); }, 3,
-       0, true, 0},
+       [](cpp_preprocessor *r, rich_location *w) {
+         return cpp_report_error_at(r, 3, w, "m %d", 1);
+       },
+       3, 0, true, 0},
       {"error at location",
-       [at](cpp_preprocessor *r, rich_location *) { return cpp_report_error_at(r, 5, at, "m %d", 1); }, 5,
-       0, true, 0},
+       [at](cpp_preprocessor *r, rich_location *) {
+         return cpp_report_error_at(r, 5, at, "m %d", 1);
+       },
+       5, 0, true, 0},
       {"error at line",
        [at](cpp_preprocessor *r, rich_location *) {
          return cpp_report_error_at_line(r, 3, at, 7, "m %d", 1);

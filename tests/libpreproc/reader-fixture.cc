@@ -10,8 +10,8 @@ namespace {
 
 std::vector<recorded_diagnostic> *recording;
 
-bool record(cpp_preprocessor *, int level, int reason, rich_location *where,
-            const char *message, va_list *args) {
+bool record(cpp_preprocessor *, int level, int reason, rich_location *where, const char *message,
+            va_list *args) {
   text_printer pp;
   format_call_info info = {message, args, errno, nullptr, where};
   pp_format(&pp, &info);

@@ -15,7 +15,7 @@ struct recorded_diagnostic {
   int level;
   int reason;
   std::string message; // formatted by the text printer, ASCII quotes
-  location_t location;  // the primary location
+  location_t location; // the primary location
   int column_override;
 };
 

@@ -50,15 +50,33 @@ TEST(language_table, RowsAndNames) {
 
 // The field each language bit presets.
 const char *const language_bit_fields[28] = {
-    "c99",                    "cplusplus",               "p_exponent_numbers",
-    "extended_identifiers",   "c11_identifier_chars",    "xid_identifier_chars",
-    "strict_iso",             "digraphs",                "char16_char32_literals",
-    "raw_strings",            "user_defined_literals",   "binary_constants",
-    "digit_separators",       "trigraphs",               "u8_char_constants",
-    "va_opt",                 "scope_operator",          "decimal_float_constants",
-    "size_t_constants",       "elifdef",                 "warning_directive",
-    "delimited_escapes",      "named_universal_escapes", "octal_0o_prefix",
-    "true_false_in_if",       "embed",                   "imaginary_constants",
+    "c99",
+    "cplusplus",
+    "p_exponent_numbers",
+    "extended_identifiers",
+    "c11_identifier_chars",
+    "xid_identifier_chars",
+    "strict_iso",
+    "digraphs",
+    "char16_char32_literals",
+    "raw_strings",
+    "user_defined_literals",
+    "binary_constants",
+    "digit_separators",
+    "trigraphs",
+    "u8_char_constants",
+    "va_opt",
+    "scope_operator",
+    "decimal_float_constants",
+    "size_t_constants",
+    "elifdef",
+    "warning_directive",
+    "delimited_escapes",
+    "named_universal_escapes",
+    "octal_0o_prefix",
+    "true_false_in_if",
+    "embed",
+    "imaginary_constants",
     "extended_basic_chars",
 };
 
@@ -117,13 +135,20 @@ TEST_F(reader_test, SettingFieldsByName) {
     const char *printed;
   };
   const setting settings[] = {
-      {"pedantic", "1", true, "1"},         {"pedantic", "2", false, "1"},
-      {"warn_trigraphs", "255", true, "255"}, {"warn_trigraphs", "256", false, "255"},
-      {"c90_c99_compat", "-128", true, "-128"}, {"c90_c99_compat", "-129", false, "-128"},
-      {"tab_stop", "-7", true, "-7"},       {"tab_stop", "7x", false, "-7"},
-      {"precision", "256", true, "256"},    {"precision", "-1", false, "256"},
-      {"exec_charset", "null", true, "(null)"}, {"exec_charset", "EBCDIC-US", true, "EBCDIC-US"},
-      {"deps.style", "2", true, "2"},       {"deps.modules", "1", true, "1"},
+      {"pedantic", "1", true, "1"},
+      {"pedantic", "2", false, "1"},
+      {"warn_trigraphs", "255", true, "255"},
+      {"warn_trigraphs", "256", false, "255"},
+      {"c90_c99_compat", "-128", true, "-128"},
+      {"c90_c99_compat", "-129", false, "-128"},
+      {"tab_stop", "-7", true, "-7"},
+      {"tab_stop", "7x", false, "-7"},
+      {"precision", "256", true, "256"},
+      {"precision", "-1", false, "256"},
+      {"exec_charset", "null", true, "(null)"},
+      {"exec_charset", "EBCDIC-US", true, "EBCDIC-US"},
+      {"deps.style", "2", true, "2"},
+      {"deps.modules", "1", true, "1"},
   };
   for (const setting &s : settings) {
     SCOPED_TRACE(std::string(s.field) + "=" + s.text);
@@ -224,8 +249,8 @@ TEST_F(reader_test, ModuleNodes) {
   remake(lang_cxx20);
   options().module_control_lines = true;
   cpp_finalize_options(reader);
-  for (const char *name : {"export", "export ", "module", "module ", "import", "import ",
-                           "__import"})
+  for (const char *name :
+       {"export", "export ", "module", "module ", "import", "import ", "__import"})
     EXPECT_NE(node(name)->bits & NODE_MODULE, 0u) << '"' << name << '"';
 }
 
@@ -235,10 +260,10 @@ struct named_operator {
   const char *spelling;
 };
 const named_operator named_operators[] = {
-    {"and", CPP_AND_AND, "&&"}, {"and_eq", CPP_AND_EQ, "&="}, {"bitand", CPP_AND, "&"},
-    {"bitor", CPP_OR, "|"},     {"compl", CPP_COMPL, "~"},    {"not", CPP_NOT, "!"},
-    {"not_eq", CPP_NOT_EQ, "!="}, {"or", CPP_OR_OR, "||"},    {"or_eq", CPP_OR_EQ, "|="},
-    {"xor", CPP_XOR, "^"},      {"xor_eq", CPP_XOR_EQ, "^="},
+    {"and", CPP_AND_AND, "&&"},   {"and_eq", CPP_AND_EQ, "&="}, {"bitand", CPP_AND, "&"},
+    {"bitor", CPP_OR, "|"},       {"compl", CPP_COMPL, "~"},    {"not", CPP_NOT, "!"},
+    {"not_eq", CPP_NOT_EQ, "!="}, {"or", CPP_OR_OR, "||"},      {"or_eq", CPP_OR_EQ, "|="},
+    {"xor", CPP_XOR, "^"},        {"xor_eq", CPP_XOR_EQ, "^="},
 };
 
 TEST_F(reader_test, NamedOperatorTable) {
@@ -287,17 +312,25 @@ struct builtin_expectation {
   bool warn;
 };
 const builtin_expectation builtins[] = {
-    {"__TIMESTAMP__", BT_TIMESTAMP, false},   {"__TIME__", BT_TIME, false},
-    {"__DATE__", BT_DATE, false},             {"__FILE__", BT_FILE, false},
-    {"__FILE_NAME__", BT_FILE_NAME, false},   {"__BASE_FILE__", BT_BASE_FILE, false},
-    {"__LINE__", BT_SPECLINE, true},          {"__INCLUDE_LEVEL__", BT_INCLUDE_LEVEL, true},
-    {"__COUNTER__", BT_COUNTER, true},        {"__has_attribute", BT_HAS_ATTRIBUTE, true},
+    {"__TIMESTAMP__", BT_TIMESTAMP, false},
+    {"__TIME__", BT_TIME, false},
+    {"__DATE__", BT_DATE, false},
+    {"__FILE__", BT_FILE, false},
+    {"__FILE_NAME__", BT_FILE_NAME, false},
+    {"__BASE_FILE__", BT_BASE_FILE, false},
+    {"__LINE__", BT_SPECLINE, true},
+    {"__INCLUDE_LEVEL__", BT_INCLUDE_LEVEL, true},
+    {"__COUNTER__", BT_COUNTER, true},
+    {"__has_attribute", BT_HAS_ATTRIBUTE, true},
     {"__has_c_attribute", BT_HAS_STD_ATTRIBUTE, true},
     {"__has_cpp_attribute", BT_HAS_ATTRIBUTE, true},
-    {"__has_builtin", BT_HAS_BUILTIN, true},  {"__has_include", BT_HAS_INCLUDE, true},
+    {"__has_builtin", BT_HAS_BUILTIN, true},
+    {"__has_include", BT_HAS_INCLUDE, true},
     {"__has_include_next", BT_HAS_INCLUDE_NEXT, true},
-    {"__has_embed", BT_HAS_EMBED, true},      {"__has_feature", BT_HAS_FEATURE, true},
-    {"__has_extension", BT_HAS_EXTENSION, true}, {"_Pragma", BT_PRAGMA, true},
+    {"__has_embed", BT_HAS_EMBED, true},
+    {"__has_feature", BT_HAS_FEATURE, true},
+    {"__has_extension", BT_HAS_EXTENSION, true},
+    {"_Pragma", BT_PRAGMA, true},
     {"__STDC__", BT_STDC, true},
 };
 

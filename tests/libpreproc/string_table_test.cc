@@ -66,11 +66,10 @@ TEST(string_table_hash, Values) {
   };
   // h = h * 67 + (c - 113) over the bytes, then + length.
   const hash_case cases[] = {
-      {"", 0x00000000},
-      {"a", 0xfffffff1},           // 97 - 113 + 1
-      {"q", 0x00000001},           // 113 - 113 + 1
-      {"ab", 0xfffffbc3},          // (-16 * 67) + (98 - 113) + 2
-      {"\xff", 0x0000008f},        // 255 - 113 + 1, bytes taken unsigned
+      {"", 0x00000000},       {"a", 0xfffffff1}, // 97 - 113 + 1
+      {"q", 0x00000001},                         // 113 - 113 + 1
+      {"ab", 0xfffffbc3},                        // (-16 * 67) + (98 - 113) + 2
+      {"\xff", 0x0000008f},                      // 255 - 113 + 1, bytes taken unsigned
       {"define", 0xdb3a9f1d},
   };
   for (const hash_case &c : cases)

@@ -2,9 +2,9 @@
 // preproc-session.h.
 #include "preproc-session.h"
 
+#include "input.h"
 #include "libpreproc/include/rich-location.h"
 #include "portability/alloc-or-die.h"
-#include "input.h"
 #include "pretty-print.h"
 
 #include <cerrno>
@@ -19,8 +19,8 @@ namespace {
 bool print_ranges = false;
 bool serious_reported = false;
 
-const char *const level_names[] = {"warning", "warning", "pedwarn", "error",
-                                   "internal error", "note", "fatal error"};
+const char *const level_names[] = {"warning",        "warning", "pedwarn",    "error",
+                                   "internal error", "note",    "fatal error"};
 
 // Line and column of LOC as the printer shows them.
 void print_line_column(location_t loc) {

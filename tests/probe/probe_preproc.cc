@@ -82,13 +82,12 @@ PROBE_NAMED_COMMAND(pp_convert, "pp-convert", "FROM TO HEX") {
   if (args.size() != 3 || !parse_hex(args[2], &input))
     return probe::usage_error("pp-convert");
   cpp_converter converter = cpp_make_converter(nullptr, args[1], args[0]);
-  std::puts(converter.func == cpp_convert_identity      ? "identity"
+  std::puts(converter.func == cpp_convert_identity     ? "identity"
             : converter.func == cpp_convert_with_iconv ? "iconv"
                                                        : "builtin");
   cpp_conversion_buffer out = {nullptr, 0, 0};
-  const bool ok = converter.func(converter.handle,
-                                 reinterpret_cast<const unsigned char *>(input.data()),
-                                 input.size(), &out);
+  const bool ok = converter.func(
+      converter.handle, reinterpret_cast<const unsigned char *>(input.data()), input.size(), &out);
   const int error = errno;
   if (ok) {
     std::fputs("ok", stdout);

@@ -65,16 +65,15 @@ enum cpp_report_reason : int {
 // The two paths every entry point ends in.
 bool cpp_diagnostic_at(cpp_preprocessor *reader, int level, int reason, rich_location *location,
                        const char *message, va_list *args);
-bool cpp_diagnostic_with_line(cpp_preprocessor *reader, int level, int reason,
-                              location_t location, unsigned column, const char *message,
-                              va_list *args);
+bool cpp_diagnostic_with_line(cpp_preprocessor *reader, int level, int reason, location_t location,
+                              unsigned column, const char *message, va_list *args);
 
 // At the current location.
 bool cpp_report_error(cpp_preprocessor *reader, int level, const char *message, ...);
 bool cpp_report_warning(cpp_preprocessor *reader, int reason, const char *message, ...);
 bool cpp_report_pedwarning(cpp_preprocessor *reader, int reason, const char *message, ...);
-bool cpp_report_warning_in_system_header(cpp_preprocessor *reader, int reason,
-                                         const char *message, ...);
+bool cpp_report_warning_in_system_header(cpp_preprocessor *reader, int reason, const char *message,
+                                         ...);
 // At a rich location.
 bool cpp_report_warning_at(cpp_preprocessor *reader, int reason, rich_location *location,
                            const char *message, ...);

@@ -11,15 +11,15 @@
 struct cpp_macro_record;
 
 // Node flags, within the node's flag word.
-constexpr std::uint32_t NODE_OPERATOR = 1u << 16;       // a C++ named operator
-constexpr std::uint32_t NODE_POISONED = 1u << 17;       // any later use is an error
-constexpr std::uint32_t NODE_DIAGNOSTIC = 1u << 18;     // check the name where it is lexed
-constexpr std::uint32_t NODE_WARN = 1u << 19;           // warn when (un)defined by the user
-constexpr std::uint32_t NODE_DISABLED = 1u << 20;       // its own expansion is active
-constexpr std::uint32_t NODE_USED = 1u << 21;           // the macro was used
-constexpr std::uint32_t NODE_CONDITIONAL = 1u << 22;    // expand only when the client agrees
-constexpr std::uint32_t NODE_WARN_OPERATOR = 1u << 23;  // a named operator used as a name
-constexpr std::uint32_t NODE_MODULE = 1u << 24;         // a module keyword
+constexpr std::uint32_t NODE_OPERATOR = 1u << 16;      // a C++ named operator
+constexpr std::uint32_t NODE_POISONED = 1u << 17;      // any later use is an error
+constexpr std::uint32_t NODE_DIAGNOSTIC = 1u << 18;    // check the name where it is lexed
+constexpr std::uint32_t NODE_WARN = 1u << 19;          // warn when (un)defined by the user
+constexpr std::uint32_t NODE_DISABLED = 1u << 20;      // its own expansion is active
+constexpr std::uint32_t NODE_USED = 1u << 21;          // the macro was used
+constexpr std::uint32_t NODE_CONDITIONAL = 1u << 22;   // expand only when the client agrees
+constexpr std::uint32_t NODE_WARN_OPERATOR = 1u << 23; // a named operator used as a name
+constexpr std::uint32_t NODE_MODULE = 1u << 24;        // a module keyword
 
 enum cpp_node_kind : unsigned {
   NK_PLAIN = 0,

@@ -29,8 +29,8 @@ struct cpp_option_block {
 #define CPP_OPTION(TYPE, NAME, DEFAULT, BIT) cpp_option_##TYPE NAME;
 #define CPP_DEPS_BEGIN() struct cpp_deps_options {
 #define CPP_DEPS_OPTION(TYPE, NAME, DEFAULT) cpp_option_##TYPE NAME;
-#define CPP_DEPS_END()                                                                         \
-  }                                                                                            \
+#define CPP_DEPS_END()                                                                             \
+  }                                                                                                \
   deps;
 #include "libpreproc/include/cpp-options.def"
 #undef CPP_OPTION
@@ -72,8 +72,7 @@ extern const std::size_t cpp_option_field_count;
 const cpp_option_field *cpp_find_option_field(const char *name);
 // Sets FIELD from TEXT: 0 or 1 for flags, decimal numbers, strings as given
 // (kept by pointer; "null" for none). False when TEXT does not fit.
-bool cpp_set_option_field(cpp_option_block *block, const cpp_option_field &field,
-                          const char *text);
+bool cpp_set_option_field(cpp_option_block *block, const cpp_option_field &field, const char *text);
 // Writes FIELD's value as cpp_set_option_field reads it, "(null)" for no
 // string.
 void cpp_print_option_field(std::FILE *out, const cpp_option_block *block,

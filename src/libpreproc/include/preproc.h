@@ -39,8 +39,7 @@ const char *cpp_named_operator_spelling(cpp_token_kind kind);
 // Identifiers.
 cpp_identifier_node *cpp_find_identifier(cpp_preprocessor *reader, const unsigned char *text,
                                          std::uint32_t length);
-bool cpp_macro_defined_p(cpp_preprocessor *reader, const unsigned char *text,
-                         std::uint32_t length);
+bool cpp_macro_defined_p(cpp_preprocessor *reader, const unsigned char *text, std::uint32_t length);
 using cpp_identifier_callback = int (*)(cpp_preprocessor *reader, cpp_identifier_node *node,
                                         void *data);
 void cpp_for_each_identifier(cpp_preprocessor *reader, cpp_identifier_callback callback,

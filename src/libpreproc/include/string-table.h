@@ -51,12 +51,11 @@ void string_table_destroy(string_table *table);
 string_table_entry *string_table_lookup(string_table *table, const unsigned char *text,
                                         std::uint32_t len, bool insert);
 string_table_entry *string_table_lookup_hashed(string_table *table, const unsigned char *text,
-                                               std::uint32_t len, std::uint32_t hash,
-                                               bool insert);
+                                               std::uint32_t len, std::uint32_t hash, bool insert);
 void string_table_for_each(string_table *table, string_table_callback callback, void *data);
 void string_table_purge(string_table *table, string_table_callback callback, void *data);
-void string_table_load(string_table *table, string_table_entry **entries,
-                       std::uint32_t slot_count, std::uint32_t element_count, bool owned);
+void string_table_load(string_table *table, string_table_entry **entries, std::uint32_t slot_count,
+                       std::uint32_t element_count, bool owned);
 // Writes the usage statistics on standard error.
 void string_table_dump_statistics(string_table *table);
 // The square root by Newton's iteration; X must not be negative.
