@@ -60,6 +60,10 @@ constexpr named_operator_row named_operators[] = {
 };
 static_assert(sizeof named_operators / sizeof named_operators[0] == 11);
 
+// The callbacks block is 27 function pointers, every one null until the
+// client sets it.
+static_assert(sizeof(cpp_client_hooks) == 27 * sizeof(void (*)()));
+
 // The callback-dependent rows that make no sense for assembly.
 bool needs_attribute_callback(cpp_builtin_kind kind) {
   return kind == BT_HAS_ATTRIBUTE || kind == BT_HAS_STD_ATTRIBUTE || kind == BT_HAS_BUILTIN;

@@ -127,6 +127,17 @@ TEST_F(reader_test, SetLanguageCopiesExactlyTheTwentyEightBits) {
   }
 }
 
+TEST_F(reader_test, CallbacksStartEmpty) {
+  cpp_preprocessor *fresh = cpp_new_reader(lang_cxx17, nullptr, &table, nullptr);
+  const cpp_client_hooks empty = {};
+  EXPECT_EQ(std::memcmp(cpp_reader_callbacks(fresh), &empty, sizeof empty), 0);
+  cpp_delete_reader(fresh);
+  EXPECT_EQ(cpp_get_line_table(reader), &table);
+  fresh_line_table other;
+  cpp_set_line_table(reader, other.get());
+  EXPECT_EQ(cpp_get_line_table(reader), other.get());
+}
+
 TEST_F(reader_test, SettingFieldsByName) {
   struct setting {
     const char *field;
