@@ -13,7 +13,6 @@
 constexpr cpp_language_info cpp_languages[CPP_LANGUAGE_COUNT] = {
 #define CPP_LANGUAGE(NAME, WORD, VERSION) {#NAME, WORD, VERSION},
 #include "libpreproc/include/cpp-languages.def"
-#undef CPP_LANGUAGE
 };
 
 int cpp_language_by_name(const char *name) {
@@ -39,10 +38,6 @@ constexpr int field_language_bits[] = {
 #define CPP_DEPS_OPTION(TYPE, NAME, DEFAULT)
 #define CPP_DEPS_END()
 #include "libpreproc/include/cpp-options.def"
-#undef CPP_OPTION
-#undef CPP_DEPS_BEGIN
-#undef CPP_DEPS_OPTION
-#undef CPP_DEPS_END
 };
 
 // Every language bit presets exactly one field and bits 0 to 27 are all
@@ -84,10 +79,6 @@ const cpp_option_field cpp_option_fields[] = {
    offsetof(cpp_option_block, deps) + offsetof(cpp_deps_options, NAME), -1},
 #define CPP_DEPS_END()
 #include "libpreproc/include/cpp-options.def"
-#undef CPP_OPTION
-#undef CPP_DEPS_BEGIN
-#undef CPP_DEPS_OPTION
-#undef CPP_DEPS_END
 };
 const std::size_t cpp_option_field_count = sizeof cpp_option_fields / sizeof cpp_option_fields[0];
 
@@ -107,10 +98,6 @@ void _cpp_set_option_defaults(cpp_option_block *block) {
 #define CPP_DEPS_OPTION(TYPE, NAME, DEFAULT) block->deps.NAME = DEFAULT;
 #define CPP_DEPS_END()
 #include "libpreproc/include/cpp-options.def"
-#undef CPP_OPTION
-#undef CPP_DEPS_BEGIN
-#undef CPP_DEPS_OPTION
-#undef CPP_DEPS_END
 }
 
 namespace {
@@ -131,10 +118,6 @@ void cpp_set_language(cpp_preprocessor *reader, std::int32_t language) {
 #define CPP_DEPS_OPTION(TYPE, NAME, DEFAULT)
 #define CPP_DEPS_END()
 #include "libpreproc/include/cpp-options.def"
-#undef CPP_OPTION
-#undef CPP_DEPS_BEGIN
-#undef CPP_DEPS_OPTION
-#undef CPP_DEPS_END
 }
 
 namespace {

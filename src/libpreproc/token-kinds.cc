@@ -12,8 +12,6 @@ const cpp_token_kind_info cpp_token_kinds[CPP_TOKEN_KIND_COUNT] = {
 #define CPP_OPERATOR_KIND(NAME, SPELLING) {SPELLING, cpp_token_category::operator_},
 #define CPP_NAMED_KIND(NAME, CATEGORY) {#NAME, category_##CATEGORY},
 #include "libpreproc/include/cpp-token-kinds.def"
-#undef CPP_OPERATOR_KIND
-#undef CPP_NAMED_KIND
 };
 
 static_assert(CPP_TOKEN_KIND_COUNT == 90);

@@ -13,7 +13,6 @@ void cpp_set_warning_from_option(const option_values *values, cpp_option_block *
     block->FIELD = decltype(block->FIELD)(values->VARIABLE);                                       \
     break;
 #include "libpreproc/include/cpp-warning-options.def"
-#undef CPP_WARNING_OPTION
   default:
     break;
   }
@@ -22,5 +21,4 @@ void cpp_set_warning_from_option(const option_values *values, cpp_option_block *
 void cpp_copy_warnings_to_options(option_values *values, const cpp_option_block *block) {
 #define CPP_WARNING_OPTION(FIELD, CODE, VARIABLE) values->VARIABLE = int(block->FIELD);
 #include "libpreproc/include/cpp-warning-options.def"
-#undef CPP_WARNING_OPTION
 }

@@ -80,21 +80,6 @@ const char *const language_bit_fields[28] = {
     "extended_basic_chars",
 };
 
-std::string option_text(const cpp_option_block &block) {
-  char *text = nullptr;
-  std::size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  for (std::size_t i = 0; i < cpp_option_field_count; i++) {
-    std::fprintf(out, "%s=", cpp_option_fields[i].name);
-    cpp_print_option_field(out, &block, cpp_option_fields[i]);
-    std::fputc('\n', out);
-  }
-  std::fclose(out);
-  std::string result(text, size);
-  free(text);
-  return result;
-}
-
 class reader_test : public reader_fixture {};
 
 TEST_F(reader_test, SetLanguageCopiesExactlyTheTwentyEightBits) {

@@ -33,10 +33,6 @@ struct cpp_option_block {
   }                                                                                                \
   deps;
 #include "libpreproc/include/cpp-options.def"
-#undef CPP_OPTION
-#undef CPP_DEPS_BEGIN
-#undef CPP_DEPS_OPTION
-#undef CPP_DEPS_END
 };
 // The dependency settings.
 using cpp_deps_options = cpp_option_block::cpp_deps_options;
@@ -44,7 +40,6 @@ using cpp_deps_options = cpp_option_block::cpp_deps_options;
 enum cpp_language : std::int32_t {
 #define CPP_LANGUAGE(NAME, WORD, VERSION) NAME,
 #include "libpreproc/include/cpp-languages.def"
-#undef CPP_LANGUAGE
   CPP_LANGUAGE_COUNT
 };
 

@@ -12,8 +12,6 @@ enum cpp_token_kind : unsigned char {
 #define CPP_OPERATOR_KIND(NAME, SPELLING) CPP_##NAME,
 #define CPP_NAMED_KIND(NAME, CATEGORY) CPP_##NAME,
 #include "libpreproc/include/cpp-token-kinds.def"
-#undef CPP_OPERATOR_KIND
-#undef CPP_NAMED_KIND
   CPP_TOKEN_KIND_COUNT
 };
 
