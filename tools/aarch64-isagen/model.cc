@@ -12,8 +12,12 @@ struct checker {
   const definitions &defs;
   bool ok = true;
 
+  // LINE 0 stands for the file as a whole.
   void fail(int line, const std::string &message) {
-    std::fprintf(stderr, "%s:%d: %s\n", defs.file.c_str(), line, message.c_str());
+    if (line)
+      std::fprintf(stderr, "%s:%d: %s\n", defs.file.c_str(), line, message.c_str());
+    else
+      std::fprintf(stderr, "%s: %s\n", defs.file.c_str(), message.c_str());
     ok = false;
   }
 };

@@ -33,7 +33,7 @@ inline unsigned ext_bit(size_t ext) { return unsigned(expected_arches + ext); }
 
 // Builds M from DEFS. Wrong counts, unknown names, duplicate architecture or
 // extension names, requirement cycles and malformed host words are reported
-// as "FILE:LINE: message" and make the result false.
+// as "FILE:LINE: message" ("FILE: message" for the counts) and make the result false.
 bool build_model(const definitions &defs, model &m);
 
 } // namespace isagen
