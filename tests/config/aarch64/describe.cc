@@ -46,11 +46,3 @@ aarch64_feature_set arch_flags(std::string_view value) {
   EXPECT_EQ(aarch64_parse_arch(value, &id, &flags, &invalid), aarch64_parse_result::ok) << value;
   return flags;
 }
-
-aarch64_feature_set cpu_flags(std::string_view value) {
-  int id;
-  aarch64_feature_set flags;
-  std::string_view invalid;
-  EXPECT_EQ(aarch64_parse_cpu(value, &id, &flags, &invalid), aarch64_parse_result::ok) << value;
-  return flags;
-}

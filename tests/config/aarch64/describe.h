@@ -15,6 +15,5 @@ std::string describe(aarch64_feature_set set);
 // separated); an unknown name fails the calling test.
 aarch64_feature_set features(std::string_view names);
 
-// The flags of a value as -march= (ARCH[+EXT...]) or -mcpu= parses it.
+// The flags of a value as -march= (ARCH[+EXT...]) parses it.
 aarch64_feature_set arch_flags(std::string_view value);
-aarch64_feature_set cpu_flags(std::string_view value);

@@ -53,56 +53,79 @@ void core_note(const char *value) { suggestion_note(value, aarch64_core_candidat
 
 } // namespace
 
-bool aarch64_validate_march(const char *value, int *arch_id, aarch64_feature_set *flags) {
+namespace {
+
+using value_parser = aarch64_parse_result (*)(std::string_view value, int *id,
+                                              aarch64_feature_set *flags,
+                                              std::string_view *invalid);
+
+// What differs between -march= and -mcpu=: the tables the value is parsed
+// against, the messages, and the option the value may have been meant for.
+struct value_option {
+  value_parser parse;
+  value_parser other_parse;
+  void (*candidates_note)(const char *value);
+  const char *missing;
+  const char *invalid_feature;
+  const char *unknown;
+  const char *meant_other;
+};
+
+const value_option march_option = {
+    aarch64_parse_arch,
+    aarch64_parse_cpu,
+    arch_note,
+    "missing arch name in %<-march=%s%>",
+    "invalid feature modifier %qs in %<-march=%s%>",
+    "unknown value %qs for %<-march%>",
+    "did you mean %<-mcpu=%s%>?",
+};
+
+const value_option mcpu_option = {
+    aarch64_parse_cpu,
+    aarch64_parse_arch,
+    core_note,
+    "missing cpu name in %<-mcpu=%s%>",
+    "invalid feature modifier %qs in %<-mcpu=%s%>",
+    "unknown value %qs for %<-mcpu%>",
+    "did you mean %<-march=%s%>?",
+};
+
+bool validate(const value_option &option, const char *value, int *id_out,
+              aarch64_feature_set *flags_out) {
   std::string_view invalid;
   int id;
   aarch64_feature_set parsed;
-  switch (aarch64_parse_arch(value, &id, &parsed, &invalid)) {
+  switch (option.parse(value, &id, &parsed, &invalid)) {
   case aarch64_parse_result::ok:
-    *arch_id = id;
-    *flags = parsed;
+    *id_out = id;
+    *flags_out = parsed;
     return true;
   case aarch64_parse_result::missing_arg:
-    error("missing arch name in %<-march=%s%>", value);
+    error(option.missing, value);
     break;
   case aarch64_parse_result::invalid_feature:
-    error("invalid feature modifier %qs in %<-march=%s%>", std::string(invalid).c_str(), value);
+    error(option.invalid_feature, std::string(invalid).c_str(), value);
     extension_note(invalid);
     break;
   case aarch64_parse_result::invalid_arg:
-    error("unknown value %qs for %<-march%>", value);
-    arch_note(value);
-    if (aarch64_parse_cpu(value, &id, &parsed, &invalid) == aarch64_parse_result::ok)
-      inform(no_location, "did you mean %<-mcpu=%s%>?", value);
+    error(option.unknown, value);
+    option.candidates_note(value);
+    if (option.other_parse(value, &id, &parsed, &invalid) == aarch64_parse_result::ok)
+      inform(no_location, option.meant_other, value);
     break;
   }
   return false;
 }
 
+} // namespace
+
+bool aarch64_validate_march(const char *value, int *arch_id, aarch64_feature_set *flags) {
+  return validate(march_option, value, arch_id, flags);
+}
+
 bool aarch64_validate_mcpu(const char *value, int *core_id, aarch64_feature_set *flags) {
-  std::string_view invalid;
-  int id;
-  aarch64_feature_set parsed;
-  switch (aarch64_parse_cpu(value, &id, &parsed, &invalid)) {
-  case aarch64_parse_result::ok:
-    *core_id = id;
-    *flags = parsed;
-    return true;
-  case aarch64_parse_result::missing_arg:
-    error("missing cpu name in %<-mcpu=%s%>", value);
-    break;
-  case aarch64_parse_result::invalid_feature:
-    error("invalid feature modifier %qs in %<-mcpu=%s%>", std::string(invalid).c_str(), value);
-    extension_note(invalid);
-    break;
-  case aarch64_parse_result::invalid_arg:
-    error("unknown value %qs for %<-mcpu%>", value);
-    core_note(value);
-    if (aarch64_parse_arch(value, &id, &parsed, &invalid) == aarch64_parse_result::ok)
-      inform(no_location, "did you mean %<-march=%s%>?", value);
-    break;
-  }
-  return false;
+  return validate(mcpu_option, value, core_id, flags);
 }
 
 bool aarch64_validate_mtune(const char *value, int *core_id) {
