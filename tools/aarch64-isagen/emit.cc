@@ -42,7 +42,8 @@ void write_enum(std::ostringstream &h, const char *type, const std::vector<std::
 bool write_header(const model &m, const std::string &path) {
   const definitions &defs = *m.defs;
   std::ostringstream h;
-  h << banner << "#pragma once\n\n#include \"config/aarch64/aarch64-isa.h\"\n\n#include <cstddef>\n\n";
+  h << banner
+    << "#pragma once\n\n#include \"config/aarch64/aarch64-isa.h\"\n\n#include <cstddef>\n\n";
   h << "inline constexpr size_t aarch64_arch_count = " << defs.arches.size() << ";\n";
   h << "inline constexpr size_t aarch64_extension_count = " << defs.extensions.size() << ";\n";
   h << "inline constexpr size_t aarch64_core_count = " << defs.cores.size() << ";\n";
@@ -74,7 +75,8 @@ bool write_header(const model &m, const std::string &path) {
   h << "// The driver's copies for host detection.\n";
   h << "extern const aarch64_host_arch_row aarch64_host_arches[aarch64_arch_count];\n";
   h << "extern const aarch64_host_cpu_row aarch64_host_cpus[aarch64_core_count];\n";
-  h << "extern const aarch64_host_extension_row aarch64_host_extensions[aarch64_extension_count];\n";
+  h << "extern const aarch64_host_extension_row "
+       "aarch64_host_extensions[aarch64_extension_count];\n";
   h << "// The words host_extensions' alternatives are made of, sorted; a word's\n"
     << "// position is its member number in aarch64_host_word_set.\n";
   h << "extern const char *const aarch64_host_words[aarch64_host_word_count];\n";

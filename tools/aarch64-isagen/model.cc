@@ -49,8 +49,8 @@ std::vector<int> resolve(checker &c, const name_index &index, const std::vector<
 
 void check_count(checker &c, size_t count, size_t expected, const char *what) {
   if (count != expected)
-    c.fail(0, "there are " + std::to_string(count) + " " + what + ", not " +
-                  std::to_string(expected));
+    c.fail(0,
+           "there are " + std::to_string(count) + " " + what + ", not " + std::to_string(expected));
 }
 
 // Flags on of every extension, depth first; a row met again while its own

@@ -28,8 +28,12 @@ struct model {
 };
 
 // Bit positions: architecture versions first, then extensions.
-inline unsigned arch_bit(size_t arch) { return unsigned(arch); }
-inline unsigned ext_bit(size_t ext) { return unsigned(expected_arches + ext); }
+inline unsigned arch_bit(size_t arch) {
+  return unsigned(arch);
+}
+inline unsigned ext_bit(size_t ext) {
+  return unsigned(expected_arches + ext);
+}
 
 // Builds M from DEFS. Wrong counts, unknown names, duplicate architecture or
 // extension names, requirement cycles and malformed host words are reported

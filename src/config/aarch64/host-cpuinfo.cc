@@ -17,7 +17,9 @@ bool holds(std::string_view line, std::string_view key) {
 }
 
 // The text after the line's first ':'; a holding line always has one.
-std::string_view after_colon(std::string_view line) { return line.substr(line.find(':') + 1); }
+std::string_view after_colon(std::string_view line) {
+  return line.substr(line.find(':') + 1);
+}
 
 // The hexadecimal number at the start of TEXT after blanks, with or without
 // "0x"; -1 when there are no digits. Large values stop growing at INT_MAX.
@@ -66,7 +68,9 @@ void read_implementer(aarch64_cpuinfo &info, int value) {
 }
 
 // Feature words are separated by blanks and newlines.
-bool is_word_break(char c) { return is_blank_char(c) || c == '\n'; }
+bool is_word_break(char c) {
+  return is_blank_char(c) || c == '\n';
+}
 
 aarch64_host_word_set host_words_of(std::string_view text) {
   aarch64_host_word_set words;
@@ -81,8 +85,8 @@ aarch64_host_word_set host_words_of(std::string_view text) {
     while (i < text.size() && !is_word_break(text[i]))
       i++;
     std::string_view word = text.substr(start, i - start);
-    auto found = std::lower_bound(begin, end, word,
-                                  [](const char *a, std::string_view b) { return a < b; });
+    auto found =
+        std::lower_bound(begin, end, word, [](const char *a, std::string_view b) { return a < b; });
     if (found != end && word == *found)
       words |= aarch64_host_word_set::bit(unsigned(found - begin));
   }

@@ -53,9 +53,9 @@ TEST(Aarch64ExtensionString, FromArchitectureValues) {
       {"armv8-a", "armv8-a+crypto+sm4", "+nocrypto"},
   };
   for (const string_case &c : cases)
-    EXPECT_EQ(aarch64_get_extension_string_for_isa_flags(arch_flags(c.wanted),
-                                                         arch_flags(c.defaults)),
-              c.expected)
+    EXPECT_EQ(
+        aarch64_get_extension_string_for_isa_flags(arch_flags(c.wanted), arch_flags(c.defaults)),
+        c.expected)
         << c.wanted << " over " << c.defaults;
 }
 

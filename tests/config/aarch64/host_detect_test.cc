@@ -30,8 +30,12 @@ const std::string a72_features = "Features\t: fp asimd evtstrm aes pmull sha1 sh
 const std::string n1_features =
     "Features\t: fp asimd atomics asimdrdm crc32 asimddp fphp asimdhp lrcpc\n";
 
-std::string part(const char *number) { return std::string("CPU part\t: ") + number + "\n"; }
-std::string variant(const char *number) { return std::string("CPU variant\t: ") + number + "\n"; }
+std::string part(const char *number) {
+  return std::string("CPU part\t: ") + number + "\n";
+}
+std::string variant(const char *number) {
+  return std::string("CPU variant\t: ") + number + "\n";
+}
 
 struct detect_case {
   const char *what;
@@ -159,8 +163,8 @@ protected:
 };
 
 TEST_F(Aarch64LocalCpuDetect, ReadsTheNamedFile) {
-  setenv("WOX_CPUINFO",
-         dir.write("cpuinfo", implementer_41 + part("0xd08") + a72_features).c_str(), 1);
+  setenv("WOX_CPUINFO", dir.write("cpuinfo", implementer_41 + part("0xd08") + a72_features).c_str(),
+         1);
   const struct {
     const char *word;
     const char *expected;
@@ -189,9 +193,9 @@ TEST(Aarch64NotArmv8Base, Words) {
     const char *word;
     bool expected;
   } cases[] = {
-      {"cortex-a53", false},       {"armv8-a", false},        {"armv8-a+sve", true},
-      {"cortex-a53+sve2", true},   {"cortex-a72", true},      {"armv8.2-a", true},
-      {"cortex-a53+crc", false},   {"armv8-a+crc", false},    {"", true},
+      {"cortex-a53", false},     {"armv8-a", false},     {"armv8-a+sve", true},
+      {"cortex-a53+sve2", true}, {"cortex-a72", true},   {"armv8.2-a", true},
+      {"cortex-a53+crc", false}, {"armv8-a+crc", false}, {"", true},
   };
   for (const auto &c : cases) {
     const char *const argv[] = {c.word};

@@ -39,8 +39,9 @@ TEST(Aarch64Tables, ArchitectureFlags) {
   const named_set cases[] = {
       {"armv8-a", "armv8-a fp simd"},
       {"armv8.1-a", "armv8-a armv8.1-a lse fp simd rdma crc"},
-      {"armv8.4-a", "armv8-a armv8.1-a armv8.2-a armv8.3-a armv8.4-a flagm lse fp simd dotprod rdma "
-                    "crc fp16fml jscvt fcma rcpc rcpc2 pauth"},
+      {"armv8.4-a",
+       "armv8-a armv8.1-a armv8.2-a armv8.3-a armv8.4-a flagm lse fp simd dotprod rdma "
+       "crc fp16fml jscvt fcma rcpc rcpc2 pauth"},
       {"armv8-r", "armv8-a armv8.1-a armv8.2-a armv8.3-a armv8.4-a armv8-r flagm lse fp simd "
                   "dotprod rdma crc fp16fml jscvt fcma rcpc rcpc2 pauth"},
       {"armv9.1-a", "armv8-a armv8.1-a armv8.2-a armv8.3-a armv8.4-a armv8.5-a armv8.6-a armv9-a "
@@ -108,11 +109,8 @@ TEST(Aarch64Tables, FlagsOff) {
 
 TEST(Aarch64Tables, AliasRows) {
   const named_set cases[] = {
-      {"crypto", "sha2 aes"},
-      {"sve2-aes", "sve-aes"},
-      {"sve2-bitperm", "sve-bitperm"},
-      {"sve2-sha3", "sve-sha3"},
-      {"sve2-sm4", "sve-sm4"},
+      {"crypto", "sha2 aes"},    {"sve2-aes", "sve-aes"}, {"sve2-bitperm", "sve-bitperm"},
+      {"sve2-sha3", "sve-sha3"}, {"sve2-sm4", "sve-sm4"},
   };
   size_t aliases = 0;
   for (const aarch64_extension_row &row : aarch64_extensions) {
@@ -183,10 +181,10 @@ TEST(Aarch64Tables, DriverCopies) {
       row_named(std::span<const aarch64_host_extension_row>(aarch64_host_extensions), "sve-aes");
   EXPECT_STREQ(sve_aes.feature_words, "sveaes | smeaes");
   EXPECT_EQ(sve_aes.alternative_count, 2);
-  EXPECT_EQ(row_named(std::span<const aarch64_host_extension_row>(aarch64_host_extensions),
-                      "memtag")
-                .alternative_count,
-            0);
+  EXPECT_EQ(
+      row_named(std::span<const aarch64_host_extension_row>(aarch64_host_extensions), "memtag")
+          .alternative_count,
+      0);
 }
 
 } // namespace

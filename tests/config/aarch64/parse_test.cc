@@ -118,12 +118,9 @@ TEST(Aarch64Parse, Tune) {
     int core_id;
   };
   const tune_case cases[] = {
-      {"cortex-a34", result::ok, 0},
-      {"generic-armv9-a", result::ok, 115},
-      {"apple-m1", result::ok, 68},
-      {"cortex-a53+crc", result::invalid_arg, -1},
-      {"", result::invalid_arg, -1},
-      {"armv8-a", result::invalid_arg, -1},
+      {"cortex-a34", result::ok, 0}, {"generic-armv9-a", result::ok, 115},
+      {"apple-m1", result::ok, 68},  {"cortex-a53+crc", result::invalid_arg, -1},
+      {"", result::invalid_arg, -1}, {"armv8-a", result::invalid_arg, -1},
   };
   for (const tune_case &c : cases) {
     int id = -1;

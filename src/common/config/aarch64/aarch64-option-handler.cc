@@ -6,7 +6,9 @@
 namespace {
 
 // The target_flags bit an option row sets or clears.
-int target_flag_of(size_t code) { return int(option_table[code].variable_value); }
+int target_flag_of(size_t code) {
+  return int(option_table[code].variable_value);
+}
 
 void set_target_flag(option_values *opts, size_t code, bool on) {
   if (on)

@@ -49,7 +49,9 @@ void arch_note(const char *value) {
   suggestion_note(value, names);
 }
 
-void core_note(const char *value) { suggestion_note(value, aarch64_core_candidates); }
+void core_note(const char *value) {
+  suggestion_note(value, aarch64_core_candidates);
+}
 
 } // namespace
 
