@@ -51,6 +51,8 @@ void record(aarch64_cpuinfo &info, int *values, int &count, int value) {
   values[count++] = value;
 }
 
+// The implementer is an 8-bit field: a longer number is compared and
+// stored by its low 8 bits.
 void read_implementer(aarch64_cpuinfo &info, int value) {
   if (!info.implementer_known) {
     if (value < 0)

@@ -68,6 +68,10 @@ TEST(Aarch64Probe, Messages) {
       {"march", "+crc", "wox-probe: error: missing arch name in '-march=+crc'\n"},
       {"march", "armv8-a+no", "wox-probe: error: missing arch name in '-march=armv8-a+no'\n"},
       {"mcpu", "", "wox-probe: error: missing cpu name in '-mcpu='\n"},
+      {"march", "", "wox-probe: error: missing arch name in '-march='\n"},
+      {"mcpu", "cortex-a53+nocrc+",
+       "wox-probe: error: missing cpu name in "
+       "'-mcpu=cortex-a53+nocrc+'\n"},
   };
   for (const auto &c : cases) {
     run_result r = run_probe(dir, {"aarch64", c.kind, c.value});
