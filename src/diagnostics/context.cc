@@ -11,7 +11,7 @@
 #include "diagnostics/option-query.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/source-printing-fallback.h"
-#include "diagnostics/text-art-fallback.h"
+#include "text-art/theme.h"
 #include "diagnostics/text-sink.h"
 #include "dump-helpers.h"
 #include "portability/alloc-or-die.h"

@@ -4,7 +4,7 @@
 
 #include "diagnostics/client-data-hooks.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/text-art-fallback.h"
+#include "text-art/theme.h"
 #include "recording-sink.h"
 #include "urlifier.h"
 

@@ -3,7 +3,7 @@
 // buffers.
 #include "../input-test-support.h"
 #include "diagnostics/buffering.h"
-#include "diagnostics/canvas-fallback.h"
+#include "text-art/canvas.h"
 #include "diagnostics/metadata.h"
 #include "diagnostics/option-query.h"
 #include "line-table-test.h"
@@ -238,9 +238,10 @@ TEST(TextSink, DiagramVerbatimAndNote) {
   t.ctx.set_text_art_charset(1);
   t.ctx.begin_group();
   t.report(kind::warning, 0, "see below");
-  text_art::canvas canvas;
-  canvas.add_row("+--+   ");
-  canvas.add_row("|ab|");
+  text_art::style_table styles;
+  text_art::canvas canvas({7, 2}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, "+--+"));
+  canvas.put_text({0, 1}, text_art::styled_string(styles, "|ab|"));
   t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
   t.ctx.end_group();
   report_verbatim(t.ctx, "raw %s", "text");
@@ -253,8 +254,9 @@ TEST(TextSink, DiagramVerbatimAndNote) {
 TEST(TextSink, NoDiagramWithoutTheme) {
   text_sink_context t;
   t.ctx.set_text_art_charset(0);
-  text_art::canvas canvas;
-  canvas.add_row("x");
+  text_art::style_table styles;
+  text_art::canvas canvas({1, 1}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, "x"));
   t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
   EXPECT_EQ(t.output(), "");
 }
