@@ -29,17 +29,21 @@ canvas::canvas(grid_size size, const style_table &table)
   m_cells.resize(std::size_t(size.w) * std::size_t(size.h));
 }
 
+bool canvas::contains_p(grid_pos pos) const {
+  return pos.x >= 0 && pos.x < m_size.w && pos.y >= 0 && pos.y < m_size.h;
+}
+
 std::size_t canvas::index_of(grid_pos pos) const {
-  wox_assert(pos.x >= 0 && pos.x < m_size.w);
-  wox_assert(pos.y >= 0 && pos.y < m_size.h);
   return std::size_t(pos.x) + std::size_t(pos.y) * std::size_t(m_size.w);
 }
 
 const styled_unichar &canvas::get_cell(grid_pos pos) const {
+  wox_assert(contains_p(pos));
   return m_cells[index_of(pos)];
 }
 
 void canvas::put_cell(grid_pos pos, const styled_unichar &c) {
+  wox_assert(contains_p(pos));
   m_cells[index_of(pos)] = c;
 }
 

@@ -59,6 +59,7 @@ public:
   void dump(bool styled) const;
 
 private:
+  bool contains_p(grid_pos pos) const;
   std::size_t index_of(grid_pos pos) const;
   void print_row(text_printer *scratch, int y) const;
 
