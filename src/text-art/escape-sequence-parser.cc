@@ -1,6 +1,7 @@
 #include "text-art/escape-sequence-parser.h"
 
 #include "libpreproc/charset-width.h"
+#include "portability/char-classes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,13 +36,13 @@ std::vector<sgr_number> split_sgr_numbers(const std::string &parameters) {
   std::vector<sgr_number> numbers;
   std::size_t i = 0;
   while (i < parameters.size()) {
-    if (parameters[i] < '0' || parameters[i] > '9') {
+    if (!is_digit_char(parameters[i])) {
       i++;
       continue;
     }
     std::uint64_t value = 0;
     std::uint8_t low_byte = 0;
-    for (; i < parameters.size() && parameters[i] >= '0' && parameters[i] <= '9'; i++) {
+    for (; i < parameters.size() && is_digit_char(parameters[i]); i++) {
       const unsigned digit = parameters[i] - '0';
       value = std::min<std::uint64_t>(value * 10 + digit, std::numeric_limits<std::uint32_t>::max());
       low_byte = static_cast<std::uint8_t>(low_byte * 10 + digit);
