@@ -251,6 +251,23 @@ TEST(TextSink, DiagramVerbatimAndNote) {
                         "PROGNAME: note: a note 3\n");
 }
 
+// Diagrams keep their styles and links, each row ending in the plain style.
+TEST(TextSink, DiagramInColourWithLinks) {
+  text_sink_context t;
+  t.ctx.set_text_art_charset(2);
+  t.sink->get_printer()->m_show_color = true;
+  t.sink->get_printer()->m_url_format = diagnostics::url_format::bel;
+  text_art::style_table styles;
+  text_art::canvas canvas({5, 2}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, " \33[01mab\33[m "));
+  text_art::styled_string link(styles, "link");
+  link.set_url(styles, "http://u");
+  canvas.put_text({1, 1}, link);
+  t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
+  EXPECT_EQ(t.output(), "\n   \33[00;01m\33[Kab\33[00m\33[K\n"
+                        "   \33]8;;http://u\alink\33]8;;\a\n\n");
+}
+
 TEST(TextSink, NoDiagramWithoutTheme) {
   text_sink_context t;
   t.ctx.set_text_art_charset(0);
