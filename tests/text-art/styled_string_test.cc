@@ -80,6 +80,23 @@ style attributes(bool bold, bool underscore = false, bool blink = false) {
   return s;
 }
 
+// A text, the characters it parses into, and the styles the table then
+// holds from id 1 on.
+struct parse_case {
+  const char *text;
+  std::vector<expected_char> chars;
+  std::vector<style> styles;
+};
+
+void expect_parse(const parse_case &c) {
+  style_table table;
+  const styled_string s(table, c.text);
+  expect_chars(s, c.chars, c.text);
+  ASSERT_EQ(table.get_num_styles(), c.styles.size() + 1) << c.text;
+  for (size_t i = 0; i < c.styles.size(); i++)
+    EXPECT_EQ(table.get_style(style::id_t(i + 1)), c.styles[i]) << c.text << " style " << i + 1;
+}
+
 } // namespace
 
 // Text without escape sequences: one character per decoded code point.
@@ -148,16 +165,10 @@ TEST(StyledString, CharactersThatJoinThePreviousOne) {
   }
 }
 
-// Each case lists the characters with their ids and the table's styles from
-// id 1 on.
 TEST(StyledString, SgrSequences) {
   const style bold = attributes(true);
   const style red = fg({named::RED, false});
-  const struct {
-    const char *text;
-    std::vector<expected_char> chars;
-    std::vector<style> styles;
-  } cases[] = {
+  const parse_case cases[] = {
       {"`\33[01m\33[Kfoo\33[m\33[K'", plain_chars("`") + plain_chars("foo", 1) + plain_chars("'"),
        {bold}},
       {"\33[04m\33[KA", plain_chars("A", 1), {attributes(false, true)}},
@@ -203,14 +214,8 @@ TEST(StyledString, SgrSequences) {
       {"A\33[31", plain_chars("A"), {}},
       {"A\33", plain_chars("A"), {}},
   };
-  for (const auto &c : cases) {
-    style_table table;
-    const styled_string s(table, c.text);
-    expect_chars(s, c.chars, c.text);
-    ASSERT_EQ(table.get_num_styles(), c.styles.size() + 1) << c.text;
-    for (size_t i = 0; i < c.styles.size(); i++)
-      EXPECT_EQ(table.get_style(style::id_t(i + 1)), c.styles[i]) << c.text << " style " << i + 1;
-  }
+  for (const parse_case &c : cases)
+    expect_parse(c);
 }
 
 // Each named colour after the last: every state is new, so character i
@@ -237,11 +242,7 @@ TEST(StyledString, EveryNamedColorIsANewStyle) {
 TEST(StyledString, Hyperlinks) {
   const std::vector<cppchar_t> url = code_points("http://example.com");
   const style bold = attributes(true);
-  const struct {
-    const char *text;
-    std::vector<expected_char> chars;
-    std::vector<style> styles;
-  } cases[] = {
+  const parse_case cases[] = {
       {"\33]8;;http://example.com\33\\This is a link\33]8;;\33\\", plain_chars("This is a link", 1),
        {with_url(style(), url)}},
       {"\33]8;;http://example.com\aThis is a link\33]8;;\a", plain_chars("This is a link", 1),
@@ -258,14 +259,8 @@ TEST(StyledString, Hyperlinks) {
       {"\33]0;title\aX\33]8;\aY", plain_chars("XY"), {}},
       {"\33]8;;u\aX\33]8;;\aY", {{'X', 1}, {'Y'}}, {with_url(style(), {'u'})}},
   };
-  for (const auto &c : cases) {
-    style_table table;
-    const styled_string s(table, c.text);
-    expect_chars(s, c.chars, c.text);
-    ASSERT_EQ(table.get_num_styles(), c.styles.size() + 1) << c.text;
-    for (size_t i = 0; i < c.styles.size(); i++)
-      EXPECT_EQ(table.get_style(style::id_t(i + 1)), c.styles[i]) << c.text << " style " << i + 1;
-  }
+  for (const parse_case &c : cases)
+    expect_parse(c);
 }
 
 TEST(StyledString, SetUrlKeepsEachCharactersStyle) {
