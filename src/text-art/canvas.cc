@@ -1,6 +1,7 @@
 #include "text-art/canvas.h"
 
 #include "diagnostics/color.h"
+#include "libpreproc/charset-width.h"
 #include "pretty-print.h"
 #include "wox-assert.h"
 
@@ -44,6 +45,9 @@ const styled_unichar &canvas::get_cell(grid_pos pos) const {
 
 void canvas::put_cell(grid_pos pos, const styled_unichar &c) {
   wox_assert(contains_p(pos));
+  // A character that takes no column cannot fill a cell; styled strings
+  // keep such characters with the character before them.
+  wox_assert(cpp_wcwidth(c.get_code()) != 0);
   m_cells[index_of(pos)] = c;
 }
 

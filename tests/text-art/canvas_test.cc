@@ -240,12 +240,14 @@ TEST(Canvas, DumpWritesToStandardError) {
 
 using CanvasDeathTest = testing::Test;
 
-TEST(CanvasDeathTest, PositionsOutsideTheCanvas) {
+TEST(CanvasDeathTest, PositionsOutsideTheCanvasAndEmptyCells) {
   style_table table;
   canvas c({3, 2}, table);
   EXPECT_CONTRACT_FAILURE(c.put_cell({3, 0}, styled_unichar()), "put_cell");
   EXPECT_CONTRACT_FAILURE(c.put_cell({0, 2}, styled_unichar()), "put_cell");
   EXPECT_CONTRACT_FAILURE(c.get_cell({-1, 0}), "get_cell");
+  EXPECT_CONTRACT_FAILURE(c.put_cell({0, 0}, styled_unichar(0x200B, false, 0)), "put_cell");
+  EXPECT_CONTRACT_FAILURE(c.put_cell({0, 0}, styled_unichar(0x306, false, 0)), "put_cell");
   EXPECT_CONTRACT_FAILURE(c.put_text({1, 0}, styled_string(table, "abc")), "put_cell");
   EXPECT_CONTRACT_FAILURE(c.put_text({2, 0}, styled_string(table, "\xF0\x9F\x99\x82" "a")),
                           "put_cell");
