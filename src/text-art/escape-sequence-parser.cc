@@ -56,6 +56,64 @@ style::named_color named_color_from_offset(std::uint32_t offset) {
   return static_cast<style::named_color>(offset + 1);
 }
 
+// The extended colour that the 38 or 48 at NUMBERS[I] introduces: 5 and
+// an index, or 2 and three components, stored in TARGET; with another kind
+// both numbers are skipped. Returns how many numbers it used, or 0 when
+// some it needs are missing, which drops the rest of the list.
+std::size_t apply_extended_color(const std::vector<sgr_number> &numbers, std::size_t i,
+                                 style::color &target, bool &changed) {
+  changed = false;
+  const std::size_t left = numbers.size() - i - 1;
+  if (left == 0)
+    return 0;
+  switch (numbers[i + 1].value) {
+  case 5:
+    if (left < 2)
+      return 0;
+    target = style::color(numbers[i + 2].low_byte);
+    changed = true;
+    return 3;
+  case 2:
+    if (left < 4)
+      return 0;
+    target = style::color(numbers[i + 2].low_byte, numbers[i + 3].low_byte,
+                          numbers[i + 4].low_byte);
+    changed = true;
+    return 5;
+  default:
+    return 2;
+  }
+}
+
+// Applies the code NUMBERS[I] (and the numbers it takes) to S, setting
+// CHANGED when the code sets something; returns as apply_extended_color.
+std::size_t apply_sgr_code(const std::vector<sgr_number> &numbers, std::size_t i, style &s,
+                           bool &changed) {
+  const std::uint32_t n = numbers[i].value;
+  changed = true;
+  if (n == 0)
+    s = style();
+  else if (n == 1)
+    s.m_bold = true;
+  else if (n == 4)
+    s.m_underscore = true;
+  else if (n == 5)
+    s.m_blink = true;
+  else if (n >= 30 && n <= 37)
+    s.m_fg_color = style::color(named_color_from_offset(n - 30), false);
+  else if (n >= 90 && n <= 97)
+    s.m_fg_color = style::color(named_color_from_offset(n - 90), true);
+  else if (n >= 40 && n <= 47)
+    s.m_bg_color = style::color(named_color_from_offset(n - 40), false);
+  else if (n >= 100 && n <= 107)
+    s.m_bg_color = style::color(named_color_from_offset(n - 100), true);
+  else if (n == 38 || n == 48)
+    return apply_extended_color(numbers, i, n == 38 ? s.m_fg_color : s.m_bg_color, changed);
+  else
+    changed = false;
+  return 1;
+}
+
 } // namespace
 
 void escape_sequence_parser::feed(cppchar_t c) {
@@ -159,55 +217,16 @@ void escape_sequence_parser::apply_sgr() {
     return;
   }
   const std::vector<sgr_number> numbers = split_sgr_numbers(m_parameter_bytes);
-  std::size_t i = 0;
-  while (i < numbers.size()) {
-    const std::uint32_t n = numbers[i].value;
+  for (std::size_t i = 0; i < numbers.size();) {
     style s = m_style;
-    if (n == 0) {
-      s = style();
-    } else if (n == 1) {
-      s.m_bold = true;
-    } else if (n == 4) {
-      s.m_underscore = true;
-    } else if (n == 5) {
-      s.m_blink = true;
-    } else if (n >= 30 && n <= 37) {
-      s.m_fg_color = style::color(named_color_from_offset(n - 30), false);
-    } else if (n >= 90 && n <= 97) {
-      s.m_fg_color = style::color(named_color_from_offset(n - 90), true);
-    } else if (n >= 40 && n <= 47) {
-      s.m_bg_color = style::color(named_color_from_offset(n - 40), false);
-    } else if (n >= 100 && n <= 107) {
-      s.m_bg_color = style::color(named_color_from_offset(n - 100), true);
-    } else if (n == 38 || n == 48) {
-      style::color &target = n == 38 ? s.m_fg_color : s.m_bg_color;
-      const std::size_t left = numbers.size() - i - 1;
-      if (left == 0)
-        return;
-      const std::uint32_t kind = numbers[i + 1].value;
-      if (kind == 5) {
-        if (left < 2)
-          return;
-        target = style::color(numbers[i + 2].low_byte);
-        i += 3;
-      } else if (kind == 2) {
-        if (left < 4)
-          return;
-        target = style::color(numbers[i + 2].low_byte, numbers[i + 3].low_byte,
-                              numbers[i + 4].low_byte);
-        i += 5;
-      } else {
-        i += 2;
-        continue;
-      }
+    bool changed = false;
+    const std::size_t used = apply_sgr_code(numbers, i, s, changed);
+    if (used == 0)
+      return;
+    // Each state the sequence passes through is interned.
+    if (changed)
       set_style(s);
-      continue;
-    } else {
-      i++;
-      continue;
-    }
-    set_style(s);
-    i++;
+    i += used;
   }
 }
 
