@@ -2,9 +2,9 @@
 // and from formatted messages: any bytes must parse into characters whose
 // styles exist, and the result must paint and print on a canvas sized from
 // its width.
+#include "text-art/styled-string.h"
 #include "pretty-print.h"
 #include "text-art/canvas.h"
-#include "text-art/styled-string.h"
 
 #include <cstdint>
 #include <string>

@@ -24,8 +24,7 @@ void append_row(text_printer *pp, const char *text, std::size_t length) {
 
 } // namespace
 
-canvas::canvas(grid_size size, const style_table &table)
-    : m_size(size), m_style_table(table) {
+canvas::canvas(grid_size size, const style_table &table) : m_size(size), m_style_table(table) {
   wox_assert(size.w >= 0 && size.h >= 0);
   m_cells.resize(std::size_t(size.w) * std::size_t(size.h));
 }

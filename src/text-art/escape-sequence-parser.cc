@@ -44,7 +44,8 @@ std::vector<sgr_number> split_sgr_numbers(const std::string &parameters) {
     std::uint8_t low_byte = 0;
     for (; i < parameters.size() && is_digit_char(parameters[i]); i++) {
       const unsigned digit = parameters[i] - '0';
-      value = std::min<std::uint64_t>(value * 10 + digit, std::numeric_limits<std::uint32_t>::max());
+      value =
+          std::min<std::uint64_t>(value * 10 + digit, std::numeric_limits<std::uint32_t>::max());
       low_byte = static_cast<std::uint8_t>(low_byte * 10 + digit);
     }
     numbers.push_back({static_cast<std::uint32_t>(value), low_byte});
@@ -76,8 +77,8 @@ std::size_t apply_extended_color(const std::vector<sgr_number> &numbers, std::si
   case 2:
     if (left < 4)
       return 0;
-    target = style::color(numbers[i + 2].low_byte, numbers[i + 3].low_byte,
-                          numbers[i + 4].low_byte);
+    target =
+        style::color(numbers[i + 2].low_byte, numbers[i + 3].low_byte, numbers[i + 4].low_byte);
     changed = true;
     return 5;
   default:

@@ -36,8 +36,8 @@ styled_string::styled_string(cppchar_t c, bool emoji_variant) {
   m_chars.push_back(styled_unichar(c, emoji_variant, style::id_plain));
 }
 
-styled_string styled_string::from_fmt_va(style_table &table, printer_fn decoder,
-                                         const char *format, va_list *args) {
+styled_string styled_string::from_fmt_va(style_table &table, printer_fn decoder, const char *format,
+                                         va_list *args) {
   format_call_info info = {format, args, errno, nullptr, nullptr};
   text_printer pp;
   pp.m_show_color = true;

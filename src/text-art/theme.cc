@@ -20,10 +20,9 @@ static_assert(sizeof ascii_cells - 1 == theme::num_cell_kinds);
 
 // Every cell lies in the Basic Multilingual Plane.
 constexpr std::uint16_t unicode_cells[] = {
-    0x251C, 0x2500, 0x253C, 0x252C, 0x2534, 0x2502, 0x2524, 0x2500, 0x2502,
-    0x256D, 0x256E, 0x2570, 0x256F, 0x005E, 0x2502, 0x0076, 0x2502, 0x2514,
-    0x2500, 0x003E, 0x2502, 0x003C, 0x2500, 0x2518, 0x2500, 0x2510, 0x2502,
-    0x2518, 0x2500, 0x250C, 0x2514, 0x251C, 0x2570, 0x2500, 0x2502,
+    0x251C, 0x2500, 0x253C, 0x252C, 0x2534, 0x2502, 0x2524, 0x2500, 0x2502, 0x256D, 0x256E, 0x2570,
+    0x256F, 0x005E, 0x2502, 0x0076, 0x2502, 0x2514, 0x2500, 0x003E, 0x2502, 0x003C, 0x2500, 0x2518,
+    0x2500, 0x2510, 0x2502, 0x2518, 0x2500, 0x250C, 0x2514, 0x251C, 0x2570, 0x2500, 0x2502,
 };
 static_assert(sizeof unicode_cells / sizeof unicode_cells[0] == theme::num_cell_kinds);
 
@@ -41,10 +40,10 @@ void theme::paint_vertical_arrow(canvas &c, int x, canvas::range_t y_range, styl
                                  bool pointing_down) const {
   if (y_range.get_size() <= 0)
     return;
-  const cppchar_t head = get_cppchar(pointing_down ? cell_kind::ARROW_DOWN_HEAD
-                                                   : cell_kind::ARROW_UP_HEAD);
-  const cppchar_t shaft = get_cppchar(pointing_down ? cell_kind::ARROW_DOWN_SHAFT
-                                                    : cell_kind::ARROW_UP_SHAFT);
+  const cppchar_t head =
+      get_cppchar(pointing_down ? cell_kind::ARROW_DOWN_HEAD : cell_kind::ARROW_UP_HEAD);
+  const cppchar_t shaft =
+      get_cppchar(pointing_down ? cell_kind::ARROW_DOWN_SHAFT : cell_kind::ARROW_UP_SHAFT);
   const int head_y = pointing_down ? y_range.next - 1 : y_range.start;
   const int step = pointing_down ? 1 : -1;
   for (int y = pointing_down ? y_range.start : y_range.next - 1;; y += step) {

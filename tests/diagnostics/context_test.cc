@@ -4,8 +4,8 @@
 
 #include "diagnostics/client-data-hooks.h"
 #include "diagnostics/sink.h"
-#include "text-art/theme.h"
 #include "recording-sink.h"
+#include "text-art/theme.h"
 #include "urlifier.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // buffers.
 #include "../input-test-support.h"
 #include "diagnostics/buffering.h"
-#include "text-art/canvas.h"
 #include "diagnostics/metadata.h"
 #include "diagnostics/option-query.h"
 #include "line-table-test.h"
 #include "portability/alloc-or-die.h"
+#include "text-art/canvas.h"
 #include "text-sink-test-support.h"
 
 #include <gtest/gtest.h>

@@ -33,7 +33,7 @@ inline std::string read_file(const std::string &name) {
 // files of `dir`; `env` entries ("NAME=value" or "NAME" to remove) change
 // the environment the probe gets.
 inline run_result run_probe(const scratch_directory &dir, const std::vector<std::string> &words,
-                     const std::vector<std::string> &env = {}) {
+                            const std::vector<std::string> &env = {}) {
   std::vector<std::string> environment;
   for (char **e = environ; *e; ++e)
     environment.emplace_back(*e);

@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
+using diagnostics::url_format;
 using text_art::cppchar_t;
 using text_art::style;
-using diagnostics::url_format;
 
 namespace {
 
-constexpr const char *color_names[] = {"default", "black", "red",  "green", "yellow",
+constexpr const char *color_names[] = {"default", "black",   "red",  "green", "yellow",
                                        "blue",    "magenta", "cyan", "white"};
 
 template <typename Int> std::optional<Int> parse_number(std::string_view text) {
@@ -212,8 +212,8 @@ std::string describe_directions(const text_art::directions &d) {
 }
 
 // Paints one script line; false when the line is malformed.
-bool run_canvas_line(std::string_view line, text_art::canvas &canvas,
-                     text_art::style_table &table, const text_art::theme &theme) {
+bool run_canvas_line(std::string_view line, text_art::canvas &canvas, text_art::style_table &table,
+                     const text_art::theme &theme) {
   std::string_view rest = line;
   const std::string_view command = take_word(rest);
   auto number = [&rest] { return parse_number<int>(take_word(rest)); };
@@ -382,12 +382,13 @@ int art_theme(std::span<char *const> args) {
   return 0;
 }
 
-[[maybe_unused]] const bool registered = (
-    probe::add_command({"art-sgr", "[--color] [--url-format=none|st|bel] FROM TO", art_sgr}),
-    probe::add_command({"art-styled", "TEXT", art_styled}),
-    probe::add_command({"art-canvas", "[--color] [--url-format=none|st|bel] [--prefix=TEXT] "
-                          "[--theme=ascii|unicode|emoji] W H SCRIPT", art_canvas}),
-    probe::add_command({"art-theme", "ascii|unicode|emoji", art_theme}),
-    true);
+[[maybe_unused]] const bool registered =
+    (probe::add_command({"art-sgr", "[--color] [--url-format=none|st|bel] FROM TO", art_sgr}),
+     probe::add_command({"art-styled", "TEXT", art_styled}),
+     probe::add_command({"art-canvas",
+                         "[--color] [--url-format=none|st|bel] [--prefix=TEXT] "
+                         "[--theme=ascii|unicode|emoji] W H SCRIPT",
+                         art_canvas}),
+     probe::add_command({"art-theme", "ascii|unicode|emoji", art_theme}), true);
 
 } // namespace

@@ -56,7 +56,8 @@ TEST(ArtProbe, Sgr) {
           {{"art-sgr", "--color", "plain", "bold,fg=red,bg=green"}, "\33[00;01;31;42m\33[K\n"},
           {{"art-sgr", "--color", "fg=green", "fg=red"}, "\33[31m\33[K\n"},
           {{"art-sgr", "--color", "plain", "fg=bright-default"}, "\33[m\33[K\n"},
-          {{"art-sgr", "--color", "plain", "fg=bright-white,bg=bright-black"}, "\33[97;100m\33[K\n"},
+          {{"art-sgr", "--color", "plain", "fg=bright-white,bg=bright-black"},
+           "\33[97;100m\33[K\n"},
           {{"art-sgr", "--color", "plain", "fg=232,bg=253/247/231"},
            "\33[38;5;232;48;2;253;247;231m\33[K\n"},
           {{"art-sgr", "plain", "bold"}, "\n"},
@@ -146,8 +147,7 @@ TEST(ArtProbe, Canvas) {
            "│ │ ││\xF0\x9F\x99\x82\n"
            "└─┘ │v\n"},
           {{"art-canvas", "4", "3", painted}, "****\n*xxx\n a\n"},
-          {{"art-canvas", "--color", "4", "3", painted},
-           "****\n*\33[32m\33[Kxxx\33[m\33[K\n a\n"},
+          {{"art-canvas", "--color", "4", "3", painted}, "****\n*\33[32m\33[Kxxx\33[m\33[K\n a\n"},
           {{"art-canvas", "--color", "10", "10", circle},
            "\n   \33[32m\33[K*****\33[m\33[K\n"
            "  \33[32m\33[K***\33[31m\33[K*\33[32m\33[K***\33[m\33[K\n"
@@ -179,20 +179,19 @@ TEST(ArtProbe, Canvas) {
 // and of the sixteen junctions.
 TEST(ArtProbe, Theme) {
   const std::string ascii_cells = "|~|++||-|++++^|v|+->|<-+-+|+-+++`-|";
-  const uint32_t unicode_cells[] = {
-      0x251C, 0x2500, 0x253C, 0x252C, 0x2534, 0x2502, 0x2524, 0x2500, 0x2502,
-      0x256D, 0x256E, 0x2570, 0x256F, '^',    0x2502, 'v',    0x2502, 0x2514,
-      0x2500, '>',    0x2502, '<',    0x2500, 0x2518, 0x2500, 0x2510, 0x2502,
-      0x2518, 0x2500, 0x250C, 0x2514, 0x251C, 0x2570, 0x2500, 0x2502};
-  const char *junction_names[] = {"-",  "r",  "l",   "lr",  "d",  "dr",  "dl",  "dlr",
-                                  "u",  "ur", "ul",  "ulr", "ud", "udr", "udl", "udlr"};
+  const uint32_t unicode_cells[] = {0x251C, 0x2500, 0x253C, 0x252C, 0x2534, 0x2502, 0x2524,
+                                    0x2500, 0x2502, 0x256D, 0x256E, 0x2570, 0x256F, '^',
+                                    0x2502, 'v',    0x2502, 0x2514, 0x2500, '>',    0x2502,
+                                    '<',    0x2500, 0x2518, 0x2500, 0x2510, 0x2502, 0x2518,
+                                    0x2500, 0x250C, 0x2514, 0x251C, 0x2570, 0x2500, 0x2502};
+  const char *junction_names[] = {"-", "r",  "l",  "lr",  "d",  "dr",  "dl",  "dlr",
+                                  "u", "ur", "ul", "ulr", "ud", "udr", "udl", "udlr"};
   const std::string ascii_junctions = " ++-++++++++|+++";
-  const uint32_t box_junctions[] = {' ',    0x2576, 0x2574, 0x2500, 0x2577, 0x250C,
-                                    0x2510, 0x252C, 0x2575, 0x2514, 0x2518, 0x2534,
-                                    0x2502, 0x251C, 0x2524, 0x253C};
+  const uint32_t box_junctions[] = {' ',    0x2576, 0x2574, 0x2500, 0x2577, 0x250C, 0x2510, 0x252C,
+                                    0x2575, 0x2514, 0x2518, 0x2534, 0x2502, 0x251C, 0x2524, 0x253C};
   auto listing = [&](bool unicode, bool emoji) {
-    std::string out = "unicode=" + std::to_string(unicode) + " emoji=" + std::to_string(emoji) +
-                      "\n";
+    std::string out =
+        "unicode=" + std::to_string(unicode) + " emoji=" + std::to_string(emoji) + "\n";
     for (int i = 0; i < 35; i++) {
       const uint32_t c = unicode ? unicode_cells[i] : uint32_t(ascii_cells[i]);
       out += "cell " + std::to_string(i) + " " + hex(c) + " " + utf8(c) + "\n";

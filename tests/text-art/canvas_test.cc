@@ -10,12 +10,12 @@
 
 #include <string>
 
+using diagnostics::url_format;
 using text_art::canvas;
 using text_art::style;
 using text_art::style_table;
 using text_art::styled_string;
 using text_art::styled_unichar;
-using diagnostics::url_format;
 
 namespace {
 
@@ -55,12 +55,20 @@ TEST(CanvasPrint, PaintedText) {
       {"wide over narrow",
        {6, 1},
        {{0, 0, "012345"}, {2, 0, "\xF0\x9F\x99\x82"}},
-       "01\xF0\x9F\x99\x82" "45\n",
-       "01\xF0\x9F\x99\x82" "45\n"},
-      {"wide character last", {3, 1}, {{1, 0, "\xF0\x9F\x99\x82"}}, " \xF0\x9F\x99\x82\n",
+       "01\xF0\x9F\x99\x82"
+       "45\n",
+       "01\xF0\x9F\x99\x82"
+       "45\n"},
+      {"wide character last",
+       {3, 1},
+       {{1, 0, "\xF0\x9F\x99\x82"}},
+       " \xF0\x9F\x99\x82\n",
        " \xF0\x9F\x99\x82\n"},
       {"spaces between drawn cells", {6, 1}, {{0, 0, "a"}, {3, 0, "b"}}, "a  b\n", "a  b\n"},
-      {"emoji", {1, 1}, {{0, 0, "\xE2\x9A\xA0\xEF\xB8\x8F"}}, "\xE2\x9A\xA0\xEF\xB8\x8F\n",
+      {"emoji",
+       {1, 1},
+       {{0, 0, "\xE2\x9A\xA0\xEF\xB8\x8F"}},
+       "\xE2\x9A\xA0\xEF\xB8\x8F\n",
        "\xE2\x9A\xA0\xEF\xB8\x8F\n"},
       {"emoji then text",
        {5, 1},
@@ -74,17 +82,31 @@ TEST(CanvasPrint, PaintedText) {
        "abc\n",
        "\33[00;01m\33[Kab\33[00m\33[Kc\n"},
       // A space in a style is drawn; the reset after it keeps it in colour.
-      {"styled trailing space", {3, 1}, {{0, 0, "\33[41m \33[m"}}, "\n", "\33[41m\33[K \33[m\33[K\n"},
+      {"styled trailing space",
+       {3, 1},
+       {{0, 0, "\33[41m \33[m"}},
+       "\n",
+       "\33[41m\33[K \33[m\33[K\n"},
       // Combining characters follow their character, after U+FE0F.
-      {"combining", {2, 1}, {{0, 0, "\xD0\xA3\xCC\x86!"}}, "\xD0\xA3\xCC\x86!\n",
+      {"combining",
+       {2, 1},
+       {{0, 0, "\xD0\xA3\xCC\x86!"}},
+       "\xD0\xA3\xCC\x86!\n",
        "\xD0\xA3\xCC\x86!\n"},
       {"combining after emoji",
        {1, 1},
        {{0, 0, "\xE2\x9A\xA0\xEF\xB8\x8F\xCC\x86"}},
        "\xE2\x9A\xA0\xEF\xB8\x8F\xCC\x86\n",
        "\xE2\x9A\xA0\xEF\xB8\x8F\xCC\x86\n"},
-      {"zero width space", {2, 1}, {{0, 0, "a\xE2\x80\x8B" "b"}}, "a\xE2\x80\x8B" "b\n",
-       "a\xE2\x80\x8B" "b\n"},
+      {"zero width space",
+       {2, 1},
+       {{0, 0,
+         "a\xE2\x80\x8B"
+         "b"}},
+       "a\xE2\x80\x8B"
+       "b\n",
+       "a\xE2\x80\x8B"
+       "b\n"},
   };
   for (const auto &c : cases) {
     painted p(c.size, c.texts);
@@ -98,7 +120,8 @@ TEST(CanvasPrint, PaintedText) {
 TEST(CanvasPrint, StaleCellBehindWideCharacter) {
   painted p({4, 1}, {{0, 0, "0123"}, {0, 0, "\xF0\x9F\x99\x82"}});
   EXPECT_EQ(p.c.get_cell({1, 0}).get_code(), text_art::cppchar_t('1'));
-  EXPECT_EQ(print(p.c), "\xF0\x9F\x99\x82" "23\n");
+  EXPECT_EQ(print(p.c), "\xF0\x9F\x99\x82"
+                        "23\n");
 }
 
 TEST(CanvasPrint, Asterisks) {
@@ -216,10 +239,10 @@ TEST(Canvas, CellsAndRects) {
   EXPECT_EQ(c.get_cell({3, 0}).get_combining_chars().size(), 0u);
   EXPECT_EQ(c.last_drawn_x(0), -1);
   c.put_cell({0, 0}, styled_unichar(' ', false, table.get_or_create_id([] {
-                                      style s;
-                                      s.m_bold = true;
-                                      return s;
-                                    }())));
+               style s;
+               s.m_bold = true;
+               return s;
+             }())));
   EXPECT_EQ(c.last_drawn_x(0), 0);
 
   style_table empty_table;
@@ -249,6 +272,7 @@ TEST(CanvasDeathTest, PositionsOutsideTheCanvasAndEmptyCells) {
   EXPECT_CONTRACT_FAILURE(c.put_cell({0, 0}, styled_unichar(0x200B, false, 0)), "put_cell");
   EXPECT_CONTRACT_FAILURE(c.put_cell({0, 0}, styled_unichar(0x306, false, 0)), "put_cell");
   EXPECT_CONTRACT_FAILURE(c.put_text({1, 0}, styled_string(table, "abc")), "put_cell");
-  EXPECT_CONTRACT_FAILURE(c.put_text({2, 0}, styled_string(table, "\xF0\x9F\x99\x82" "a")),
+  EXPECT_CONTRACT_FAILURE(c.put_text({2, 0}, styled_string(table, "\xF0\x9F\x99\x82"
+                                                                  "a")),
                           "put_cell");
 }

@@ -74,8 +74,7 @@ TEST(StyleTransition, AttributesAndColors) {
       {"green to red", green, red, "\33[31m\33[K"},
       {"green to plain", green, plain, "\33[m\33[K"},
       {"bold to bold underscore", bold, attributes(true, true, false), "\33[00;01;04m\33[K"},
-      {"index and rgb", plain, colors(style::color(0), {1, 2, 3}),
-       "\33[38;5;0;48;2;1;2;3m\33[K"},
+      {"index and rgb", plain, colors(style::color(0), {1, 2, 3}), "\33[38;5;0;48;2;1;2;3m\33[K"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(transition(c.from, c.to), c.expected) << c.name;
@@ -139,8 +138,7 @@ TEST(StyleTransition, Hyperlinks) {
       {"one link to another", link, other, true, url_format::st,
        "\33]8;;\33\\\33]8;;http://other.org\33\\"},
       {"same link", link, link, true, url_format::st, ""},
-      {"colour off still links", plain, linked("u", bold), false, url_format::st,
-       "\33]8;;u\33\\"},
+      {"colour off still links", plain, linked("u", bold), false, url_format::st, "\33]8;;u\33\\"},
       {"colour off, no SGR", bold, plain, false, url_format::bel, ""},
       {"bold and linked", plain, linked("u", bold), true, url_format::bel,
        "\33[00;01m\33[K\33]8;;u\a"},
@@ -161,7 +159,10 @@ TEST(StyleUrl, DecodesUtf8) {
   } cases[] = {
       {"a/\xC3\xA9", {'a', '/', 0xE9}, "\33]8;;a/\xC3\xA9\33\\"},
       {"\xF0\x9F\x99\x82", {0x1F642}, "\33]8;;\xF0\x9F\x99\x82\33\\"},
-      {"a\xFF" "b\xC3", {'a', 'b'}, "\33]8;;ab\33\\"},
+      {"a\xFF"
+       "b\xC3",
+       {'a', 'b'},
+       "\33]8;;ab\33\\"},
   };
   for (const auto &c : cases) {
     style s;
@@ -228,8 +229,7 @@ using StyleDeathTest = testing::Test;
 
 TEST(StyleDeathTest, ContractFailures) {
   style_table table;
-  EXPECT_CONTRACT_FAILURE(table.print_any_style_changes(nullptr, 0, 0),
-                          "print_any_style_changes");
+  EXPECT_CONTRACT_FAILURE(table.print_any_style_changes(nullptr, 0, 0), "print_any_style_changes");
   EXPECT_CONTRACT_FAILURE(table.get_style(1), "get_style");
   test_printer pp(true);
   bool separator = false;

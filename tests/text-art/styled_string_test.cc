@@ -117,8 +117,12 @@ TEST(StyledString, PlainText) {
        21},
       {"\xD0\xA3\xCC\x86", {{0x423, 0, false, {0x306}}}, 1},
       // Undecodable bytes and values beyond Unicode vanish.
-      {"a\xFF" "b\xC3", plain_chars("ab"), 2},
-      {"a\xF8\x88\x80\x80\x80" "b", plain_chars("ab"), 2},
+      {"a\xFF"
+       "b\xC3",
+       plain_chars("ab"), 2},
+      {"a\xF8\x88\x80\x80\x80"
+       "b",
+       plain_chars("ab"), 2},
       {"a\t\x01", {{'a'}, {'\t'}, {1}}, 3},
   };
   for (const auto &c : cases) {
@@ -150,10 +154,19 @@ TEST(StyledString, CharactersThatJoinThePreviousOne) {
     std::vector<expected_char> chars;
     int width;
   } cases[] = {
-      {"\xEF\xB8\x8F" "a", plain_chars("a"), 1},
-      {"a\xE2\x80\x8B" "b", {{'a', 0, false, {0x200B}}, {'b'}}, 2},
-      {"\xE2\x80\x8B" "ab", plain_chars("ab"), 2},
-      {"\xCC\x86" "a", plain_chars("a"), 1},
+      {"\xEF\xB8\x8F"
+       "a",
+       plain_chars("a"), 1},
+      {"a\xE2\x80\x8B"
+       "b",
+       {{'a', 0, false, {0x200B}}, {'b'}},
+       2},
+      {"\xE2\x80\x8B"
+       "ab",
+       plain_chars("ab"), 2},
+      {"\xCC\x86"
+       "a",
+       plain_chars("a"), 1},
       {"a\xCC\x86\xE2\x80\x8B\xCC\x81", {{'a', 0, false, {0x306, 0x200B, 0x301}}}, 1},
       {"\xE2\x9A\xA0\xEF\xB8\x8F\xCC\x86", {{0x26A0, 0, true, {0x306}}}, 1},
   };
@@ -169,7 +182,8 @@ TEST(StyledString, SgrSequences) {
   const style bold = attributes(true);
   const style red = fg({named::RED, false});
   const parse_case cases[] = {
-      {"`\33[01m\33[Kfoo\33[m\33[K'", plain_chars("`") + plain_chars("foo", 1) + plain_chars("'"),
+      {"`\33[01m\33[Kfoo\33[m\33[K'",
+       plain_chars("`") + plain_chars("foo", 1) + plain_chars("'"),
        {bold}},
       {"\33[04m\33[KA", plain_chars("A", 1), {attributes(false, true)}},
       {"\33[05m\33[KA", plain_chars("A", 1), {attributes(false, false, true)}},
@@ -181,11 +195,14 @@ TEST(StyledString, SgrSequences) {
       {"\33[38;2;243;250;242m\33[KF", plain_chars("F", 1), {fg({243, 250, 242})}},
       {"\33[48;2;253;247;231m\33[KB", plain_chars("B", 1), {bg({253, 247, 231})}},
       // Every intermediate state of one sequence is interned.
-      {"\33[01;31mA", plain_chars("A", 2), {bold, [] {
-                                              style s = attributes(true);
-                                              s.m_fg_color = {named::RED, false};
-                                              return s;
-                                            }()}},
+      {"\33[01;31mA",
+       plain_chars("A", 2),
+       {bold,
+        [] {
+          style s = attributes(true);
+          s.m_fg_color = {named::RED, false};
+          return s;
+        }()}},
       {"\33[1;;4mA", plain_chars("A", 2), {bold, attributes(true, true)}},
       {"\33[1;38;5mA", plain_chars("A", 1), {bold}},
       {"\33[1;38;7;4mA", plain_chars("A", 2), {bold, attributes(true, true)}},
@@ -243,16 +260,20 @@ TEST(StyledString, Hyperlinks) {
   const std::vector<cppchar_t> url = code_points("http://example.com");
   const style bold = attributes(true);
   const parse_case cases[] = {
-      {"\33]8;;http://example.com\33\\This is a link\33]8;;\33\\", plain_chars("This is a link", 1),
+      {"\33]8;;http://example.com\33\\This is a link\33]8;;\33\\",
+       plain_chars("This is a link", 1),
        {with_url(style(), url)}},
-      {"\33]8;;http://example.com\aThis is a link\33]8;;\a", plain_chars("This is a link", 1),
+      {"\33]8;;http://example.com\aThis is a link\33]8;;\a",
+       plain_chars("This is a link", 1),
        {with_url(style(), url)}},
       // An SGR reset also ends the link.
-      {"\33]8;;http://example.com\a\33[01mX\33[mY", {{'X', 2}, {'Y'}},
+      {"\33]8;;http://example.com\a\33[01mX\33[mY",
+       {{'X', 2}, {'Y'}},
        {with_url(style(), url), with_url(bold, url)}},
       // A backslash after anything but ESC is part of the command; ESC
       // alone too.
-      {"\33]8;;a\\b\33c\33\\X", plain_chars("X", 1),
+      {"\33]8;;a\\b\33c\33\\X",
+       plain_chars("X", 1),
        {with_url(style(), {'a', '\\', 'b', 0x1B, 'c'})}},
       {"\33]8;;\xC3\xA9\aX", plain_chars("X", 1), {with_url(style(), {0xE9})}},
       // Other commands are dropped.
@@ -293,7 +314,9 @@ TEST_F(StyledStringFormat, FormatsThenParses) {
 
   quote_texts unicode_quotes("\xE2\x80\x98", "\xE2\x80\x99");
   const styled_string quoted = styled_string::from_fmt(table, nullptr, "%qs", "msg");
-  expect_chars(quoted, std::vector<expected_char>{{0x2018}} + plain_chars("msg", 1) + std::vector<expected_char>{{0x2019}},
+  expect_chars(quoted,
+               std::vector<expected_char>{{0x2018}} + plain_chars("msg", 1) +
+                   std::vector<expected_char>{{0x2019}},
                "quoted");
   ASSERT_EQ(table.get_num_styles(), 2u);
   EXPECT_EQ(table.get_style(1), attributes(true));

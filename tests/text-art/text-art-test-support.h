@@ -29,10 +29,10 @@ struct test_printer : text_printer {
 
 // STATEMENT breaks a contract of FUNCTION: an internal error that ends the
 // process with status 4.
-#define EXPECT_CONTRACT_FAILURE(STATEMENT, FUNCTION)                                           \
-  EXPECT_EXIT(                                                                                 \
-      {                                                                                        \
-        global_context->initialize(0);                                                         \
-        STATEMENT;                                                                             \
-      },                                                                                       \
+#define EXPECT_CONTRACT_FAILURE(STATEMENT, FUNCTION)                                               \
+  EXPECT_EXIT(                                                                                     \
+      {                                                                                            \
+        global_context->initialize(0);                                                             \
+        STATEMENT;                                                                                 \
+      },                                                                                           \
       testing::ExitedWithCode(4), "internal compiler error: in " FUNCTION ", at ")
