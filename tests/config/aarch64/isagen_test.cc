@@ -1,6 +1,6 @@
 // The generator's checks: definitions that would give wrong tables fail the
 // build with a located message.
-#include "../../portability/probe-run.h"
+#include "../../probe/probe-run.h"
 #include "../../portability/scratch-directory.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+
+using probe_run::read_file;
 
 namespace {
 

@@ -1,12 +1,15 @@
 // wox-probe aarch64 and cpu-detect, run as separate programs: the messages
 // as the driver prints them, and detection from CPU description files.
-#include "../../portability/probe-run.h"
+#include "../../probe/probe-run.h"
 #include "config/aarch64/aarch64-isa-tables.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+using probe_run::run_probe;
+using probe_run::run_result;
 
 namespace {
 

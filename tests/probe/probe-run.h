@@ -1,20 +1,23 @@
-// Runs wox-probe as a separate program in a scratch directory and collects
-// its exit status and output.
+// Runs wox-probe as a separate program, with its standard output and error
+// captured, for the tests that drive library functions through it.
 #pragma once
 
-#include "scratch-directory.h"
+#include "../portability/scratch-directory.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 extern char **environ;
+
+namespace probe_run {
 
 struct run_result {
   int status = -1;
@@ -71,3 +74,5 @@ inline run_result run_probe(const scratch_directory &dir, const std::vector<std:
   result.err = read_file(err);
   return result;
 }
+
+} // namespace probe_run
