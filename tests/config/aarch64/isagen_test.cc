@@ -1,7 +1,7 @@
 // The generator's checks: definitions that would give wrong tables fail the
 // build with a located message.
-#include "../../probe/probe-run.h"
 #include "../../portability/scratch-directory.h"
+#include "../../probe/probe-run.h"
 
 #include <gtest/gtest.h>
 
