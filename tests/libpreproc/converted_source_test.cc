@@ -6,14 +6,27 @@
 
 #include "fresh-line-table.h"
 
-#include "preproc-probe-run.h"
+#include "../portability/scratch-directory.h"
+#include "../probe/probe-run.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// wox-probe with WORDS, its output kept in a scratch directory of its own.
+probe_run::run_result probe(const std::vector<std::string> &words) {
+  scratch_directory dir;
+  return probe_run::run_probe(dir, words);
+}
 
 std::string read_as(const std::string &path, const char *charset, std::size_t *skipped) {
   cpp_converted_source cs = cpp_read_converted_source(path.c_str(), charset);
@@ -102,13 +115,13 @@ TEST(preproc_probe, Source) {
     std::vector<std::string> args = {"pp-source", path};
     if (c.charset)
       args.push_back(c.charset);
-    probe_run r = run_probe(args);
+    probe_run::run_result r = probe(args);
     EXPECT_EQ(r.out, c.out) << path;
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");
   }
-  EXPECT_EQ(run_probe({"pp-source", dir / "missing"}).out, "unreadable\n");
-  EXPECT_EQ(run_probe({"pp-source"}).status, 2);
+  EXPECT_EQ(probe({"pp-source", dir / "missing"}).out, "unreadable\n");
+  EXPECT_EQ(probe({"pp-source"}).status, 2);
 }
 
 TEST(preproc_probe, Convert) {
@@ -131,16 +144,16 @@ TEST(preproc_probe, Convert) {
   for (const convert_case &c : cases) {
     std::vector<std::string> args = {"pp-convert"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    probe_run r = run_probe(args);
+    probe_run::run_result r = probe(args);
     EXPECT_EQ(r.out, c.out) << c.args[2];
     EXPECT_EQ(r.status, 0);
   }
-  EXPECT_EQ(run_probe({"pp-convert", "UTF-8", "UTF-16BE", "4"}).status, 2);
+  EXPECT_EQ(probe({"pp-convert", "UTF-8", "UTF-16BE", "4"}).status, 2);
 }
 
 TEST(preproc_probe, Hash) {
-  EXPECT_EQ(run_probe({"pp-hash", ""}).out, "0x00000000\n");
-  EXPECT_EQ(run_probe({"pp-hash", "define"}).out, "0xdb3a9f1d\n");
+  EXPECT_EQ(probe({"pp-hash", ""}).out, "0x00000000\n");
+  EXPECT_EQ(probe({"pp-hash", "define"}).out, "0xdb3a9f1d\n");
 }
 
 // Every field after post-options for the default language.
@@ -174,13 +187,13 @@ const char default_options[] =
     "canonicalize_system_paths=1\nmax_include_depth=200\nmain_file_search=0\n";
 
 TEST(preproc_probe, Options) {
-  probe_run r = run_probe({"pp-options"});
+  probe_run::run_result r = probe({"pp-options"});
   EXPECT_EQ(r.out, default_options);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 
-  r = run_probe({"pp-options", "--lang=lang_cxx20", "--opt=warn_trigraphs=2", "--opt=trigraphs=1",
-                 "--opt=deps.style=2", "--opt=exec_charset=null"});
+  r = probe({"pp-options", "--lang=lang_cxx20", "--opt=warn_trigraphs=2", "--opt=trigraphs=1",
+             "--opt=deps.style=2", "--opt=exec_charset=null"});
   EXPECT_EQ(r.out.find("language=22\ncplusplus=1\n"), 0u);
   EXPECT_NE(r.out.find("\ntrigraphs=1\n"), std::string::npos);
   EXPECT_NE(r.out.find("\nwarn_trigraphs=0\n"), std::string::npos);
@@ -190,7 +203,7 @@ TEST(preproc_probe, Options) {
 }
 
 TEST(preproc_probe, OptionsDiagnosticsAndStatus) {
-  probe_run r = run_probe({"pp-options", "--opt=precision=256", "--opt=exec_charset=NOPE"});
+  probe_run::run_result r = probe({"pp-options", "--opt=precision=256", "--opt=exec_charset=NOPE"});
   EXPECT_EQ(r.err,
             "wox-probe: internal error: preprocessor arithmetic has maximum precision of 128 "
             "bits; target requires 256 bits\n"
@@ -198,7 +211,7 @@ TEST(preproc_probe, OptionsDiagnosticsAndStatus) {
   EXPECT_EQ(r.status, 1);
   for (const char *bad :
        {"--lang=lang_cxx99", "--opt=nope=1", "--opt=pedantic=2", "--opt", "--frobnicate", "extra"})
-    EXPECT_EQ(run_probe({"pp-options", bad}).status, 2) << bad;
+    EXPECT_EQ(probe({"pp-options", bad}).status, 2) << bad;
 }
 
 } // namespace
