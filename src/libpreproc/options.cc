@@ -3,6 +3,8 @@
 
 #include "libpreproc/internal.h"
 
+#include "wox-assert.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +112,7 @@ template <int Bit, typename Field> void preset_from_language(Field &field, std::
 } // namespace
 
 void cpp_set_language(cpp_preprocessor *reader, std::int32_t language) {
+  wox_assert(language >= 0 && language < CPP_LANGUAGE_COUNT);
   const std::uint32_t word = cpp_languages[language].word;
   cpp_option_block *block = &reader->opts;
   block->language = language;

@@ -462,3 +462,14 @@ TEST_F(reader_test, ReadersForEveryLanguage) {
 }
 
 } // namespace
+
+namespace {
+
+using reader_death_test = reader_test;
+
+TEST_F(reader_death_test, LanguageOutsideTheTable) {
+  EXPECT_DEATH(cpp_set_language(reader, CPP_LANGUAGE_COUNT), "cpp_set_language");
+  EXPECT_DEATH(cpp_set_language(reader, -1), "cpp_set_language");
+}
+
+} // namespace
