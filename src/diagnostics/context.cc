@@ -166,6 +166,9 @@ void context::finish() {
 
   while (m_diagnostic_group_nesting_depth > 0)
     end_group();
+  // The exits finish from inside a report, perhaps within a nesting level;
+  // nothing is reported after this, so the level goes too.
+  m_diagnostic_nesting_level = 0;
 
   set_diagnostic_buffer(nullptr);
 

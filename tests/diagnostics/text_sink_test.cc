@@ -426,4 +426,20 @@ TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
       testing::ExitedWithCode(1), "compilation terminated due to -fmax-errors=1.\n");
 }
 
+// Finishing the context works from inside a nesting level with a buffer
+// active: the limit ends the process as usual.
+TEST(TextSinkBuffer, ErrorLimitInsideANestingLevel) {
+  EXPECT_EXIT(
+      {
+        text_sink_context t;
+        t.ctx.m_max_errors = 1;
+        diagnostics::diagnostic_buffer buffer(t.ctx);
+        t.report(kind::error, 0, "direct");
+        t.ctx.set_diagnostic_buffer(&buffer);
+        t.ctx.push_nesting_level();
+        t.report(kind::error, 0, "over the limit");
+      },
+      testing::ExitedWithCode(1), "^compilation terminated due to -fmax-errors=1.\n$");
+}
+
 } // namespace
