@@ -444,6 +444,13 @@ void action_after_output(context *ctx, kind k) {
 
   case kind::ice:
   case kind::ice_nobt: {
+    // What an active buffer holds, this report included, is shown before
+    // the context goes; the buffer's own flush is not used, as its
+    // after-output action could end the process with another status.
+    if (diagnostic_buffer *buffer = ctx->m_diagnostic_buffer)
+      if (auto_delete_vec<sink_buffer> *shares = buffer->get_per_sink_buffers())
+        for (sink_buffer *share : *shares)
+          share->flush();
     if (!ice_command_line_taken) {
       ice_command_line_taken = true;
       ice_command_line = ctx->m_original_argv;
