@@ -17,7 +17,8 @@
 //                           abort-on-error, pedantic-errors, permissive,
 //                           permissive-option N, inhibit-warnings,
 //                           command-line ARG...
-//   classify OPTION KIND    command-line classification of OPTION
+//   classify OPTION KIND    command-line classification of OPTION (KIND a
+//                           name above or any number)
 //   begin-group, end-group  an enclosing diagnostic group
 //   reenter                 the next diagnostic reports an error from inside
 //                           the sink
@@ -262,7 +263,10 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
     } else if (command == "set") {
       if (apply_setting(words))
         return probe::usage_error("diag");
-    } else if (command == "classify" && words.size() == 3 && find_kind(words[2], &k)) {
+    } else if (command == "classify" && words.size() == 3 &&
+               (find_kind(words[2], &k) || number_p(words[2]))) {
+      if (number_p(words[2]))
+        k = kind(std::atoi(words[2].c_str()));
       global_context->classify_diagnostics(std::atoi(words[1].c_str()), k, 0);
     } else if (command == "begin-group") {
       global_context->begin_group();
