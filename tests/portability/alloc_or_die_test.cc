@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,6 +74,24 @@ TEST(AllocOrDie, EstimateTable) {
   // "%lf" is a double: the int after it must still be read in step.
   EXPECT_EQ(estimate("%lf%*d", 2.5, 7, 1), 7u + 338 + 7 + 30);
   EXPECT_EQ(estimate("%ld %zu %s", 1L, size_t(2), "four"), 11u + 30 + 30 + 34);
+}
+
+// A conversion outside the table ends the estimate: the arguments after
+// it cannot be told apart, and formatting sizes the block instead.
+TEST(AllocOrDie, EstimateStopsAtAnUnknownConversion) {
+  EXPECT_EQ(estimate("ab%d%jd %s", 1, intmax_t(5), "five"), 11u + 30);
+  EXPECT_EQ(estimate("%d%llllld%s", 1, 1LL, "x"), 12u + 30);
+  char *text = asprintf_or_die("%jd %s %d", intmax_t(-5), "five", 6);
+  EXPECT_STREQ(text, "-5 five 6");
+  std::free(text);
+  text = asprintf_or_die("%jx%s", uintmax_t(0xabc), std::string(500, 'y').c_str());
+  EXPECT_EQ(std::string(text), "abc" + std::string(500, 'y'));
+  std::free(text);
+}
+
+TEST(AllocOrDieDeathTest, TextTheFormatterCannotProduce) {
+  // A wide character with no form in the "C" locale.
+  EXPECT_EXIT((void)asprintf_or_die("%ls", L"\u00e9"), testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST(AllocOrDie, AsprintfFormats) {
