@@ -3,9 +3,11 @@
 #include "diagnostic-core.h"
 
 #include "diagnostics/context.h"
+#include "diagnostics/location-text.h"
 #include "diagnostics/metadata.h"
 #include "diagnostics/recording-sink.h"
 #include "diagnostics/sink.h"
+#include "sort.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,39 @@ TEST(GlobalEntryPointsDeathTest, NullRichLocationNamesTheEntryPoint) {
   const diagnostics::diagnostic_rule_info metadata;
   EXPECT_EXIT(error_meta(nullptr, metadata, "x"), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in error_meta");
+}
+
+// A comparator that contradicts itself: every pair is "greater".
+int always_greater(const void *, const void *) {
+  return 1;
+}
+
+void sort_with_a_broken_comparator() {
+  int v[] = {1, 2};
+  sort_array(v, 2, sizeof(int), always_greater);
+}
+
+// The core's contract failures go through the engine once its global
+// context is set up: the sort check's error is a counted error with the
+// program name, followed by the internal error.
+TEST(ContractFailureDeathTest, SortCheckReportsThroughTheEngine) {
+  EXPECT_EXIT(
+      {
+        progname = "PROGNAME";
+        global_context->initialize(20);
+        global_context->m_internal_error = [](diagnostics::context *ctx, const char *, va_list *) {
+          std::fprintf(stderr, "[errors counted: %d]\n", ctx->diagnostic_count(kind::error));
+        };
+        sort_with_a_broken_comparator();
+      },
+      testing::ExitedWithCode(4),
+      "^PROGNAME: error: qsort comparator non-negative on sorted output: 1\n"
+      "\\[errors counted: 1\\]\n"
+      "PROGNAME: internal compiler error: qsort checking failed\n");
+  // Before the context is initialised: printed plainly, then abort.
+  EXPECT_EXIT(sort_with_a_broken_comparator(), testing::KilledBySignal(SIGABRT),
+              "^error: qsort comparator non-negative on sorted output: 1\n"
+              "internal compiler error: qsort checking failed\n$");
 }
 
 } // namespace

@@ -40,10 +40,3 @@ wox_library(wox_diagnostics SOURCES ${wox_diagnostics_sources}
 # Failed assertions cut their source path against this file's path.
 set_property(SOURCE diagnostic-global-context.cc APPEND PROPERTY COMPILE_DEFINITIONS
   WOX_DIAGNOSTICS_CONTEXT_SOURCE="${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/context.cc")
-
-# Every library reports contract failures through report_assertion_failure,
-# which lives here and builds on the core and location libraries: the
-# static libraries form one cycle, which the linker resolves by seeing the
-# group more than once.
-target_link_libraries(wox_core PUBLIC wox_diagnostics)
-set_property(TARGET wox_core wox_locations wox_diagnostics PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
