@@ -454,9 +454,10 @@ void text_sink_buffer::flush() {
 
 namespace diagnostics {
 
+// The column options are applied after the sink is made, so the settings
+// are read from its context at the time of the call.
 location_print_settings::location_print_settings(const text_sink &sink)
-    : m_column_converter(sink.get_column_converter()),
-      m_show_column(sink.get_context().m_show_column) {}
+    : location_print_settings(sink.get_context()) {}
 
 } // namespace diagnostics
 

@@ -299,6 +299,23 @@ TEST(TextSink, SpanStartIsTheLocationText) {
   EXPECT_STREQ(pp_formatted_text(&pp), "foo.c:3:7:\n");
 }
 
+// The column settings come from the sink's context when the location is
+// printed, not from when the sink was made: the options that set them are
+// applied after the context's set-up.
+TEST(TextSink, LocationPrintSettingsFollowTheContext) {
+  text_sink_context t;
+  t.ctx.m_show_column = true;
+  t.ctx.m_column_unit = diagnostics::column_unit::byte;
+  t.ctx.m_column_origin = 0;
+  t.ctx.m_tabstop = 4;
+  const diagnostics::location_print_settings settings(*t.sink);
+  EXPECT_EQ(settings.m_column_converter.m_column_unit, diagnostics::column_unit::byte);
+  EXPECT_EQ(settings.m_column_converter.m_tabstop, 4);
+  text_printer pp;
+  t.ctx.m_text_start_span(settings, &pp, {"foo.c", 3, 7, nullptr, false});
+  EXPECT_STREQ(pp_formatted_text(&pp), "foo.c:3:6:\n");
+}
+
 // Buffers.
 
 // Reports TEXT as K while BUFFER is active.
