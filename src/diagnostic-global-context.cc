@@ -6,6 +6,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/logging.h"
 #include "diagnostics/sink.h"
+#include "input.h"
 #include "libpreproc/include/rich-location.h"
 #include "wox-assert.h"
 
@@ -69,6 +70,8 @@ constexpr contract_failure_hooks engine_contract_failure_hooks = {engine_asserti
 
 void init_global_context() {
   set_contract_failure_hooks(&engine_contract_failure_hooks);
+  // The location listing of the library below reports its notes here.
+  dump_location_note_reporter = static_cast<void (*)(location_t, const char *, ...)>(inform);
   global_context->m_diagnostic_counters.reset();
   global_context->m_opt_permissive = 0;
   global_context->m_sinks.truncate(0);
