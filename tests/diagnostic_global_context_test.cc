@@ -80,12 +80,19 @@ TEST(BacktraceFrames, UnresolvedAndReportingFrames) {
   testing::internal::CaptureStderr();
   int counter = 0;
   EXPECT_EQ(backtrace_frame_callback(&counter, 1, nullptr, 0, nullptr), 0);
+  // Every file of the engine's context code is skipped until the first
+  // frame is printed; the entry points' file is printed.
   EXPECT_EQ(backtrace_frame_callback(&counter, 2, "/src/diagnostics/context.cc", 5, "g"), 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 2, "/src/diagnostics/context-report.cc", 5, "g"), 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 2, "context-output.cc", 5, "g"), 0);
   EXPECT_EQ(counter, 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 3, "/src/diagnostic-global-context.cc", 7, "e"), 0);
   EXPECT_EQ(backtrace_frame_callback(&counter, 3, nullptr, 0, "h"), 0);
-  EXPECT_EQ(backtrace_frame_callback(&counter, 4, "context.cc", 6, "k"), 0);
-  EXPECT_EQ(counter, 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "0x3 h\n\t???:0\n0x4 k\n\tcontext.cc:6\n");
+  EXPECT_EQ(backtrace_frame_callback(&counter, 4, "context-report.cc", 6, "k"), 0);
+  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "0x3 e\n\t/src/diagnostic-global-context.cc:7\n0x3 h\n\t???:0\n"
+            "0x4 k\n\tcontext-report.cc:6\n");
 }
 
 TEST(BacktraceErrors, Messages) {
