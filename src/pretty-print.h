@@ -5,7 +5,6 @@
 #pragma once
 
 #include "diagnostics/color.h"
-#include "libpreproc/include/rich-location.h"
 #include "portability/obstack.h"
 #include "wox-assert.h"
 
@@ -15,9 +14,14 @@
 
 class pp_formatted_chunks;
 class pp_token_list;
+class rich_location;
 class text_printer;
 class token_printer;
 class urlifier;
+enum range_display_kind : int;
+// The location library's type, named here without its headers; the
+// compiler rejects any difference where both are seen.
+using location_t = std::uint64_t;
 
 // Where the prefix goes: on the first line of a message only (later lines
 // are indented instead), never, or on every line.
@@ -33,14 +37,9 @@ struct format_call_info {
 
   // For format decoders: the location that an argument stands for (only
   // index 0, the primary one, is known), and the range an argument sets.
-  location_t get_location(unsigned index) const {
-    wox_assert(m_richloc);
-    return index == 0 ? m_richloc->get_loc() : location_t(0);
-  }
-  void set_location(unsigned index, location_t loc, range_display_kind kind) {
-    wox_assert(m_richloc);
-    m_richloc->set_range(index, loc, kind);
-  }
+  // They work on the rich location, so the location library holds them.
+  location_t get_location(unsigned index) const;
+  void set_location(unsigned index, location_t loc, range_display_kind kind);
 };
 
 // The size flags of a directive, as handed to a format decoder.
