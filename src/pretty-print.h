@@ -6,6 +6,7 @@
 
 #include "diagnostics/color.h"
 #include "portability/obstack.h"
+#include "utf8.h"
 #include "wox-assert.h"
 
 #include <cstdarg>
@@ -185,7 +186,6 @@ void pp_start_quote(text_printer *pp, bool show_color);
 void pp_finish_quote(text_printer *pp, bool show_color);
 
 // Escaping, identifiers and number printers.
-int utf8_decode_char(const unsigned char *bytes, size_t available, uint32_t *out);
 void pp_quoted_string(text_printer *pp, const char *bytes, size_t length = size_t(-1));
 extern void *(*identifier_for_locale_allocator)(uint64_t size);
 extern bool locale_is_utf8;

@@ -33,7 +33,8 @@ list(APPEND wox_core_sources
   pretty-print-markup.cc
   pretty-print-output.cc
   pretty-print-printf.cc
-  pretty-print-tokens.cc)
+  pretty-print-tokens.cc
+  utf8.cc)
 
 
 # JSON and XML trees, self-test framework.
