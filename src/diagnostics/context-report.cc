@@ -258,7 +258,7 @@ bool context::report_diagnostic(diagnostic_record *diagnostic) {
   }
 
   if (diagnostic->m_kind != kind::note && diagnostic->m_kind != kind::ice)
-    check_error_limit(false);
+    check_error_limit();
 
   if (m_lock > 0) {
     if (ice_kind_p(diagnostic->m_kind) && m_lock == 1)
@@ -377,7 +377,7 @@ bool context::notes_inhibited_in_group_p() const {
   return m_inhibiting_notes_from && total >= m_inhibiting_notes_from;
 }
 
-void context::check_error_limit(bool) {
+void context::check_error_limit() {
   if (!m_max_errors)
     return;
   const int count = diagnostic_count(kind::error) + diagnostic_count(kind::sorry) +

@@ -246,6 +246,29 @@ void context::set_location_prefixing(prefixing_rule rule) {
   set_tracking_printers(*this, [=](text_printer *pp) { pp->m_prefixing_rule = rule; });
 }
 
+// Applies SET to every text sink that follows the reference printer.
+template <typename Setter> static void for_following_text_sinks(context &ctx, Setter set) {
+  for (unsigned i = 0; i < ctx.num_sinks(); i++) {
+    sink &s = ctx.get_sink(i);
+    if (!s.tracks_reference_printer_p())
+      continue;
+    if (text_sink *text = s.as_text_sink())
+      set(*text);
+  }
+}
+
+void context::apply_show_nesting(bool flag) {
+  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_nesting(flag); });
+}
+
+void context::apply_show_nesting_locations(bool flag) {
+  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_locations_in_nesting(flag); });
+}
+
+void context::apply_show_nesting_levels(bool flag) {
+  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_nesting_levels(flag); });
+}
+
 void context::set_format_decoder(printer_fn decoder) {
   m_reference_printer->m_format_decoder = decoder;
   for (sink *s : m_sinks)
