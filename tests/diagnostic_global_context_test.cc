@@ -7,6 +7,7 @@
 #include "diagnostics/metadata.h"
 #include "diagnostics/recording-sink.h"
 #include "diagnostics/sink.h"
+#include "libpreproc/include/rich-location.h"
 #include "sort.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,35 @@ TEST(GlobalEntryPointsDeathTest, ResultsAndCounts) {
         std::exit(failures);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// The plural entry points choose the singular format for a count of 1 and
+// the plural one otherwise (0 included), and keep the option only for
+// warnings.
+TEST(GlobalEntryPointsDeathTest, PluralForms) {
+  EXPECT_EXIT(
+      {
+        global_context->initialize(20);
+        recording_sink *sink = new recording_sink(*global_context);
+        global_context->set_sink(sink);
+        const location_t loc = 0;
+        warning_n(loc, 7, 1, "%d file", "%d files", 1);
+        warning_n(loc, 7, 0, "%d file", "%d files", 0);
+        rich_location richloc(nullptr, 0);
+        warning_n(&richloc, 8, 3, "%d byte", "%d bytes", 3);
+        error_n(loc, 1, "%d error", "%d errors", 1);
+        error_n(loc, 2, "%d error", "%d errors", 2);
+        inform_n(loc, 1, "%d note", "%d notes", 1);
+        inform_n(loc, 5, "%d note", "%d notes", 5);
+        for (const recorded_diagnostic &d : sink->m_diagnostics)
+          std::fprintf(stderr, "%s %d %s\n", diagnostics::kind_debug_name(d.k), d.option,
+                       d.text.c_str());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^warning 7 1 file\nwarning 7 0 files\nwarning 8 3 bytes\nerror 0 1 error\n"
+      "error 0 2 errors\nnote 0 1 note\nnote 0 5 notes\n$");
 }
 
 TEST(GlobalEntryPointsDeathTest, NullRichLocationNamesTheEntryPoint) {

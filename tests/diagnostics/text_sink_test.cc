@@ -408,6 +408,35 @@ TEST(TextSinkBuffer, MoveKeepsLineLengthOfPartialLine) {
   EXPECT_EQ(to.get_output_buffer().m_line_length, 3);
 }
 
+// Replacing the reference printer, or refreshing the sinks' printers,
+// while a buffer is active keeps what is reported in the buffer; once the
+// buffer is gone the sink writes through the fresh printer's own buffer.
+TEST(TextSinkBuffer, PrinterReplacedWhileBuffering) {
+  text_sink_context t;
+  FILE *out = t.sink->get_printer()->m_buffer->m_stream;
+  diagnostics::diagnostic_buffer buffer(t.ctx);
+  t.ctx.set_diagnostic_buffer(&buffer);
+  t.report(kind::error, 0, "one");
+  t.ctx.replace_reference_printer(new text_printer());
+  t.report(kind::error, 0, "two");
+  t.ctx.refresh_sink_printers();
+  t.report(kind::warning, 0, "three");
+  t.ctx.set_diagnostic_buffer(nullptr);
+  EXPECT_EQ(t.output(), "");
+  // A fresh printer's own buffer writes to standard error; aim it at the
+  // test's stream.
+  t.sink->get_printer()->m_buffer->m_stream = out;
+  t.report(kind::note, 0, "direct");
+  EXPECT_EQ(t.output(), "PROGNAME: note: direct\n");
+
+  auto &shares = *buffer.get_per_sink_buffers();
+  static_cast<diagnostics::text_sink_buffer *>(shares[0])->get_output_buffer().m_stream = out;
+  buffer.flush();
+  EXPECT_EQ(t.output(), "PROGNAME: note: direct\nPROGNAME: error: one\nPROGNAME: error: two\n"
+                        "PROGNAME: warning: three\n");
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 2);
+}
+
 TEST(TextSinkBuffer, FatalErrorsActOnFlush) {
   EXPECT_EXIT(
       {

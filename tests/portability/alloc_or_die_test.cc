@@ -105,8 +105,11 @@ TEST(AllocOrDie, AsprintfFormats) {
 }
 
 TEST(AllocOrDie, ErrnoMessage) {
-  EXPECT_STREQ(errno_message(ENOENT), std::strerror(ENOENT));
-  EXPECT_NE(errno_message(123456), nullptr);
+  EXPECT_STREQ(errno_message(ENOENT), "No such file or directory");
+  EXPECT_STREQ(errno_message(EACCES), "Permission denied");
+  // The system's text for a number it does not know still names it.
+  EXPECT_NE(std::string(errno_message(123456)).find("123456"), std::string::npos)
+      << errno_message(123456);
 }
 
 TEST(AllocOrDieDeathTest, OutOfMemoryWithoutName) {
