@@ -459,33 +459,32 @@ TEST(TextSinkBuffer, WarningsFlushWithoutTermination) {
   EXPECT_EQ(t.ctx.diagnostic_count(kind::warning), 1);
 }
 
-TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
-  EXPECT_EXIT(
-      {
-        text_sink_context t;
-        t.ctx.m_max_errors = 1;
-        diagnostics::diagnostic_buffer buffer(t.ctx);
-        t.report(kind::error, 0, "direct");
-        hold(t, buffer, kind::warning, "held");
-        buffer.flush();
-      },
-      testing::ExitedWithCode(1), "compilation terminated due to -fmax-errors=1.\n");
-}
-
-// Finishing the context works from inside a nesting level with a buffer
-// active: the limit ends the process as usual.
-TEST(TextSinkBuffer, ErrorLimitInsideANestingLevel) {
-  EXPECT_EXIT(
-      {
-        text_sink_context t;
-        t.ctx.m_max_errors = 1;
-        diagnostics::diagnostic_buffer buffer(t.ctx);
-        t.report(kind::error, 0, "direct");
-        t.ctx.set_diagnostic_buffer(&buffer);
-        t.ctx.push_nesting_level();
-        t.report(kind::error, 0, "over the limit");
-      },
-      testing::ExitedWithCode(1), "^compilation terminated due to -fmax-errors=1.\n$");
+// The error limit reached while buffering ends the process the same way
+// at a flush and inside a nesting level with the buffer still active (the
+// context is finished from either state).
+TEST(TextSinkBuffer, ErrorLimitReachedWhileBuffering) {
+  for (bool nested : {false, true}) {
+    EXPECT_EXIT(
+        {
+          text_sink_context t;
+          t.ctx.m_max_errors = 1;
+          diagnostics::diagnostic_buffer buffer(t.ctx);
+          if (nested) {
+            t.report(kind::error, 0, "direct");
+            t.ctx.set_diagnostic_buffer(&buffer);
+            t.ctx.push_nesting_level();
+            t.report(kind::error, 0, "over the limit");
+          } else {
+            // The held error counts only when the flush moves it over.
+            hold(t, buffer, kind::error, "held");
+            buffer.flush();
+          }
+        },
+        testing::ExitedWithCode(1),
+        nested ? "^compilation terminated due to -fmax-errors=1.\n$"
+               : "^PROGNAME: error: held\ncompilation terminated due to -fmax-errors=1.\n$")
+        << (nested ? "nested" : "at a flush");
+  }
 }
 
 // An internal error reported while a buffer is active shows what the
