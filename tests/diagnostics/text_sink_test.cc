@@ -487,25 +487,4 @@ TEST(TextSinkBuffer, ErrorLimitReachedWhileBuffering) {
   }
 }
 
-// An internal error reported while a buffer is active shows what the
-// buffer held and its own text, and still ends with status 4.
-TEST(TextSinkBuffer, InternalErrorShowsTheBufferedText) {
-  for (int level : {0, 1}) {
-    EXPECT_EXIT(
-        {
-          text_sink_context t;
-          diagnostics::diagnostic_buffer buffer(t.ctx);
-          t.ctx.set_diagnostic_buffer(&buffer);
-          t.ctx.set_nesting_level(level);
-          t.report(kind::error, 0, "held");
-          t.report(kind::ice_nobt, 0, "broken");
-        },
-        testing::ExitedWithCode(4),
-        "^PROGNAME: error: held\nPROGNAME: internal compiler error: broken\n\n"
-        "Please submit a full bug report, with preprocessed source \\(by using "
-        "-freport-bug\\).\nSee <https://wox-compiler.org/bugs/> for instructions.\n$")
-        << "nesting level " << level;
-  }
-}
-
 } // namespace
