@@ -310,15 +310,8 @@ TEST_F(ReportDeathTest, EveryTerminatingExitFinishesTheContext) {
               "^compilation terminated due to -Wfatal-errors.\nsink deleted\n$");
 }
 
-TEST_F(ReportDeathTest, InternalErrorActsAtOnceEvenWhenBuffered) {
-  diagnostics::diagnostic_buffer buffer(ctx);
-  ctx.set_diagnostic_buffer(&buffer);
-  EXPECT_EXIT(report(kind::ice, -1, "broken"), testing::ExitedWithCode(4), "Please submit");
-  ctx.set_diagnostic_buffer(nullptr);
-}
-
-// An internal error reported while a buffer is active shows what the
-// buffer held and its own text, and still ends with status 4. (A text
+// An internal error reported while a buffer is active acts at once: it
+// shows what the buffer held and its own text, and ends with status 4. (A text
 // sink's buffer writes to standard error; this program keeps no line
 // table whose memory the exit would leave behind.)
 TEST(BufferedReportDeathTest, InternalErrorShowsTheBufferedText) {
