@@ -66,6 +66,7 @@ private:
   bool reserve(uint64_t extra);
   unsigned char *emit(uint32_t size);
   unsigned char *insert(uint64_t at, uint32_t size);
+  unsigned char *emit_piece(uint32_t size);
   bool push_frame(const frame &f);
 
   bool literal(unsigned char c);
@@ -136,6 +137,13 @@ unsigned char *compiler::insert(uint64_t at, uint32_t size) {
   return out_->program + at;
 }
 
+// A new piece: what a following repetition operator repeats.
+unsigned char *compiler::emit_piece(uint32_t size) {
+  at_sequence_start_ = false;
+  piece_start_ = int64_t(out_->used);
+  return emit(size);
+}
+
 bool compiler::push_frame(const frame &f) {
   if (frame_count_ == frame_capacity_) {
     size_t capacity = frame_capacity_ ? frame_capacity_ * 2 : 16;
@@ -165,8 +173,7 @@ bool compiler::literal(unsigned char c) {
       return true;
     }
   }
-  piece_start_ = int64_t(out_->used);
-  unsigned char *at = emit(exact_header_size + 1);
+  unsigned char *at = emit_piece(exact_header_size + 1);
   if (!at)
     return false;
   at[0] = op_exact;
@@ -176,9 +183,7 @@ bool compiler::literal(unsigned char c) {
 }
 
 bool compiler::emit_set(const byte_set &set) {
-  at_sequence_start_ = false;
-  piece_start_ = int64_t(out_->used);
-  unsigned char *at = emit(set_size);
+  unsigned char *at = emit_piece(set_size);
   if (!at)
     return false;
   at[0] = op_set;
@@ -461,9 +466,7 @@ bool compiler::anchor(opcode op) {
 bool compiler::back_reference(unsigned n) {
   if (n > groups_ || n >= closed_capacity_ || !closed_[n])
     return fail(REG_ESUBREG);
-  at_sequence_start_ = false;
-  piece_start_ = int64_t(out_->used);
-  unsigned char *at = emit(group_op_size);
+  unsigned char *at = emit_piece(group_op_size);
   if (!at)
     return false;
   at[0] = op_backref;
