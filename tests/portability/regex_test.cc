@@ -63,6 +63,10 @@ TEST(Regex, CompiledRecord) {
   EXPECT_TRUE(basic.program.newline_anchors);
   EXPECT_TRUE(basic.program.no_subexpression_report);
   EXPECT_EQ(basic.program.translate, nullptr);
+  // The program starts at 32 bytes and doubles.
+  EXPECT_EQ(basic.program.allocated, 32u);
+  compiled_pattern longer("abcdefghijklmnopqrstuvwxyz0123456789", 0);
+  EXPECT_EQ(longer.program.allocated, 64u);
 
   // A failed compilation leaves nothing to free.
   regex_program failed;
