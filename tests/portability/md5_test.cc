@@ -2,7 +2,7 @@
 // between the buffer, piecewise and stream forms.
 #include "portability/md5.h"
 
-#include "probe-run.h"
+#include "../probe/probe-run.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+using probe_run::run_probe;
+using probe_run::run_result;
 
 std::string hex(const unsigned char *digest) {
   std::string text;

@@ -1,6 +1,6 @@
 // The regular-expression engine through "wox-probe regex": one table of
 // (flags, pattern, subject, expected line), grouped by feature.
-#include "probe-run.h"
+#include "../probe/probe-run.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+
+using probe_run::run_probe;
+using probe_run::run_result;
 
 struct regex_case {
   const char *flags; // probe options, separated by blanks

@@ -1,34 +1,38 @@
-// Runs wox-probe as a separate program with its standard output and error
-// captured in files of a scratch directory.
+// Runs wox-probe as a separate program, with its standard output and error
+// captured, for the tests that drive library functions through it.
 #pragma once
 
-#include "scratch-directory.h"
+#include "../portability/scratch-directory.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 extern char **environ;
+
+namespace probe_run {
 
 struct run_result {
   int status = -1;
   std::string out, err;
 };
 
-inline std::string read_whole(const std::string &name) {
+inline std::string read_file(const std::string &name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs wox-probe with the words; `env` entries ("NAME=value" or "NAME" to
-// remove) change the environment the probe gets, and a non-empty
-// `input_file` becomes its standard input.
+// Runs wox-probe with the words, standard output and error captured in
+// files of `dir`; `env` entries ("NAME=value" or "NAME" to remove) change
+// the environment the probe gets, and a non-empty `input_file` becomes its
+// standard input.
 inline run_result run_probe(const scratch_directory &dir, const std::vector<std::string> &words,
                             const std::vector<std::string> &env = {},
                             const std::string &input_file = {}) {
@@ -70,7 +74,9 @@ inline run_result run_probe(const scratch_directory &dir, const std::vector<std:
   int status;
   if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
-  result.out = read_whole(out);
-  result.err = read_whole(err);
+  result.out = read_file(out);
+  result.err = read_file(err);
   return result;
 }
+
+} // namespace probe_run
