@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   int cflags = data[0] & 0xF;
   int eflags = (data[0] >> 4) & 0x3;
-  uint64_t syntax = (uint64_t(data[1]) | uint64_t(data[2]) << 8 | uint64_t(data[3]) << 16) &
-                    0x3FFFF;
+  uint64_t syntax =
+      (uint64_t(data[1]) | uint64_t(data[2]) << 8 | uint64_t(data[3]) << 16) & 0x3FFFF;
   size_t pattern_length = data[4] % 33;
   data += 5;
   size -= 5;

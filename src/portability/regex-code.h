@@ -21,20 +21,20 @@ inline constexpr uint64_t initial_program_size = 32;
 inline constexpr uint16_t unbounded = 0xFFFF;
 
 enum opcode : uint8_t {
-  op_match = 1,   // the match ends here
-  op_exact,       // u8 n, n bytes (already translated)
-  op_set,         // 32-byte bitmap over translated bytes
-  op_line_start,  // "^"
-  op_line_end,    // "$"
-  op_open,        // u16 group
-  op_close,       // u16 group
-  op_backref,     // u16 group
-  op_split,       // i32 offset: try the next instruction, later the offset
-  op_jump,        // i32 offset
-  op_loop_enter,  // u16 loop, u16 min, u16 max; continues into op_loop_head
-  op_loop_head,   // u16 loop, u16 min, u16 max, i32 offset of op_loop_leave
-  op_loop_tail,   // u16 loop, i32 offset of op_loop_head; op_loop_leave follows
-  op_loop_leave,  // u16 loop
+  op_match = 1,  // the match ends here
+  op_exact,      // u8 n, n bytes (already translated)
+  op_set,        // 32-byte bitmap over translated bytes
+  op_line_start, // "^"
+  op_line_end,   // "$"
+  op_open,       // u16 group
+  op_close,      // u16 group
+  op_backref,    // u16 group
+  op_split,      // i32 offset: try the next instruction, later the offset
+  op_jump,       // i32 offset
+  op_loop_enter, // u16 loop, u16 min, u16 max; continues into op_loop_head
+  op_loop_head,  // u16 loop, u16 min, u16 max, i32 offset of op_loop_leave
+  op_loop_tail,  // u16 loop, i32 offset of op_loop_head; op_loop_leave follows
+  op_loop_leave, // u16 loop
 };
 
 // Instruction sizes, operands included.

@@ -417,8 +417,7 @@ bool compiler::repetition(int min, int max, unsigned char as_literal) {
 
 // An interval; pos_ is just after its opening brace.
 bool compiler::interval(unsigned char as_literal) {
-  if (piece_start_ < 0 && !has(syntax_context_invalid_ops) &&
-      !has(syntax_context_independent_ops))
+  if (piece_start_ < 0 && !has(syntax_context_invalid_ops) && !has(syntax_context_independent_ops))
     return literal(as_literal);
   auto number = [&](int &value) {
     value = -1;
@@ -524,19 +523,20 @@ int compiler::run() {
     switch (c) {
     case '^':
       ok = has(syntax_context_independent_anchors) || at_sequence_start_ ? anchor(op_line_start)
-                                                                          : literal(c);
+                                                                         : literal(c);
       break;
     case '$':
       ok = has(syntax_context_independent_anchors) || dollar_is_anchor() ? anchor(op_line_end)
-                                                                          : literal(c);
+                                                                         : literal(c);
       break;
     case '*':
       ok = repetition(0, -1, c);
       break;
     case '+':
     case '?':
-      ok = limited || has(syntax_backslash_plus_question) ? literal(c)
-                                                          : repetition(c == '+', c == '+' ? -1 : 1, c);
+      ok = limited || has(syntax_backslash_plus_question)
+               ? literal(c)
+               : repetition(c == '+', c == '+' ? -1 : 1, c);
       break;
     case '.':
       ok = dot();

@@ -475,9 +475,8 @@ namespace regex {
 
 using namespace code;
 
-int regex_search_two(regex_program *compiled, const char *string1, int size1,
-                     const char *string2, int size2, int start, int range,
-                     regex_registers *registers, int stop) {
+int regex_search_two(regex_program *compiled, const char *string1, int size1, const char *string2,
+                     int size2, int start, int range, regex_registers *registers, int stop) {
   int64_t total = int64_t(size1 < 0 ? 0 : size1) + (size2 < 0 ? 0 : size2);
   if (start < 0 || start > total || total > INT32_MAX)
     return -1;
@@ -500,8 +499,8 @@ int regex_search_two(regex_program *compiled, const char *string1, int size1,
   matcher m(compiled, subject.text, end);
   if (!m.init())
     return -2;
-  const char *fastmap = compiled->fastmap && !compiled->can_match_empty ? compiled->fastmap
-                                                                        : nullptr;
+  const char *fastmap =
+      compiled->fastmap && !compiled->can_match_empty ? compiled->fastmap : nullptr;
   const unsigned char *translate =
       compiled->translate ? compiled->translate : identity_table.data();
   int step = last >= start ? 1 : -1;
@@ -526,9 +525,8 @@ int regex_search(regex_program *compiled, const char *string, int size, int star
   return regex_search_two(compiled, nullptr, 0, string, size, start, range, registers, size);
 }
 
-int regex_match_two(regex_program *compiled, const char *string1, int size1,
-                    const char *string2, int size2, int position, regex_registers *registers,
-                    int stop) {
+int regex_match_two(regex_program *compiled, const char *string1, int size1, const char *string2,
+                    int size2, int position, regex_registers *registers, int stop) {
   int64_t total = int64_t(size1 < 0 ? 0 : size1) + (size2 < 0 ? 0 : size2);
   if (position < 0 || position > total || total > INT32_MAX || compiled->used == 0)
     return -1;

@@ -82,8 +82,8 @@ int regcomp(regex_program *compiled, const char *pattern, int cflags) {
   return REG_NOERROR;
 }
 
-int regexec(const regex_program *compiled, const char *string, size_t nmatch,
-            regmatch_t match[], int eflags) {
+int regexec(const regex_program *compiled, const char *string, size_t nmatch, regmatch_t match[],
+            int eflags) {
   regex_program copy = *compiled;
   copy.not_at_line_start = (eflags & REG_NOTBOL) != 0;
   copy.not_at_line_end = (eflags & REG_NOTEOL) != 0;

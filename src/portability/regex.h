@@ -78,11 +78,11 @@ enum regex_register_mode : uint8_t {
 
 // A compiled pattern (regex_t of the POSIX interface).
 struct regex_program {
-  unsigned char *program; // the byte code (heap)
-  uint64_t allocated;     // bytes allocated for it
-  uint64_t used;          // bytes in use
-  uint64_t syntax;        // the syntax word it was compiled with
-  char *fastmap;          // 256 first-byte entries, or null
+  unsigned char *program;   // the byte code (heap)
+  uint64_t allocated;       // bytes allocated for it
+  uint64_t used;            // bytes in use
+  uint64_t syntax;          // the syntax word it was compiled with
+  char *fastmap;            // 256 first-byte entries, or null
   unsigned char *translate; // 256-byte translation (case folding), or null
   uint64_t subexpression_count;
   uint8_t can_match_empty : 1;
@@ -111,8 +111,8 @@ struct regex_registers {
 
 // The POSIX interface.
 int regcomp(regex_program *compiled, const char *pattern, int cflags);
-int regexec(const regex_program *compiled, const char *string, size_t nmatch,
-            regmatch_t match[], int eflags);
+int regexec(const regex_program *compiled, const char *string, size_t nmatch, regmatch_t match[],
+            int eflags);
 // Copies the code's text (cut to fit, always terminated when size > 0) and
 // returns its length plus 1. A code outside 0 to 16 aborts.
 size_t regerror(int code, const regex_program *compiled, char *buffer, size_t size);
@@ -140,16 +140,14 @@ int regex_search(regex_program *compiled, const char *string, int size, int star
                  regex_registers *registers);
 // The same over a subject given in two parts; matches never reach beyond
 // the position `stop`.
-int regex_search_two(regex_program *compiled, const char *string1, int size1,
-                     const char *string2, int size2, int start, int range,
-                     regex_registers *registers, int stop);
+int regex_search_two(regex_program *compiled, const char *string1, int size1, const char *string2,
+                     int size2, int start, int range, regex_registers *registers, int stop);
 // A match anchored at `position`: its length, -1 when there is none, or -2
 // when memory ran out.
 int regex_match(regex_program *compiled, const char *string, int size, int position,
                 regex_registers *registers);
-int regex_match_two(regex_program *compiled, const char *string1, int size1,
-                    const char *string2, int size2, int position, regex_registers *registers,
-                    int stop);
+int regex_match_two(regex_program *compiled, const char *string1, int size1, const char *string2,
+                    int size2, int position, regex_registers *registers, int stop);
 // Fills the compiled pattern's fastmap: 0, or -2 when memory runs out.
 int regex_compile_fastmap(regex_program *compiled);
 

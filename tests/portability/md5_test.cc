@@ -112,8 +112,8 @@ TEST(Md5, PaddingBoundaries) {
 // Every way of cutting and placing a message gives the same digest,
 // including pieces that end while bytes are still waiting in the buffer.
 TEST(Md5, PiecesAgreeWithBuffer) {
-  const std::vector<std::vector<size_t>> cuts = {{1}, {63}, {64}, {65}, {200}, {3, 61, 128, 5},
-                                                 {10, 10, 200}};
+  const std::vector<std::vector<size_t>> cuts = {
+      {1}, {63}, {64}, {65}, {200}, {3, 61, 128, 5}, {10, 10, 200}};
   for (size_t length : {0, 1, 55, 56, 64, 65, 127, 128, 129, 1000, 4096, 5000}) {
     std::string message = message_of_length(length);
     std::string expected = digest_of_buffer(message);
@@ -155,9 +155,11 @@ TEST(Md5Probe, RfcSuiteInEveryForm) {
   for (const rfc_case &c : rfc_suite) {
     std::string file = dir.write("m" + std::to_string(n++), c.message);
     std::string expected = std::string(c.digest) + "\n";
-    for (std::vector<std::string> form :
-         {std::vector<std::string>{}, {"--buffer"}, {"--buffer", "--offset=3"},
-          {"--pieces=1,63,64,65,200"}, {"--pieces=7", "--offset=1"}}) {
+    for (std::vector<std::string> form : {std::vector<std::string>{},
+                                          {"--buffer"},
+                                          {"--buffer", "--offset=3"},
+                                          {"--pieces=1,63,64,65,200"},
+                                          {"--pieces=7", "--offset=1"}}) {
       form.insert(form.begin(), "md5");
       form.push_back(file);
       run_result r = run_probe(dir, form);
@@ -207,10 +209,13 @@ TEST(Md5Probe, Failures) {
 
   std::string usage = "wox-probe: usage: wox-probe md5 [--buffer | --pieces=N,N,...] "
                       "[--offset=K] FILE|-\n";
-  for (std::vector<std::string> words :
-       {std::vector<std::string>{"md5"}, {"md5", "--buffer", "--pieces=1", "f"},
-        {"md5", "--offset=4", "--buffer", "f"}, {"md5", "--offset=1", "f"},
-        {"md5", "--pieces=0", "f"}, {"md5", "--pieces=1,", "f"}, {"md5", "a", "b"}}) {
+  for (std::vector<std::string> words : {std::vector<std::string>{"md5"},
+                                         {"md5", "--buffer", "--pieces=1", "f"},
+                                         {"md5", "--offset=4", "--buffer", "f"},
+                                         {"md5", "--offset=1", "f"},
+                                         {"md5", "--pieces=0", "f"},
+                                         {"md5", "--pieces=1,", "f"},
+                                         {"md5", "a", "b"}}) {
     r = run_probe(dir, words);
     EXPECT_EQ(r.status, 2) << words[1];
     EXPECT_EQ(r.out, "");

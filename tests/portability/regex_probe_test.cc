@@ -46,26 +46,20 @@ void check_cases(std::span<const regex_case> cases) {
 const char version[] = "^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$";
 
 const regex_case version_cases[] = {
-    {"-E -s", version, "1", "match"},         {"-E -s", version, "0", "match"},
-    {"-E -s", version, "10.2.0", "match"},    {"-E -s", version, "0.0.1", "match"},
-    {"-E -s", version, "01", "nomatch"},      {"-E -s", version, "1.", "nomatch"},
-    {"-E -s", version, "1..2", "nomatch"},    {"-E -s", version, ".1", "nomatch"},
-    {"-E -s", version, "", "nomatch"},        {"-E", version, "10.2.0", "match 0,6 0,2 4,6 5,6"},
+    {"-E -s", version, "1", "match"},      {"-E -s", version, "0", "match"},
+    {"-E -s", version, "10.2.0", "match"}, {"-E -s", version, "0.0.1", "match"},
+    {"-E -s", version, "01", "nomatch"},   {"-E -s", version, "1.", "nomatch"},
+    {"-E -s", version, "1..2", "nomatch"}, {"-E -s", version, ".1", "nomatch"},
+    {"-E -s", version, "", "nomatch"},     {"-E", version, "10.2.0", "match 0,6 0,2 4,6 5,6"},
 };
 
 const regex_case literal_cases[] = {
-    {"", "abc", "abc", "match 0,3"},
-    {"", "b", "abc", "match 1,2"},
-    {"", "x", "abc", "nomatch"},
-    {"", "", "", "match 0,0"},
-    {"", "", "abc", "match 0,0"},
-    {"", "a.c", "a\nc", "match 0,3"},
-    {"-n", "a.c", "a\nc", "nomatch"},
-    {"", "a\\.c", "abc", "nomatch"},
-    {"", "a\\wc", "awc", "match 0,3"},
-    {"-i", "ABC", "xabcx", "match 1,4"},
-    {"-i", "abc", "XABCX", "match 1,4"},
-    {"", "ABC", "abc", "nomatch"},
+    {"", "abc", "abc", "match 0,3"},     {"", "b", "abc", "match 1,2"},
+    {"", "x", "abc", "nomatch"},         {"", "", "", "match 0,0"},
+    {"", "", "abc", "match 0,0"},        {"", "a.c", "a\nc", "match 0,3"},
+    {"-n", "a.c", "a\nc", "nomatch"},    {"", "a\\.c", "abc", "nomatch"},
+    {"", "a\\wc", "awc", "match 0,3"},   {"-i", "ABC", "xabcx", "match 1,4"},
+    {"-i", "abc", "XABCX", "match 1,4"}, {"", "ABC", "abc", "nomatch"},
 };
 
 const regex_case anchor_cases[] = {
@@ -134,8 +128,9 @@ const regex_case subexpression_cases[] = {
     {"-E", "()", "", "match 0,0 0,0"},
     {"-E", "a|", "b", "match 0,0"},
     {"-E", "a)", "a)", "match 0,2"},
-    {"-E", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", "match 0,10 0,1 1,2 2,3 3,4 4,5 5,6 "
-                                                          "6,7 7,8 8,9 9,10"},
+    {"-E", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij",
+     "match 0,10 0,1 1,2 2,3 3,4 4,5 5,6 "
+     "6,7 7,8 8,9 9,10"},
     {"-E -m 3", "(a)(b)(c)(d)", "abcd", "match 0,4 0,1 1,2"},
     {"-E -m 0", "(a)", "a", "match"},
     {"-E -m 4", "(a)", "a", "match 0,1 0,1 -1,-1 -1,-1"},
@@ -254,9 +249,12 @@ TEST(RegexProbe, Misuse) {
   scratch_directory dir;
   std::string usage = "wox-probe: usage: wox-probe regex [-E] [-i] [-n] [-s] [-b] [-e] [-m N] "
                       "[--] PATTERN STRING\n";
-  for (std::vector<std::string> words :
-       {std::vector<std::string>{"regex"}, {"regex", "a"}, {"regex", "-x", "a", "b"},
-        {"regex", "-m", "a", "b"}, {"regex", "-m", "-1", "a", "b"}, {"regex", "a", "b", "c"}}) {
+  for (std::vector<std::string> words : {std::vector<std::string>{"regex"},
+                                         {"regex", "a"},
+                                         {"regex", "-x", "a", "b"},
+                                         {"regex", "-m", "a", "b"},
+                                         {"regex", "-m", "-1", "a", "b"},
+                                         {"regex", "a", "b", "c"}}) {
     run_result r = run_probe(dir, words);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -319,8 +317,8 @@ TEST(RegexProbe, HistoricalInterface) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, expected) << ops[0];
   }
-  for (std::vector<std::string> words : {std::vector<std::string>{"re-bsd"},
-                                         {"re-bsd", "comp"}, {"re-bsd", "frob", "x"}}) {
+  for (std::vector<std::string> words :
+       {std::vector<std::string>{"re-bsd"}, {"re-bsd", "comp"}, {"re-bsd", "frob", "x"}}) {
     run_result r = run_probe(dir, words);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "wox-probe: usage: wox-probe re-bsd OP...\n");

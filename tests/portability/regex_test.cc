@@ -113,9 +113,8 @@ struct lower_level_pattern {
   lower_level_pattern(const char *pattern, uint64_t syntax, size_t length = std::string::npos) {
     program.fastmap = static_cast<char *>(std::malloc(256));
     uint64_t previous = regex_set_default_syntax(syntax);
-    error = regex_compile_pattern(pattern, length == std::string::npos ? std::strlen(pattern)
-                                                                       : length,
-                                  &program);
+    error = regex_compile_pattern(
+        pattern, length == std::string::npos ? std::strlen(pattern) : length, &program);
     regex_set_default_syntax(previous);
   }
   ~lower_level_pattern() { regfree(&program); }
@@ -129,7 +128,7 @@ TEST(Regex, SearchRanges) {
     int start, range, expected;
   };
   const search_case cases[] = {
-      {0, 5, 1},  {2, 3, 2},  {3, 0, -1}, {3, 1, 4},  {3, 100, 4}, {5, -5, 4},
+      {0, 5, 1},  {2, 3, 2},   {3, 0, -1}, {3, 1, 4},   {3, 100, 4}, {5, -5, 4},
       {3, -3, 2}, {0, -5, -1}, {6, 1, -1}, {-1, 3, -1}, {5, 0, -1},
   };
   for (const search_case &c : cases)
@@ -259,8 +258,9 @@ TEST(Regex, OtherSyntaxWords) {
   };
   for (const syntax_case &c : cases) {
     lower_level_pattern p(c.pattern.c_str(), c.syntax, c.pattern.size());
-    int found = p.error ? -2 : regex_search(&p.program, c.subject.data(), int(c.subject.size()),
-                                            0, int(c.subject.size()), nullptr);
+    int found = p.error ? -2
+                        : regex_search(&p.program, c.subject.data(), int(c.subject.size()), 0,
+                                       int(c.subject.size()), nullptr);
     EXPECT_EQ(found, c.expected) << std::hex << c.syntax << " '" << c.pattern << "'";
   }
   lower_level_pattern close(")", syntax_plain_parens);

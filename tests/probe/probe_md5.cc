@@ -54,8 +54,8 @@ PROBE_COMMAND(md5, "[--buffer | --pieces=N,N,...] [--offset=K] FILE|-") {
     } else if (arg.starts_with("--pieces=") && pieces.empty()) {
       if (!parse_pieces(args[i] + 9, pieces))
         return probe::usage_error("md5");
-    } else if (arg.size() == 10 && arg.starts_with("--offset=") && offset < 0 &&
-               arg[9] >= '0' && arg[9] <= '3') {
+    } else if (arg.size() == 10 && arg.starts_with("--offset=") && offset < 0 && arg[9] >= '0' &&
+               arg[9] <= '3') {
       offset = arg[9] - '0';
     } else {
       return probe::usage_error("md5");
