@@ -3,7 +3,7 @@
 #include "diagnostics/file-cache.h"
 
 #include "dump-helpers.h"
-#include "libpreproc/converted-source-fallback.h"
+#include "libpreproc/charset-width.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
@@ -12,6 +12,7 @@
 #include <new>
 
 std::size_t file_cache::s_line_record_limit = 0;
+cpp_converted_source_reader file_cache::s_converted_source_reader = nullptr;
 
 namespace {
 
@@ -76,11 +77,12 @@ bool source_file_slot::load(const file_cache &cache, const char *path, FILE *fp,
         calloc_or_die(file_cache::recent_line_count, sizeof(line_record)));
 
   // Content handed over in memory is used as it is; only a file opened
-  // from disk is converted.
-  const char *charset = fp ? cache.input_charset_for(path) : nullptr;
+  // from disk is converted, and only once a converter is installed.
+  cpp_converted_source_reader convert = file_cache::converted_source_reader();
+  const char *charset = fp && convert ? cache.input_charset_for(path) : nullptr;
   if (charset) {
     close_stream();
-    cpp_converted_source cs = cpp_read_converted_source(path, charset);
+    cpp_converted_source cs = convert(path, charset);
     if (!cs.data)
       return false;
     free(m_data);

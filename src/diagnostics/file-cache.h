@@ -4,6 +4,7 @@
 // plus a ring of the lines read last so that going back is cheap.
 #pragma once
 
+#include "libpreproc/include/converted-source.h"
 #include "vec.h"
 
 #include <cstddef>
@@ -118,6 +119,12 @@ public:
 
   // Null selects no conversion. Files already cached are not read again.
   void set_input_conversion(input_charset_callback callback, bool should_skip_bom);
+  // The reader that converts files to UTF-8, which the preprocessor library
+  // installs; until then files are read unconverted.
+  static void set_converted_source_reader(cpp_converted_source_reader reader) {
+    s_converted_source_reader = reader;
+  }
+  static cpp_converted_source_reader converted_source_reader() { return s_converted_source_reader; }
   // Changes the number of slots and the line-record limit (0 for one record
   // per hundred lines read), emptying every slot when either changes.
   void resize(std::size_t num_slots, std::size_t line_record_limit);
@@ -156,6 +163,7 @@ private:
   void destroy_slots();
 
   static std::size_t s_line_record_limit;
+  static cpp_converted_source_reader s_converted_source_reader;
 
   std::size_t m_num_slots = 0;
   source_file_slot *m_slots = nullptr;

@@ -161,3 +161,9 @@ bool cpp_valid_utf8_p(const char *data, std::uint64_t length) {
   }
   return true;
 }
+
+int cpp_utf8_bom_length(const unsigned char *data, std::uint64_t length) {
+  if (length > 2 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
+    return 3;
+  return 0;
+}
