@@ -55,8 +55,13 @@ private:
         bad("alias arguments without an alias target");
       if (def.negative_alias_argument && !def.alias_argument)
         bad("negative alias argument without a positive one");
-      if (def.kind != var_kind::integer && def.variable.empty() && def.alias == alias_kind::none)
+      // An argument's kind says how the argument is read, so a row that only
+      // passes its text on (-D, -Werror=, --output=) is a string row too.
+      if (def.kind != var_kind::integer && def.kind != var_kind::string && def.variable.empty() &&
+          def.alias == alias_kind::none)
         bad(std::string("a ") + var_kind_name(def.kind) + " option needs a variable");
+      if (def.kind == var_kind::string && !def.joined && !def.separate)
+        bad("a string option takes an argument");
       if ((def.kind == var_kind::enumeration) != !def.enumeration.empty())
         bad("enumerations go with kind=enum");
       if (def.kind == var_kind::enumeration && (def.value < 0 || def.value > 2))

@@ -11,19 +11,18 @@
 
 #include "portability/char-classes.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace optgen {
 
 const char *const language_names[16] = {
     "Ada",     "DezURED", "RarUdi", "Algol68", "C",        "C++",  "Cobol",  "D",
     "Fortran", "Go",      "LTO",    "LTOView", "Modula-2", "ObjC", "ObjC++", "Rust"};
-
-const char *const class_words[class_word_count] = {
-    "params", "warning", "optimization", "driver",       "target",
-    "common", "joined",  "separate",     "undocumented", "not-recorded"};
 
 const char *const switch_words[switch_word_count] = {"disabled",
                                                      "",
@@ -41,8 +40,12 @@ const char *const switch_words[switch_word_count] = {"disabled",
 
 namespace {
 
-const char *const kind_words[] = {"integer", "equal",  "bit-clear", "bit-set",
-                                  "size",    "string", "enum",      "deferred"};
+int kind_index(const std::string &word) {
+  for (size_t i = 0; i < std::size(option_variable_kind_names); i++)
+    if (word == option_variable_kind_names[i].word)
+      return int(i);
+  return -1;
+}
 
 // The position of WORD in the list, or -1.
 template <size_t N> int word_index(const char *const (&words)[N], const std::string &word) {
@@ -140,12 +143,18 @@ private:
   source_pos pos_;
 };
 
+// Numbers are decimal, with an optional '-'; "010" is ten.
 bool parse_int(const std::string &text, int64_t &out) {
-  if (text.empty())
+  size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (digits == text.size())
     return false;
+  for (size_t i = digits; i < text.size(); i++)
+    if (!is_digit_char(text[i]))
+      return false;
+  errno = 0;
   char *end = nullptr;
-  long long v = std::strtoll(text.c_str(), &end, 0);
-  if (*end != '\0')
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno == ERANGE)
     return false;
   out = v;
   return true;
@@ -217,7 +226,7 @@ bool read_option(line_reader &in, const std::vector<token> &tokens, definitions 
     } else if (k == "var") {
       def.variable = v;
     } else if (k == "kind") {
-      int found = word_index(kind_words, v);
+      int found = kind_index(v);
       if (found < 0)
         return in.fail("unknown variable kind '" + v + "'");
       def.kind = static_cast<var_kind>(found);
@@ -279,19 +288,24 @@ bool read_enum_value(line_reader &in, const std::vector<token> &tokens, definiti
 
 bool read_enum(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
   if (tokens.size() < 2 || tokens[1].has_value || tokens[1].quoted)
-    return in.fail("expected: enum NAME [heading=\"...\"] [unknown=\"...\"]");
+    return in.fail("expected: enum NAME index=N [heading=\"...\"] [unknown=\"...\"]");
   enum_def e;
   e.pos = in.pos();
   e.name = tokens[1].key;
   for (size_t i = 2; i < tokens.size(); i++) {
     const token &t = tokens[i];
-    if (t.key == "heading" && t.has_value)
+    int64_t number;
+    if (t.key == "index" && t.has_value && parse_int(t.value, number) && number >= 0)
+      e.index = static_cast<int>(number);
+    else if (t.key == "heading" && t.has_value)
       e.heading = t.value;
     else if (t.key == "unknown" && t.has_value)
       e.unknown_message = t.value;
     else
       return in.fail("unknown enumeration attribute '" + t.key + "'");
   }
+  if (e.index < 0)
+    return in.fail("enumeration '" + e.name + "' without index=N");
   defs.enums.push_back(std::move(e));
   return true;
 }
@@ -377,7 +391,21 @@ std::optional<uint32_t> switch_bit(const std::string &word) {
 }
 
 const char *var_kind_name(var_kind kind) {
-  return kind_words[static_cast<int>(kind)];
+  return option_variable_kind_names[static_cast<int>(kind)].word;
+}
+
+bool order_enumerations(definitions &defs) {
+  std::stable_sort(defs.enums.begin(), defs.enums.end(),
+                   [](const enum_def &a, const enum_def &b) { return a.index < b.index; });
+  for (size_t i = 0; i < defs.enums.size(); i++) {
+    const enum_def &e = defs.enums[i];
+    if (e.index == static_cast<int>(i))
+      continue;
+    std::fprintf(stderr, "%s:%d: enumeration '%s' has index %d where %zu is next\n",
+                 e.pos.file.c_str(), e.pos.line, e.name.c_str(), e.index, i);
+    return false;
+  }
+  return true;
 }
 
 bool read_definitions(const std::string &file, definitions &defs) {

@@ -19,6 +19,8 @@ int main(int argc, char **argv) {
   for (int i = 3; i < argc; i++)
     if (!optgen::read_definitions(argv[i], defs))
       return 1;
+  if (!optgen::order_enumerations(defs))
+    return 1;
   optgen::option_table table;
   if (!optgen::build_table(defs, table) || !optgen::check_table(table)) {
     std::fprintf(stderr, "wox-optgen: the option definitions are inconsistent\n");
