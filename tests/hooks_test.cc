@@ -5,9 +5,10 @@
 namespace {
 
 TEST(CommonTargetHooksTest, Slots) {
-  EXPECT_EQ(common_target_hooks.handle_option, &target_option_handler);
-  EXPECT_EQ(common_target_hooks.option_optimization_table, target_option_level_table);
-  EXPECT_EQ(common_target_hooks.option_optimization_table[0].level, 0) << "ends at once";
+  // The option entries are option processing's to fill; this program does
+  // not link it.
+  EXPECT_EQ(common_target_hooks.handle_option, nullptr);
+  EXPECT_EQ(common_target_hooks.option_optimization_table, nullptr);
   EXPECT_EQ(common_target_hooks.default_target_flags, 0u);
   EXPECT_EQ(common_target_hooks.except_unwind_info(nullptr), 2);
   EXPECT_FALSE(common_target_hooks.supports_split_stack(true, nullptr));
@@ -17,7 +18,6 @@ TEST(CommonTargetHooksTest, Slots) {
   EXPECT_FALSE(common_target_hooks.unwind_tables_default);
   EXPECT_TRUE(common_target_hooks.have_named_sections);
   EXPECT_FALSE(common_target_hooks.always_strip_dotdot);
-  EXPECT_TRUE(common_target_hooks.handle_option(nullptr, nullptr, nullptr));
   common_target_hooks.option_init_struct(nullptr);
 }
 

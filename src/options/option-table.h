@@ -113,6 +113,16 @@ struct prefix_remap_row {
   bool negated;    // the option is used in its negative form
 };
 
+// One row of an optimisation-level table: the rule that enables the option at
+// a level (0 ends the table), the option's code, its argument (none in the
+// tables of this system) and the value it is given.
+struct default_option_row {
+  int32_t level;
+  uint32_t option_index;
+  const char *argument;
+  int32_t value;
+};
+
 // The first prefix_remap_table row, in table order, whose old prefix starts
 // TEXT and is at most LENGTH bytes long; stores its new prefix in NEW_PREFIX.
 // Null when no row matches.  Two-element spellings and needs_more are not

@@ -20,7 +20,8 @@ protected:
   int run(const std::string &definitions) {
     scratch_.write("test.opt", definitions);
     std::string command = std::string(WOX_OPTGEN_PATH) + " " + (scratch_ / "options.h") + " " +
-                          (scratch_ / "options.cc") + " " + file() + " 2>&1";
+                          (scratch_ / "options.cc") + " " + (scratch_ / "option-implications.cc") +
+                          " " + file() + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     output_.clear();
     char buf[4096];

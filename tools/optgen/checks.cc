@@ -212,6 +212,16 @@ private:
       values += static_cast<int64_t>(e.values.size());
     n["enum-values"] = values;
     n["remaps"] = static_cast<int64_t>(defs_.remaps.size());
+    n["level suite"] = n["level target"] = n["implications"] = 0;
+    for (const level_row &row : table_.levels)
+      n[row.def->target ? "level target" : "level suite"]++;
+    std::set<uint32_t> triggers;
+    for (const implication_row &row : table_.implications) {
+      n["implications"] += row.implied >= 0;
+      if (row.implied >= 0)
+        triggers.insert(row.trigger);
+    }
+    n["implication triggers"] = static_cast<int64_t>(triggers.size());
     return n;
   }
 

@@ -170,6 +170,29 @@ bool parse_range(const std::string &text, std::pair<int32_t, int32_t> &out) {
   return true;
 }
 
+// The words of a comma-separated list.
+std::vector<std::string> split_commas(const std::string &text) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    words.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos)
+      return words;
+    start = comma + 1;
+  }
+}
+
+bool read_languages(line_reader &in, const std::string &list, uint32_t &languages) {
+  for (const std::string &name : split_commas(list)) {
+    int found = word_index(language_names, name);
+    if (found < 0)
+      return in.fail("unknown language '" + name + "'");
+    languages |= 1u << found;
+  }
+  return true;
+}
+
 bool read_option(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
   option_def def;
   def.pos = in.pos();
@@ -201,19 +224,8 @@ bool read_option(line_reader &in, const std::vector<token> &tokens, definitions 
     const std::string &v = t.value;
     int64_t number;
     if (k == "lang") {
-      size_t start = 0;
-      while (start <= v.size()) {
-        size_t comma = v.find(',', start);
-        std::string name =
-            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int found = word_index(language_names, name);
-        if (found < 0)
-          return in.fail("unknown language '" + name + "'");
-        def.languages |= 1u << found;
-        if (comma == std::string::npos)
-          break;
-        start = comma + 1;
-      }
+      if (!read_languages(in, v, def.languages))
+        return false;
     } else if (k == "alias") {
       def.alias = alias_kind::option;
       def.alias_target = v;
@@ -363,6 +375,52 @@ bool read_field(line_reader &in, const std::vector<token> &tokens, definitions &
   return true;
 }
 
+bool read_level(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
+  level_def level;
+  level.pos = in.pos();
+  int64_t rule;
+  if (tokens.size() < 4 || (tokens[1].key != "suite" && tokens[1].key != "target") ||
+      !parse_int(tokens[2].key, rule) || tokens[3].key.empty() || tokens[3].key[0] != '-')
+    return in.fail("expected: level suite|target RULE OPTION [value=N]");
+  if (rule < 1 || rule > 11)
+    return in.fail("level rules run from 1 to 11");
+  level.target = tokens[1].key == "target";
+  level.rule = static_cast<int>(rule);
+  level.option = tokens[3].key;
+  for (size_t i = 4; i < tokens.size(); i++) {
+    if (tokens[i].key == "value" && tokens[i].has_value && parse_int(tokens[i].value, rule))
+      level.value = rule;
+    else
+      return in.fail("unknown level attribute '" + tokens[i].key + "'");
+  }
+  defs.levels.push_back(std::move(level));
+  return true;
+}
+
+bool read_implication(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
+  implication_def implication;
+  implication.pos = in.pos();
+  if (tokens.size() < 3 || tokens[1].has_value || tokens[1].key.empty() || tokens[1].key[0] != '-')
+    return in.fail("expected: implies TRIGGER (OPTION [when-all=A,B] | lang=NAME,...)");
+  implication.trigger = tokens[1].key;
+  for (size_t i = 2; i < tokens.size(); i++) {
+    const token &t = tokens[i];
+    if (!t.has_value && !t.quoted && !t.key.empty() && t.key[0] == '-' && !implication.implied)
+      implication.implied = t.key;
+    else if (t.key == "when-all" && t.has_value)
+      implication.when_all = split_commas(t.value);
+    else if (t.key == "lang" && t.has_value) {
+      if (!read_languages(in, t.value, implication.languages))
+        return false;
+    } else
+      return in.fail("unknown implication attribute '" + t.key + "'");
+  }
+  if (implication.implied.has_value() == (implication.languages != 0))
+    return in.fail("an implication names either an implied option or the languages of a trigger");
+  defs.implications.push_back(std::move(implication));
+  return true;
+}
+
 bool read_expectation(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
   expectation e;
   e.pos = in.pos();
@@ -437,6 +495,10 @@ bool read_definitions(const std::string &file, definitions &defs) {
       ok = read_remap(in, tokens, defs);
     else if (head == "field")
       ok = read_field(in, tokens, defs);
+    else if (head == "level")
+      ok = read_level(in, tokens, defs);
+    else if (head == "implies")
+      ok = read_implication(in, tokens, defs);
     else if (head == "expect")
       ok = read_expectation(in, tokens, defs);
     else

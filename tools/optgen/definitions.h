@@ -83,6 +83,28 @@ struct field_def {
   std::optional<int64_t> init;
 };
 
+// One row of an optimisation-level table: the option is enabled with VALUE
+// when the rule holds for the level.
+struct level_def {
+  source_pos pos;
+  bool target = false; // the target's table, else the suite's
+  int rule = 0;        // 1 to 11
+  std::string option;
+  int64_t value = 1;
+};
+
+// An option that TRIGGER turns on.  Without IMPLIED the record only names a
+// trigger of the languages in LANGUAGES, whose implied sets belong to the
+// compilers.  WHEN_ALL lists options whose variables must all be non-zero
+// for the implied value to be 1 (else 0); empty, the trigger's value passes.
+struct implication_def {
+  source_pos pos;
+  std::string trigger;
+  std::optional<std::string> implied;
+  std::vector<std::string> when_all;
+  uint32_t languages = 0;
+};
+
 struct expectation {
   source_pos pos;
   std::string what;
@@ -94,6 +116,8 @@ struct definitions {
   std::vector<enum_def> enums;
   std::vector<remap_def> remaps;
   std::vector<field_def> fields;
+  std::vector<level_def> levels;
+  std::vector<implication_def> implications;
   std::vector<expectation> expectations;
 };
 

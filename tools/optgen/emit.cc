@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 namespace optgen {
@@ -126,7 +128,17 @@ bool write_header(const option_table &table, const std::string &path) {
   h << "extern const option_descriptor option_table[OPTION_COUNT];\n";
   h << "extern const char *const language_names[LANGUAGE_COUNT + 1];\n";
   h << "extern const enum_descriptor enum_table[ENUM_COUNT];\n";
-  h << "extern const prefix_remap_row prefix_remap_table[PREFIX_REMAP_COUNT];\n";
+  h << "extern const prefix_remap_row prefix_remap_table[PREFIX_REMAP_COUNT];\n\n";
+  size_t target_levels = 0;
+  for (const level_row &row : table.levels)
+    target_levels += row.def->target;
+  h << "// The options each optimisation level enables, in the order they are\n"
+       "// applied; a row of level 0 ends each table.\n";
+  h << "inline constexpr size_t SUITE_LEVEL_ROW_COUNT = " << table.levels.size() - target_levels
+    << ";\n";
+  h << "inline constexpr size_t TARGET_LEVEL_ROW_COUNT = " << target_levels << ";\n";
+  h << "extern const default_option_row suite_option_level_table[SUITE_LEVEL_ROW_COUNT + 1];\n";
+  h << "extern const default_option_row target_option_level_table[TARGET_LEVEL_ROW_COUNT + 1];\n";
   return write_if_changed(path, h.str());
 }
 
@@ -172,6 +184,16 @@ bool write_source(const option_table &table, const std::string &path) {
       << (r.negated ? "true" : "false") << "},\n";
   s << "};\n\n";
 
+  for (bool target : {false, true}) {
+    s << "const default_option_row " << (target ? "target" : "suite")
+      << "_option_level_table[] = {\n";
+    for (const level_row &row : table.levels)
+      if (row.def->target == target)
+        s << "    {" << row.def->rule << ", " << table.rows[row.code].code_name << ", nullptr, "
+          << row.def->value << "},\n";
+    s << "    {0, 0, nullptr, 0},\n};\n\n";
+  }
+
   s << "const option_values default_option_values = {\n";
   for (const variable &v : table.variables) {
     bool pointer = v.c_type.back() == '*';
@@ -205,6 +227,111 @@ bool write_source(const option_table &table, const std::string &path) {
       << (d.range ? d.range->second : -1) << "},\n";
   }
   s << "};\n";
+  return write_if_changed(path, s.str());
+}
+
+namespace {
+
+// The C identifier that a language's implication function is named after.
+std::string language_identifier(const char *name) {
+  std::string out;
+  for (const char *p = name; *p; p++) {
+    if (*p == '+')
+      out += 'x';
+    else if (is_alnum_char(*p))
+      out += static_cast<char>(char_to_lower(*p));
+    else
+      out += '_';
+  }
+  return out;
+}
+
+const char *const handler_parameters =
+    "(option_values *opts, option_values *opts_set, const decoded_option *decoded,\n"
+    "    unsigned lang_mask, diagnostics::kind kind, location_t loc,\n"
+    "    const option_handlers *handlers, diagnostics::context *dc)";
+
+const char *const unnamed_parameters =
+    "(option_values *, option_values *, const decoded_option *, unsigned, diagnostics::kind,\n"
+    "    location_t, const option_handlers *, diagnostics::context *)";
+
+const char *const handler_arguments = "opts, opts_set, decoded, lang_mask, kind, loc, handlers, dc";
+
+void write_common_implications(const option_table &table, std::ostringstream &s) {
+  auto field = [&](uint32_t code) { return table.variables[table.rows[code].variable].name; };
+  s << "bool common_handle_option_auto" << handler_parameters << " {\n";
+  s << "  wox_assert(decoded->canonical_count <= 2);\n";
+  s << "  const int64_t value = decoded->value;\n";
+  s << "  switch (decoded->code) {\n";
+  std::vector<bool> done(table.implications.size());
+  for (size_t i = 0; i < table.implications.size(); i++) {
+    const implication_row &first = table.implications[i];
+    if (done[i] || first.implied < 0)
+      continue;
+    s << "  case " << table.rows[first.trigger].code_name << ":\n";
+    for (size_t j = i; j < table.implications.size(); j++) {
+      const implication_row &row = table.implications[j];
+      if (row.implied < 0 || row.trigger != first.trigger)
+        continue;
+      done[j] = true;
+      uint32_t implied = static_cast<uint32_t>(row.implied);
+      std::string value = "value";
+      if (!row.when_all.empty()) {
+        value.clear();
+        for (uint32_t code : row.when_all)
+          value += (value.empty() ? "" : " && ") + std::string("opts->") + field(code);
+        value = "(" + value + ") ? 1 : 0";
+      }
+      s << "    if (!opts_set->" << field(implied) << ")\n";
+      s << "      apply_generated_option(opts, opts_set, " << table.rows[implied].code_name
+        << ", nullptr, " << value << ", lang_mask, kind, loc,\n"
+        << "                             handlers, true, dc);\n";
+    }
+    s << "    break;\n";
+  }
+  s << "  default:\n    break;\n  }\n  return true;\n}\n\n";
+}
+
+void write_language_implications(const option_table &table, std::ostringstream &s) {
+  // ObjC and ObjC++ build on C and C++; the other languages stand alone.
+  const std::map<std::string, std::string> forwards = {{"ObjC", "C"}, {"ObjC++", "C++"}};
+  for (size_t l = 0; l < std::size(language_names); l++) {
+    const char *name = language_names[l];
+    uint32_t bit = 1u << l;
+    std::string id = language_identifier(name);
+    s << "const unsigned " << id << "_option_auto_triggers[] = {";
+    for (const implication_row &row : table.implications)
+      if (row.def->languages & bit)
+        s << table.rows[row.trigger].code_name << ", ";
+    s << "OPTION_COUNT};\n\n";
+    auto forward = forwards.find(name);
+    if (forward != forwards.end())
+      s << "bool " << id << "_handle_option_auto" << handler_parameters << " {\n  return "
+        << language_identifier(forward->second.c_str()) << "_handle_option_auto("
+        << handler_arguments << ");\n}\n\n";
+    else
+      s << "bool " << id << "_handle_option_auto" << unnamed_parameters
+        << " {\n  return true;\n}\n\n";
+  }
+  s << "} // namespace\n\n";
+  s << "const language_option_auto language_option_auto_table[LANGUAGE_COUNT] = {\n";
+  for (const char *name : language_names) {
+    std::string id = language_identifier(name);
+    s << "    {" << id << "_handle_option_auto, " << id << "_option_auto_triggers},\n";
+  }
+  s << "};\n";
+}
+
+} // namespace
+
+bool write_implications(const option_table &table, const std::string &path) {
+  std::ostringstream s;
+  s << banner << "#include \"opts-common.h\"\n\n#include \"wox-assert.h\"\n\n";
+  write_common_implications(table, s);
+  s << "namespace {\n\n";
+  s << "// The languages' own implied sets belong to their compilers; the drivers\n"
+       "// only keep the triggers, so these functions apply nothing.\n";
+  write_language_implications(table, s);
   return write_if_changed(path, s.str());
 }
 
