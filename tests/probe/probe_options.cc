@@ -11,6 +11,7 @@
 //   help.
 // Strings are printed in double quotes with \t, \n, \" and \\ escapes, or
 // as "null".  An unknown TEXT prints "unknown" and exits with status 1.
+#include "probe-quote.h"
 #include "probe.h"
 
 #include "options.h"
@@ -22,29 +23,8 @@ namespace {
 
 void print_string(const char *field, const char *text) {
   std::printf("%s: ", field);
-  if (!text) {
-    std::puts("null");
-    return;
-  }
-  std::putchar('"');
-  for (const char *p = text; *p; p++) {
-    switch (*p) {
-    case '\t':
-      std::fputs("\\t", stdout);
-      break;
-    case '\n':
-      std::fputs("\\n", stdout);
-      break;
-    case '"':
-    case '\\':
-      std::putchar('\\');
-      std::putchar(*p);
-      break;
-    default:
-      std::putchar(*p);
-    }
-  }
-  std::puts("\"");
+  probe::print_quoted(text);
+  std::putchar('\n');
 }
 
 const char *code_text(unsigned code) {
