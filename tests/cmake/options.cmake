@@ -4,6 +4,10 @@
 list(APPEND wox_options_tests options/option_table_test.cc options/option_enums_test.cc)
 
 
+# Options record, decoding and handling.
+list(APPEND wox_options_tests options/opts_probe_test.cc)
+
+
 # The generator itself.
 list(APPEND wox_options_tests options/optgen_test.cc)
 
