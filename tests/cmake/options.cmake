@@ -5,7 +5,8 @@ list(APPEND wox_options_tests options/option_table_test.cc options/option_enums_
 
 
 # Options record, decoding and handling.
-list(APPEND wox_options_tests options/opts_decode_test.cc options/opts_probe_test.cc)
+list(APPEND wox_options_tests options/opts_decode_test.cc options/opts_probe_test.cc
+  options/opts_record_test.cc)
 
 
 # The generator itself.
