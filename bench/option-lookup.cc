@@ -23,9 +23,14 @@ void every_row(benchmark::State &state) {
 BENCHMARK(every_row);
 
 void joined_and_unknown(benchmark::State &state) {
-  const char *const inputs[] = {"fdump-tree-all-details", "Wno-unused-variable",
-                                "march=armv8.2-a+sve", "-hel", "-ver", "fno-such-option",
-                                "--param=max-inline-insns-auto=30", "gno-pubnames"};
+  const char *const inputs[] = {"fdump-tree-all-details",
+                                "Wno-unused-variable",
+                                "march=armv8.2-a+sve",
+                                "-hel",
+                                "-ver",
+                                "fno-such-option",
+                                "--param=max-inline-insns-auto=30",
+                                "gno-pubnames"};
   for (auto _ : state)
     for (const char *input : inputs)
       benchmark::DoNotOptimize(find_option_index(input, OPTION_COMMON | LANG_C));
@@ -35,9 +40,21 @@ BENCHMARK(joined_and_unknown);
 
 void decode_command_line(benchmark::State &state) {
   init_option_obstack();
-  const char *argv[] = {"z++", "-O2", "-Wall", "-Wno-unused", "-fPIC", "-o", "a.out",
-                        "--std", "c++17", "-march=native", "-D_FORTIFY_SOURCE=2", "a.cc",
-                        "-fdiagnostics-color=always", "-c", nullptr};
+  const char *argv[] = {"z++",
+                        "-O2",
+                        "-Wall",
+                        "-Wno-unused",
+                        "-fPIC",
+                        "-o",
+                        "a.out",
+                        "--std",
+                        "c++17",
+                        "-march=native",
+                        "-D_FORTIFY_SOURCE=2",
+                        "a.cc",
+                        "-fdiagnostics-color=always",
+                        "-c",
+                        nullptr};
   unsigned argc = unsigned(std::size(argv) - 1);
   for (auto _ : state) {
     void *mark = obstack_new_object(&opts_obstack, 1);

@@ -77,7 +77,9 @@ void set_option_variable(option_values *opts, option_values *opts_set, size_t co
     break;
   case VAR_EQUAL:
     store_integer(option, variable,
-                  value ? option.variable_value : option.variable_value == 0 ? 1 : 0);
+                  value                        ? option.variable_value
+                  : option.variable_value == 0 ? 1
+                                               : 0);
     if (mark)
       store_integer(option, mark, 1);
     break;
@@ -139,9 +141,8 @@ bool run_option_handlers(option_values *opts, option_values *opts_set,
 
 bool apply_generated_option(option_values *opts, option_values *opts_set, size_t code,
                             const char *argument, int64_t value, unsigned lang_mask,
-                            diagnostics::kind kind, location_t loc,
-                            const option_handlers *handlers, bool generated_p,
-                            diagnostics::context *dc) {
+                            diagnostics::kind kind, location_t loc, const option_handlers *handlers,
+                            bool generated_p, diagnostics::context *dc) {
   decoded_option decoded;
   generate_option(code, argument, value, lang_mask, &decoded);
   return run_option_handlers(opts, opts_set, &decoded, lang_mask, kind, loc, handlers, generated_p,
@@ -286,8 +287,7 @@ void control_warning_option(size_t code, diagnostics::kind kind, const char *arg
       const enum_value *values = enum_table[option.enum_index].values;
       int found;
       if (lookup_enum_value(values, argument, 0, &found, lang_mask) < 0) {
-        cmdline_handle_error(loc, &option, option.option_text, argument, ERROR_BAD_ENUM,
-                             lang_mask);
+        cmdline_handle_error(loc, &option, option.option_text, argument, ERROR_BAD_ENUM, lang_mask);
         return;
       }
       value = found;

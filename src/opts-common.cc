@@ -149,6 +149,20 @@ size_t find_remapped_option(const char *const *elements, unsigned lang_mask, siz
   return code;
 }
 
+// Fills the fields of a decoded option, with no canonical form yet.
+void set_decoded(decoded_option *decoded, size_t code, const char *argument, int64_t value,
+                 int64_t mask, int errors, const char *warning_message) {
+  decoded->code = code;
+  decoded->warning_message = warning_message;
+  decoded->argument = argument;
+  decoded->value = value;
+  decoded->mask = mask;
+  decoded->errors = errors;
+  for (const char *&c : decoded->canonical)
+    c = nullptr;
+  decoded->canonical_count = 0;
+}
+
 } // namespace
 
 bool option_ok_for_language(const option_descriptor &option, unsigned lang_mask) {
@@ -171,8 +185,7 @@ size_t find_option_index(const char *input, unsigned lang_mask) {
   size_t wrong_class = SPECIAL_UNKNOWN;
   for (size_t i = lo; i != OPTION_COUNT; i = option_table[i].back_chain) {
     const option_descriptor &row = option_table[i];
-    if (!begins_with_row(input, row) ||
-        (input[row.text_length] && !(row.flags & OPTION_JOINED)))
+    if (!begins_with_row(input, row) || (input[row.text_length] && !(row.flags & OPTION_JOINED)))
       continue;
     if (row.flags & lang_mask)
       return i;
@@ -425,15 +438,8 @@ size_t decode_cmdline_option(const char *const *elements, unsigned lang_mask,
     }
   }
 
-  decoded->code = code;
-  decoded->warning_message = warning_message;
-  decoded->argument = argument;
-  decoded->value = value;
-  decoded->mask = mask;
-  decoded->errors = errors;
+  set_decoded(decoded, code, argument, value, mask, errors, warning_message);
   decoded->canonical_count = used;
-  for (const char *&c : decoded->canonical)
-    c = nullptr;
   if (code == SPECIAL_UNKNOWN) {
     decoded->canonical[0] = opt;
   } else if (code != SPECIAL_IGNORE && code != SPECIAL_REMOVED) {
@@ -475,12 +481,8 @@ void generate_canonical_option(size_t code, const char *argument, int64_t value,
 
 void generate_option(size_t code, const char *argument, int64_t value, unsigned lang_mask,
                      decoded_option *decoded) {
-  decoded->code = code;
-  decoded->warning_message = nullptr;
-  decoded->argument = argument;
-  decoded->value = value;
-  decoded->mask = 0;
-  decoded->errors = option_ok_for_language(option_table[code], lang_mask) ? 0 : ERROR_WRONG_LANGUAGE;
+  int errors = option_ok_for_language(option_table[code], lang_mask) ? 0 : ERROR_WRONG_LANGUAGE;
+  set_decoded(decoded, code, argument, value, 0, errors, nullptr);
   generate_canonical_option(code, argument, value, decoded);
   decoded->command_line_text =
       decoded->canonical_count == 1
@@ -489,15 +491,8 @@ void generate_option(size_t code, const char *argument, int64_t value, unsigned 
 }
 
 void generate_input_file_option(const char *file, decoded_option *decoded) {
-  decoded->code = SPECIAL_INPUT_FILE;
-  decoded->warning_message = nullptr;
-  decoded->argument = file;
+  set_decoded(decoded, SPECIAL_INPUT_FILE, file, 1, 0, 0, nullptr);
   decoded->command_line_text = file;
-  for (const char *&e : decoded->canonical)
-    e = nullptr;
   decoded->canonical[0] = file;
   decoded->canonical_count = 1;
-  decoded->value = 1;
-  decoded->mask = 0;
-  decoded->errors = 0;
 }

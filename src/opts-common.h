@@ -119,9 +119,8 @@ bool run_option_handlers(option_values *opts, option_values *opts_set,
                          diagnostics::context *dc);
 bool apply_generated_option(option_values *opts, option_values *opts_set, size_t code,
                             const char *argument, int64_t value, unsigned lang_mask,
-                            diagnostics::kind kind, location_t loc,
-                            const option_handlers *handlers, bool generated_p,
-                            diagnostics::context *dc);
+                            diagnostics::kind kind, location_t loc, const option_handlers *handlers,
+                            bool generated_p, diagnostics::context *dc);
 void set_option_variable(option_values *opts, option_values *opts_set, size_t code, int64_t value,
                          const char *argument, diagnostics::kind kind, location_t loc,
                          diagnostics::context *dc, int64_t mask = 0);
@@ -138,8 +137,7 @@ bool option_state_bytes(const option_values *opts, size_t code, option_state *st
 
 void control_warning_option(size_t code, diagnostics::kind kind, const char *argument, bool imply,
                             location_t loc, unsigned lang_mask, const option_handlers *handlers,
-                            option_values *opts, option_values *opts_set,
-                            diagnostics::context *dc);
+                            option_values *opts, option_values *opts_set, diagnostics::context *dc);
 
 // Generated: the options that an option implies.
 bool common_handle_option_auto(option_values *opts, option_values *opts_set,

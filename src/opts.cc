@@ -98,8 +98,8 @@ void maybe_default_option(option_values *opts, option_values *opts_set,
   wox_assert(!debug || level == 1);
   const option_descriptor &option = option_table[row->option_index];
   if (rule_enabled(row->level, level, size, fast, debug))
-    apply_generated_option(opts, opts_set, row->option_index, row->argument, row->value,
-                           lang_mask, diagnostics::kind::unspecified, loc, handlers, true, dc);
+    apply_generated_option(opts, opts_set, row->option_index, row->argument, row->value, lang_mask,
+                           diagnostics::kind::unspecified, loc, handlers, true, dc);
   else if (!row->argument && !option.reject_negative && !(option.flags & OPTION_PARAMS))
     apply_generated_option(opts, opts_set, row->option_index, nullptr, row->value == 0 ? 1 : 0,
                            lang_mask, diagnostics::kind::unspecified, loc, handlers, true, dc);
@@ -121,9 +121,8 @@ void apply_optimization_defaults(option_values *opts, option_values *opts_set,
       int error = 0;
       int64_t level = parse_integral_argument(d.argument, &error, false);
       if (error) {
-        error_at(loc,
-                 "argument to %<-O%> should be a non-negative integer, %<g%>, %<s%>, %<z%> or "
-                 "%<fast%>");
+        error_at(loc, "argument to %<-O%> should be a non-negative integer, %<g%>, %<s%>, %<z%> or "
+                      "%<fast%>");
         break;
       }
       // A number too large for 64 bits reads as -1: it is above 255 too.

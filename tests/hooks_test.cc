@@ -33,10 +33,11 @@ using DefaultHooksDeathTest = testing::Test;
 TEST(DefaultHooksDeathTest, UnreachableHooks) {
   EXPECT_EXIT(hook_int_rtx_insn_unreachable(nullptr), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in hook_int_rtx_insn_unreachable");
-  EXPECT_EXIT(hook_stringslice_consttree_stringslice_consttree_unreachable(string_slice(), nullptr,
-                                                                           string_slice(), nullptr),
-              testing::KilledBySignal(SIGABRT),
-              "internal compiler error: in hook_stringslice_consttree_stringslice_consttree_unreachable");
+  EXPECT_EXIT(
+      hook_stringslice_consttree_stringslice_consttree_unreachable(string_slice(), nullptr,
+                                                                   string_slice(), nullptr),
+      testing::KilledBySignal(SIGABRT),
+      "internal compiler error: in hook_stringslice_consttree_stringslice_consttree_unreachable");
 }
 
 } // namespace

@@ -45,9 +45,9 @@ struct option_variable_kind_name {
   const char *constant;
 };
 inline constexpr option_variable_kind_name option_variable_kind_names[] = {
-    {"integer", "VAR_INTEGER"},  {"equal", "VAR_EQUAL"},   {"bit-clear", "VAR_BIT_CLEAR"},
-    {"bit-set", "VAR_BIT_SET"},  {"size", "VAR_SIZE"},     {"string", "VAR_STRING"},
-    {"enum", "VAR_ENUM"},        {"deferred", "VAR_DEFERRED"}};
+    {"integer", "VAR_INTEGER"}, {"equal", "VAR_EQUAL"},      {"bit-clear", "VAR_BIT_CLEAR"},
+    {"bit-set", "VAR_BIT_SET"}, {"size", "VAR_SIZE"},        {"string", "VAR_STRING"},
+    {"enum", "VAR_ENUM"},       {"deferred", "VAR_DEFERRED"}};
 
 // One row of option_table; a row's position is the option's code.
 struct option_descriptor {

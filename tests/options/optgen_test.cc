@@ -119,8 +119,9 @@ TEST_F(OptgenTest, RefusesInconsistentDefinitions) {
        "variable 'x' is const char * here but int at "},
       {"-a joined var=x kind=enum enum=e\nenum e index=0\n  value \"b\" 1\n  value \"a\" 0\n", 4,
        "values of 'e' are not in byte order of their text"},
-      {"-a joined var=x kind=enum enum=e\nenum e index=0\n  value \"a\" 1 canonical\n  value \"b\" 1\n", 3,
-       "'a' shares its value with 'b', so neither can be canonical"},
+      {"-a joined var=x kind=enum enum=e\nenum e index=0\n  value \"a\" 1 canonical\n  value \"b\" "
+       "1\n",
+       3, "'a' shares its value with 'b', so neither can be canonical"},
       {"-a joined var=x kind=enum enum=e value=1\nenum e index=0\n  value \"a\" 1 set=1\n", 2,
        "the sets of 'e' must run without gap from 1 to at least 2"},
       {"-a range=0..2 var=x\n", 1, "'-a': a range needs an unsigned or wide argument"},

@@ -1,4 +1,5 @@
 // Tests of the generated option table.
+#include "option-rows.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,6 @@
 #include <string>
 
 namespace {
-
-// The row of an option text, found by a plain scan so that the tests do not
-// lean on the order they check.
-unsigned code_of(const char *text) {
-  for (unsigned i = 0; i < OPTION_COUNT; i++)
-    if (std::strcmp(option_table[i].option_text, text) == 0)
-      return i;
-  ADD_FAILURE() << "no option " << text;
-  return OPTION_COUNT;
-}
-
-const option_descriptor &row(const char *text) {
-  return option_table[code_of(text)];
-}
 
 size_t count_rows(bool (*pred)(const option_descriptor &, unsigned)) {
   size_t n = 0;

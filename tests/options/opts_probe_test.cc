@@ -1,6 +1,6 @@
 // End-to-end tests of decoding and handling through the probe subcommands,
 // byte for byte, diagnostics included.
-#include "opts-probe-run.h"
+#include "../portability/probe-run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,14 @@ struct probe_case {
   int status;
 };
 
+// The probe's diagnostics, uncoloured whatever the environment says.
+run_result probe(const std::vector<std::string> &args) {
+  scratch_directory dir;
+  return run_probe(dir, args, {"TERM=dumb", "WOX_COLORS", "WOX_URLS", "TERM_URLS", "COLUMNS"});
+}
+
 void expect_probe(const probe_case &c) {
-  probe_result r = run_probe(c.args);
+  run_result r = probe(c.args);
   std::string what;
   for (const std::string &a : c.args)
     what += a + " ";
@@ -23,68 +29,62 @@ void expect_probe(const probe_case &c) {
   EXPECT_EQ(r.status, c.status) << what;
 }
 
+// The decode output: "decoded N", the lines, "pruned N", the lines.
+std::string decode_output(const std::vector<std::string> &decoded,
+                          const std::vector<std::string> &pruned) {
+  std::string out = "decoded " + std::to_string(decoded.size()) + "\n";
+  for (const std::string &line : decoded)
+    out += line + "\n";
+  out += "pruned " + std::to_string(pruned.size()) + "\n";
+  for (const std::string &line : pruned)
+    out += line + "\n";
+  return out;
+}
+
+const char *const program_line = "0 SPECIAL_PROGRAM_NAME arg=\"wox-probe\" value=1 mask=0x0 "
+                                 "errors=none canonical=[\"wox-probe\"] text=\"wox-probe\" "
+                                 "warning=null";
+
 TEST(OptsProbe, DecodeShowsBothArrays) {
-  expect_probe(
-      {{"decode", "driver", "-Wno-unused", "--std", "c++17", "-Wall", "-Wno-all", "-o"},
-       "decoded 6\n"
-       "0 SPECIAL_PROGRAM_NAME arg=\"wox-probe\" value=1 mask=0x0 errors=none "
-       "canonical=[\"wox-probe\"] text=\"wox-probe\" warning=null\n"
-       "1 -Wunused arg=null value=0 mask=0x0 errors=WRONG_LANGUAGE canonical=[\"-Wno-unused\"] "
-       "text=\"-Wno-unused\" warning=null\n"
-       "2 -std=c++17 arg=null value=1 mask=0x0 errors=WRONG_LANGUAGE canonical=[\"-std=c++17\"] "
-       "text=\"--std c++17\" warning=null\n"
+  const std::string no_unused = " -Wunused arg=null value=0 mask=0x0 errors=WRONG_LANGUAGE "
+                                "canonical=[\"-Wno-unused\"] text=\"-Wno-unused\" warning=null";
+  const std::string std17 = " -std=c++17 arg=null value=1 mask=0x0 errors=WRONG_LANGUAGE "
+                            "canonical=[\"-std=c++17\"] text=\"--std c++17\" warning=null";
+  const std::string no_all = " -Wall arg=null value=0 mask=0x0 errors=WRONG_LANGUAGE "
+                             "canonical=[\"-Wno-all\"] text=\"-Wno-all\" warning=null";
+  const std::string o = " -o arg=null value=1 mask=0x0 errors=MISSING_ARGUMENT canonical=[\"-o\"] "
+                        "text=\"-o\" warning=null";
+  std::string out = decode_output(
+      {program_line, "1" + no_unused, "2" + std17,
        "3 -Wall arg=null value=1 mask=0x0 errors=WRONG_LANGUAGE canonical=[\"-Wall\"] "
-       "text=\"-Wall\" warning=null\n"
-       "4 -Wall arg=null value=0 mask=0x0 errors=WRONG_LANGUAGE canonical=[\"-Wno-all\"] "
-       "text=\"-Wno-all\" warning=null\n"
-       "5 -o arg=null value=1 mask=0x0 errors=MISSING_ARGUMENT canonical=[\"-o\"] text=\"-o\" "
-       "warning=null\n"
-       "pruned 5\n"
-       "0 SPECIAL_PROGRAM_NAME arg=\"wox-probe\" value=1 mask=0x0 errors=none "
-       "canonical=[\"wox-probe\"] text=\"wox-probe\" warning=null\n"
-       "1 -Wunused arg=null value=0 mask=0x0 errors=WRONG_LANGUAGE canonical=[\"-Wno-unused\"] "
-       "text=\"-Wno-unused\" warning=null\n"
-       "2 -std=c++17 arg=null value=1 mask=0x0 errors=WRONG_LANGUAGE canonical=[\"-std=c++17\"] "
-       "text=\"--std c++17\" warning=null\n"
-       "3 -Wall arg=null value=0 mask=0x0 errors=WRONG_LANGUAGE canonical=[\"-Wno-all\"] "
-       "text=\"-Wno-all\" warning=null\n"
-       "4 -o arg=null value=1 mask=0x0 errors=MISSING_ARGUMENT canonical=[\"-o\"] text=\"-o\" "
-       "warning=null\n",
-       "", 0});
+       "text=\"-Wall\" warning=null",
+       "4" + no_all, "5" + o},
+      {program_line, "1" + no_unused, "2" + std17, "3" + no_all, "4" + o});
+  expect_probe({{"decode", "driver", "-Wno-unused", "--std", "c++17", "-Wall", "-Wno-all", "-o"},
+                out.c_str(),
+                "",
+                0});
 }
 
 TEST(OptsProbe, DecodeErrorsAndEnumerationLists) {
+  const std::vector<std::string> lines = {
+      program_line,
+      "1 -fcf-protection= arg=\"full,none\" value=1 mask=0x3 errors=BAD_ENUM_SET "
+      "canonical=[\"-fcf-protection=full,none\"] text=\"-fcf-protection=full,none\" "
+      "warning=null",
+      "2 -fsanitize-coverage= arg=\"trace-pc\" value=1 mask=0x1 errors=none "
+      "canonical=[\"-fsanitize-coverage=trace-pc\"] text=\"-fsanitize-coverage=trace-pc\" "
+      "warning=null",
+      "3 -fdiagnostics-color= arg=\"foo\" value=1 mask=0x0 errors=BAD_ENUM "
+      "canonical=[\"-fdiagnostics-color=foo\"] text=\"-fdiagnostics-color=foo\" warning=null",
+      "4 SPECIAL_INPUT_FILE arg=\"x.c\" value=1 mask=0x0 errors=none canonical=[\"x.c\"] "
+      "text=\"x.c\" warning=null"};
+  std::string out = decode_output(lines, lines);
   expect_probe({{"decode", "common", "-fcf-protection=full,none", "-fsanitize-coverage=trace-pc",
                  "-fdiagnostics-color=foo", "x.c"},
-                "decoded 5\n"
-                "0 SPECIAL_PROGRAM_NAME arg=\"wox-probe\" value=1 mask=0x0 errors=none "
-                "canonical=[\"wox-probe\"] text=\"wox-probe\" warning=null\n"
-                "1 -fcf-protection= arg=\"full,none\" value=1 mask=0x3 errors=BAD_ENUM_SET "
-                "canonical=[\"-fcf-protection=full,none\"] text=\"-fcf-protection=full,none\" "
-                "warning=null\n"
-                "2 -fsanitize-coverage= arg=\"trace-pc\" value=1 mask=0x1 errors=none "
-                "canonical=[\"-fsanitize-coverage=trace-pc\"] text=\"-fsanitize-coverage=trace-pc\" "
-                "warning=null\n"
-                "3 -fdiagnostics-color= arg=\"foo\" value=1 mask=0x0 errors=BAD_ENUM "
-                "canonical=[\"-fdiagnostics-color=foo\"] text=\"-fdiagnostics-color=foo\" "
-                "warning=null\n"
-                "4 SPECIAL_INPUT_FILE arg=\"x.c\" value=1 mask=0x0 errors=none canonical=[\"x.c\"] "
-                "text=\"x.c\" warning=null\n"
-                "pruned 5\n"
-                "0 SPECIAL_PROGRAM_NAME arg=\"wox-probe\" value=1 mask=0x0 errors=none "
-                "canonical=[\"wox-probe\"] text=\"wox-probe\" warning=null\n"
-                "1 -fcf-protection= arg=\"full,none\" value=1 mask=0x3 errors=BAD_ENUM_SET "
-                "canonical=[\"-fcf-protection=full,none\"] text=\"-fcf-protection=full,none\" "
-                "warning=null\n"
-                "2 -fsanitize-coverage= arg=\"trace-pc\" value=1 mask=0x1 errors=none "
-                "canonical=[\"-fsanitize-coverage=trace-pc\"] text=\"-fsanitize-coverage=trace-pc\" "
-                "warning=null\n"
-                "3 -fdiagnostics-color= arg=\"foo\" value=1 mask=0x0 errors=BAD_ENUM "
-                "canonical=[\"-fdiagnostics-color=foo\"] text=\"-fdiagnostics-color=foo\" "
-                "warning=null\n"
-                "4 SPECIAL_INPUT_FILE arg=\"x.c\" value=1 mask=0x0 errors=none canonical=[\"x.c\"] "
-                "text=\"x.c\" warning=null\n",
-                "", 0});
+                out.c_str(),
+                "",
+                0});
 }
 
 TEST(OptsProbe, HandlingReportsDecodingErrors) {
@@ -117,10 +117,7 @@ TEST(OptsProbe, HandlingReportsDecodingErrors) {
        "wox-probe: note: valid arguments to '-fdiagnostics-color=' are: always auto never; did "
        "you mean 'always'?\n",
        1},
-      {{"handle", "driver", "-o"},
-       "",
-       "wox-probe: error: missing filename after '-o'\n",
-       1},
+      {{"handle", "driver", "-o"}, "", "wox-probe: error: missing filename after '-o'\n", 1},
       {{"handle", "common", "-fbogus", "-fno-diagnostics-color=never", "-fmax-errors=x"},
        "",
        "wox-probe: error: unrecognized command-line option '-fbogus'\n"
@@ -154,7 +151,8 @@ TEST(OptsProbe, HandlingStoresValuesAndImplies) {
        "handled -fconstexpr-ops-limit=3000000000\n"
        "show -fmax-errors= 0 -\n"
        "show -fconstexpr-ops-limit= 3000000000 explicit\n",
-       "wox-probe: error: argument to '-fmax-errors=' is bigger than 2147483647\n", 1},
+       "wox-probe: error: argument to '-fmax-errors=' is bigger than 2147483647\n",
+       1},
       // Implied options follow their own implications; an explicit setting
       // survives whichever order it comes in.
       {{"handle", "common", "-funroll-all-loops", "-fno-web", "::", "-funroll-loops",
@@ -167,7 +165,8 @@ TEST(OptsProbe, HandlingStoresValuesAndImplies) {
        "show -funroll-loops 1 -\n"
        "show -frename-registers 1 -\n"
        "show -fweb 0 explicit\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "common,C", "-Wno-sign-compare", "-Wunused", "::", "-Wsign-compare",
         "-Wunused-parameter", "-Wunused-but-set-parameter=", "-Wunused-variable"},
        "handled -Wno-sign-compare\n"
@@ -184,7 +183,8 @@ TEST(OptsProbe, HandlingStoresValuesAndImplies) {
        "show -Wunused-parameter 0 -\n"
        "show -Wunused-but-set-parameter= 0 -\n"
        "show -Wunused-variable 1 -\n",
-       "", 0},
+       "",
+       0},
       // Colour and URL settings move to the front; only the last counts.
       {{"handle", "common,driver", "-fPIC", "-fpic", "-fdiagnostics-color=always",
         "-fdiagnostics-plain-output", "-fdiagnostics-color=auto", "::", "-fpic",
@@ -206,7 +206,8 @@ TEST(OptsProbe, HandlingStoresValuesAndImplies) {
        "show -fcall-saved- deferred 0 -\n"
        "show -o null -\n"
        "show -Wnope unknown\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "common", "-fcall-saved-x1", "-fcall-used-x2", "-D", "X", "::", "-fcall-saved-",
         "-D"},
        "handled -fcall-saved-x1\n"
@@ -214,16 +215,22 @@ TEST(OptsProbe, HandlingStoresValuesAndImplies) {
        "wrong-language -D X\n"
        "show -fcall-saved- deferred 2 explicit\n"
        "show -D none -\n",
-       "", 0},
+       "",
+       0},
   };
   for (const probe_case &c : cases)
     expect_probe(c);
 }
 
 TEST(OptsProbe, OptimizationLevels) {
-  const char *shows[] = {"-ftree-ccp", "-ftree-dse", "-fvect-cost-model=", "-fomit-frame-pointer",
-                         "-fschedule-insns", "--param=max-combine-insns=",
-                         "--param=max-fields-for-field-sensitive=", "--param=min-crossjump-insns="};
+  const char *shows[] = {"-ftree-ccp",
+                         "-ftree-dse",
+                         "-fvect-cost-model=",
+                         "-fomit-frame-pointer",
+                         "-fschedule-insns",
+                         "--param=max-combine-insns=",
+                         "--param=max-fields-for-field-sensitive=",
+                         "--param=min-crossjump-insns="};
   const struct {
     std::vector<std::string> options;
     const char *level;
@@ -241,15 +248,16 @@ TEST(OptsProbe, OptimizationLevels) {
       {{"-Ofast"}, "level=3 size=0 fast=1 debug=0", "1 1 -1 0 1 0 100 0", ""},
       {{"-O999"}, "level=255 size=0 fast=0 debug=0", "1 1 -1 0 1 0 100 0", ""},
       // Too large for 64 bits: still above 255, not level 0.
-      {{"-O99999999999999999999999"}, "level=255 size=0 fast=0 debug=0", "1 1 -1 0 1 0 100 0",
-       ""},
+      {{"-O99999999999999999999999"}, "level=255 size=0 fast=0 debug=0", "1 1 -1 0 1 0 100 0", ""},
       {{"-O2", "-Oabc"},
        "level=2 size=0 fast=0 debug=0",
        "1 1 -3 0 0 0 100 0",
        "wox-probe: error: argument to '-O' should be a non-negative integer, 'g', 's', 'z' or "
        "'fast'\n"},
       // A user's setting wins over the follow-ups.
-      {{"-Og", "--param=max-combine-insns=5"}, "level=1 size=0 fast=0 debug=1", "1 0 0 0 0 5 0 0",
+      {{"-Og", "--param=max-combine-insns=5"},
+       "level=1 size=0 fast=0 debug=1",
+       "1 0 0 0 0 5 0 0",
        ""},
   };
   for (const auto &c : cases) {
@@ -280,10 +288,12 @@ TEST(OptsProbe, CommandLineAndProducer) {
        "recorded: [-O2 -D_FORTIFY_SOURCE=2 -flto -g -U_FORTIFY_SOURCE]\n"
        "producer: [C++ 17.0.0 20260621 (experimental) -O2 -D_FORTIFY_SOURCE=2 -flto -g "
        "-U_FORTIFY_SOURCE]\n",
-       "", 0},
+       "",
+       0},
       {{"command-line", "driver"},
        "recorded: []\nproducer: [C++ 17.0.0 20260621 (experimental) ]\n",
-       "", 0},
+       "",
+       0},
   };
   for (const probe_case &c : cases)
     expect_probe(c);
@@ -296,11 +306,11 @@ TEST(OptsProbe, MaskWords) {
                 2});
   // Numbers in C notation and "all" name the same bits as the words.
   for (const char *mask : {"0x80000", "524288", "driver"}) {
-    probe_result r = run_probe({"decode", mask, "-v"});
+    run_result r = probe({"decode", mask, "-v"});
     EXPECT_NE(r.out.find("1 -v arg=null value=1 mask=0x0 errors=none"), std::string::npos)
         << mask << r.out;
   }
-  probe_result all = run_probe({"decode", "all", "-Wall"});
+  run_result all = probe({"decode", "all", "-Wall"});
   EXPECT_NE(all.out.find("1 -Wall arg=null value=1 mask=0x0 errors=none"), std::string::npos)
       << all.out;
 }

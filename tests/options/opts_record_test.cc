@@ -2,6 +2,7 @@
 // handling in the process.
 #include "common/config/aarch64/target-option-stubs.h"
 #include "hooks.h"
+#include "option-rows.h"
 #include "opts.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace {
-
-size_t code_of(const char *text) {
-  for (size_t i = 0; i < OPTION_COUNT; i++)
-    if (std::strcmp(option_table[i].option_text, text) == 0)
-      return i;
-  ADD_FAILURE() << "no row " << text;
-  return 0;
-}
 
 int64_t field_value(const option_values &record, const char *option) {
   size_t code = code_of(option);
@@ -129,16 +122,11 @@ TEST_F(OptsRecord, LevelTables) {
     int level;
     const char *option;
     int value;
-  } target[] = {{3, "-fsection-anchors", 1},
-                {1, "-fomit-frame-pointer", 0},
-                {3, "-fsched-pressure", 1},
-                {1, "-fschedule-insns", 0},
-                {8, "-fschedule-insns", 1},
-                {6, "-free", 1},
-                {6, "-mearly-ra=", 0},
-                {1, "-fasynchronous-unwind-tables", 1},
-                {1, "-funwind-tables", 1},
-                {1, "--param=stack-clash-protection-guard-size=", 16}};
+  } target[] = {{3, "-fsection-anchors", 1}, {1, "-fomit-frame-pointer", 0},
+                {3, "-fsched-pressure", 1},  {1, "-fschedule-insns", 0},
+                {8, "-fschedule-insns", 1},  {6, "-free", 1},
+                {6, "-mearly-ra=", 0},       {1, "-fasynchronous-unwind-tables", 1},
+                {1, "-funwind-tables", 1},   {1, "--param=stack-clash-protection-guard-size=", 16}};
   ASSERT_EQ(TARGET_LEVEL_ROW_COUNT, std::size(target));
   for (size_t i = 0; i < std::size(target); i++) {
     EXPECT_EQ(target_option_level_table[i].level, target[i].level) << i;
@@ -195,10 +183,8 @@ TEST_F(OptsRecord, BitsStringsEnumerationsAndDeferred) {
 
   // A list value replaces only the bits of its sets.
   size_t cf = code_of("-fcf-protection=");
-  set_option_variable(&opts_, &set_, cf, 3, "full", diagnostics::kind::unspecified, 0, nullptr,
-                      3);
-  set_option_variable(&opts_, &set_, cf, 8, "check", diagnostics::kind::unspecified, 0, nullptr,
-                      8);
+  set_option_variable(&opts_, &set_, cf, 3, "full", diagnostics::kind::unspecified, 0, nullptr, 3);
+  set_option_variable(&opts_, &set_, cf, 8, "check", diagnostics::kind::unspecified, 0, nullptr, 8);
   EXPECT_EQ(field_value(opts_, "-fcf-protection="), 11);
   set_option_variable(&opts_, &set_, cf, 0, "none", diagnostics::kind::unspecified, 0, nullptr, 3);
   EXPECT_EQ(field_value(opts_, "-fcf-protection="), 8);
@@ -228,7 +214,7 @@ TEST_F(OptsRecord, OptionIsEnabledAndStateBytes) {
     unsigned mask;
     int expected;
   } cases[] = {
-      {"-fPIC", OPTION_COMMON, 0}, // the initial -1 is not the row's constant 2
+      {"-fPIC", OPTION_COMMON, 0},         // the initial -1 is not the row's constant 2
       {"-fsized-deallocation", LANG_C, 0}, // a C++ option for C
       {"-fsized-deallocation", LANG_CXX, -1},
       {"-fdiagnostics-show-caret", OPTION_COMMON, 1},
@@ -298,8 +284,8 @@ TEST_F(OptsRecord, LanguageImplicationFunctions) {
   const struct {
     const char *language;
     size_t triggers;
-  } cases[] = {{"C", 13},   {"C++", 12}, {"Algol68", 2}, {"D", 1}, {"Fortran", 6},
-               {"LTO", 2},  {"Rust", 1}, {"ObjC", 0},    {"Ada", 0}, {"Modula-2", 0}};
+  } cases[] = {{"C", 13},  {"C++", 12}, {"Algol68", 2}, {"D", 1},   {"Fortran", 6},
+               {"LTO", 2}, {"Rust", 1}, {"ObjC", 0},    {"Ada", 0}, {"Modula-2", 0}};
   for (const auto &c : cases) {
     size_t l = 0;
     while (std::strcmp(language_names[l], c.language) != 0)
@@ -312,8 +298,8 @@ TEST_F(OptsRecord, LanguageImplicationFunctions) {
     decoded_option d;
     generate_option(code_of("-Wall"), nullptr, 1, 1u << l, &d);
     option_values before = opts_;
-    EXPECT_TRUE(entry.handle(&opts_, &set_, &d, 1u << l, diagnostics::kind::unspecified, 0,
-                             nullptr, nullptr))
+    EXPECT_TRUE(entry.handle(&opts_, &set_, &d, 1u << l, diagnostics::kind::unspecified, 0, nullptr,
+                             nullptr))
         << c.language;
     EXPECT_EQ(std::memcmp(&before, &opts_, sizeof before), 0) << c.language;
   }

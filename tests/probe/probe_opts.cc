@@ -98,9 +98,9 @@ const char *code_text(size_t code) {
 }
 
 void print_decoded(unsigned index, const decoded_option &d) {
-  static const char *const error_names[] = {"DISABLED",    "MISSING_ARGUMENT", "WRONG_LANGUAGE",
-                                            "BAD_INTEGER", "OUT_OF_RANGE",     "BAD_ENUM",
-                                            "NEGATIVE_REJECTED", "BAD_ENUM_SET"};
+  static const char *const error_names[] = {
+      "DISABLED",     "MISSING_ARGUMENT", "WRONG_LANGUAGE",    "BAD_INTEGER",
+      "OUT_OF_RANGE", "BAD_ENUM",         "NEGATIVE_REJECTED", "BAD_ENUM_SET"};
   std::printf("%u %s arg=", index, code_text(d.code));
   probe::print_quoted(d.argument);
   std::printf(" value=%" PRId64 " mask=0x%" PRIx64 " errors=", d.value, uint64_t(d.mask));
@@ -188,8 +188,8 @@ bool implied_options(option_values *opts, option_values *opts_set, const decoded
 
 // Decodes LINE and hands every option after the program name to the
 // handlers; the decoded options stay for the caller.
-void handle_line(probe_line &line, bool print, diagnostics::context *dc,
-                 option_handlers *handlers, decoded_option **decoded, unsigned *count) {
+void handle_line(probe_line &line, bool print, diagnostics::context *dc, option_handlers *handlers,
+                 decoded_option **decoded, unsigned *count) {
   *handlers = {unknown_option, wrong_language, nullptr, 0, {}};
   if (print)
     handlers->handlers[handlers->handler_count++] = {print_handled, ~0u};

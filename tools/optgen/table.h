@@ -47,9 +47,9 @@ struct option_table {
   const definitions *defs = nullptr;
   std::vector<table_row> rows;
   std::vector<variable> variables;
-  std::map<std::string, uint32_t> code_of; // option text -> row
-  std::map<std::string, int> enum_of;      // enumeration name -> index
-  std::vector<level_row> levels;            // in definition order, both tables
+  std::map<std::string, uint32_t> code_of;   // option text -> row
+  std::map<std::string, int> enum_of;        // enumeration name -> index
+  std::vector<level_row> levels;             // in definition order, both tables
   std::vector<implication_row> implications; // in definition order
 };
 
