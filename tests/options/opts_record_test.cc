@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -200,6 +201,11 @@ TEST_F(OptsRecord, BitsStringsEnumerationsAndDeferred) {
   EXPECT_EQ((*deferred)[0].code, saved);
   EXPECT_STREQ((*deferred)[1].argument, "x2");
   EXPECT_EQ(set_.deferred_options, opts_.deferred_options);
+  // The process keeps the vector until exit; this record does not live on.
+  auto *owned = static_cast<vec<deferred_option> *>(opts_.deferred_options);
+  owned->free_storage();
+  std::free(owned);
+  opts_.deferred_options = set_.deferred_options = nullptr;
 
   // Rows without a variable are left alone.
   option_values before = opts_;
