@@ -124,6 +124,13 @@ TEST(OptsProbe, HandlingReportsDecodingErrors) {
        "wox-probe: error: unrecognized command-line option '-fno-diagnostics-color=never'\n"
        "wox-probe: error: argument to '-fmax-errors=' should be a non-negative integer\n",
        1},
+      {{"handle", "common,C++", "-fkeep-inline-dllexport", "-fhandle-exceptions"},
+       "handled -fexceptions\n",
+       "wox-probe: error: command-line option '-fkeep-inline-dllexport' is not supported by "
+       "this configuration\n"
+       "wox-probe: warning: '-fhandle-exceptions' has been renamed '-fexceptions' (and is now "
+       "on by default)\n",
+       1},
       {{"handle", "common", "-Wstack-usage=3kb", "--param=max-combine-insns=0"},
        "",
        "wox-probe: error: argument to '-Wstack-usage=' should be a non-negative integer "
