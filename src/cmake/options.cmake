@@ -39,6 +39,11 @@ list(APPEND wox_options_sources opts-amass.cc opts-jobserver.cc)
 # Sanitizer lists and the candidate list of suggestions and completion.
 list(APPEND wox_options_sources opts-sanitizers.cc opt-suggestions.cc)
 
+# The common and target option handlers with their argument parsers, help
+# output and the diagnostic output options.
+list(APPEND wox_options_sources opts-handler.cc opts-debug.cc opts-arguments.cc opts-help.cc
+  opts-diagnostic.cc)
+
 
 wox_library(wox_options SOURCES ${wox_options_sources} DEPS wox_diagnostics wox_core
             wox_portability)
