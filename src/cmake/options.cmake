@@ -42,7 +42,7 @@ list(APPEND wox_options_sources opts-sanitizers.cc opt-suggestions.cc)
 # The common and target option handlers with their argument parsers, help
 # output and the diagnostic output options.
 list(APPEND wox_options_sources opts-handler.cc opts-debug.cc opts-arguments.cc opts-help.cc
-  opts-diagnostic.cc)
+  opts-diagnostic.cc opts-consistency.cc)
 
 
 wox_library(wox_options SOURCES ${wox_options_sources} DEPS wox_diagnostics wox_core
