@@ -1,0 +1,231 @@
+// The common option handler, suggestions, completion, documentation URLs,
+// the option list reader and the jobserver client through the probe, byte
+// for byte.
+#include "../probe/probe-run.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using probe_run::run_probe;
+using probe_run::run_result;
+
+struct probe_case {
+  std::vector<std::string> args;
+  const char *out;
+  const char *err;
+  int status;
+};
+
+run_result probe(const std::vector<std::string> &args, std::vector<std::string> env = {}) {
+  scratch_directory dir;
+  env.insert(env.end(), {"TERM=dumb", "WOX_COLORS", "WOX_URLS", "TERM_URLS", "COLUMNS"});
+  return run_probe(dir, args, env);
+}
+
+void expect_cases(const std::vector<probe_case> &cases) {
+  for (const probe_case &c : cases) {
+    run_result r = probe(c.args);
+    std::string what;
+    for (const std::string &a : c.args)
+      what += a + " ";
+    EXPECT_EQ(r.out, c.out) << what;
+    EXPECT_EQ(r.err, c.err) << what;
+    EXPECT_EQ(r.status, c.status) << what;
+  }
+}
+
+TEST(CommonHandlerProbe, SanitizerMasks) {
+  expect_cases({
+      {{"handle", "driver", "-fsanitize=address,undefined", "::", "@sanitize"},
+       "handled -fsanitize=address,undefined\nshow @sanitize 0x37e7fe3\n", "", 0},
+      // Removing the kernel sanitizer keeps the address bit the user one shares.
+      {{"handle", "driver", "-fsanitize=address", "-fno-sanitize=kernel-address", "::",
+        "@sanitize"},
+       "handled -fsanitize=address\nhandled -fno-sanitize=kernel-address\nshow @sanitize 0x3\n",
+       "", 0},
+      {{"handle", "common", "--param=asan-stack=1", "-fsanitize=kernel-address", "::",
+        "@sanitize", "--param=asan-globals=", "--param=asan-stack=",
+        "--param=asan-use-after-return="},
+       "handled --param=asan-stack=1\nhandled -fsanitize=kernel-address\nshow @sanitize 0x5\n"
+       "show --param=asan-globals= 0 -\nshow --param=asan-stack= 1 explicit\n"
+       "show --param=asan-use-after-return= 0 -\n",
+       "", 0},
+      {{"handle", "common", "-fsanitize=kernel-hwaddress", "::", "@sanitize",
+        "--param=hwasan-instrument-stack=", "--param=hwasan-random-frame-tag="},
+       "handled -fsanitize=kernel-hwaddress\nshow @sanitize 0x50000000\n"
+       "show --param=hwasan-instrument-stack= 0 -\nshow --param=hwasan-random-frame-tag= 0 -\n",
+       "", 0},
+      // The empty item is skipped; "all" is refused; the misspelling gets a hint.
+      {{"handle", "driver", "-fsanitize=all", "-fsanitize=adress", "-fsanitize=,address", "::",
+        "@sanitize"},
+       "handled -fsanitize=all\nhandled -fsanitize=adress\nhandled -fsanitize=,address\n"
+       "show @sanitize 0x3\n",
+       "wox-probe: error: '-fsanitize=all' option is not valid\n"
+       "wox-probe: error: unrecognized argument to '-fsanitize=' option: 'adress'; did you mean "
+       "'address'?\n",
+       1},
+      {{"handle", "common", "-fno-sanitize=adress", "-fsanitize-trap=thred", "-fsanitize-trap=vptr",
+        "::", "@sanitize-trap"},
+       "handled -fno-sanitize=adress\nhandled -fsanitize-trap=thred\n"
+       "handled -fsanitize-trap=vptr\nshow @sanitize-trap 0x0\n",
+       "wox-probe: error: unrecognized argument to '-fno-sanitize=' option: 'adress'; did you "
+       "mean 'address'?\n"
+       "wox-probe: error: unrecognized argument to '-fsanitize-trap=' option: 'thred'\n"
+       "wox-probe: error: '-fsanitize-trap=vptr' is not supported\n",
+       1},
+      // "undefined" recovers without "unreachable" and "return"; "all" recovers
+      // everything that can.
+      {{"handle", "common", "-fno-sanitize-recover=all", "-fsanitize-recover=undefined", "::",
+        "@sanitize-recover"},
+       "handled -fno-sanitize-recover=all\nhandled -fsanitize-recover=undefined\n"
+       "show @sanitize-recover 0x37e76e0\n",
+       "", 0},
+      {{"handle", "common", "-fsanitize-recover=all", "::", "@sanitize-recover"},
+       "handled -fsanitize-recover=all\nshow @sanitize-recover 0xfffffffe7ffff6e7\n", "", 0},
+      {{"handle", "common", "-fno-sanitize-recover", "-fsanitize-trap", "::", "@sanitize-recover",
+        "@sanitize-trap"},
+       "handled -fno-sanitize-recover\nhandled -fsanitize-trap\n"
+       "show @sanitize-recover 0x40000004\nshow @sanitize-trap 0x3ffffe0\n",
+       "", 0},
+  });
+}
+
+TEST(CommonHandlerProbe, DebugFormatsAndLevels) {
+  expect_cases({
+      {{"handle", "driver", "-gctf", "-g", "::", "@debug"},
+       "handled -gctf\nhandled -g\nshow @debug level=2 ctf=2 formats=dwarf-2 ctf\n", "", 0},
+      {{"handle", "driver", "-gvms", "-gctf", "::", "@debug"},
+       "handled -gvms\nhandled -gctf\nshow @debug level=2 ctf=2 formats=ctf\n",
+       "wox-probe: error: debug format 'ctf' conflicts with prior selection\n", 1},
+      {{"handle", "driver", "-g3", "::", "@debug"},
+       "handled -g3\nshow @debug level=3 ctf=0 formats=dwarf-2\n", "", 0},
+      {{"handle", "driver", "-g4", "::", "@debug"},
+       "handled -g4\nshow @debug level=0 ctf=0 formats=dwarf-2\n",
+       "wox-probe: error: debug output level '4' is too high\n", 1},
+      {{"handle", "driver", "-gbtf1", "::", "@debug"},
+       "handled -gbtf1\nshow @debug level=2 ctf=0 formats=btf\n",
+       "wox-probe: error: unrecognized btf debug output level '1'\n", 1},
+      {{"handle", "driver", "-gdwarf-6", "::", "@debug"},
+       "handled -gdwarf-6\nshow @debug level=2 ctf=0 formats=dwarf-2\n",
+       "wox-probe: error: dwarf version 6 is not supported\n", 1},
+      {{"handle", "driver", "-gdwarf4", "::", "@debug"},
+       "handled -gdwarf4\nshow @debug level=0 ctf=0 formats=none\n",
+       "wox-probe: error: '-gdwarf4' is ambiguous; use '-gdwarf-4' for DWARF version or "
+       "'-gdwarf' '-g4' for debug level\n",
+       1},
+      {{"handle", "driver", "-gdwarf", "-gbtf", "::", "@debug", "-gdwarf-"},
+       "handled -gdwarf\nhandled -gbtf\nshow @debug level=2 ctf=0 formats=dwarf-2 btf\n"
+       "show -gdwarf- 5 -\n",
+       "", 0},
+      {{"handle", "driver", "-gcodeview", "-g1", "::", "@debug"},
+       "handled -gcodeview\nhandled -g1\nshow @debug level=1 ctf=0 formats=dwarf-2 codeview\n",
+       "", 0},
+  });
+}
+
+TEST(CommonHandlerProbe, HelpRequestsInTheDriver) {
+  expect_cases({
+      {{"handle", "driver", "--help=warnings", "--help", "--target-help", "--version", "::",
+        "@help", "@exit-after-options"},
+       "handled --help=warnings\nhandled --help\nhandled --target-help\nhandled --version\n"
+       "show @help \"warnings\"\nshow @exit-after-options 1\n",
+       "", 0},
+      {{"handle", "driver", "--help", "--version", "::", "@help", "@exit-after-options"},
+       "handled --help\nhandled --version\nshow @help \nshow @exit-after-options 0\n", "", 0},
+  });
+}
+
+TEST(SuggestionProbe, CompletionsAndHints) {
+  expect_cases({
+      {{"complete", "-fipa-icf"}, "-fipa-icf\n-fipa-icf-functions\n-fipa-icf-variables\n", "", 0},
+      {{"complete", "-fipa-icf-functions"}, "-fipa-icf-functions\n", "", 0},
+      {{"complete", "-fsanitize=address2"}, "", "", 0},
+      {{"complete", "- "}, "", "", 0},
+      {{"complete", ""}, "", "", 0},
+      // Only the negative form of "all" is offered.
+      {{"complete", "-fsanitize=al"}, "-fsanitize=alignment\n", "", 0},
+      {{"complete", "-fno-sanitize=al"}, "-fno-sanitize=alignment\n-fno-sanitize=all\n", "", 0},
+      {{"suggest", "-fsanitise=address"}, "-fsanitize=address\n", "", 0},
+      {{"suggest", "-Wunused-varaible"}, "-Wunused-variable\n", "", 0},
+      {{"suggest", "-qqqqqqqqqqqqqqqqqqq"}, "none\n", "", 0},
+  });
+}
+
+TEST(DocumentationProbe, UrlsAndOptionNames) {
+  expect_cases({
+      {{"option-url", "-Wcpp", "0"}, "wox/Warning-Options.html#index-Wcpp\n", "", 0},
+      {{"option-url", "-fbounds-check=", "D"}, "zdc/Runtime-Options.html#index-fbounds-check\n",
+       "", 0},
+      {{"option-url", "-fbounds-check=", "0"}, "none\n", "", 0},
+      {{"option-url", "-no-such-option", "0"}, "none\n", "", 0},
+      {{"option-name", "-Wunused", "warning", "error"}, "-Werror=unused\n", "", 0},
+      {{"option-name", "-Wunused", "pedwarn", "error"}, "-Werror=unused\n", "", 0},
+      {{"option-name", "-Wunused", "warning", "warning"}, "-Wunused\n", "", 0},
+      {{"option-name", "0", "warning", "warning", "werror"}, "-Werror\n", "", 0},
+      {{"option-name", "0", "error", "warning", "werror"}, "-Werror\n", "", 0},
+      {{"option-name", "0", "error", "error", "werror"}, "none\n", "", 0},
+      {{"option-name", "0", "warning", "warning"}, "none\n", "", 0},
+  });
+}
+
+TEST(OptionListProbe, SplitsWordsAndRefusesAnOpenQuote) {
+  expect_cases({
+      {{"split-amass", "'-O2' 'it'\\''s' '' '-o' 'a b'"}, "[-O2]\n[it's]\n[]\n[-o]\n[a b]\n", "",
+       0},
+      {{"split-amass", ""}, "", "", 0},
+      {{"split-amass", "'-c' '-O"}, "", "wox-probe: fatal error: malformed 'AMASS_WOX_OPTIONS'\n"
+                                        "compilation terminated.\n",
+       1},
+  });
+}
+
+// The jobserver as MAKEFLAGS describes it, with descriptors known to be
+// closed: the two numbers a pipe had before it was closed again.
+TEST(JobserverProbe, ReadsMakeflags) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  close(fds[1]);
+  const std::string closed = std::to_string(fds[0]) + "," + std::to_string(fds[1]);
+  struct env_case {
+    std::vector<std::string> env;
+    std::string out;
+  };
+  const std::vector<env_case> cases = {
+      {{"MAKEFLAGS"},
+       "active: 0\nerror: \"jobserver is not available: %<MAKEFLAGS%> environment variable is "
+       "unset\"\nskipped: \"\"\nread_fd: -1\nwrite_fd: -1\nfifo: \"\"\n"},
+      {{"MAKEFLAGS=-j4"},
+       "active: 0\nerror: \"jobserver is not available: %<--jobserver-auth=%> is not present in "
+       "%<MAKEFLAGS%>\"\nskipped: \"\"\nread_fd: -1\nwrite_fd: -1\nfifo: \"\"\n"},
+      {{"MAKEFLAGS=-j4 --jobserver-auth=fifo:/tmp/x y"},
+       "active: 1\nerror: \"\"\nskipped: \"\"\nread_fd: -1\nwrite_fd: -1\nfifo: \"/tmp/x\"\n"},
+      // Only the last occurrence counts.
+      {{"MAKEFLAGS=--jobserver-auth=fifo:/a -j2 --jobserver-auth=fifo:/b"},
+       "active: 1\nerror: \"\"\nskipped: \"\"\nread_fd: -1\nwrite_fd: -1\nfifo: \"/b\"\n"},
+      {{"MAKEFLAGS=-j4 --jobserver-auth=" + closed + " y"},
+       "active: 0\nerror: \"jobserver is not available: cannot access %<--jobserver-auth=%> file "
+       "descriptors\"\nskipped: \"MAKEFLAGS=-j4  y\"\nread_fd: " +
+           std::to_string(fds[0]) + "\nwrite_fd: " + std::to_string(fds[1]) + "\nfifo: \"\"\n"},
+      {{"MAKEFLAGS=-j4 --jobserver-auth=" + closed},
+       "active: 0\nerror: \"jobserver is not available: cannot access %<--jobserver-auth=%> file "
+       "descriptors\"\nskipped: \"MAKEFLAGS=-j4 \"\nread_fd: " +
+           std::to_string(fds[0]) + "\nwrite_fd: " + std::to_string(fds[1]) + "\nfifo: \"\"\n"},
+      // Neither a pipe nor numbers: nothing to leave out.
+      {{"MAKEFLAGS=-j4 --jobserver-auth=what y"},
+       "active: 0\nerror: \"jobserver is not available: cannot access %<--jobserver-auth=%> file "
+       "descriptors\"\nskipped: \"\"\nread_fd: -1\nwrite_fd: -1\nfifo: \"\"\n"},
+  };
+  for (const env_case &c : cases) {
+    run_result r = probe({"jobserver"}, c.env);
+    EXPECT_EQ(r.out, c.out) << c.env[0];
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+} // namespace
