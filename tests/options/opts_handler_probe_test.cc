@@ -139,6 +139,85 @@ TEST(CommonHandlerProbe, HelpRequestsInTheDriver) {
   });
 }
 
+// Cases that only other language masks than the driver's reach.
+TEST(CommonHandlerProbe, CompilerCases) {
+  expect_cases({
+      // A first alignment of 0 means the plain flag.
+      {{"handle", "common", "-falign-loops=0", "-falign-jumps=1:2:3:4:5", "-falign-labels=65537",
+        "-falign-functions=a:1", "::", "-falign-loops", "-falign-loops="},
+       "handled -falign-loops=0\nhandled -falign-jumps=1:2:3:4:5\nhandled -falign-labels=65537\n"
+       "handled -falign-functions=a:1\nshow -falign-loops 1 -\nshow -falign-loops= null "
+       "explicit\n",
+       "wox-probe: error: invalid number of arguments for '-falign-jumps' option: '1:2:3:4:5'\n"
+       "wox-probe: error: '-falign-labels' is not between 0 and 65536\n"
+       "wox-probe: error: invalid arguments for '-falign-functions' option: 'a:1'\n",
+       1},
+      {{"handle", "common", "-fcallgraph-info", "-fcallgraph-info=su,da", "::",
+        "-fcallgraph-info"},
+       "handled -fcallgraph-info\nhandled -fcallgraph-info=su,da\nshow -fcallgraph-info 7 "
+       "explicit\n",
+       "", 0},
+      {{"handle", "common", "-fcallgraph-info=xy"}, "handled -fcallgraph-info=xy\n",
+       "wox-probe: error: unrecognized command-line option '-fcallgraph-info=xy'\n", 1},
+      {{"handle", "common", "-fpack-struct=3", "-flto=jobserver", "-flto=4", "-flto=foo",
+        "-flto=0"},
+       "handled -fpack-struct=3\nhandled -flto=jobserver\nhandled -flto=4\nhandled -flto=foo\n"
+       "handled -flto=0\n",
+       "wox-probe: error: structure alignment must be a small power of two, not 3\n"
+       "wox-probe: error: unrecognized argument to '-flto=' option: 'foo'\n"
+       "wox-probe: error: unrecognized argument to '-flto=' option: '0'\n",
+       1},
+      {{"handle", "common", "-Werror=unused-variable", "-Werror=unused-varaible", "-Werror=l,foo",
+        "-Wno-error=nosuchthing"},
+       "handled -Werror=unused-variable\nhandled -Wunused-variable\n"
+       "handled -Werror=unused-varaible\nhandled -Werror=l,foo\nhandled -Wno-error=nosuchthing\n",
+       "wox-probe: error: '-Werror=unused-varaible': no option '-Wunused-varaible'; did you mean "
+       "'-Wunused-variable'?\n"
+       "wox-probe: error: '-Werror=l,foo': '-Wl,foo' is not an option that controls warnings\n"
+       "wox-probe: error: '-Wno-error=nosuchthing': no option '-Wnosuchthing'\n",
+       1},
+      {{"handle", "common", "-ffast-math", "::", "-funsafe-math-optimizations", "-ftrapping-math",
+        "-fsigned-zeros", "-fassociative-math", "-freciprocal-math", "-ffinite-math-only",
+        "-fmath-errno", "-fexcess-precision=", "-fsignaling-nans", "-frounding-math",
+        "-fcx-method="},
+       "handled -ffast-math\nshow -funsafe-math-optimizations 1 -\nshow -ftrapping-math 0 -\n"
+       "show -fsigned-zeros 0 -\nshow -fassociative-math 1 -\nshow -freciprocal-math 1 -\n"
+       "show -ffinite-math-only 1 -\nshow -fmath-errno 0 -\nshow -fexcess-precision= 1 -\n"
+       "show -fsignaling-nans 0 -\nshow -frounding-math 0 -\nshow -fcx-method= 0 -\n",
+       "", 0},
+      {{"handle", "common", "-finline-limit=101", "--param=max-inline-insns-auto=7", "::",
+        "--param=max-inline-insns-single=", "--param=max-inline-insns-auto="},
+       "handled -finline-limit=101\nhandled --param=max-inline-insns-auto=7\n"
+       "show --param=max-inline-insns-single= 50 -\nshow --param=max-inline-insns-auto= 7 "
+       "explicit\n",
+       "", 0},
+      {{"handle", "common", "-fstack-check=bogus", "-fzero-call-used-regs=nope",
+        "-foffload-abi=lp64", "-fpatchable-function-entry=3,5", "-fsched-stalled-insns=0", "::",
+        "-fsched-stalled-insns="},
+       "handled -fstack-check=bogus\nhandled -fzero-call-used-regs=nope\n"
+       "handled -foffload-abi=lp64\nhandled -fpatchable-function-entry=3,5\n"
+       "handled -fsched-stalled-insns=0\nshow -fsched-stalled-insns= -1 explicit\n",
+       "wox-probe: warning: unknown stack check parameter 'bogus'\n"
+       "wox-probe: error: unrecognized argument to '-fzero-call-used-regs=': 'nope'\n"
+       "wox-probe: error: '-foffload-abi' option can be specified only for offload compiler\n"
+       "wox-probe: error: invalid arguments for '-fpatchable-function-entry'\n",
+       1},
+      {{"handle", "common", "-fprofile-use=/p", "::", "-fprofile-dir=", "-fprofile-use",
+        "-fbranch-probabilities", "-fvect-cost-model=", "-fdevirtualize-speculatively",
+        "-fipa-cp-clone"},
+       "handled -fprofile-use=/p\nshow -fprofile-dir= \"/p\" -\nshow -fprofile-use 1 -\n"
+       "show -fbranch-probabilities 1 -\nshow -fvect-cost-model= -1 -\n"
+       "show -fdevirtualize-speculatively 0 -\nshow -fipa-cp-clone 1 -\n",
+       "", 0},
+      {{"handle", "common", "-fno-strict-overflow", "-flto", "-fipa-icf", "::", "-fwrapv",
+        "-fwrapv-pointer", "-ftrapv", "-flto=", "-fipa-icf-functions", "-fipa-icf-variables"},
+       "handled -fno-strict-overflow\nhandled -flto\nhandled -fipa-icf\nshow -fwrapv 1 -\n"
+       "show -fwrapv-pointer 1 -\nshow -ftrapv 0 -\nshow -flto= \"\" -\n"
+       "show -fipa-icf-functions 1 -\nshow -fipa-icf-variables 1 -\n",
+       "", 0},
+  });
+}
+
 TEST(SuggestionProbe, CompletionsAndHints) {
   expect_cases({
       {{"complete", "-fipa-icf"}, "-fipa-icf\n-fipa-icf-functions\n-fipa-icf-variables\n", "", 0},
