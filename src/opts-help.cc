@@ -187,11 +187,10 @@ std::string state_text(size_t code, const option_descriptor &row, unsigned width
       text += value;
   } else if (row.variable_kind == VAR_ENUM) {
     const enum_descriptor &e = help_table->enums[row.enum_index];
-    const char *value_text;
-    if (enum_value_text(e.values, &value_text, e.get(variable), lang_mask))
-      text += value_text;
-    else
-      text += "[default]";
+    // The text of a value, canonical or not; none when no row has it.
+    const char *value_text = nullptr;
+    enum_value_text(e.values, &value_text, e.get(variable), lang_mask);
+    text += value_text ? value_text : "[default]";
   } else if (row.wide_variable) {
     unsigned long long value;
     std::memcpy(&value, variable, sizeof value);

@@ -1,8 +1,7 @@
 // The common handler's argument parsers, debug formats, sanitizer lists,
 // the cases of rows the probe cannot dispatch, and the consistency checks.
-#include "diagnostic-core.h"
-#include "diagnostics/context.h"
-#include "diagnostics/location-text.h"
+#include "global-context-ready.h"
+
 #include "opts-handler.h"
 #include "opts-sanitizers.h"
 #include "opts.h"
@@ -18,15 +17,7 @@ namespace {
 class OptsHandler : public ::testing::Test {
 protected:
   void SetUp() override {
-    static const bool context_ready = [] {
-      if (!global_context->get_reference_printer()) {
-        progname = "t";
-        global_context->initialize(OPTION_COUNT);
-      }
-      init_option_obstack();
-      return true;
-    }();
-    ASSERT_TRUE(context_ready);
+    ASSERT_TRUE(global_context_ready());
     init_options_struct(&opts_, &set_);
   }
 
