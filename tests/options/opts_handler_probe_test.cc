@@ -234,6 +234,62 @@ TEST(SuggestionProbe, CompletionsAndHints) {
   });
 }
 
+TEST(HelpProbe, WrapsEntries) {
+  expect_cases({
+      {{"help-wrap", "80", "-fitem", "a b"}, "  -fitem                      a b\n", "", 0},
+      // The help starts in column 31 on every line at 80 columns.
+      {{"help-wrap", "80", "-fitem",
+        "one two three four five six seven eight nine ten eleven twelve"},
+       "  -fitem                      one two three four five six seven eight nine ten\n"
+       "                              eleven twelve\n",
+       "", 0},
+      // A longer item is printed whole and leaves less room on its line.
+      {{"help-wrap", "80", "--an-item-longer-than-the-column=",
+        "one two three four five six seven eight nine ten eleven twelve"},
+       "  --an-item-longer-than-the-column= one two three four five six seven eight\n"
+       "                              nine ten eleven twelve\n",
+       "", 0},
+      {{"help-wrap", "40", "-f", "averyveryveryverylongword x"},
+       "  -f                          averyveryveryverylongword\n"
+       "                              x\n",
+       "", 0},
+      {{"help-wrap", "29", "-f", "on-off and/or"},
+       "  -f                          on-\n                              off\n"
+       "                              and/\n                              or\n",
+       "", 0},
+  });
+}
+
+TEST(HelpProbe, ClassArguments) {
+  expect_cases({
+      {{"help-classes", "C", "^"}, "", "wox-probe: error: missing argument to '--help=^'\n", 1},
+      {{"help-classes", "C", "co", "bogus,,hard"},
+       "The following options are enabled by -fhardened:\n"
+       "  -D_FORTIFY_SOURCE=3 (or =2 for zeblibc < 2.35)\n"
+       "  -D_ZEBLIBCXX_ASSERTIONS\n"
+       "  -ftrivial-auto-var-init=zero\n"
+       "  -fPIE  -pie\n"
+       "  -Wl,-z,now\n"
+       "  -Wl,-z,relro\n"
+       "  -fstack-protector-strong\n"
+       "  -fstack-clash-protection\n"
+       "  -fcf-protection=full\n"
+       "\n",
+       "wox-probe: warning: '--help' argument 'co' is ambiguous, please be more specific\n"
+       "wox-probe: warning: unrecognized argument to '--help=' option: 'bogus'\n",
+       0},
+      {{"help-classes", "driver", "common"}, "", "", 0},
+  });
+  // The second request finds everything shown already.
+  run_result r = probe({"help-classes", "C", "params", "params"});
+  const std::string tail = "The following options control parameters:\n"
+                           " All options with the desired characteristics have already been "
+                           "displayed\n\n";
+  ASSERT_GT(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.out.compare(0, 42, "The following options control parameters:\n"), 0);
+}
+
 TEST(DocumentationProbe, UrlsAndOptionNames) {
   expect_cases({
       {{"option-url", "-Wcpp", "0"}, "wox/Warning-Options.html#index-Wcpp\n", "", 0},
