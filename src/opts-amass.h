@@ -4,6 +4,9 @@
 
 #include "portability/obstack.h"
 
+// Whether every word of TEXT is closed.
+bool amass_wox_options_valid_p(const char *text);
+
 // Splits TEXT into its words, pushes a pointer to each and then a null
 // pointer onto STACK as one finished object, stores the number of words in
 // *COUNT and returns the object.  The words live in one heap copy of TEXT

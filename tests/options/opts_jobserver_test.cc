@@ -97,6 +97,10 @@ TEST(OptionList, SplitAndQuote) {
   EXPECT_STREQ(words[1], "it's");
   EXPECT_STREQ(words[2], "x");
   EXPECT_EQ(words[3], nullptr);
+  for (const char *good : {"", "x", "'a' 'b'", "'it'\\''s'", "''"})
+    EXPECT_TRUE(amass_wox_options_valid_p(good)) << good;
+  for (const char *bad : {"'", "'a' 'b", "'a'\\'", "'it'\\''"})
+    EXPECT_FALSE(amass_wox_options_valid_p(bad)) << bad;
   EXPECT_EXIT(split_amass_wox_options("'a' 'b", &opts_obstack, &count),
               testing::ExitedWithCode(1), "malformed 'AMASS_WOX_OPTIONS'");
 
