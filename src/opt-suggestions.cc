@@ -49,8 +49,8 @@ void add_candidates_for(auto_vec<const char *> *candidates, const option_descrip
 
 } // namespace
 
-void add_misspelling_candidates(auto_vec<const char *> *candidates,
-                                const option_descriptor *row, const char *option_text) {
+void add_misspelling_candidates(auto_vec<const char *> *candidates, const option_descriptor *row,
+                                const char *option_text) {
   add_candidates_for(candidates, row, option_text, row && row->reject_negative);
 }
 

@@ -30,5 +30,5 @@ private:
 };
 
 // Adds OPTION_TEXT of ROW without its '-', and its long and negative forms.
-void add_misspelling_candidates(auto_vec<const char *> *candidates,
-                                const option_descriptor *row, const char *option_text);
+void add_misspelling_candidates(auto_vec<const char *> *candidates, const option_descriptor *row,
+                                const char *option_text);

@@ -26,9 +26,8 @@ maybe_owned_text get_option_url_suffix(size_t code, unsigned lang_mask) {
   // Fortran's own options all sit in one index of the Fortran manual.
   const uint32_t flags = option_table[code].flags;
   if ((flags & LANG_FORTRAN) && !(flags & (LANG_C | LANG_CXX)))
-    return maybe_owned_text::owned(join_strings("zfortran/Error-and-Warning-Options.html",
-                                                "#index", option_table[code].option_text,
-                                                nullptr));
+    return maybe_owned_text::owned(join_strings("zfortran/Error-and-Warning-Options.html", "#index",
+                                                option_table[code].option_text, nullptr));
   return {};
 }
 

@@ -18,8 +18,8 @@ sink_extension_factory registered_extension_factory = nullptr;
 // The one key that option processing adds to every scheme.
 class cfgs_key_handler : public diagnostics::client_key_handler {
 public:
-  diagnostics::key_result decode_key(diagnostics::output_spec_context &ctxt,
-                                     const std::string &key, const std::string &value) override {
+  diagnostics::key_result decode_key(diagnostics::output_spec_context &ctxt, const std::string &key,
+                                     const std::string &value) override {
     if (key == "cfgs")
       return diagnostics::parse_yes_no_value(ctxt, key, value, &m_cfgs);
     return diagnostics::key_result::unrecognized;
@@ -34,8 +34,8 @@ public:
   option_output_spec_context(const char *option_name, const char *spec,
                              cfgs_key_handler &client_keys, line_map_table *table,
                              diagnostics::context &dc, location_t loc, const option_values *opts)
-      : context_output_spec_context(option_name, spec, &client_keys, dc, table, loc),
-        m_opts(opts) {}
+      : context_output_spec_context(option_name, spec, &client_keys, dc, table, loc), m_opts(opts) {
+  }
 
   const char *get_base_filename() const override { return get_diagnostic_base_filename(m_opts); }
 
@@ -45,8 +45,8 @@ private:
 
 std::unique_ptr<diagnostics::sink> handle_output_option(const option_values *opts,
                                                         diagnostics::context &dc,
-                                                        const char *option_name,
-                                                        const char *spec, location_t loc) {
+                                                        const char *option_name, const char *spec,
+                                                        location_t loc) {
   wox_assert(spec);
   diagnostics::diagnostics_logger *logger = dc.get_logger();
   if (logger)

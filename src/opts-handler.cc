@@ -331,9 +331,9 @@ bool handle_driver_reachable(option_values *opts, option_values *opts_set,
 } // namespace
 
 bool common_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *handlers,
-                          diagnostics::context *dc, void (*target_option_override_hook)()) {
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
+                          void (*target_option_override_hook)()) {
   wox_assert(decoded->canonical_count <= 2 && "common_handle_option");
   const size_t code = decoded->code;
   const char *arg = decoded->argument;
@@ -549,8 +549,7 @@ bool common_handle_option(option_values *opts, option_values *opts_set,
     break;
   case OPT_finstrument_functions_exclude_function_list_:
     push_comma_separated(
-        reinterpret_cast<vec<const char *> **>(&opts->instrument_functions_exclude_functions),
-        arg);
+        reinterpret_cast<vec<const char *> **>(&opts->instrument_functions_exclude_functions), arg);
     break;
   case OPT_fipa_icf:
     opts->flag_ipa_icf_functions = int(value);
@@ -672,8 +671,7 @@ bool common_handle_option(option_values *opts, option_values *opts_set,
     break;
   default:
     // Every other option only stores its value, so it must have a variable.
-    wox_assert(option_table[code].variable_offset != NO_VARIABLE_OFFSET &&
-               "common_handle_option");
+    wox_assert(option_table[code].variable_offset != NO_VARIABLE_OFFSET && "common_handle_option");
     break;
   }
   return common_handle_option_auto(opts, opts_set, decoded, lang_mask, kind, loc, handlers, dc);

@@ -13,13 +13,13 @@ extern vec<const char *> help_option_arguments;
 extern bool flag_canon_prefix_map;
 
 bool common_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *handlers,
-                          diagnostics::context *dc, void (*target_option_override_hook)());
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
+                          void (*target_option_override_hook)());
 bool target_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *handlers,
-                          diagnostics::context *dc, void (*target_option_override_hook)());
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
+                          void (*target_option_override_hook)());
 
 // Debug formats: bits of option_values::write_symbols.
 inline constexpr uint32_t DWARF2_DEBUG = 0x2;
@@ -51,8 +51,8 @@ unsigned parse_zero_call_used_regs(const char *text, location_t loc);
 // after reporting (when REPORT) a bad argument.
 bool parse_alignment_values(const char *argument, const char *kind, vec<unsigned> &result,
                             bool report, location_t loc);
-void apply_alignment_argument(location_t loc, const char *argument, const char *kind,
-                              int *flag, const char **text);
+void apply_alignment_argument(location_t loc, const char *argument, const char *kind, int *flag,
+                              const char **text);
 // "N" or "N,M"; false after reporting (when REPORT) numbers out of range.
 bool parse_patch_area(const char *argument, bool report, int64_t *entries, int64_t *before,
                       location_t loc = 0);

@@ -11,12 +11,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 
 const help_table_view option_table_help_view = {
-    option_table, OPTION_COUNT, enum_table, ENUM_COUNT, option_variable_address,
-    option_is_enabled};
+    option_table, OPTION_COUNT, enum_table, ENUM_COUNT, option_variable_address, option_is_enabled};
 const help_table_view *help_table = &option_table_help_view;
 
 namespace {
@@ -32,14 +31,13 @@ struct class_word {
 };
 
 constexpr class_word help_class_words[] = {
-    {"optimizers", OPTION_OPTIMIZATION}, {"target", OPTION_TARGET},
-    {"warnings", OPTION_WARNING},        {"undocumented", OPTION_UNDOCUMENTED},
-    {"params", OPTION_PARAMS},           {"joined", OPTION_JOINED},
-    {"separate", OPTION_SEPARATE},       {"common", OPTION_COMMON}};
+    {"optimizers", OPTION_OPTIMIZATION},   {"target", OPTION_TARGET}, {"warnings", OPTION_WARNING},
+    {"undocumented", OPTION_UNDOCUMENTED}, {"params", OPTION_PARAMS}, {"joined", OPTION_JOINED},
+    {"separate", OPTION_SEPARATE},         {"common", OPTION_COMMON}};
 
-constexpr const char *hardened_options[] = {
-    "-D_FORTIFY_SOURCE=3 (or =2 for zeblibc < 2.35)", "-D_ZEBLIBCXX_ASSERTIONS",
-    "-ftrivial-auto-var-init=zero"};
+constexpr const char *hardened_options[] = {"-D_FORTIFY_SOURCE=3 (or =2 for zeblibc < 2.35)",
+                                            "-D_ZEBLIBCXX_ASSERTIONS",
+                                            "-ftrivial-auto-var-init=zero"};
 constexpr const char *hardened_options_after_pie[] = {
     "-Wl,-z,now", "-Wl,-z,relro", "-fstack-protector-strong", "-fstack-clash-protection",
     "-fcf-protection=full"};
@@ -135,8 +133,8 @@ std::string entry_text(const option_descriptor &row, unsigned exclude, bool *ski
 }
 
 // The "[enabled]"-style state of an option without a joined argument.
-void append_state(std::string &text, size_t code, const option_descriptor &row,
-                  option_values *opts, unsigned lang_mask) {
+void append_state(std::string &text, size_t code, const option_descriptor &row, option_values *opts,
+                  unsigned lang_mask) {
   if (row.alias_target == SPECIAL_IGNORE) {
     text += "[ignored]";
   } else if (row.alias_target < help_table->count) {
@@ -242,8 +240,7 @@ void wrap_help_text(const char *help, const char *item, unsigned item_width, uns
           length = i + 1;
       }
     }
-    std::printf("  %-*.*s %.*s\n", int(HELP_LEFT_COLUMN), int(item_width), item, int(length),
-                help);
+    std::printf("  %-*.*s %.*s\n", int(HELP_LEFT_COLUMN), int(item_width), item, int(length), help);
     item_width = 0;
     while (help[length] == ' ')
       length++;
@@ -429,8 +426,8 @@ void print_help_for_classes(option_values *opts, unsigned lang_mask, const char 
       if (strncasecmp(a, "c", length) == 0)
         *flags |= language_flag;
       else
-        warning(0, "%<--help%> argument %q.*s is ambiguous, please be more specific",
-                int(length), a);
+        warning(0, "%<--help%> argument %q.*s is ambiguous, please be more specific", int(length),
+                a);
     } else if (language_flag) {
       *flags |= language_flag;
     } else if (class_flag) {

@@ -2,10 +2,10 @@
 #include "opts-sanitizers.h"
 
 #include "diagnostic-core.h"
-#include "wox-assert.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "spellcheck.h"
+#include "wox-assert.h"
 
 #include <cstdlib>
 
@@ -106,16 +106,15 @@ const char *find_sanitizer_name(const option_values *opts, uint64_t bits) {
   return nullptr;
 }
 
-void report_conflicting_sanitizer_options(const option_values *opts, location_t loc,
-                                          uint64_t left, uint64_t right) {
+void report_conflicting_sanitizer_options(const option_values *opts, location_t loc, uint64_t left,
+                                          uint64_t right) {
   const uint64_t enabled = opts->sanitize_mask;
   if (!(enabled & left) || !(enabled & right))
     return;
   const char *left_name = find_sanitizer_name(opts, left);
   const char *right_name = find_sanitizer_name(opts, right);
   wox_assert(left_name && right_name);
-  error_at(loc, "%<-fsanitize=%s%> is incompatible with %<-fsanitize=%s%>", left_name,
-           right_name);
+  error_at(loc, "%<-fsanitize=%s%> is incompatible with %<-fsanitize=%s%>", left_name, right_name);
 }
 
 uint64_t parse_no_sanitize_list(const char *text) {

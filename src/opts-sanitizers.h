@@ -60,7 +60,7 @@ uint64_t parse_sanitizer_list(const char *argument, location_t loc, size_t code,
 // contains every bit of BITS, or null.
 const char *find_sanitizer_name(const option_values *opts, uint64_t bits);
 // Reports the two sanitizers as incompatible when both are enabled.
-void report_conflicting_sanitizer_options(const option_values *opts, location_t loc,
-                                          uint64_t left, uint64_t right);
+void report_conflicting_sanitizer_options(const option_values *opts, location_t loc, uint64_t left,
+                                          uint64_t right);
 // The mask of a no_sanitize attribute's argument.
 uint64_t parse_no_sanitize_list(const char *text);

@@ -46,7 +46,8 @@ TEST(OptionCandidates, AlternativeSpellings) {
       {"-Wall", "-Wall", {"Wall", "Wno-all", "-warn-all", "-warn-no-all"}},
       {"-fPIC", "-fPIC", {"fPIC", "fno-PIC", "-PIC", "-no-PIC"}},
       {"-mcpu=", "-mcpu=", {"mcpu=", "-machine-cpu=", "-machine=cpu=", "-machine cpu="}},
-      {"--param=max-inline-insns-single=", "--param=max-inline-insns-single=",
+      {"--param=max-inline-insns-single=",
+       "--param=max-inline-insns-single=",
        {"-param=max-inline-insns-single=", "-param max-inline-insns-single="}},
       // "-gno-" only exists to stop "-g" from taking "no-..." as its argument.
       {"-gno-", "-gno-", {}},
@@ -76,9 +77,7 @@ TEST(OptionCandidates, BuiltOnlyWhenAsked) {
 TEST(OptionCandidates, SanitizerNames) {
   option_suggester suggester;
   const std::vector<std::string> all = completions(suggester, "-f");
-  auto has = [&](const char *text) {
-    return std::find(all.begin(), all.end(), text) != all.end();
-  };
+  auto has = [&](const char *text) { return std::find(all.begin(), all.end(), text) != all.end(); };
   EXPECT_TRUE(has("-fno-sanitize=all"));
   EXPECT_FALSE(has("-fsanitize=all"));
   EXPECT_TRUE(has("-fsanitize-recover=all"));
@@ -91,8 +90,7 @@ TEST(OptionCandidates, Completions) {
   option_suggester suggester;
   const std::vector<std::string> sani = completions(suggester, "-fsani");
   EXPECT_NE(std::find(sani.begin(), sani.end(), "-fsanitize=address"), sani.end());
-  EXPECT_NE(std::find(sani.begin(), sani.end(), "-fsanitize-address-use-after-scope"),
-            sani.end());
+  EXPECT_NE(std::find(sani.begin(), sani.end(), "-fsanitize-address-use-after-scope"), sani.end());
   const std::vector<std::string> icf = completions(suggester, "-fipa-icf");
   EXPECT_NE(std::find(icf.begin(), icf.end(), "-fipa-icf"), icf.end());
   EXPECT_NE(std::find(icf.begin(), icf.end(), "-fipa-icf-functions"), icf.end());
@@ -108,24 +106,55 @@ TEST(OptionCandidates, Completions) {
   for (const char *prefix :
        {"- ", "123456789", "---------", "#########", "- - - - - -", "-fsanitize=address2"})
     EXPECT_TRUE(completions(suggester, prefix).empty()) << prefix;
-  for (const char *prefix :
-       {"-fno-var-tracking-assignments-toggle", "-fpredictive-commoning",
-        "--param=stack-clash-protection-guard-size", "--param=max-predicted-iterations",
-        "-ftree-loop-distribute-patterns", "-fno-var-tracking", "-Walloc-zero",
-        "--param=ipa-cp-value-list-size", "-Wsync-nand", "-Wno-attributes",
-        "--param=tracer-dynamic-coverage-feedback", "-Wno-format-contains-nul", "-Wnamespaces",
-        "-fisolate-erroneous-paths-attribute", "-Wno-underflow", "-Wtarget-lifetime",
-        "--param=asan-globals", "-Wno-empty-body", "-Wno-odr", "-Wformat-zero-length",
-        "-Wstringop-truncation", "-fno-ipa-vrp", "-fmath-errno", "-Warray-temporaries",
-        "-Wno-unused-label", "-Wreturn-local-addr", "--param=sms-dfa-history",
-        "--param=asan-instrument-reads", "-Wreturn-type", "-Wc++17-compat", "-Wno-effc++",
-        "--param=max-fields-for-field-sensitive", "-fisolate-erroneous-paths-dereference",
-        "-fno-defer-pop", "-Wcast-align=strict", "-foptimize-strlen", "-Wpacked-not-aligned",
-        "-funroll-loops", "-fif-conversion2", "-Wdesignated-init",
-        "--param=max-iterations-computation-cost", "-Wmultiple-inheritance",
-        "-fno-sel-sched-reschedule-pipelined", "-Wassign-intercept", "-Wno-format-security",
-        "-fno-sched-stalled-insns", "-fno-tree-tail-merge", "-Wlong-long",
-        "-Wno-unused-but-set-parameter"}) {
+  for (const char *prefix : {"-fno-var-tracking-assignments-toggle",
+                             "-fpredictive-commoning",
+                             "--param=stack-clash-protection-guard-size",
+                             "--param=max-predicted-iterations",
+                             "-ftree-loop-distribute-patterns",
+                             "-fno-var-tracking",
+                             "-Walloc-zero",
+                             "--param=ipa-cp-value-list-size",
+                             "-Wsync-nand",
+                             "-Wno-attributes",
+                             "--param=tracer-dynamic-coverage-feedback",
+                             "-Wno-format-contains-nul",
+                             "-Wnamespaces",
+                             "-fisolate-erroneous-paths-attribute",
+                             "-Wno-underflow",
+                             "-Wtarget-lifetime",
+                             "--param=asan-globals",
+                             "-Wno-empty-body",
+                             "-Wno-odr",
+                             "-Wformat-zero-length",
+                             "-Wstringop-truncation",
+                             "-fno-ipa-vrp",
+                             "-fmath-errno",
+                             "-Warray-temporaries",
+                             "-Wno-unused-label",
+                             "-Wreturn-local-addr",
+                             "--param=sms-dfa-history",
+                             "--param=asan-instrument-reads",
+                             "-Wreturn-type",
+                             "-Wc++17-compat",
+                             "-Wno-effc++",
+                             "--param=max-fields-for-field-sensitive",
+                             "-fisolate-erroneous-paths-dereference",
+                             "-fno-defer-pop",
+                             "-Wcast-align=strict",
+                             "-foptimize-strlen",
+                             "-Wpacked-not-aligned",
+                             "-funroll-loops",
+                             "-fif-conversion2",
+                             "-Wdesignated-init",
+                             "--param=max-iterations-computation-cost",
+                             "-Wmultiple-inheritance",
+                             "-fno-sel-sched-reschedule-pipelined",
+                             "-Wassign-intercept",
+                             "-Wno-format-security",
+                             "-fno-sched-stalled-insns",
+                             "-fno-tree-tail-merge",
+                             "-Wlong-long",
+                             "-Wno-unused-but-set-parameter"}) {
     const std::vector<std::string> found = completions(suggester, prefix);
     EXPECT_FALSE(found.empty()) << prefix;
     for (const std::string &completion : found)

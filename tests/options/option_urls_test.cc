@@ -34,8 +34,7 @@ TEST(OptionUrls, GivenEntries) {
   } cases[] = {
       {"-###", 0, "wox/Overall-Options.html#index-_0023_0023_0023"},
       {"-Wcpp", 0, "wox/Warning-Options.html#index-Wcpp"},
-      {"-Wanalyzer-double-free", 0,
-       "wox/Static-Analyzer-Options.html#index-Wanalyzer-double-free"},
+      {"-Wanalyzer-double-free", 0, "wox/Static-Analyzer-Options.html#index-Wanalyzer-double-free"},
       {"-Werror", LANG_D, "zdc/Warnings.html#index-Werror"},
       {"-Werror", LANG_D | LANG_FORTRAN, "zdc/Warnings.html#index-Werror"},
       {"-Werror", LANG_FORTRAN, "zfortran/Error-and-Warning-Options.html#index-Werror"},
@@ -110,8 +109,8 @@ TEST(OptionQuery, NamesUrlsAndStates) {
   // Without a variable an option counts as enabled.
   EXPECT_TRUE(query.enabled_p(option_id(code_of("-Werror"))));
 
-  maybe_owned_text name = query.option_name(option_id(cpp), diagnostics::kind::pedwarn,
-                                            diagnostics::kind::error);
+  maybe_owned_text name =
+      query.option_name(option_id(cpp), diagnostics::kind::pedwarn, diagnostics::kind::error);
   EXPECT_STREQ(name.get(), "-Werror=cpp");
   EXPECT_TRUE(name.is_owned());
   name = query.option_name(option_id(cpp), diagnostics::kind::error, diagnostics::kind::error);

@@ -41,27 +41,31 @@ void expect_cases(const std::vector<probe_case> &cases) {
 TEST(CommonHandlerProbe, SanitizerMasks) {
   expect_cases({
       {{"handle", "driver", "-fsanitize=address,undefined", "::", "@sanitize"},
-       "handled -fsanitize=address,undefined\nshow @sanitize 0x37e7fe3\n", "", 0},
+       "handled -fsanitize=address,undefined\nshow @sanitize 0x37e7fe3\n",
+       "",
+       0},
       // Removing the kernel sanitizer keeps the address bit the user one shares.
-      {{"handle", "driver", "-fsanitize=address", "-fno-sanitize=kernel-address", "::",
-        "@sanitize"},
+      {{"handle", "driver", "-fsanitize=address", "-fno-sanitize=kernel-address",
+        "::", "@sanitize"},
        "handled -fsanitize=address\nhandled -fno-sanitize=kernel-address\nshow @sanitize 0x3\n",
-       "", 0},
-      {{"handle", "common", "--param=asan-stack=1", "-fsanitize=kernel-address", "::",
-        "@sanitize", "--param=asan-globals=", "--param=asan-stack=",
-        "--param=asan-use-after-return="},
+       "",
+       0},
+      {{"handle", "common", "--param=asan-stack=1", "-fsanitize=kernel-address", "::", "@sanitize",
+        "--param=asan-globals=", "--param=asan-stack=", "--param=asan-use-after-return="},
        "handled --param=asan-stack=1\nhandled -fsanitize=kernel-address\nshow @sanitize 0x5\n"
        "show --param=asan-globals= 0 -\nshow --param=asan-stack= 1 explicit\n"
        "show --param=asan-use-after-return= 0 -\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "common", "-fsanitize=kernel-hwaddress", "::", "@sanitize",
         "--param=hwasan-instrument-stack=", "--param=hwasan-random-frame-tag="},
        "handled -fsanitize=kernel-hwaddress\nshow @sanitize 0x50000000\n"
        "show --param=hwasan-instrument-stack= 0 -\nshow --param=hwasan-random-frame-tag= 0 -\n",
-       "", 0},
+       "",
+       0},
       // The empty item is skipped; "all" is refused; the misspelling gets a hint.
-      {{"handle", "driver", "-fsanitize=all", "-fsanitize=adress", "-fsanitize=,address", "::",
-        "@sanitize"},
+      {{"handle", "driver", "-fsanitize=all", "-fsanitize=adress", "-fsanitize=,address",
+        "::", "@sanitize"},
        "handled -fsanitize=all\nhandled -fsanitize=adress\nhandled -fsanitize=,address\n"
        "show @sanitize 0x3\n",
        "wox-probe: error: '-fsanitize=all' option is not valid\n"
@@ -79,39 +83,51 @@ TEST(CommonHandlerProbe, SanitizerMasks) {
        1},
       // "undefined" recovers without "unreachable" and "return"; "all" recovers
       // everything that can.
-      {{"handle", "common", "-fno-sanitize-recover=all", "-fsanitize-recover=undefined", "::",
-        "@sanitize-recover"},
+      {{"handle", "common", "-fno-sanitize-recover=all", "-fsanitize-recover=undefined",
+        "::", "@sanitize-recover"},
        "handled -fno-sanitize-recover=all\nhandled -fsanitize-recover=undefined\n"
        "show @sanitize-recover 0x37e76e0\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "common", "-fsanitize-recover=all", "::", "@sanitize-recover"},
-       "handled -fsanitize-recover=all\nshow @sanitize-recover 0xfffffffe7ffff6e7\n", "", 0},
+       "handled -fsanitize-recover=all\nshow @sanitize-recover 0xfffffffe7ffff6e7\n",
+       "",
+       0},
       {{"handle", "common", "-fno-sanitize-recover", "-fsanitize-trap", "::", "@sanitize-recover",
         "@sanitize-trap"},
        "handled -fno-sanitize-recover\nhandled -fsanitize-trap\n"
        "show @sanitize-recover 0x40000004\nshow @sanitize-trap 0x3ffffe0\n",
-       "", 0},
+       "",
+       0},
   });
 }
 
 TEST(CommonHandlerProbe, DebugFormatsAndLevels) {
   expect_cases({
       {{"handle", "driver", "-gctf", "-g", "::", "@debug"},
-       "handled -gctf\nhandled -g\nshow @debug level=2 ctf=2 formats=dwarf-2 ctf\n", "", 0},
+       "handled -gctf\nhandled -g\nshow @debug level=2 ctf=2 formats=dwarf-2 ctf\n",
+       "",
+       0},
       {{"handle", "driver", "-gvms", "-gctf", "::", "@debug"},
        "handled -gvms\nhandled -gctf\nshow @debug level=2 ctf=2 formats=ctf\n",
-       "wox-probe: error: debug format 'ctf' conflicts with prior selection\n", 1},
+       "wox-probe: error: debug format 'ctf' conflicts with prior selection\n",
+       1},
       {{"handle", "driver", "-g3", "::", "@debug"},
-       "handled -g3\nshow @debug level=3 ctf=0 formats=dwarf-2\n", "", 0},
+       "handled -g3\nshow @debug level=3 ctf=0 formats=dwarf-2\n",
+       "",
+       0},
       {{"handle", "driver", "-g4", "::", "@debug"},
        "handled -g4\nshow @debug level=0 ctf=0 formats=dwarf-2\n",
-       "wox-probe: error: debug output level '4' is too high\n", 1},
+       "wox-probe: error: debug output level '4' is too high\n",
+       1},
       {{"handle", "driver", "-gbtf1", "::", "@debug"},
        "handled -gbtf1\nshow @debug level=2 ctf=0 formats=btf\n",
-       "wox-probe: error: unrecognized btf debug output level '1'\n", 1},
+       "wox-probe: error: unrecognized btf debug output level '1'\n",
+       1},
       {{"handle", "driver", "-gdwarf-6", "::", "@debug"},
        "handled -gdwarf-6\nshow @debug level=2 ctf=0 formats=dwarf-2\n",
-       "wox-probe: error: dwarf version 6 is not supported\n", 1},
+       "wox-probe: error: dwarf version 6 is not supported\n",
+       1},
       {{"handle", "driver", "-gdwarf4", "::", "@debug"},
        "handled -gdwarf4\nshow @debug level=0 ctf=0 formats=none\n",
        "wox-probe: error: '-gdwarf4' is ambiguous; use '-gdwarf-4' for DWARF version or "
@@ -120,22 +136,27 @@ TEST(CommonHandlerProbe, DebugFormatsAndLevels) {
       {{"handle", "driver", "-gdwarf", "-gbtf", "::", "@debug", "-gdwarf-"},
        "handled -gdwarf\nhandled -gbtf\nshow @debug level=2 ctf=0 formats=dwarf-2 btf\n"
        "show -gdwarf- 5 -\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "driver", "-gcodeview", "-g1", "::", "@debug"},
        "handled -gcodeview\nhandled -g1\nshow @debug level=1 ctf=0 formats=dwarf-2 codeview\n",
-       "", 0},
+       "",
+       0},
   });
 }
 
 TEST(CommonHandlerProbe, HelpRequestsInTheDriver) {
   expect_cases({
-      {{"handle", "driver", "--help=warnings", "--help", "--target-help", "--version", "::",
-        "@help", "@exit-after-options"},
+      {{"handle", "driver", "--help=warnings", "--help", "--target-help", "--version",
+        "::", "@help", "@exit-after-options"},
        "handled --help=warnings\nhandled --help\nhandled --target-help\nhandled --version\n"
        "show @help \"warnings\"\nshow @exit-after-options 1\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "driver", "--help", "--version", "::", "@help", "@exit-after-options"},
-       "handled --help\nhandled --version\nshow @help \nshow @exit-after-options 0\n", "", 0},
+       "handled --help\nhandled --version\nshow @help \nshow @exit-after-options 0\n",
+       "",
+       0},
   });
 }
 
@@ -152,13 +173,15 @@ TEST(CommonHandlerProbe, CompilerCases) {
        "wox-probe: error: '-falign-labels' is not between 0 and 65536\n"
        "wox-probe: error: invalid arguments for '-falign-functions' option: 'a:1'\n",
        1},
-      {{"handle", "common", "-fcallgraph-info", "-fcallgraph-info=su,da", "::",
-        "-fcallgraph-info"},
+      {{"handle", "common", "-fcallgraph-info", "-fcallgraph-info=su,da", "::", "-fcallgraph-info"},
        "handled -fcallgraph-info\nhandled -fcallgraph-info=su,da\nshow -fcallgraph-info 7 "
        "explicit\n",
-       "", 0},
-      {{"handle", "common", "-fcallgraph-info=xy"}, "handled -fcallgraph-info=xy\n",
-       "wox-probe: error: unrecognized command-line option '-fcallgraph-info=xy'\n", 1},
+       "",
+       0},
+      {{"handle", "common", "-fcallgraph-info=xy"},
+       "handled -fcallgraph-info=xy\n",
+       "wox-probe: error: unrecognized command-line option '-fcallgraph-info=xy'\n",
+       1},
       {{"handle", "common", "-fpack-struct=3", "-flto=jobserver", "-flto=4", "-flto=foo",
         "-flto=0"},
        "handled -fpack-struct=3\nhandled -flto=jobserver\nhandled -flto=4\nhandled -flto=foo\n"
@@ -184,16 +207,18 @@ TEST(CommonHandlerProbe, CompilerCases) {
        "show -fsigned-zeros 0 -\nshow -fassociative-math 1 -\nshow -freciprocal-math 1 -\n"
        "show -ffinite-math-only 1 -\nshow -fmath-errno 0 -\nshow -fexcess-precision= 1 -\n"
        "show -fsignaling-nans 0 -\nshow -frounding-math 0 -\nshow -fcx-method= 0 -\n",
-       "", 0},
-      {{"handle", "common", "-finline-limit=101", "--param=max-inline-insns-auto=7", "::",
-        "--param=max-inline-insns-single=", "--param=max-inline-insns-auto="},
+       "",
+       0},
+      {{"handle", "common", "-finline-limit=101", "--param=max-inline-insns-auto=7",
+        "::", "--param=max-inline-insns-single=", "--param=max-inline-insns-auto="},
        "handled -finline-limit=101\nhandled --param=max-inline-insns-auto=7\n"
        "show --param=max-inline-insns-single= 50 -\nshow --param=max-inline-insns-auto= 7 "
        "explicit\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "common", "-fstack-check=bogus", "-fzero-call-used-regs=nope",
-        "-foffload-abi=lp64", "-fpatchable-function-entry=3,5", "-fsched-stalled-insns=0", "::",
-        "-fsched-stalled-insns="},
+        "-foffload-abi=lp64", "-fpatchable-function-entry=3,5", "-fsched-stalled-insns=0",
+        "::", "-fsched-stalled-insns="},
        "handled -fstack-check=bogus\nhandled -fzero-call-used-regs=nope\n"
        "handled -foffload-abi=lp64\nhandled -fpatchable-function-entry=3,5\n"
        "handled -fsched-stalled-insns=0\nshow -fsched-stalled-insns= -1 explicit\n",
@@ -208,13 +233,15 @@ TEST(CommonHandlerProbe, CompilerCases) {
        "handled -fprofile-use=/p\nshow -fprofile-dir= \"/p\" -\nshow -fprofile-use 1 -\n"
        "show -fbranch-probabilities 1 -\nshow -fvect-cost-model= -1 -\n"
        "show -fdevirtualize-speculatively 0 -\nshow -fipa-cp-clone 1 -\n",
-       "", 0},
+       "",
+       0},
       {{"handle", "common", "-fno-strict-overflow", "-flto", "-fipa-icf", "::", "-fwrapv",
         "-fwrapv-pointer", "-ftrapv", "-flto=", "-fipa-icf-functions", "-fipa-icf-variables"},
        "handled -fno-strict-overflow\nhandled -flto\nhandled -fipa-icf\nshow -fwrapv 1 -\n"
        "show -fwrapv-pointer 1 -\nshow -ftrapv 0 -\nshow -flto= \"\" -\n"
        "show -fipa-icf-functions 1 -\nshow -fipa-icf-variables 1 -\n",
-       "", 0},
+       "",
+       0},
   });
 }
 
@@ -242,21 +269,25 @@ TEST(HelpProbe, WrapsEntries) {
         "one two three four five six seven eight nine ten eleven twelve"},
        "  -fitem                      one two three four five six seven eight nine ten\n"
        "                              eleven twelve\n",
-       "", 0},
+       "",
+       0},
       // A longer item is printed whole and leaves less room on its line.
       {{"help-wrap", "80", "--an-item-longer-than-the-column=",
         "one two three four five six seven eight nine ten eleven twelve"},
        "  --an-item-longer-than-the-column= one two three four five six seven eight\n"
        "                              nine ten eleven twelve\n",
-       "", 0},
+       "",
+       0},
       {{"help-wrap", "40", "-f", "averyveryveryverylongword x"},
        "  -f                          averyveryveryverylongword\n"
        "                              x\n",
-       "", 0},
+       "",
+       0},
       {{"help-wrap", "29", "-f", "on-off and/or"},
        "  -f                          on-\n                              off\n"
        "                              and/\n                              or\n",
-       "", 0},
+       "",
+       0},
   });
 }
 
@@ -293,8 +324,10 @@ TEST(HelpProbe, ClassArguments) {
 TEST(DocumentationProbe, UrlsAndOptionNames) {
   expect_cases({
       {{"option-url", "-Wcpp", "0"}, "wox/Warning-Options.html#index-Wcpp\n", "", 0},
-      {{"option-url", "-fbounds-check=", "D"}, "zdc/Runtime-Options.html#index-fbounds-check\n",
-       "", 0},
+      {{"option-url", "-fbounds-check=", "D"},
+       "zdc/Runtime-Options.html#index-fbounds-check\n",
+       "",
+       0},
       {{"option-url", "-fbounds-check=", "0"}, "none\n", "", 0},
       {{"option-url", "-no-such-option", "0"}, "none\n", "", 0},
       {{"option-name", "-Wunused", "warning", "error"}, "-Werror=unused\n", "", 0},
@@ -309,11 +342,15 @@ TEST(DocumentationProbe, UrlsAndOptionNames) {
 
 TEST(OptionListProbe, SplitsWordsAndRefusesAnOpenQuote) {
   expect_cases({
-      {{"split-amass", "'-O2' 'it'\\''s' '' '-o' 'a b'"}, "[-O2]\n[it's]\n[]\n[-o]\n[a b]\n", "",
+      {{"split-amass", "'-O2' 'it'\\''s' '' '-o' 'a b'"},
+       "[-O2]\n[it's]\n[]\n[-o]\n[a b]\n",
+       "",
        0},
       {{"split-amass", ""}, "", "", 0},
-      {{"split-amass", "'-c' '-O"}, "", "wox-probe: fatal error: malformed 'AMASS_WOX_OPTIONS'\n"
-                                        "compilation terminated.\n",
+      {{"split-amass", "'-c' '-O"},
+       "",
+       "wox-probe: fatal error: malformed 'AMASS_WOX_OPTIONS'\n"
+       "compilation terminated.\n",
        1},
   });
 }

@@ -33,9 +33,9 @@ protected:
     set_option_variable(&opts_, &set_, decoded.code, decoded.value, decoded.argument,
                         diagnostics::kind::unspecified, 0, global_context);
     option_handlers handlers = {nullptr, nullptr, nullptr, 0, {}};
-    const bool handled = common_handle_option(&opts_, &set_, &decoded, LANG_C,
-                                              diagnostics::kind::unspecified, 0, &handlers,
-                                              global_context, nullptr);
+    const bool handled =
+        common_handle_option(&opts_, &set_, &decoded, LANG_C, diagnostics::kind::unspecified, 0,
+                             &handlers, global_context, nullptr);
     report_ = testing::internal::GetCapturedStderr();
     return handled;
   }
@@ -67,8 +67,10 @@ TEST_F(OptsHandler, AlignmentArguments) {
       {"16", {16}, ""},
       {"16::8", {16, 8}, ""}, // empty pieces vanish
       {"0:0:0:65536", {0, 0, 0, 65536}, ""},
-      {"1:2:3:4:5", {}, "t: error: invalid number of arguments for '-falign-loops' option: "
-                        "'1:2:3:4:5'\n"},
+      {"1:2:3:4:5",
+       {},
+       "t: error: invalid number of arguments for '-falign-loops' option: "
+       "'1:2:3:4:5'\n"},
       {":", {}, "t: error: invalid number of arguments for '-falign-loops' option: ':'\n"},
       {"65537", {}, "t: error: '-falign-loops' is not between 0 and 65536\n"},
       {"8:x", {}, "t: error: invalid arguments for '-falign-loops' option: '8:x'\n"},
@@ -101,9 +103,9 @@ TEST_F(OptsHandler, PatchAreas) {
     const char *argument;
     bool ok;
     int64_t entries, before;
-  } cases[] = {{"5", true, 5, 0},        {"5,3", true, 5, 3},      {"5,5", true, 5, 5},
-               {"65535", true, 65535, 0}, {"3,5", false, 0, 0},     {"65536", false, 0, 0},
-               {"x", false, 0, 0},        {"4,", false, 0, 0},      {",4", false, 0, 0}};
+  } cases[] = {{"5", true, 5, 0},         {"5,3", true, 5, 3},  {"5,5", true, 5, 5},
+               {"65535", true, 65535, 0}, {"3,5", false, 0, 0}, {"65536", false, 0, 0},
+               {"x", false, 0, 0},        {"4,", false, 0, 0},  {",4", false, 0, 0}};
   for (const auto &c : cases) {
     int64_t entries = -7, before = -7;
     testing::internal::CaptureStderr();
@@ -128,8 +130,9 @@ TEST_F(OptsHandler, CommaSeparatedLists) {
   const struct {
     const char *text;
     std::vector<std::string> items;
-  } cases[] = {{"a\\,b,c", {"a,b", "c"}}, {"a,,b", {"a", "", "b"}}, {"a,", {"a"}},
-               {"", {}},                  {",", {""}},             {"x\\y", {"x\\y"}}};
+  } cases[] = {
+      {"a\\,b,c", {"a,b", "c"}}, {"a,,b", {"a", "", "b"}}, {"a,", {"a"}}, {"", {}}, {",", {""}},
+      {"x\\y", {"x\\y"}}};
   for (const auto &c : cases) {
     vec<const char *> *items = nullptr;
     push_comma_separated(&items, c.text);
@@ -144,13 +147,12 @@ TEST_F(OptsHandler, CommaSeparatedLists) {
 
 TEST_F(OptsHandler, StructDebugLevels) {
   using field = int option_values::*;
-  const field fields[] = {
-      &option_values::debug_struct_ordinary_definition,
-      &option_values::debug_struct_ordinary_direct,
-      &option_values::debug_struct_ordinary_indirect,
-      &option_values::debug_struct_generic_definition,
-      &option_values::debug_struct_generic_direct,
-      &option_values::debug_struct_generic_indirect};
+  const field fields[] = {&option_values::debug_struct_ordinary_definition,
+                          &option_values::debug_struct_ordinary_direct,
+                          &option_values::debug_struct_ordinary_indirect,
+                          &option_values::debug_struct_generic_definition,
+                          &option_values::debug_struct_generic_direct,
+                          &option_values::debug_struct_generic_indirect};
   const struct {
     const char *spec;
     int levels[6];
@@ -167,7 +169,8 @@ TEST_F(OptsHandler, StructDebugLevels) {
        {3, 3, 3, 3, 3, 3},
        "t: error: argument 'sys,bogus' to '-femit-struct-debug-detailed' not recognized\n"
        "t: error: argument 'sys,bogus' to '-femit-struct-debug-detailed' unknown\n"},
-      {"any;", {3, 3, 3, 3, 3, 3},
+      {"any;",
+       {3, 3, 3, 3, 3, 3},
        "t: error: argument 'any;' to '-femit-struct-debug-detailed' unknown\n"},
   };
   for (const auto &c : cases) {
@@ -184,9 +187,8 @@ TEST_F(OptsHandler, ZeroCallUsedRegisters) {
   const struct {
     const char *text;
     unsigned value;
-  } cases[] = {{"skip", 0x1},          {"used-gpr-arg", 0x1e}, {"used", 0x12},
-               {"all-gpr-arg", 0x1c},  {"all", 0x10},          {"leafy-gpr-arg", 0x3c},
-               {"leafy", 0x30},        {"leafy-arg", 0x38}};
+  } cases[] = {{"skip", 0x1}, {"used-gpr-arg", 0x1e},  {"used", 0x12},  {"all-gpr-arg", 0x1c},
+               {"all", 0x10}, {"leafy-gpr-arg", 0x3c}, {"leafy", 0x30}, {"leafy-arg", 0x38}};
   for (const auto &c : cases)
     EXPECT_EQ(parse_zero_call_used_regs(c.text, 0), c.value) << c.text;
   testing::internal::CaptureStderr();
@@ -322,13 +324,16 @@ TEST_F(OptsHandler, ConsistencyChecks) {
        "t: error: '-fsanitize=pointer-compare' must be combined with '-fsanitize=address' or "
        "'-fsanitize=kernel-address'\n"},
       {"leak with thread",
-       [](option_values *o, option_values *) { o->sanitize_mask = SANITIZE_LEAK | SANITIZE_THREAD; },
+       [](option_values *o, option_values *) {
+         o->sanitize_mask = SANITIZE_LEAK | SANITIZE_THREAD;
+       },
        "t: error: '-fsanitize=leak' is incompatible with '-fsanitize=thread'\n"},
       {"unrecoverable",
        [](option_values *o, option_values *) { o->sanitize_recover_mask |= SANITIZE_UNREACHABLE; },
        "t: error: '-fsanitize-recover=unreachable' is not supported\n"},
       {"vptr trap is allowed",
-       [](option_values *o, option_values *) { o->sanitize_trap_mask = SANITIZE_UNDEFINED_CHECKS; }, ""},
+       [](option_values *o, option_values *) { o->sanitize_trap_mask = SANITIZE_UNDEFINED_CHECKS; },
+       ""},
       {"use-after-scope",
        [](option_values *o, option_values *s) {
          o->sanitize_mask = 0x3;
@@ -337,17 +342,18 @@ TEST_F(OptsHandler, ConsistencyChecks) {
          s->flag_stack_reuse = 1;
        },
        "t: error: '-fsanitize-address-use-after-scope' requires '-fstack-reuse=none' option\n"},
-      {"hardened", [](option_values *o, option_values *s) {
+      {"hardened",
+       [](option_values *o, option_values *s) {
          o->flag_hardened = 1;
          o->flag_stack_protect = 1;
          s->flag_stack_protect = 1;
        },
        "t: warning: '-fstack-protector-strong' is not enabled by '-fhardened' because it was "
        "specified on the command line\n"},
-      {"split stack",
-       [](option_values *o, option_values *) { o->flag_split_stack = 1; },
+      {"split stack", [](option_values *o, option_values *) { o->flag_split_stack = 1; },
        "t: error: '-fsplit-stack' is not supported by this compiler configuration\n"},
-      {"live patching", [](option_values *o, option_values *s) {
+      {"live patching",
+       [](option_values *o, option_values *s) {
          o->flag_live_patching = 1;
          o->flag_ipa_cp = 1;
          s->flag_ipa_cp = 1;

@@ -90,8 +90,7 @@ struct fixture_table {
     rows[ROW_DRIVER] = fixture_row("-fdriver-only", "Never listed.", OPTION_DRIVER);
     rows[ROW_ALIAS] = fixture_row("-falias-of-one", nullptr, OPTION_COMMON);
     rows[ROW_ALIAS].alias_target = ROW_ONE;
-    rows[ROW_UNDOC] =
-        fixture_row("-fundocumented", nullptr, OPTION_COMMON | OPTION_UNDOCUMENTED);
+    rows[ROW_UNDOC] = fixture_row("-fundocumented", nullptr, OPTION_COMMON | OPTION_UNDOCUMENTED);
     rows[ROW_WARN] = fixture_row("-Wfour", "Warn about four.", OPTION_COMMON | OPTION_WARNING);
     rows[ROW_WARN].warning_message = "%qs is deprecated";
     rows[ROW_PARAM] = fixture_row("--param=fixture-limit=", "Limit of the fixture.",
@@ -173,9 +172,9 @@ TEST_F(HelpOutput, CommonClassAt29Columns) {
       "The following options are language-independent:\n"
       "  -fone                       " +
       lines({"Do", "the", "first", "thing."}) + "  -ftwo=<n>                   " +
-      lines({"Set", "the", "second", "thing", "to", "a", "number", "that", "needs", "more",
-             "words", "than", "one", "line", "of", "help", "can", "hold,", "at", "any",
-             "width."}) +
+      lines({"Set",  "the",   "second", "thing", "to",   "a",   "number",
+             "that", "needs", "more",   "words", "than", "one", "line",
+             "of",   "help",  "can",    "hold,", "at",   "any", "width."}) +
       "  -fthree                     " +
       lines({"Break", "foo-", "bar/", "baz", "and", "a", "verylongunbreakableword."}) +
       "  -falias-of-one              " + lines({"Same", "as", "-fone."}) +

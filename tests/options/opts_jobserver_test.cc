@@ -27,8 +27,7 @@ TEST(Jobserver, PipeDescriptors) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-  makeflags flags("-j4 --jobserver-auth=" + std::to_string(fds[0]) + "," +
-                  std::to_string(fds[1]));
+  makeflags flags("-j4 --jobserver-auth=" + std::to_string(fds[0]) + "," + std::to_string(fds[1]));
   jobserver_client client;
   EXPECT_TRUE(client.active);
   EXPECT_EQ(client.error_message, "");
@@ -101,8 +100,8 @@ TEST(OptionList, SplitAndQuote) {
     EXPECT_TRUE(amass_wox_options_valid_p(good)) << good;
   for (const char *bad : {"'", "'a' 'b", "'a'\\'", "'it'\\''"})
     EXPECT_FALSE(amass_wox_options_valid_p(bad)) << bad;
-  EXPECT_EXIT(split_amass_wox_options("'a' 'b", &opts_obstack, &count),
-              testing::ExitedWithCode(1), "malformed 'AMASS_WOX_OPTIONS'");
+  EXPECT_EXIT(split_amass_wox_options("'a' 'b", &opts_obstack, &count), testing::ExitedWithCode(1),
+              "malformed 'AMASS_WOX_OPTIONS'");
 
   obstack out;
   obstack_initialize(&out, 0, 0, malloc, free);

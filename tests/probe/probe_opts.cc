@@ -32,8 +32,8 @@
 #include "diagnostics/location-text.h"
 #include "opts-handler.h"
 #include "opts.h"
-#include "probe-opts-state.h"
 #include "portability/alloc-or-die.h"
+#include "probe-opts-state.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -22,13 +22,13 @@
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
 #include "opt-suggestions.h"
+#include "option-urls.h"
 #include "opts-amass.h"
 #include "opts-diagnostic.h"
 #include "opts-handler.h"
 #include "opts-help.h"
 #include "opts-jobserver.h"
 #include "opts.h"
-#include "option-urls.h"
 
 #include <cinttypes>
 #include <cstdio>
