@@ -30,6 +30,24 @@ template <typename T, typename V> void set_if_unset(T &field, const T &mark, V v
     field = T(value);
 }
 
+// The -falign-KIND= options and the fields of KIND.
+struct alignment_option {
+  size_t code;
+  const char *kind;
+  int option_values::*flag;
+  const char *option_values::*text;
+};
+
+constexpr alignment_option alignment_options[] = {
+    {OPT_falign_functions_, "functions", &option_values::flag_align_functions,
+     &option_values::flag_align_functions_text},
+    {OPT_falign_jumps_, "jumps", &option_values::flag_align_jumps,
+     &option_values::flag_align_jumps_text},
+    {OPT_falign_labels_, "labels", &option_values::flag_align_labels,
+     &option_values::flag_align_labels_text},
+    {OPT_falign_loops_, "loops", &option_values::flag_align_loops,
+     &option_values::flag_align_loops_text}};
+
 #define SET_OPTION_IF_UNSET(FIELD, VALUE) set_if_unset(opts->FIELD, opts_set->FIELD, VALUE)
 
 void handle_sanitize(option_values *opts, option_values *opts_set, const char *arg, int64_t value,
@@ -431,20 +449,12 @@ bool common_handle_option(option_values *opts, option_values *opts_set,
     handle_dump_letters(opts, arg, dc);
     break;
   case OPT_falign_functions_:
-    apply_alignment_argument(loc, arg, "functions", &opts->flag_align_functions,
-                             &opts->flag_align_functions_text);
-    break;
   case OPT_falign_jumps_:
-    apply_alignment_argument(loc, arg, "jumps", &opts->flag_align_jumps,
-                             &opts->flag_align_jumps_text);
-    break;
   case OPT_falign_labels_:
-    apply_alignment_argument(loc, arg, "labels", &opts->flag_align_labels,
-                             &opts->flag_align_labels_text);
-    break;
   case OPT_falign_loops_:
-    apply_alignment_argument(loc, arg, "loops", &opts->flag_align_loops,
-                             &opts->flag_align_loops_text);
+    for (const alignment_option &a : alignment_options)
+      if (a.code == code)
+        apply_alignment_argument(loc, arg, a.kind, &(opts->*a.flag), &(opts->*a.text));
     break;
   case OPT_fauto_profile_:
     opts->flag_auto_profile_text = strdup_or_die(arg);

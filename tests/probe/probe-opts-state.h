@@ -10,4 +10,10 @@ void show_handler_state(const char *name);
 // Parses MASK as the option subcommands do; false when it is malformed.
 bool parse_option_mask(const char *text, unsigned *mask);
 
+// Sets up the global context, the options obstack and the global record
+// for an option subcommand, and gives its exit status: 1 when an error was
+// counted.
+void start_options();
+int finish_options();
+
 } // namespace probe

@@ -269,6 +269,15 @@ bool probe::parse_option_mask(const char *text, unsigned *mask) {
   return parse_mask(text, mask);
 }
 
+void probe::start_options() {
+  diagnostics::context *dc;
+  start(&dc);
+}
+
+int probe::finish_options() {
+  return finish();
+}
+
 PROBE_COMMAND(decode, "MASK ARG...") {
   probe_line line;
   if (!split_line(args, false, &line))

@@ -38,18 +38,6 @@
 
 namespace {
 
-void start() {
-  progname = "wox-probe";
-  global_context->initialize(OPTION_COUNT);
-  init_option_obstack();
-  init_options_struct(&global_options, &global_options_set);
-}
-
-int finish() {
-  std::fflush(stdout);
-  return global_context->execution_failed_p() ? 1 : 0;
-}
-
 void print_words(const vec<const char *> *words) {
   bool first = true;
   if (words)
@@ -123,23 +111,23 @@ void probe::show_handler_state(const char *name) {
 PROBE_COMMAND(complete, "PREFIX") {
   if (args.size() != 1)
     return probe::usage_error("complete");
-  start();
+  probe::start_options();
   option_suggester suggester;
   suggester.print_completions(args[0]);
-  return finish();
+  return probe::finish_options();
 }
 
 PROBE_COMMAND(suggest, "TEXT") {
   if (args.size() != 1 || !args[0][0])
     return probe::usage_error("suggest");
-  start();
+  probe::start_options();
   option_suggester suggester;
   const char *hint = suggester.suggest_option(args[0] + 1);
   if (hint)
     std::printf("-%s\n", hint);
   else
     std::puts("none");
-  return finish();
+  return probe::finish_options();
 }
 
 PROBE_NAMED_COMMAND(help_wrap, "help-wrap", "COLUMNS ITEM TEXT") {
@@ -157,10 +145,10 @@ PROBE_NAMED_COMMAND(help_classes, "help-classes", "MASK ARG...") {
   unsigned mask;
   if (args.empty() || !probe::parse_option_mask(args[0], &mask))
     return probe::usage_error("help-classes");
-  start();
+  probe::start_options();
   for (size_t i = 1; i < args.size(); i++)
     print_help_for_classes(&global_options, mask, args[i]);
-  return finish();
+  return probe::finish_options();
 }
 
 PROBE_NAMED_COMMAND(option_url, "option-url", "TEXT MASK") {
@@ -178,7 +166,7 @@ PROBE_NAMED_COMMAND(option_name, "option-name", "TEXT ORIG FINAL [werror]") {
   if (args.size() < 3 || args.size() > 4 || !parse_kind(args[1], &orig) ||
       !parse_kind(args[2], &final_kind) || (args.size() == 4 && std::strcmp(args[3], "werror")))
     return probe::usage_error("option-name");
-  start();
+  probe::start_options();
   size_t code = 0;
   if (std::strcmp(args[0], "0") != 0 && (code = find_row(args[0])) == OPTION_COUNT)
     return probe::usage_error("option-name");
@@ -186,18 +174,18 @@ PROBE_NAMED_COMMAND(option_name, "option-name", "TEXT ORIG FINAL [werror]") {
   compiler_option_query query(OPTION_DRIVER, *global_context, global_options);
   maybe_owned_text name = query.option_name(option_id(code), orig, final_kind);
   std::puts(name.get() ? name.get() : "none");
-  return finish();
+  return probe::finish_options();
 }
 
 PROBE_NAMED_COMMAND(split_amass, "split-amass", "TEXT") {
   if (args.size() != 1)
     return probe::usage_error("split-amass");
-  start();
+  probe::start_options();
   int count;
   char **words = split_amass_wox_options(args[0], &opts_obstack, &count);
   for (int i = 0; i < count; i++)
     std::printf("[%s]\n", words[i]);
-  return finish();
+  return probe::finish_options();
 }
 
 PROBE_COMMAND(jobserver, "") {
