@@ -20,7 +20,6 @@
 
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
-#include "diagnostics/location-text.h"
 #include "opt-suggestions.h"
 #include "option-urls.h"
 #include "opts-amass.h"
