@@ -118,7 +118,7 @@ int init_single_reader(backtrace_state *state, const elf_read_request &request,
 
 int init_file_reader(backtrace_state *state, const char *path, const char *debug_root,
                      error_callback on_error, void *data) {
-  state->debug_root = debug_root;
+  set_debug_root(state, debug_root);
   const int descriptor = open_input_file(path, on_error, data, nullptr);
   if (descriptor < 0)
     return 0;

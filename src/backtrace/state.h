@@ -44,6 +44,11 @@ struct backtrace_state {
 
 namespace framewalk {
 
+// Test seams: where separate debug files are looked for, and whether they
+// are looked for at all.
+inline void set_debug_root(backtrace_state *state, const char *root) { state->debug_root = root; }
+inline void set_debug_files(backtrace_state *state, bool on) { state->no_debug_files = !on; }
+
 // Loads and stores of fields that other threads may touch: atomic with
 // acquire/release ordering in multi-threaded states, plain otherwise.
 template <class T> T load_shared(const backtrace_state *state, T *field) {
