@@ -150,10 +150,11 @@ int elf_file_reading::check_identification() {
 }
 
 int elf_file_reading::read_section_table() {
-  section_count_ = file_.section_count;
-  names_index_ = file_.names_index;
+  // Without a section table the counts in the header mean nothing.
   if (file_.section_offset == 0)
     return 1;
+  section_count_ = file_.section_count;
+  names_index_ = file_.names_index;
   // Counts and indexes too large for the header live in section 0.
   if (section_count_ == 0 || names_index_ == elf::extended_section_index) {
     file_view first{};

@@ -65,4 +65,9 @@ int init_file_reader(backtrace_state *state, const char *path, const char *debug
 int init_image_reader(backtrace_state *state, const unsigned char *image, size_t size,
                       error_callback on_error, void *data);
 
+// Test seam for the fuzzer, which reads many images with one state: gives
+// the symbol tables back to the allocator and forgets the resolvers, so the
+// next image is read afresh. Only for states read from images.
+void forget_image(backtrace_state *state);
+
 } // namespace framewalk

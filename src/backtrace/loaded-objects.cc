@@ -128,6 +128,13 @@ int init_file_reader(backtrace_state *state, const char *path, const char *debug
   return init_single_reader(state, request, on_error, data);
 }
 
+void forget_image(backtrace_state *state) {
+  release_module_symbols(state);
+  state->lines_resolver = nullptr;
+  state->symbol_resolver = nullptr;
+  state->init_failed = 0;
+}
+
 int init_image_reader(backtrace_state *state, const unsigned char *image, size_t size,
                       error_callback on_error, void *data) {
   elf_read_request request{};

@@ -54,6 +54,19 @@ int add_module_symbols(backtrace_state *state, symbol_table_entry *symbols, size
   return 1;
 }
 
+void release_module_symbols(backtrace_state *state) {
+  auto *module = static_cast<module_symbols *>(state->symbol_resolver_data);
+  while (module) {
+    module_symbols *next = module->next;
+    if (module->symbols)
+      block_free(state, module->symbols, module->count * sizeof(symbol_table_entry), nullptr,
+                 nullptr);
+    block_free(state, module, sizeof(module_symbols), nullptr, nullptr);
+    module = next;
+  }
+  state->symbol_resolver_data = nullptr;
+}
+
 void symbol_lookup(backtrace_state *state, uintptr_t pc, symbol_callback on_symbol,
                    error_callback, void *data) {
   auto *module = load_shared(state, reinterpret_cast<module_symbols **>(

@@ -24,6 +24,10 @@ struct module_symbols {
 int add_module_symbols(backtrace_state *state, symbol_table_entry *symbols, size_t count,
                        error_callback on_error, void *data);
 
+// Gives every table of the state's list back to the allocator and empties
+// the list.
+void release_module_symbols(backtrace_state *state);
+
 // The symbol resolver when some file had symbols: the first table (in
 // reading order) with an entry whose [address, address + size) holds the
 // pc answers.

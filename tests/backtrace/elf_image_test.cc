@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using backtrace_test::elf_image;
@@ -158,6 +160,17 @@ TEST(ElfImage, WithoutSymbolsLookupsReportAbsence) {
             (std::vector<std::string>{
                 "no symbol table in ELF executable (-1)",
                 "no debug info in ELF executable (make sure to compile with -g) (-1)"}));
+}
+
+TEST(ElfImage, NoSectionTableMeansNoSections) {
+  std::string bytes = sample_image(false).build();
+  std::fill(bytes.begin() + 40, bytes.begin() + 48, '\0'); // section table offset
+  error_log errors;
+  int status = 0;
+  backtrace_state *state = read_image(bytes, &errors, &status);
+  EXPECT_EQ(status, 1);
+  look_up_symbol(state, 0x1000, &errors);
+  EXPECT_EQ(errors.messages, std::vector<std::string>{"no symbol table in ELF executable (-1)"});
 }
 
 TEST(ElfImage, MalformedImagesAreRefused) {
