@@ -76,6 +76,7 @@ private:
   int scan_sections();
   int scan_section(const elf::section_header &section, std::string_view name, uint32_t index);
   int read_build_id_note(const elf::section_header &section);
+  int read_link_name(view_slot slot, const elf::section_header &section, std::string_view *name);
   int read_symbols();
   int read_separate_file(int descriptor, const char *path, const unsigned char *expected,
                          size_t expected_size, bool check, elf_read_result *into);
@@ -220,6 +221,18 @@ int elf_file_reading::read_build_id_note(const elf::section_header &section) {
   return 1;
 }
 
+// Views a link section, whose file name ends at its first zero byte. An
+// empty name, or one without its zero byte, names nothing: *NAME is then
+// empty with a null data pointer.
+int elf_file_reading::read_link_name(view_slot slot, const elf::section_header &section,
+                                     std::string_view *name) {
+  if (!view(slot, section.offset, section.size))
+    return 0;
+  const std::string_view file = table_string(views_[slot].data, section.size, 0);
+  *name = !file.empty() && file.size() < section.size ? file : std::string_view();
+  return 1;
+}
+
 int elf_file_reading::scan_section(const elf::section_header &section, std::string_view name,
                                    uint32_t index) {
   if (section.type == elf::section_symtab && symtab_index_ == 0)
@@ -246,26 +259,25 @@ int elf_file_reading::scan_section(const elf::section_header &section, std::stri
   } else if (name == ".gnu_debuglink") {
     if (request_.debug_file || views_[debuglink].data)
       return 1;
-    if (!view(debuglink, section.offset, section.size))
+    std::string_view file;
+    if (!read_link_name(debuglink, section, &file))
       return 0;
-    const unsigned char *link = views_[debuglink].data;
-    const std::string_view file = table_string(link, section.size, 0);
     // The CRC follows the name's zero byte at the next multiple of 4.
     const uint64_t crc_offset = (file.size() + 1 + 3) & ~uint64_t(3);
-    if (file.size() < section.size && crc_offset + 4 <= section.size) {
+    if (file.data() && crc_offset + 4 <= section.size) {
       debuglink_.name = file.data();
-      std::memcpy(&debuglink_.crc, link + crc_offset, 4);
+      std::memcpy(&debuglink_.crc, views_[debuglink].data + crc_offset, 4);
     }
   } else if (name == ".gnu_debugaltlink") {
     if (request_.alternate || views_[altlink].data)
       return 1;
-    if (!view(altlink, section.offset, section.size))
+    std::string_view file;
+    if (!read_link_name(altlink, section, &file))
       return 0;
-    const unsigned char *link = views_[altlink].data;
-    const std::string_view file = table_string(link, section.size, 0);
-    if (file.size() < section.size) {
+    // The rest of the section is the alternate file's build ID.
+    if (file.data()) {
       altlink_.name = file.data();
-      altlink_.build_id = link + file.size() + 1;
+      altlink_.build_id = views_[altlink].data + file.size() + 1;
       altlink_.build_id_size = size_t(section.size - file.size() - 1);
     }
   } else if (name == ".gnu_debugdata") {

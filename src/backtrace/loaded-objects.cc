@@ -21,14 +21,19 @@ struct loaded_objects {
   lines_resolver_fn lines_resolver;
 };
 
-void read_object(loaded_objects &objects, const char *path, int descriptor, uintptr_t base) {
+// A request to read the file PATH open at DESCRIPTOR, loaded at BASE.
+elf_read_request file_request(const char *path, int descriptor, uintptr_t base) {
   elf_read_request request{};
   request.path = path;
   request.input = {descriptor, nullptr, 0};
   request.base_address = base;
-  elf_read_result result{};
-  result.lines_resolver = symbols_only_lines;
-  if (read_elf_file(objects.state, request, objects.on_error, objects.data, &result) != 1)
+  return request;
+}
+
+void read_object(loaded_objects &objects, const char *path, int descriptor, uintptr_t base) {
+  elf_read_result result{symbols_only_lines, nullptr, false, false};
+  if (read_elf_file(objects.state, file_request(path, descriptor, base), objects.on_error,
+                    objects.data, &result) != 1)
     return;
   objects.found_symbols |= result.found_symbols;
   if (result.found_dwarf)
@@ -79,12 +84,9 @@ lines_resolver_fn install_resolvers(backtrace_state *state, bool found_symbols,
 int init_executable_reader(backtrace_state *state, const char *path, int descriptor,
                            error_callback on_error, void *data, lines_resolver_fn *resolver) {
   loaded_objects objects{state, on_error, data, path, -1, false, symbols_only_lines};
-  elf_read_request request{};
-  request.path = path;
-  request.input = {descriptor, nullptr, 0};
+  elf_read_request request = file_request(path, descriptor, 0);
   request.executable = true;
-  elf_read_result result{};
-  result.lines_resolver = symbols_only_lines;
+  elf_read_result result{symbols_only_lines, nullptr, false, false};
   const int read = read_elf_file(state, request, on_error, data, &result);
   if (read == 0)
     return 0;
@@ -105,8 +107,7 @@ namespace {
 
 int init_single_reader(backtrace_state *state, const elf_read_request &request,
                        error_callback on_error, void *data) {
-  elf_read_result result{};
-  result.lines_resolver = symbols_only_lines;
+  elf_read_result result{symbols_only_lines, nullptr, false, false};
   if (read_elf_file(state, request, on_error, data, &result) != 1)
     return 0;
   store_shared(state, &state->lines_resolver,
@@ -122,10 +123,7 @@ int init_file_reader(backtrace_state *state, const char *path, const char *debug
   const int descriptor = open_input_file(path, on_error, data, nullptr);
   if (descriptor < 0)
     return 0;
-  elf_read_request request{};
-  request.path = path;
-  request.input = {descriptor, nullptr, 0};
-  return init_single_reader(state, request, on_error, data);
+  return init_single_reader(state, file_request(path, descriptor, 0), on_error, data);
 }
 
 void forget_image(backtrace_state *state) {
