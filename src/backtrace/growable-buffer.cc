@@ -23,6 +23,17 @@ size_t next_size(const growable_buffer &buffer, size_t n) {
   return (2 * total + page - 1) & ~(page - 1);
 }
 
+// Gives [START, END) back from its first 8-byte boundary on: after
+// buffer_finish the buffer's base may sit anywhere, and a misaligned free
+// block would later be handed out as misaligned memory.
+void free_range(backtrace_state *state, unsigned char *start, unsigned char *end,
+                error_callback on_error, void *data) {
+  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(start) + 7) & ~uintptr_t(7);
+  const uintptr_t limit = reinterpret_cast<uintptr_t>(end);
+  if (aligned < limit)
+    block_free(state, reinterpret_cast<void *>(aligned), limit - aligned, on_error, data);
+}
+
 } // namespace
 
 void *buffer_grow(backtrace_state *state, size_t n, error_callback on_error, void *data,
@@ -39,7 +50,8 @@ void *buffer_grow(backtrace_state *state, size_t n, error_callback on_error, voi
       return nullptr;
     if (buffer->base) {
       std::memcpy(base, buffer->base, buffer->used);
-      block_free(state, buffer->base, buffer->used + buffer->spare, on_error, data);
+      free_range(state, buffer->base, buffer->base + buffer->used + buffer->spare, on_error,
+                 data);
     }
     buffer->base = base;
     buffer->spare = size - buffer->used;
@@ -59,10 +71,9 @@ void *buffer_finish(backtrace_state *, growable_buffer *buffer, error_callback, 
 
 int buffer_release(backtrace_state *state, growable_buffer *buffer, error_callback on_error,
                    void *data) {
-  const size_t kept = (buffer->used + 7) & ~size_t(7);
-  const size_t total = buffer->used + buffer->spare;
-  if (buffer->base && kept < total)
-    block_free(state, buffer->base + kept, total - kept, on_error, data);
+  if (buffer->base)
+    free_range(state, buffer->base + buffer->used, buffer->base + buffer->used + buffer->spare,
+               on_error, data);
   buffer->spare = 0;
   if (buffer->used == 0)
     buffer->base = nullptr;

@@ -121,8 +121,15 @@ TEST_F(DemoFiles, SeparateDebugFiles) {
   std::filesystem::create_directories(dir_ / "bin/.debug");
   std::filesystem::copy_file(dir_ / "demo.debug", dir_ / "bin/.debug/other.debug");
   const std::string in_debug_dir = linked_copy("in-debug-dir", dir_ / "bin/.debug/other.debug");
+  // A name of four characters puts the CRC right after three bytes of
+  // padding, 8 bytes into the section.
+  std::filesystem::copy_file(dir_ / "demo.debug", dir_ / "bin/d.db");
+  const std::string four_characters = linked_copy("four-characters", dir_ / "bin/d.db");
   std::filesystem::create_directories(dir_ / "elsewhere");
   std::filesystem::create_symlink(beside, dir_ / "elsewhere/link");
+  // Relative targets start from the link's own directory, link after link.
+  std::filesystem::create_symlink("../bin/beside", dir_ / "elsewhere/relative");
+  std::filesystem::create_symlink("relative", dir_ / "elsewhere/chained");
 
   const std::string zero("\0\0\0\0", 4);
   const std::string wrong("\1\2\3\4", 4);
@@ -140,7 +147,9 @@ TEST_F(DemoFiles, SeparateDebugFiles) {
       {"stripped of all", dir_ / "bin/stripped", "???"},
       {"debug link beside", beside, "demo_outer"},
       {"debug link in .debug/", in_debug_dir, "demo_outer"},
+      {"debug link name of four characters", four_characters, "demo_outer"},
       {"through a symbolic link elsewhere", dir_ / "elsewhere/link", "demo_outer"},
+      {"through relative links", dir_ / "elsewhere/chained", "demo_outer"},
       {"stored CRC 0", crc_zero, "demo_outer"},
       {"wrong CRC", crc_wrong, "???"},
       {"debug file missing", missing, "???"},

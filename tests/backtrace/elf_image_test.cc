@@ -37,6 +37,7 @@ elf_image sample_image(bool big_endian) {
   return image;
 }
 
+// The state keeps pointing into BYTES, which must outlive it.
 backtrace_state *read_image(const std::string &bytes, error_log *errors, int *status) {
   backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
   *status = framewalk::init_image_reader(state, reinterpret_cast<const unsigned char *>(bytes.data()),
@@ -60,7 +61,8 @@ TEST(ElfImage, SymbolLookupsInBothByteOrders) {
   for (bool big_endian : {false, true}) {
     error_log errors;
     int status = 0;
-    backtrace_state *state = read_image(sample_image(big_endian).build(), &errors, &status);
+    const std::string bytes = sample_image(big_endian).build();
+    backtrace_state *state = read_image(bytes, &errors, &status);
     ASSERT_EQ(status, 1) << big_endian;
     for (const lookup &l : lookups) {
       const backtrace_test::symbol_answer answer = look_up_symbol(state, l.pc, &errors);
@@ -78,7 +80,8 @@ TEST(ElfImage, SymbolLookupsInBothByteOrders) {
 TEST(ElfImage, SymbolsAnswerLineLookups) {
   error_log errors;
   int status = 0;
-  backtrace_state *state = read_image(sample_image(false).build(), &errors, &status);
+  const std::string bytes = sample_image(false).build();
+  backtrace_state *state = read_image(bytes, &errors, &status);
   ASSERT_EQ(status, 1);
   struct frame {
     std::string function;
@@ -114,9 +117,9 @@ TEST(ElfImage, DynamicSymbolsExtendedNumberingAndDescriptors) {
   descriptors.flags = 1;
   std::string opd;
   descriptors.put(opd, 0x1000, 8);
-  descriptors.put(opd, 0, 16);
+  opd.append(16, '\0');
   descriptors.put(opd, 0x1040, 8);
-  descriptors.put(opd, 0, 16);
+  opd.append(16, '\0');
   descriptors.add({".text", 1, 6, 0x1000, std::string(0x80, '\0')});
   descriptors.add({".opd", 1, 3, 0x9000, opd});
   descriptors.add_symbols({{"via_descriptor", 2, 2, 0x9018, 0x20}, {"plain", 2, 1, 0x1000, 8}});
@@ -136,7 +139,8 @@ TEST(ElfImage, DynamicSymbolsExtendedNumberingAndDescriptors) {
   for (const image_case &c : cases) {
     error_log errors;
     int status = 0;
-    backtrace_state *state = read_image(c.image.build(), &errors, &status);
+    const std::string bytes = c.image.build();
+    backtrace_state *state = read_image(bytes, &errors, &status);
     ASSERT_EQ(status, 1) << c.what;
     const backtrace_test::symbol_answer answer = look_up_symbol(state, c.pc, &errors);
     EXPECT_EQ(answer.name, c.name) << c.what;
@@ -150,7 +154,8 @@ TEST(ElfImage, WithoutSymbolsLookupsReportAbsence) {
   bare.add({".text", 1, 6, 0x1000, std::string(16, '\0')});
   error_log errors;
   int status = 0;
-  backtrace_state *state = read_image(bare.build(), &errors, &status);
+  const std::string bytes = bare.build();
+  backtrace_state *state = read_image(bytes, &errors, &status);
   ASSERT_EQ(status, 1);
   look_up_symbol(state, 0x1000, &errors);
   resolve_pc_to_lines(

@@ -162,9 +162,16 @@ TEST(GrowableBuffer, FinishAndRelease) {
   EXPECT_EQ(second, first + 5);
   EXPECT_STREQ(finished, "abcd");
 
+  // The spare bytes go back from the next 8-byte boundary on, so the
+  // memory handed out afterwards is still aligned.
   EXPECT_EQ(buffer_release(state, &buffer, nullptr, nullptr), 1);
   EXPECT_EQ(buffer.spare, 0u);
   EXPECT_EQ(buffer.used, 3u);
+  EXPECT_EQ(state->free_blocks, reinterpret_cast<free_block *>(first + 8));
+  for (size_t size : {8, 16, 24}) {
+    void *block = block_alloc(state, size, nullptr, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u) << size;
+  }
   growable_buffer empty{};
   buffer_grow(state, 8, nullptr, nullptr, &empty);
   buffer_finish(state, &empty, nullptr, nullptr);
