@@ -9,7 +9,9 @@
 
 namespace {
 
-void ignore_error(void *, const char *message, int) { (void)std::strlen(message); }
+void ignore_error(void *, const char *message, int) {
+  (void)std::strlen(message);
+}
 
 void check_symbol(void *, uintptr_t, const char *name, uintptr_t, uintptr_t) {
   if (name)
@@ -36,8 +38,8 @@ void look_up_addresses(backtrace_state *state) {
   for (; module; module = module->next)
     for (size_t i = 0; i < module->count && i < 64; ++i) {
       const framewalk::symbol_table_entry &entry = module->symbols[i];
-      for (uintptr_t pc : {entry.address, entry.address + entry.size / 2,
-                           entry.address + entry.size - 1}) {
+      for (uintptr_t pc :
+           {entry.address, entry.address + entry.size / 2, entry.address + entry.size - 1}) {
         resolve_pc_to_symbol(state, pc, check_symbol, ignore_error, nullptr);
         resolve_pc_to_lines(state, pc, check_frame, ignore_error, nullptr);
       }

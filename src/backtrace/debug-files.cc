@@ -56,8 +56,8 @@ size_t directory_length(const char *path) {
 
 // PATH with its symbolic links resolved, as a block_alloc copy (null when
 // memory runs out).
-char *resolve_links(backtrace_state *state, const char *path, error_callback on_error,
-                    void *data, size_t *size) {
+char *resolve_links(backtrace_state *state, const char *path, error_callback on_error, void *data,
+                    size_t *size) {
   const char *parts[] = {path};
   char *current = join_strings(state, parts, 1, on_error, data, size);
   struct stat status;
@@ -92,7 +92,9 @@ char *resolve_links(backtrace_state *state, const char *path, error_callback on_
   return current;
 }
 
-char hex_digit(unsigned value) { return "0123456789abcdef"[value & 0xf]; }
+char hex_digit(unsigned value) {
+  return "0123456789abcdef"[value & 0xf];
+}
 
 } // namespace
 

@@ -36,10 +36,10 @@ struct link_info {
 
 class elf_file_reading {
 public:
-  elf_file_reading(backtrace_state *state, const elf_read_request &request,
-                   error_callback on_error, void *data, elf_read_result *result)
-      : state_(state), request_(request), input_(request.input), on_error_(on_error),
-        data_(data), result_(result) {}
+  elf_file_reading(backtrace_state *state, const elf_read_request &request, error_callback on_error,
+                   void *data, elf_read_result *result)
+      : state_(state), request_(request), input_(request.input), on_error_(on_error), data_(data),
+        result_(result) {}
   ~elf_file_reading();
   elf_file_reading(const elf_file_reading &) = delete;
   elf_file_reading &operator=(const elf_file_reading &) = delete;
@@ -47,8 +47,20 @@ public:
   int run();
 
 private:
-  enum view_slot { header, sections, names, build_id, debuglink, altlink, debugdata, opd,
-                   symbols, strings, span, view_count };
+  enum view_slot {
+    header,
+    sections,
+    names,
+    build_id,
+    debuglink,
+    altlink,
+    debugdata,
+    opd,
+    symbols,
+    strings,
+    span,
+    view_count
+  };
 
   bool view(view_slot slot, uint64_t offset, uint64_t size) {
     return get_view(state_, input_, offset, size, on_error_, data_, &views_[slot]);
@@ -159,8 +171,8 @@ int elf_file_reading::read_section_table() {
   // Counts and indexes too large for the header live in section 0.
   if (section_count_ == 0 || names_index_ == elf::extended_section_index) {
     file_view first{};
-    if (!get_view(state_, input_, file_.section_offset, elf::section_header_size, on_error_,
-                  data_, &first))
+    if (!get_view(state_, input_, file_.section_offset, elf::section_header_size, on_error_, data_,
+                  &first))
       return 0;
     const elf::section_header zero = elf::read_section_header(first.data, order_);
     unmap_view(state_, &first, on_error_, data_);
@@ -414,10 +426,10 @@ void elf_file_reading::try_debuglink_file(bool *done, int *outcome) {
   if (debuglink_.crc != 0) {
     elf_input whole{descriptor, nullptr, 0};
     file_view contents{};
-    matches = measure_file(&whole, on_error_, data_) &&
-              map_view(state_, descriptor, whole.size, 0, whole.size, on_error_, data_,
-                       &contents) &&
-              crc32_update(0, contents.data, size_t(whole.size)) == debuglink_.crc;
+    matches =
+        measure_file(&whole, on_error_, data_) &&
+        map_view(state_, descriptor, whole.size, 0, whole.size, on_error_, data_, &contents) &&
+        crc32_update(0, contents.data, size_t(whole.size)) == debuglink_.crc;
     if (contents.data)
       unmap_view(state_, &contents, on_error_, data_);
   }
@@ -433,8 +445,8 @@ void elf_file_reading::try_debuglink_file(bool *done, int *outcome) {
 void elf_file_reading::try_alternate_file(dwarf_data **alternate) {
   char *path = nullptr;
   size_t path_size = 0;
-  const int descriptor = find_debuglink_file(state_, request_.path, altlink_.name, on_error_,
-                                             data_, &path, &path_size);
+  const int descriptor = find_debuglink_file(state_, request_.path, altlink_.name, on_error_, data_,
+                                             &path, &path_size);
   if (descriptor < 0)
     return;
   elf_read_result found{};
@@ -561,8 +573,8 @@ int elf_file_reading::run() {
 
 } // namespace
 
-int read_elf_file(backtrace_state *state, const elf_read_request &request,
-                  error_callback on_error, void *data, elf_read_result *result) {
+int read_elf_file(backtrace_state *state, const elf_read_request &request, error_callback on_error,
+                  void *data, elf_read_result *result) {
   elf_file_reading reading(state, request, on_error, data, result);
   return reading.run();
 }

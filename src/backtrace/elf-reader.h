@@ -47,8 +47,8 @@ struct elf_read_result {
 
 // Reads one file. Returns 1, 0 after reporting why the file cannot be read,
 // or -1 for a position-independent main executable (descriptor kept open).
-int read_elf_file(backtrace_state *state, const elf_read_request &request,
-                  error_callback on_error, void *data, elf_read_result *result);
+int read_elf_file(backtrace_state *state, const elf_read_request &request, error_callback on_error,
+                  void *data, elf_read_result *result);
 
 // Reads the executable open at DESCRIPTOR (named PATH) and every object
 // loaded into the process, installs the symbol resolver and gives the lines

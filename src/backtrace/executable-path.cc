@@ -66,7 +66,9 @@ char *system_executable_path(backtrace_state *state, candidate_kind, error_callb
 
 } // namespace
 
-std::span<const executable_candidate> default_executable_candidates() { return candidates; }
+std::span<const executable_candidate> default_executable_candidates() {
+  return candidates;
+}
 
 char *query_executable_path(backtrace_state *state, candidate_kind kind, error_callback on_error,
                             void *data, size_t *size) {

@@ -6,8 +6,7 @@
 
 namespace framewalk {
 
-int open_input_file(const char *path, error_callback on_error, void *data,
-                    bool *does_not_exist) {
+int open_input_file(const char *path, error_callback on_error, void *data, bool *does_not_exist) {
   if (does_not_exist)
     *does_not_exist = false;
   const int descriptor = open(path, O_RDONLY | O_CLOEXEC);

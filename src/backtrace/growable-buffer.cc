@@ -50,8 +50,7 @@ void *buffer_grow(backtrace_state *state, size_t n, error_callback on_error, voi
       return nullptr;
     if (buffer->base) {
       std::memcpy(base, buffer->base, buffer->used);
-      free_range(state, buffer->base, buffer->base + buffer->used + buffer->spare, on_error,
-                 data);
+      free_range(state, buffer->base, buffer->base + buffer->used + buffer->spare, on_error, data);
     }
     buffer->base = base;
     buffer->spare = size - buffer->used;

@@ -59,8 +59,7 @@ void *take_free_block(backtrace_state *state, size_t size) {
       continue;
     *link = block->next;
     if (block->size - size >= min_free_block)
-      block_free_locked(state, reinterpret_cast<unsigned char *>(block) + size,
-                        block->size - size);
+      block_free_locked(state, reinterpret_cast<unsigned char *>(block) + size, block->size - size);
     return block;
   }
   return nullptr;
@@ -89,9 +88,9 @@ void *block_alloc(backtrace_state *state, size_t size, error_callback on_error, 
       return found;
   }
   const size_t mapped = round_up(size, page_size());
-  void *memory = mapped ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                        : MAP_FAILED;
+  void *memory =
+      mapped ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+             : MAP_FAILED;
   if (memory == MAP_FAILED) {
     if (on_error)
       on_error(data, "mmap", mapped ? errno : ENOMEM);

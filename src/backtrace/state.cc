@@ -14,8 +14,8 @@ backtrace_state *create_backtrace_state(const char *executable_name, int multi_t
   local.executable_name = executable_name;
   local.multi_threaded = multi_threaded;
   local.debug_root = framewalk::default_debug_root;
-  auto *state = static_cast<backtrace_state *>(
-      framewalk::block_alloc(&local, sizeof local, on_error, data));
+  auto *state =
+      static_cast<backtrace_state *>(framewalk::block_alloc(&local, sizeof local, on_error, data));
   if (!state)
     return nullptr;
   std::memcpy(state, &local, sizeof local);
@@ -27,7 +27,7 @@ int resolve_pc_to_lines(backtrace_state *state, uintptr_t pc, frame_callback on_
   if (!framewalk::init_lines_resolver(state, on_error, data,
                                       framewalk::default_executable_candidates()))
     return 0;
-  return state->lines_resolver(state, pc, on_frame, on_error, data);
+  return framewalk::load_shared(state, &state->lines_resolver)(state, pc, on_frame, on_error, data);
 }
 
 int resolve_pc_to_symbol(backtrace_state *state, uintptr_t pc, symbol_callback on_symbol,

@@ -15,9 +15,8 @@ struct free_block;
 using lines_resolver_fn = int (*)(backtrace_state *state, uintptr_t pc, frame_callback on_frame,
                                   error_callback on_error, void *data);
 // Maps a pc to the symbol covering it.
-using symbol_resolver_fn = void (*)(backtrace_state *state, uintptr_t pc,
-                                    symbol_callback on_symbol, error_callback on_error,
-                                    void *data);
+using symbol_resolver_fn = void (*)(backtrace_state *state, uintptr_t pc, symbol_callback on_symbol,
+                                    error_callback on_error, void *data);
 
 // Where separate debug files are looked up by build ID and as a last resort
 // for debug links.
@@ -46,8 +45,12 @@ namespace framewalk {
 
 // Test seams: where separate debug files are looked for, and whether they
 // are looked for at all.
-inline void set_debug_root(backtrace_state *state, const char *root) { state->debug_root = root; }
-inline void set_debug_files(backtrace_state *state, bool on) { state->no_debug_files = !on; }
+inline void set_debug_root(backtrace_state *state, const char *root) {
+  state->debug_root = root;
+}
+inline void set_debug_files(backtrace_state *state, bool on) {
+  state->no_debug_files = !on;
+}
 
 // Loads and stores of fields that other threads may touch: atomic with
 // acquire/release ordering in multi-threaded states, plain otherwise.

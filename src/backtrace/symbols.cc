@@ -67,10 +67,10 @@ void release_module_symbols(backtrace_state *state) {
   state->symbol_resolver_data = nullptr;
 }
 
-void symbol_lookup(backtrace_state *state, uintptr_t pc, symbol_callback on_symbol,
-                   error_callback, void *data) {
-  auto *module = load_shared(state, reinterpret_cast<module_symbols **>(
-                                        &state->symbol_resolver_data));
+void symbol_lookup(backtrace_state *state, uintptr_t pc, symbol_callback on_symbol, error_callback,
+                   void *data) {
+  auto *module =
+      load_shared(state, reinterpret_cast<module_symbols **>(&state->symbol_resolver_data));
   for (; module; module = load_shared(state, &module->next)) {
     if (const symbol_table_entry *entry = find_covering(*module, pc)) {
       on_symbol(data, pc, entry->name, entry->address, entry->size);
@@ -100,8 +100,8 @@ int symbols_only_lines(backtrace_state *state, uintptr_t pc, frame_callback on_f
 }
 
 int find_symbol_by_name(const backtrace_state *state, const char *name, uintptr_t *address) {
-  auto *module = load_shared(state, reinterpret_cast<module_symbols *const *>(
-                                        &state->symbol_resolver_data));
+  auto *module =
+      load_shared(state, reinterpret_cast<module_symbols *const *>(&state->symbol_resolver_data));
   for (; module; module = load_shared(state, &module->next))
     for (size_t i = 0; i < module->count; ++i)
       if (std::strcmp(module->symbols[i].name, name) == 0) {
@@ -111,8 +111,7 @@ int find_symbol_by_name(const backtrace_state *state, const char *name, uintptr_
   return 0;
 }
 
-void symbol_to_frame_callback(void *data, uintptr_t pc, const char *symname, uintptr_t,
-                              uintptr_t) {
+void symbol_to_frame_callback(void *data, uintptr_t pc, const char *symname, uintptr_t, uintptr_t) {
   auto *record = static_cast<symbol_to_frame_record *>(data);
   record->result = record->on_frame(record->data, pc, nullptr, 0, symname);
 }

@@ -42,8 +42,8 @@ int get_view(backtrace_state *state, const elf_input &input, uint64_t offset, ui
   return 1;
 }
 
-int map_view(backtrace_state *, int descriptor, uint64_t file_size, uint64_t offset,
-             uint64_t size, error_callback on_error, void *data, file_view *view) {
+int map_view(backtrace_state *, int descriptor, uint64_t file_size, uint64_t offset, uint64_t size,
+             error_callback on_error, void *data, file_view *view) {
   if (!within(offset, size, file_size)) {
     if (on_error)
       on_error(data, "out of range for file", 0);

@@ -113,7 +113,9 @@ TEST(InitLinesResolver, CandidateFailuresAndTheLatch) {
        {{candidate_kind::fixed_path, below_file.c_str()},
         {candidate_kind::fixed_path, "/proc/self/exe"}},
        below_file + " (" + std::to_string(ENOTDIR) + ")"},
-      {nullptr, {{candidate_kind::fixed_path, plain_file.c_str()}}, "executable file is not ELF (0)"},
+      {nullptr,
+       {{candidate_kind::fixed_path, plain_file.c_str()}},
+       "executable file is not ELF (0)"},
   };
   for (const failure_case &c : cases) {
     backtrace_state *state = create_backtrace_state(c.executable_name, 0, nullptr, nullptr);
@@ -145,8 +147,8 @@ TEST(InitLinesResolver, SystemQueryGivesTheRunningExecutable) {
       {framewalk::candidate_kind::sysctl_pathname_self, nullptr}};
   error_log errors;
   EXPECT_EQ(framewalk::init_lines_resolver(state, error_log::record, &errors, only_query), 1);
-  EXPECT_EQ(backtrace_test::look_up_symbol(
-                state, reinterpret_cast<uintptr_t>(&capture_test_leaf), &errors)
+  EXPECT_EQ(backtrace_test::look_up_symbol(state, reinterpret_cast<uintptr_t>(&capture_test_leaf),
+                                           &errors)
                 .name,
             "capture_test_leaf");
 }

@@ -60,8 +60,7 @@ protected:
                           const std::string *crc_bytes = nullptr) {
     const std::string path = dir_ / ("bin/" + name);
     if (!crc_bytes) {
-      run_tool({WOX_OBJCOPY, "--add-gnu-debuglink=" + linked, dir_ / "bin/stripped", path},
-               dir());
+      run_tool({WOX_OBJCOPY, "--add-gnu-debuglink=" + linked, dir_ / "bin/stripped", path}, dir());
       return path;
     }
     std::string section = std::filesystem::path(linked).filename().string();
@@ -69,9 +68,9 @@ protected:
     section.resize((section.size() + 3) & ~size_t(3), '\0');
     section += *crc_bytes;
     const std::string contents = dir_.write("link-section", section);
-    run_tool({WOX_OBJCOPY, "--add-section", ".gnu_debuglink=" + contents, dir_ / "bin/stripped",
-              path},
-             dir());
+    run_tool(
+        {WOX_OBJCOPY, "--add-section", ".gnu_debuglink=" + contents, dir_ / "bin/stripped", path},
+        dir());
     return path;
   }
 

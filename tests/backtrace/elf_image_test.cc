@@ -40,8 +40,9 @@ elf_image sample_image(bool big_endian) {
 // The state keeps pointing into BYTES, which must outlive it.
 backtrace_state *read_image(const std::string &bytes, error_log *errors, int *status) {
   backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
-  *status = framewalk::init_image_reader(state, reinterpret_cast<const unsigned char *>(bytes.data()),
-                                         bytes.size(), error_log::record, errors);
+  *status =
+      framewalk::init_image_reader(state, reinterpret_cast<const unsigned char *>(bytes.data()),
+                                   bytes.size(), error_log::record, errors);
   return state;
 }
 
@@ -52,11 +53,16 @@ TEST(ElfImage, SymbolLookupsInBothByteOrders) {
     uintptr_t value;
     uintptr_t size;
   } lookups[] = {
-      {0x1000, "first", 0x1000, 0x10},   {0x100f, "first", 0x1000, 0x10},
-      {0x1010, "???", 0, 0},             {0x2007, "data_object", 0x2000, 8},
-      {0x3000, "???", 0, 0},             {0x4000, "???", 0, 0},
-      {0x5000, "???", 0, 0},             {0x7010, "outer", 0x7000, 0x40},
-      {0x0, "???", 0, 0},                {~uintptr_t(0), "???", 0, 0},
+      {0x1000, "first", 0x1000, 0x10},
+      {0x100f, "first", 0x1000, 0x10},
+      {0x1010, "???", 0, 0},
+      {0x2007, "data_object", 0x2000, 8},
+      {0x3000, "???", 0, 0},
+      {0x4000, "???", 0, 0},
+      {0x5000, "???", 0, 0},
+      {0x7010, "outer", 0x7000, 0x40},
+      {0x0, "???", 0, 0},
+      {~uintptr_t(0), "???", 0, 0},
   };
   for (bool big_endian : {false, true}) {
     error_log errors;
@@ -242,7 +248,8 @@ TEST(ElfImage, MalformedImagesAreRefused) {
 // fails with a message; lookups afterwards stay within the image.
 TEST(ElfImage, TruncatedAndDamagedImagesFailCleanly) {
   elf_image image = sample_image(false);
-  image.add({".note.gnu.build-id", 7, 2, 0, std::string("\4\0\0\0\2\0\0\0\3\0\0\0GNU\0\xab\xcd", 18)});
+  image.add(
+      {".note.gnu.build-id", 7, 2, 0, std::string("\4\0\0\0\2\0\0\0\3\0\0\0GNU\0\xab\xcd", 18)});
   image.add({".gnu_debuglink", 1, 0, 0, std::string("name\0\0\0\0\1\2\3\4", 12)});
   image.add({".debug_info", 1, 0, 0, std::string(32, '\1')});
   const std::string good = image.build();

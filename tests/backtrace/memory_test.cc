@@ -14,7 +14,9 @@ namespace {
 
 using namespace framewalk;
 
-backtrace_state *fresh_state() { return create_backtrace_state(nullptr, 0, nullptr, nullptr); }
+backtrace_state *fresh_state() {
+  return create_backtrace_state(nullptr, 0, nullptr, nullptr);
+}
 
 // A page of its own, carved into blocks by the tests.
 unsigned char *fresh_page(backtrace_state *state) {
@@ -117,9 +119,9 @@ TEST(GrowableBuffer, GrowthSizes) {
   // From empty: 16 × n; below a page: twice the total, at most a page;
   // from a page on: twice the total in whole pages.
   const step steps[] = {
-      {10, 10, 150},                          // 160 allocated
-      {150, 160, 0},                          // fits
-      {40, 200, 200},                         // 400 allocated
+      {10, 10, 150},  // 160 allocated
+      {150, 160, 0},  // fits
+      {40, 200, 200}, // 400 allocated
       {page, 200 + page, (2 * (200 + page) + page - 1) / page * page - (200 + page)},
   };
   growable_buffer buffer{};
@@ -193,8 +195,8 @@ struct keyed_record {
 
 TEST(SortRecords, SortsEveryShape) {
   std::mt19937 random(34);
-  std::vector<std::vector<int>> inputs = {{}, {5}, {2, 1}, {7, 7, 7, 7, 7, 7, 7, 7},
-                                          {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}};
+  std::vector<std::vector<int>> inputs = {
+      {}, {5}, {2, 1}, {7, 7, 7, 7, 7, 7, 7, 7}, {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}};
   std::vector<int> mixed(1000);
   for (int &key : mixed)
     key = int(random() % 50); // many equal keys

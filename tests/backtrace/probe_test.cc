@@ -51,11 +51,15 @@ TEST(ProbeBacktrace, NamesTheChain) {
   } cases[] = {
       {{}, {"wox_probe_bt_capture", "wox_probe_bt_middle", "wox_probe_bt_outer"}, "result 0", 0},
       {{"1"}, {"wox_probe_bt_middle", "wox_probe_bt_outer"}, "result 0", 0},
-      {{"0", "3"}, {"wox_probe_bt_capture", "wox_probe_bt_middle", "wox_probe_bt_outer"},
-       "result 7", 3},
+      {{"0", "3"},
+       {"wox_probe_bt_capture", "wox_probe_bt_middle", "wox_probe_bt_outer"},
+       "result 7",
+       3},
       {{"2", "1"}, {"wox_probe_bt_outer"}, "result 7", 1},
-      {{"--exe", WOX_PROBE_PATH, "0", "2"}, {"wox_probe_bt_capture", "wox_probe_bt_middle"},
-       "result 7", 2},
+      {{"--exe", WOX_PROBE_PATH, "0", "2"},
+       {"wox_probe_bt_capture", "wox_probe_bt_middle"},
+       "result 7",
+       2},
   };
   for (const chain_case &c : cases) {
     std::vector<std::string> args = c.args;
@@ -74,15 +78,14 @@ TEST(ProbeBacktrace, NamesTheChain) {
     if (c.frames)
       EXPECT_EQ(out.functions.size(), c.frames);
     else // the walk went on through main
-      EXPECT_NE(std::find(out.functions.begin(), out.functions.end(), "main"),
-                out.functions.end());
+      EXPECT_NE(std::find(out.functions.begin(), out.functions.end(), "main"), out.functions.end());
   }
 }
 
 TEST(ProbeSymbolize, LinesSymbolsAndStatuses) {
   scratch_directory dir;
-  const program_run facts = backtrace_test::run_program({WOX_BACKTRACE_DEMO_NOPIE, "facts"},
-                                                        dir.path().string());
+  const program_run facts =
+      backtrace_test::run_program({WOX_BACKTRACE_DEMO_NOPIE, "facts"}, dir.path().string());
   std::istringstream lines(facts.out);
   std::string name, offset_text;
   uintptr_t sized = 0;
