@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using backtrace_test::error_log;
@@ -151,6 +152,27 @@ TEST(InitLinesResolver, SystemQueryGivesTheRunningExecutable) {
                                            &errors)
                 .name,
             "capture_test_leaf");
+}
+
+// Threads sharing a multi-threaded state may both read the executable on
+// first use; either way every lookup names the function.
+TEST(InitLinesResolver, ThreadsShareAMultiThreadedState) {
+  scratch_directory empty_root;
+  backtrace_state *state = create_backtrace_state(nullptr, 1, nullptr, nullptr);
+  framewalk::set_debug_root(state, empty_root.path().c_str());
+  const uintptr_t leaf = reinterpret_cast<uintptr_t>(&capture_test_leaf);
+  std::string names[4];
+  std::vector<std::thread> threads;
+  for (std::string &name : names)
+    threads.emplace_back([&state, &name, leaf] {
+      backtrace_test::error_log errors;
+      name = backtrace_test::look_up_symbol(state, leaf, &errors).name;
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+  for (const std::string &name : names)
+    EXPECT_EQ(name, "capture_test_leaf");
+  EXPECT_EQ(state->alloc_lock, 0);
 }
 
 TEST(InitLinesResolver, ReadingTheProcessClosesItsDescriptors) {

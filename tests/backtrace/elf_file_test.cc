@@ -192,6 +192,34 @@ TEST_F(DemoFiles, DebugFileByBuildId) {
   EXPECT_EQ(errors.messages, std::vector<std::string>{});
 }
 
+// A build ID needs at least one byte: a note with an empty descriptor
+// names no debug file (not even ROOT/.build-id/.debug), while a one-byte ID
+// names ROOT/.build-id/XX/.debug.
+TEST_F(DemoFiles, BuildIdNotesOfZeroAndOneBytes) {
+  std::filesystem::create_directories(dir_ / "root/.build-id/ab");
+  std::filesystem::copy_file(dir_ / "demo.debug", dir_ / "root/.build-id/.debug");
+  std::filesystem::copy_file(dir_ / "demo.debug", dir_ / "root/.build-id/ab/.debug");
+  struct note_case {
+    const char *what;
+    std::string note;
+    const char *name;
+  } cases[] = {
+      {"empty descriptor", std::string("\4\0\0\0\0\0\0\0\3\0\0\0GNU\0", 16), "???"},
+      {"one byte", std::string("\4\0\0\0\1\0\0\0\3\0\0\0GNU\0\xab", 17), "demo_outer"},
+  };
+  for (const note_case &c : cases) {
+    const std::string note = dir_.write("note", c.note);
+    const std::string copy = dir_ / "bin/short-id";
+    std::filesystem::remove(copy);
+    run_tool({WOX_OBJCOPY, "--remove-section", ".note.gnu.build-id", "--add-section",
+              ".note.gnu.build-id=" + note, dir_ / "bin/stripped", copy},
+             dir());
+    error_log errors;
+    EXPECT_EQ(outer_name(copy, &errors), c.name) << c.what;
+    EXPECT_EQ(errors.messages, std::vector<std::string>{}) << c.what;
+  }
+}
+
 // An alternate link that names its own file, build ID and all, is read
 // once and not followed again.
 TEST_F(DemoFiles, AlternateLinkToItself) {
