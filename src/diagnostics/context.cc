@@ -11,11 +11,11 @@
 #include "diagnostics/option-query.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/source-printing-fallback.h"
-#include "diagnostics/text-art-fallback.h"
 #include "diagnostics/text-sink.h"
 #include "dump-helpers.h"
 #include "portability/alloc-or-die.h"
 #include "portability/argv.h"
+#include "text-art/theme.h"
 #include "urlifier.h"
 
 #include <climits>

@@ -1,6 +1,5 @@
 #include "diagnostics/text-sink.h"
 
-#include "diagnostics/canvas-fallback.h"
 #include "diagnostics/color.h"
 #include "diagnostics/context.h"
 #include "diagnostics/diagnostic.h"
@@ -8,10 +7,11 @@
 #include "diagnostics/metadata.h"
 #include "diagnostics/option-query.h"
 #include "diagnostics/source-printing-fallback.h"
-#include "diagnostics/text-art-fallback.h"
 #include "dump-helpers.h"
 #include "libpreproc/include/rich-location.h"
 #include "pretty-print.h"
+#include "text-art/canvas.h"
+#include "text-art/theme.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -4,8 +4,9 @@
 
 #include "diagnostics/client-data-hooks.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/text-art-fallback.h"
 #include "recording-sink.h"
+#include "text-art/canvas.h"
+#include "text-art/theme.h"
 #include "urlifier.h"
 
 #include <gtest/gtest.h>
@@ -243,8 +244,9 @@ TEST(ContextSinks, DiagramsNeedATheme) {
   initialised_context ic;
   recording_sink *s = new recording_sink(ic.ctx);
   ic.ctx.set_sink(s);
-  alignas(8) char storage[8] = {};
-  const diagnostics::diagram diag(*reinterpret_cast<const text_art::canvas *>(storage), "alt");
+  const text_art::style_table styles;
+  const text_art::canvas canvas({1, 1}, styles);
+  const diagnostics::diagram diag(canvas, "alt");
   ic.ctx.report_diagram(diag);
   EXPECT_EQ(s->m_diagrams, 1);
   ic.ctx.set_text_art_charset(0);

@@ -3,11 +3,11 @@
 // buffers.
 #include "../input-test-support.h"
 #include "diagnostics/buffering.h"
-#include "diagnostics/canvas-fallback.h"
 #include "diagnostics/metadata.h"
 #include "diagnostics/option-query.h"
 #include "line-table-test.h"
 #include "portability/alloc-or-die.h"
+#include "text-art/canvas.h"
 #include "text-sink-test-support.h"
 
 #include <gtest/gtest.h>
@@ -238,9 +238,10 @@ TEST(TextSink, DiagramVerbatimAndNote) {
   t.ctx.set_text_art_charset(1);
   t.ctx.begin_group();
   t.report(kind::warning, 0, "see below");
-  text_art::canvas canvas;
-  canvas.add_row("+--+   ");
-  canvas.add_row("|ab|");
+  text_art::style_table styles;
+  text_art::canvas canvas({7, 2}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, "+--+"));
+  canvas.put_text({0, 1}, text_art::styled_string(styles, "|ab|"));
   t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
   t.ctx.end_group();
   report_verbatim(t.ctx, "raw %s", "text");
@@ -250,11 +251,29 @@ TEST(TextSink, DiagramVerbatimAndNote) {
                         "PROGNAME: note: a note 3\n");
 }
 
+// Diagrams keep their styles and links, each row ending in the plain style.
+TEST(TextSink, DiagramInColourWithLinks) {
+  text_sink_context t;
+  t.ctx.set_text_art_charset(2);
+  t.sink->get_printer()->m_show_color = true;
+  t.sink->get_printer()->m_url_format = diagnostics::url_format::bel;
+  text_art::style_table styles;
+  text_art::canvas canvas({5, 2}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, " \33[01mab\33[m "));
+  text_art::styled_string link(styles, "link");
+  link.set_url(styles, "http://u");
+  canvas.put_text({1, 1}, link);
+  t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
+  EXPECT_EQ(t.output(), "\n   \33[00;01m\33[Kab\33[00m\33[K\n"
+                        "   \33]8;;http://u\alink\33]8;;\a\n\n");
+}
+
 TEST(TextSink, NoDiagramWithoutTheme) {
   text_sink_context t;
   t.ctx.set_text_art_charset(0);
-  text_art::canvas canvas;
-  canvas.add_row("x");
+  text_art::style_table styles;
+  text_art::canvas canvas({1, 1}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, "x"));
   t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
   EXPECT_EQ(t.output(), "");
 }
