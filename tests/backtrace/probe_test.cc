@@ -12,9 +12,8 @@ namespace {
 
 using backtrace_test::program_run;
 
-program_run probe(std::vector<std::string> args, const scratch_directory &dir) {
-  args.insert(args.begin(), WOX_PROBE_PATH);
-  return backtrace_test::run_program(args, dir.path().string());
+program_run probe(const std::vector<std::string> &args, const scratch_directory &dir) {
+  return probe_run::run_probe(dir, args);
 }
 
 // The function names of the frame lines in OUT, with its other lines kept

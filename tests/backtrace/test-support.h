@@ -4,6 +4,8 @@
 
 #include "backtrace/backtrace.h"
 
+#include "../probe/probe-run.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,27 +13,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace backtrace_test {
 
-struct program_run {
-  int status = -1; // exit status, or -1 when not exited normally
-  std::string out;
-  std::string err;
-};
+// Exit status (-1 when not exited normally), standard output and error.
+using program_run = probe_run::run_result;
 
-inline std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using probe_run::read_file;
 
 // Runs ARGV[0] with ARGV, its output collected through files in DIR.
 inline program_run run_program(const std::vector<std::string> &argv, const std::string &dir) {
