@@ -75,8 +75,9 @@ protected:
   }
 
   // What the symbol lookup of demo_outer gives for PATH read on its own.
-  std::string outer_name(const std::string &path, error_log *errors) {
+  std::string outer_name(const std::string &path, error_log *errors, bool separate_files = true) {
     backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
+    framewalk::set_debug_files(state, separate_files);
     const std::string root = dir_ / "root";
     if (!framewalk::init_file_reader(state, path.c_str(), root.c_str(), error_log::record, errors))
       return "(not read)";
@@ -163,6 +164,10 @@ TEST_F(DemoFiles, SeparateDebugFiles) {
     EXPECT_EQ(errors.messages, std::vector<std::string>{}) << v.what;
     EXPECT_EQ(backtrace_test::open_descriptor_count(), before) << v.what;
   }
+  // With separate files turned off, the link is not followed.
+  error_log errors;
+  EXPECT_EQ(outer_name(beside, &errors, false), "???");
+  EXPECT_EQ(errors.messages, std::vector<std::string>{});
 }
 
 // The build ID names ROOT/.build-id/XX/REST.debug; that file is then read
