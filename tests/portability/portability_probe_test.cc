@@ -1,11 +1,17 @@
 // The portability subcommands of wox-probe, run as a separate program.
-#include "probe-run.h"
+#include "../probe/probe-run.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+
+using probe_run::run_probe;
+using probe_run::run_result;
 
 namespace {
 
