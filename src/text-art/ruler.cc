@@ -101,12 +101,6 @@ int horizontal_ruler::get_canvas_y(int rel_y) const {
 
 void horizontal_ruler::paint_to_canvas(canvas &canvas, grid_pos offset, const theme &theme) {
   ensure_layout();
-  for (std::size_t i = 0; i < m_labels.size(); i++)
-    paint_label(canvas, offset, theme, i);
-}
-
-void horizontal_ruler::paint_label(canvas &canvas, grid_pos offset, const theme &theme,
-                                   std::size_t i) const {
   bool below = false;
   switch (m_placement) {
   case label_placement::above:
@@ -117,6 +111,12 @@ void horizontal_ruler::paint_label(canvas &canvas, grid_pos offset, const theme 
   default:
     wox_unreachable();
   }
+  for (std::size_t i = 0; i < m_labels.size(); i++)
+    paint_label(canvas, offset, theme, below, i);
+}
+
+void horizontal_ruler::paint_label(canvas &canvas, grid_pos offset, const theme &theme, bool below,
+                                   std::size_t i) const {
   const label &l = m_labels[i];
   auto put = [&](int x, int rel_y, kind k) {
     canvas.put_cell({offset.x + x, offset.y + get_canvas_y(rel_y)},

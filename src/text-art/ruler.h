@@ -57,7 +57,8 @@ public:
 
 private:
   void update_layout();
-  void paint_label(canvas &canvas, grid_pos offset, const theme &theme, std::size_t i) const;
+  void paint_label(canvas &canvas, grid_pos offset, const theme &theme, bool below,
+                   std::size_t i) const;
 
   label_placement m_placement;
   std::vector<label> m_labels;
