@@ -36,8 +36,8 @@ bool horizontal_ruler::label::operator<(const label &other) const {
   return m_range.next < other.m_range.next;
 }
 
-void horizontal_ruler::add_label(canvas::range_t range, styled_string &&text,
-                                 style::id_t style_id, label_kind kind) {
+void horizontal_ruler::add_label(canvas::range_t range, styled_string &&text, style::id_t style_id,
+                                 label_kind kind) {
   m_labels.emplace_back(range, std::move(text), style_id, kind);
   m_layout_valid = false;
 }
@@ -149,7 +149,9 @@ void horizontal_ruler::paint_label(canvas &canvas, grid_pos offset, const theme 
     put(left, pos.y, below ? kind::BOX_TOP_LEFT : kind::BOX_BOTTOM_LEFT);
     for (int x = left + 1; x < right; x++)
       put(x, pos.y,
-          x != l.m_connector_x ? kind::BOX_HORIZONTAL : below ? kind::TEE_UP : kind::TEE_DOWN);
+          x != l.m_connector_x ? kind::BOX_HORIZONTAL
+          : below              ? kind::TEE_UP
+                               : kind::TEE_DOWN);
     put(right, pos.y, below ? kind::BOX_TOP_RIGHT : kind::BOX_BOTTOM_RIGHT);
 
     put(left, pos.y + 1, kind::BOX_VERTICAL);

@@ -40,8 +40,7 @@ void table::cell_placement::paint_cell_contents_to_canvas(canvas &canvas, grid_p
   }
   // The text area starts one cell inside the top-left junction.
   const grid_pos corner = geometry.table_to_canvas(m_rect.top_left);
-  m_content.paint_to_canvas(canvas,
-                            {offset.x + corner.x + 1 + dx, offset.y + corner.y + 1 + dy});
+  m_content.paint_to_canvas(canvas, {offset.x + corner.x + 1 + dx, offset.y + corner.y + 1 + dy});
 }
 
 table::table(grid_size size)
@@ -177,7 +176,8 @@ void table::paint_borders(canvas &canvas, grid_pos offset, const table_geometry 
   }
 
   const directions corner = get_connections(m_size.w, m_size.h);
-  put(size.w - 1, bottom, theme.line_art_cell(directions(corner.m_up, false, corner.m_left, false)));
+  put(size.w - 1, bottom,
+      theme.line_art_cell(directions(corner.m_up, false, corner.m_left, false)));
 }
 
 void table::debug() const {

@@ -29,8 +29,8 @@ public:
   static std::unique_ptr<tree_widget> from_printer_text(const tree_widget_context &ctxt,
                                                         text_printer *pp);
   // DECODER may be null.
-  static std::unique_ptr<tree_widget> from_fmt(const tree_widget_context &ctxt,
-                                               printer_fn decoder, const char *format, ...);
+  static std::unique_ptr<tree_widget> from_fmt(const tree_widget_context &ctxt, printer_fn decoder,
+                                               const char *format, ...);
 
   void add_child(std::unique_ptr<tree_widget> child) { m_children.push_back(std::move(child)); }
 

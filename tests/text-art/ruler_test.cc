@@ -173,7 +173,9 @@ TEST(Ruler, Drawings) {
 // Bracket and connector carry the label's style; the text keeps its own.
 TEST(Ruler, Styles) {
   style_table styles;
-  const auto id = [&styles](const char *sgr) { return styled_string(styles, sgr)[0].get_style_id(); };
+  const auto id = [&styles](const char *sgr) {
+    return styled_string(styles, sgr)[0].get_style_id();
+  };
   horizontal_ruler r(placement::below);
   r.add_label({0, 5}, styled_string(styles, "foo"), id("\33[01;33mx"));
   r.add_label({10, 15}, styled_string(styles, "bar"), id("\33[01;34mx"));
@@ -181,9 +183,10 @@ TEST(Ruler, Styles) {
   r.paint_to_canvas(c, {0, 0}, ascii);
   test_printer pp(true);
   c.print_to_printer(&pp, nullptr);
-  EXPECT_EQ(pp.text(), "\33[00;01;33m\33[K|~+~|\33[00m\33[K     \33[00;01;34m\33[K|~+~|\33[00m\33[K\n"
-                       "  \33[00;01;33m\33[K|\33[00m\33[K         \33[00;01;34m\33[K|\33[00m\33[K\n"
-                       " foo       bar\n");
+  EXPECT_EQ(pp.text(),
+            "\33[00;01;33m\33[K|~+~|\33[00m\33[K     \33[00;01;34m\33[K|~+~|\33[00m\33[K\n"
+            "  \33[00;01;33m\33[K|\33[00m\33[K         \33[00;01;34m\33[K|\33[00m\33[K\n"
+            " foo       bar\n");
 }
 
 // Labels of one range keep the order they were added in.

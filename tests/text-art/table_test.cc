@@ -109,8 +109,7 @@ table several_rows(fixture_texts &f) {
 }
 
 const drawing_case drawings[] = {
-    {"tic-tac-toe", tic_tac_toe,
-     "+-+-+-+\n|X| | |\n+-+-+-+\n|O|O| |\n+-+-+-+\n|X| |O|\n+-+-+-+\n",
+    {"tic-tac-toe", tic_tac_toe, "+-+-+-+\n|X| | |\n+-+-+-+\n|O|O| |\n+-+-+-+\n|X| |O|\n+-+-+-+\n",
      "┌─┬─┬─┐\n│X│ │ │\n├─┼─┼─┤\n│O│O│ │\n├─┼─┼─┤\n│X│ │O│\n└─┴─┴─┘\n"},
     {"spans", spans, "+-----+\n| ABC |\n+---+-+\n|DE |F|\n+-+-+-+\n|G|H|I|\n+-+-+-+\n",
      "┌─────┐\n│ ABC │\n├───┬─┤\n│DE │F│\n├─┬─┼─┤\n│G│H│I│\n└─┴─┴─┘\n"},
@@ -144,7 +143,10 @@ const drawing_case drawings[] = {
      "┌───┬─┬─┐\n│   │B│ │\n│   ├─┤C│\n│ A │D│ │\n│   ├─┼─┤\n│   │E│F│\n"
      "├─┬─┼─┴─┤\n│ │ │ I │\n│G│H├───┤\n│ │ │ J │\n└─┴─┴───┘\n"},
     {"empty table",
-     [](fixture_texts &) { return table({3, 0}); }, "\n", "\n"},
+     [](fixture_texts &) {
+       return table({3, 0});
+     },
+     "\n", "\n"},
 };
 
 } // namespace

@@ -90,8 +90,8 @@ TEST(Widget, Descriptions) {
   style_table styles;
   const text_art::ascii_box_theme theme;
   const std::unique_ptr<widget> kinds[] = {
-      std::make_unique<wrapper_widget>(nullptr), std::make_unique<vbox_widget>(),
-      text(styles, "t"), std::make_unique<text_art::canvas_widget>(canvas({1, 1}, styles)),
+      std::make_unique<wrapper_widget>(nullptr), std::make_unique<vbox_widget>(), text(styles, "t"),
+      std::make_unique<text_art::canvas_widget>(canvas({1, 1}, styles)),
       std::make_unique<tree_widget>(nullptr, theme, 0)};
   const char *names[] = {"wrapper_widget", "vbox_widget", "text_widget", "canvas_widget",
                          "tree_widget"};
@@ -123,8 +123,10 @@ TEST(Widget, VboxLayout) {
 // A double-width character asks for the two columns it is painted in.
 TEST(Widget, TextWidthIsDisplayWidth) {
   style_table styles;
-  text_widget smile(styled_string(styles, "\xF0\x9F\x99\x82" "a"));
-  EXPECT_EQ(render(smile), "\xF0\x9F\x99\x82" "a\n");
+  text_widget smile(styled_string(styles, "\xF0\x9F\x99\x82"
+                                          "a"));
+  EXPECT_EQ(render(smile), "\xF0\x9F\x99\x82"
+                           "a\n");
   EXPECT_EQ(smile.get_requested_size().w, 3);
 }
 
