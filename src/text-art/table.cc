@@ -7,37 +7,27 @@
 
 namespace text_art {
 
+namespace {
+
+// Both axes number their alignments 0 (start), 1 (centre) and 2 (end).
+constexpr unsigned last_alignment = 2;
+
+// The offset of a text in SPARE cells of room: none, half (rounded down)
+// or all of it.
+int align_offset(unsigned alignment, int spare) {
+  return alignment == 0 ? 0 : alignment == 1 ? spare / 2 : spare;
+}
+
+} // namespace
+
 void table::cell_placement::paint_cell_contents_to_canvas(canvas &canvas, grid_pos offset,
                                                           const table_geometry &geometry) const {
   const grid_size needed = get_min_canvas_size();
   const grid_size room = geometry.get_sizes().rect_canvas_size(m_rect);
   wox_assert(room.w >= needed.w && room.h >= needed.h);
-  int dx = 0;
-  switch (m_x_align) {
-  case x_align::left:
-    break;
-  case x_align::center:
-    dx = (room.w - needed.w) / 2;
-    break;
-  case x_align::right:
-    dx = room.w - needed.w;
-    break;
-  default:
-    wox_unreachable();
-  }
-  int dy = 0;
-  switch (m_y_align) {
-  case y_align::top:
-    break;
-  case y_align::center:
-    dy = (room.h - needed.h) / 2;
-    break;
-  case y_align::bottom:
-    dy = room.h - needed.h;
-    break;
-  default:
-    wox_unreachable();
-  }
+  wox_assert(unsigned(m_x_align) <= last_alignment && unsigned(m_y_align) <= last_alignment);
+  const int dx = align_offset(unsigned(m_x_align), room.w - needed.w);
+  const int dy = align_offset(unsigned(m_y_align), room.h - needed.h);
   // The text area starts one cell inside the top-left junction.
   const grid_pos corner = geometry.table_to_canvas(m_rect.top_left);
   m_content.paint_to_canvas(canvas, {offset.x + corner.x + 1 + dx, offset.y + corner.y + 1 + dy});

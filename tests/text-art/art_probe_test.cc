@@ -288,25 +288,17 @@ TEST(ArtProbe, Tree) {
 
 TEST(ArtProbe, Ruler) {
   scratch_directory dir;
-  const std::string boxes = dir.write("boxes", "20 25 box - label 3\n0 5 box - label 1\n"
-                                               "10 15 text - label 2\n");
+  // Given out of order; the box is the tallest label though it is not the
+  // farthest.
+  const std::string boxes = dir.write("boxes", "6 9 text 01 c\n0 4 box - ab\n");
   const std::string styled = dir.write("styled", "0 5 text 01;33 foo\n10 15 text 01;34 bar\n");
   expect_outputs(
       {
-          {{"art-ruler", "below", boxes},
-           "|~+~|     |~+~|     |~+~|\n"
-           "  |         |         |\n"
-           "  |      label 2  +---+---+\n"
-           "+-+-----+         |label 3|\n"
-           "|label 1|         +-------+\n"
-           "+-------+\n"},
-          {{"art-ruler", "--theme=unicode", "above", boxes},
-           "╭───────╮\n"
-           "│label 1│         ╭───────╮\n"
-           "╰─┬─────╯         │label 3│\n"
-           "  │      label 2  ╰───┬───╯\n"
-           "  │         │         │\n"
-           "├─┴─┤     ├─┴─┤     ├─┴─┤\n"},
+          {{"art-ruler", "--color", "above", boxes},
+           "+--+\n|ab|\n++-+   c\n |     \33[00;01m\33[K|\33[00m\33[K\n"
+           "|+~|  \33[00;01m\33[K|+|\33[00m\33[K\n"},
+          {{"art-ruler", "--theme=unicode", "below", boxes},
+           "├┬─┤  ├┬┤\n │     │\n╭┴─╮   c\n│ab│\n╰──╯\n"},
           {{"art-ruler", "--color", "below", styled},
            "\33[00;01;33m\33[K|~+~|\33[00m\33[K     \33[00;01;34m\33[K|~+~|\33[00m\33[K\n"
            "  \33[00;01;33m\33[K|\33[00m\33[K         \33[00;01;34m\33[K|\33[00m\33[K\n"
