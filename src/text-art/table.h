@@ -8,6 +8,7 @@
 #include "text-art/styled-string.h"
 #include "text-art/theme.h"
 
+#include <utility>
 #include <vector>
 
 namespace text_art {
@@ -18,7 +19,7 @@ class table_geometry;
 class table_cell_content {
 public:
   table_cell_content() = default;
-  explicit table_cell_content(styled_string &&text) : m_text(static_cast<styled_string &&>(text)) {}
+  explicit table_cell_content(styled_string &&text) : m_text(std::move(text)) {}
 
   grid_size get_canvas_size() const { return {m_text.calc_canvas_width(), 1}; }
   void paint_to_canvas(canvas &canvas, grid_pos pos) const { canvas.put_text(pos, m_text); }
@@ -27,6 +28,8 @@ private:
   styled_string m_text;
 };
 
+// The numbering is shared: 0 puts a text at the start of its room, 1 in
+// the middle (rounded towards the start), 2 at the end.
 enum class x_align { left, center, right };
 enum class y_align { top, center, bottom };
 
@@ -36,8 +39,7 @@ public:
   class cell_placement {
   public:
     cell_placement(grid_rect rect, table_cell_content &&content, x_align xa, y_align ya)
-        : m_rect(rect), m_content(static_cast<table_cell_content &&>(content)), m_x_align(xa),
-          m_y_align(ya) {}
+        : m_rect(rect), m_content(std::move(content)), m_x_align(xa), m_y_align(ya) {}
 
     const grid_rect &get_rect() const { return m_rect; }
     const table_cell_content &get_content() const { return m_content; }

@@ -42,9 +42,9 @@ private:
   grid_rect m_allocated_rect;
 };
 
-// Sizes WIDGET, places it at the origin and paints it onto a new canvas of
+// Sizes W, places it at the origin and paints it onto a new canvas of
 // its size.
-canvas render_to_canvas(widget &widget, const style_table &styles);
+canvas render_to_canvas(widget &w, const style_table &styles);
 
 // A widget that is what its one child is; without a child it is empty.
 class wrapper_widget : public widget {

@@ -246,3 +246,13 @@ TEST(RulerDeathTest, Contracts) {
   bad_style.add_label({0, 3}, styled_string(styles, "x"), 200);
   EXPECT_CONTRACT_FAILURE(bad_style.paint_to_canvas(c, {0, 0}, ascii), "styled_unichar");
 }
+
+// The debugging aid draws with box-drawing characters on standard error.
+TEST(Ruler, Debug) {
+  style_table styles;
+  horizontal_ruler r(placement::below);
+  r.add_label({0, 11}, styled_string(styles, "foo"), 0);
+  testing::internal::CaptureStderr();
+  r.debug(styles);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "├────┬────┤\n     │\n    foo\n\n");
+}

@@ -363,3 +363,13 @@ TEST(TableDeathTest, Contracts) {
   bad.set_cell({0, 0}, f.text("a"), x_align(3), y_align::top);
   EXPECT_CONTRACT_FAILURE(render(bad, ascii), "paint_cell_contents_to_canvas");
 }
+
+// The debugging aid draws with box-drawing characters on standard error.
+TEST(Table, Debug) {
+  fixture_texts f;
+  const table t = spans(f);
+  testing::internal::CaptureStderr();
+  t.debug();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "┌─────┐\n│ ABC │\n├───┬─┤\n│DE │F│\n├─┬─┼─┤\n│G│H│I│\n└─┴─┴─┘\n\n");
+}
