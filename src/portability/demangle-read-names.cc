@@ -247,7 +247,9 @@ demangle_node *read_mangled_name(demangle_reader &r, bool top_level) {
     return nullptr;
   if (!accept(r, 'Z'))
     return nullptr;
-  demangle_node *result = read_target(r);
+  char c = peek(r);
+  demangle_node *result =
+      c == 'G' || c == 'T' ? read_special_name(r) : read_encoding(r, top_level);
   if (top_level && (r.options & 0x1))
     result = read_clone_suffixes(r, result);
   return result;
