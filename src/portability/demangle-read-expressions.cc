@@ -115,6 +115,9 @@ namespace {
 
 // "sr" and its qualifier, then the unqualified name; the cursor after "sr".
 demangle_node *read_unresolved_name(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   char c = peek(r);
   demangle_node *qualifier;
   if (r.unresolved_name_mode != 0 &&
@@ -153,6 +156,9 @@ demangle_node *read_function_param(demangle_reader &r) {
 }
 
 demangle_node *read_braced_init_list(demangle_reader &r, bool typed) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *type = nullptr;
   if (typed) {
     type = read_type(r);
@@ -166,6 +172,9 @@ demangle_node *read_braced_init_list(demangle_reader &r, bool typed) {
 
 // An unqualified name, with template arguments when 'I' follows.
 demangle_node *read_name_with_arguments(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *name = read_unqualified_name(r, nullptr, nullptr);
   if (name && accept(r, 'I'))
     name = new_demangle_node(r, template_instance, name, read_template_args(r));
@@ -173,6 +182,9 @@ demangle_node *read_name_with_arguments(demangle_reader &r) {
 }
 
 demangle_node *read_unary_operation(demangle_reader &r, demangle_node *op) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   bool suffix = false;
   if (has_code(op, "pp") || has_code(op, "mm"))
     suffix = !accept(r, '_');
@@ -189,6 +201,9 @@ demangle_node *read_unary_operation(demangle_reader &r, demangle_node *op) {
 }
 
 demangle_node *read_binary_operation(demangle_reader &r, demangle_node *op) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   if (op->kind == vendor_operator)
     return nullptr;
   demangle_node *left;
@@ -215,6 +230,9 @@ demangle_node *read_binary_operation(demangle_reader &r, demangle_node *op) {
 }
 
 demangle_node *read_ternary_operation(demangle_reader &r, demangle_node *op) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *first, *second, *third;
   if (op->kind != operator_ref)
     return nullptr;
@@ -258,6 +276,9 @@ demangle_node *read_ternary_operation(demangle_reader &r, demangle_node *op) {
 }
 
 demangle_node *read_operation(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *op = read_operator(r);
   if (!op)
     return nullptr;
@@ -290,11 +311,19 @@ demangle_node *read_expression(demangle_reader &r) {
     return read_literal(r);
   if (c == 'T')
     return read_template_param(r);
-  if (c == 's' && (next == 'r' || next == 'p')) {
+  if (c == 's' && next == 'r') {
     advance(r, 2);
-    if (next == 'r')
-      return read_unresolved_name(r);
-    return new_demangle_node(r, pack_expansion, read_expression(r), nullptr);
+    return read_unresolved_name(r);
+  }
+  if (c == 's' && next == 'p') {
+    // A run of pack expansions is taken in a loop: a long one costs no stack.
+    size_t count = 0;
+    for (; at_pair(r, 's', 'p'); ++count)
+      advance(r, 2);
+    demangle_node *expression = read_expression(r);
+    while (expression && count-- > 0)
+      expression = new_demangle_node(r, pack_expansion, expression, nullptr);
+    return expression;
   }
   if (c == 'f' && next == 'p') {
     advance(r, 2);

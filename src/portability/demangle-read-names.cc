@@ -233,6 +233,9 @@ demangle_node *strip_member_qualifiers(demangle_node *node) {
 
 // A special name on 'G' or 'T', otherwise an encoding below the top level.
 demangle_node *read_target(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   char c = peek(r);
   return c == 'G' || c == 'T' ? read_special_name(r) : read_encoding(r, false);
 }
@@ -322,6 +325,9 @@ demangle_node *read_java_resource(demangle_reader &r) {
 }
 
 demangle_node *read_special_t(demangle_reader &r, char code) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node_kind kind;
   switch (code) {
   case 'V': kind = vtable; break;
@@ -355,6 +361,9 @@ demangle_node *read_special_t(demangle_reader &r, char code) {
 }
 
 demangle_node *read_special_g(demangle_reader &r, char code) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   switch (code) {
   case 'V': return new_demangle_node(r, guard_variable, read_name(r, false), nullptr);
   case 'R': {
@@ -400,6 +409,9 @@ namespace {
 
 // 'N' prefix [qualifiers] 'E', the cursor after the 'N'.
 demangle_node *read_nested_name(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *outer = nullptr;
   qualifier_chain chain{nullptr, nullptr};
   if (accept(r, 'H')) {
@@ -434,6 +446,9 @@ demangle_node *read_nested_name(demangle_reader &r) {
 
 // 'Z' encoding 'E' name-or-string, the cursor after the 'Z'.
 demangle_node *read_local_name(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *entity = read_target(r);
   if (!entity || !accept(r, 'E'))
     return nullptr;
@@ -581,6 +596,9 @@ namespace {
 
 // 'C' ['I' type] digit, or 'D' digit, named after the last name.
 demangle_node *read_structor_name(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   if (accept(r, 'C')) {
     bool inheriting = accept(r, 'I');
     char digit = peek(r);
@@ -646,6 +664,11 @@ demangle_node *read_lambda_parameter(demangle_reader &r, bool *bad) {
 // The declarations of a lambda template head linked through their right
 // children, as a lambda_template_head, or null when there are none.
 demangle_node *read_lambda_head(demangle_reader &r, bool *bad) {
+  rule_guard guard(r);
+  if (!guard.ok()) {
+    *bad = true;
+    return nullptr;
+  }
   demangle_node *first = nullptr;
   demangle_node **slot = &first;
   while (!*bad && at_lambda_parameter(r)) {
@@ -665,6 +688,9 @@ demangle_node *read_lambda_head(demangle_reader &r, bool *bad) {
 
 // "Ul" [head] parameters 'E' number, the cursor after the "Ul".
 demangle_node *read_closure_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   bool bad = false;
   demangle_node *head = read_lambda_head(r, &bad);
   if (bad)
@@ -686,6 +712,9 @@ demangle_node *read_closure_type(demangle_reader &r) {
 }
 
 demangle_node *read_unnamed(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   char which = peek(r, 1);
   if (which != 'e' && which != 'l' && which != 't')
     return nullptr;
@@ -720,6 +749,9 @@ demangle_node *read_structured_binding(demangle_reader &r) {
 }
 
 demangle_node *read_operator_name(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   bool on = at_pair(r, 'o', 'n');
   if (on)
     advance(r, 2);

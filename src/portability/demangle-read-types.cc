@@ -25,6 +25,9 @@ demangle_node_kind as_member_qualifier(demangle_node_kind kind) {
 
 // One qualifier at the cursor, without its qualified thing.
 demangle_node *read_one_qualifier(demangle_reader &r, bool member) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   char c = peek(r);
   advance(r);
   switch (c) {
@@ -80,6 +83,9 @@ namespace {
 // Qualifiers, then the qualified type; a ref-qualifier of a function type
 // moves outside so that it prints after the cv-qualifiers.
 demangle_node *read_qualified_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   qualifier_chain chain;
   if (!read_qualifiers(r, false, &chain))
     return nullptr;
@@ -97,11 +103,26 @@ demangle_node *read_qualified_type(demangle_reader &r) {
   return add_substitution(r, outer) ? outer : nullptr;
 }
 
+// NODE once added to the substitution table; null when it is null or the
+// table is full.
+demangle_node *as_candidate(demangle_reader &r, demangle_node *node) {
+  return node && add_substitution(r, node) ? node : nullptr;
+}
+
 bool is_builtin_letter(char c) {
   return is_lower_char(c) && c != 'k' && c != 'p' && c != 'q' && c != 'r' && c != 'u';
 }
 
+demangle_node *read_vendor_type(demangle_reader &r) {
+  advance(r); // 'u'
+  return new_demangle_node(r, vendor_type, read_source_name(r), nullptr);
+}
+
 demangle_node *read_array_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
+  advance(r); // 'A'
   demangle_node *dimension = nullptr;
   if (!accept(r, '_')) {
     if (is_digit_char(peek(r))) {
@@ -119,6 +140,10 @@ demangle_node *read_array_type(demangle_reader &r) {
 }
 
 demangle_node *read_member_pointer_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
+  advance(r); // 'M'
   demangle_node *class_type = read_type(r);
   if (!class_type)
     return nullptr;
@@ -127,6 +152,9 @@ demangle_node *read_member_pointer_type(demangle_reader &r) {
 
 // 'T' and its template arguments when 'I' follows; adds its candidates.
 demangle_node *read_template_param_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *reference = read_template_param(r);
   if (!reference)
     return nullptr;
@@ -158,6 +186,10 @@ demangle_node *read_template_param_type(demangle_reader &r) {
 }
 
 demangle_node *read_vendor_qualified_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
+  advance(r); // 'U'
   demangle_node *qualifier = read_source_name(r);
   if (qualifier && accept(r, 'I'))
     qualifier = new_demangle_node(r, template_instance, qualifier, read_template_args(r));
@@ -184,6 +216,9 @@ demangle_node *read_float_n_type(demangle_reader &r) {
 }
 
 demangle_node *read_vector_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   demangle_node *dimension;
   if (accept(r, '_'))
     dimension = read_expression_unit(r);
@@ -194,12 +229,12 @@ demangle_node *read_vector_type(demangle_reader &r) {
   return new_demangle_node(r, vector_type, dimension, read_type(r));
 }
 
-// Whether the 'D' type a code makes is a substitution candidate.
-bool d_code_is_candidate(char code) {
-  return code == 'T' || code == 't' || code == 'p' || code == 'v';
-}
-
+// The 'D' types; of them only decltype, pack expansions and vectors are
+// substitution candidates.
 demangle_node *read_d_type(demangle_reader &r) {
+  rule_guard guard(r);
+  if (!guard.ok())
+    return nullptr;
   char code = peek(r, 1);
   if (code == '\0')
     return nullptr;
@@ -210,9 +245,9 @@ demangle_node *read_d_type(demangle_reader &r) {
     demangle_node *expression = read_expression_unit(r);
     if (!expression || !accept(r, 'E'))
       return nullptr;
-    return new_demangle_node(r, decltype_of, expression, nullptr);
+    return as_candidate(r, new_demangle_node(r, decltype_of, expression, nullptr));
   }
-  case 'p': return new_demangle_node(r, pack_expansion, read_type(r), nullptr);
+  case 'p': return as_candidate(r, new_demangle_node(r, pack_expansion, read_type(r), nullptr));
   case 'a': return set_name_node(r, "auto", 4);
   case 'c': return set_name_node(r, "decltype(auto)", 14);
   case 'f': return new_builtin_node(r, &demangle_builtins[builtin_decimal32]);
@@ -224,9 +259,13 @@ demangle_node *read_d_type(demangle_reader &r) {
   case 'i': return new_builtin_node(r, &demangle_builtins[builtin_char32]);
   case 'n': return new_builtin_node(r, &demangle_builtins[builtin_nullptr]);
   case 'F': return read_float_n_type(r);
-  case 'v': return read_vector_type(r);
+  case 'v': return as_candidate(r, read_vector_type(r));
   default: return nullptr;
   }
+}
+
+bool is_type_modifier(char c) {
+  return c == 'O' || c == 'P' || c == 'R' || c == 'C' || c == 'G';
 }
 
 demangle_node_kind kind_of_type_modifier(char c) {
@@ -239,8 +278,22 @@ demangle_node_kind kind_of_type_modifier(char c) {
   }
 }
 
+// Wraps TYPE in the COUNT marks of RUN, innermost (last) first, and adds
+// each wrapped type to the substitution table, as a recursive reading would.
+demangle_node *wrap_type_modifiers(demangle_reader &r, const char *run, size_t count,
+                                   demangle_node *type) {
+  while (type && count > 0) {
+    type = new_demangle_node(r, kind_of_type_modifier(run[--count]), type, nullptr);
+    if (!add_substitution(r, type))
+      return nullptr;
+  }
+  return type;
+}
+
 } // namespace
 
+// Kept to a plain dispatch: every nested type passes through here, so its
+// frame is what deep input costs in stack.
 demangle_node *read_type(demangle_reader &r) {
   rule_guard guard(r);
   if (!guard.ok())
@@ -252,50 +305,32 @@ demangle_node *read_type(demangle_reader &r) {
     advance(r);
     return new_builtin_node(r, &demangle_builtins[size_t(c - 'a')]);
   }
-  demangle_node *type;
   switch (c) {
-  case 'u':
-    advance(r);
-    type = new_demangle_node(r, vendor_type, read_source_name(r), nullptr);
-    break;
-  case 'F': type = read_function_type(r); break;
-  case 'A':
-    advance(r);
-    type = read_array_type(r);
-    break;
-  case 'M':
-    advance(r);
-    type = read_member_pointer_type(r);
-    break;
+  case 'u': return as_candidate(r, read_vendor_type(r));
+  case 'F': return as_candidate(r, read_function_type(r));
+  case 'A': return as_candidate(r, read_array_type(r));
+  case 'M': return as_candidate(r, read_member_pointer_type(r));
   case 'T': return read_template_param_type(r);
   case 'O':
   case 'P':
   case 'R':
   case 'C':
-  case 'G':
-    advance(r);
-    type = new_demangle_node(r, kind_of_type_modifier(c), read_type(r), nullptr);
-    break;
-  case 'U':
-    if (is_digit_char(peek(r, 1))) {
+  case 'G': {
+    // A run of pointer, reference, complex and imaginary marks is taken in
+    // a loop, so a long chain costs one frame.
+    const char *run = r.cursor;
+    while (is_type_modifier(peek(r)))
       advance(r);
-      type = read_vendor_qualified_type(r);
-    } else {
-      type = read_unqualified_name(r, nullptr, nullptr);
-    }
-    break;
-  case 'D': {
-    bool candidate = d_code_is_candidate(peek(r, 1));
-    type = read_d_type(r);
-    if (!candidate || !type)
-      return type;
-    break;
+    size_t count = size_t(r.cursor - run);
+    return wrap_type_modifiers(r, run, count, read_type(r));
   }
+  case 'U':
+    if (is_digit_char(peek(r, 1)))
+      return as_candidate(r, read_vendor_qualified_type(r));
+    return as_candidate(r, read_unqualified_name(r, nullptr, nullptr));
+  case 'D': return read_d_type(r);
   default: return read_name(r, true);
   }
-  if (!type)
-    return nullptr;
-  return add_substitution(r, type) ? type : nullptr;
 }
 
 demangle_node *read_function_type(demangle_reader &r) {

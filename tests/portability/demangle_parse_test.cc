@@ -16,6 +16,7 @@
 namespace {
 
 using demangle_test::dump_parse;
+using demangle_test::parses;
 
 constexpr int with_parameters = demangle_with_parameters;
 
@@ -572,8 +573,8 @@ TEST(DemangleParse, FunctionTypeNestingLimit) {
     EXPECT_EQ(constructor_kind_of(deepest.c_str()), 1);
     EXPECT_EQ(constructor_kind_of(too_deep.c_str()), 0);
     std::string lifted = "_Z1f" + shape(2050);
-    EXPECT_EQ(dump_parse(lifted.c_str(), with_parameters), "failed");
-    EXPECT_NE(dump_parse(lifted.c_str(), with_parameters | demangle_no_recursion_limit), "failed");
+    EXPECT_FALSE(parses(lifted.c_str(), with_parameters));
+    EXPECT_TRUE(parses(lifted.c_str(), with_parameters | demangle_no_recursion_limit));
   }
 }
 
@@ -581,9 +582,9 @@ TEST(DemangleParse, LongInputsAreRefusedUnlessTheLimitIsLifted) {
   std::string longest = "_Z1f" + std::string(1020, 'i');
   std::string too_long = longest + "i";
   ASSERT_EQ(longest.size(), 1024u);
-  EXPECT_NE(dump_parse(longest.c_str(), with_parameters), "failed");
-  EXPECT_EQ(dump_parse(too_long.c_str(), with_parameters), "failed");
-  EXPECT_NE(dump_parse(too_long.c_str(), with_parameters | demangle_no_recursion_limit), "failed");
+  EXPECT_TRUE(parses(longest.c_str(), with_parameters));
+  EXPECT_FALSE(parses(too_long.c_str(), with_parameters));
+  EXPECT_TRUE(parses(too_long.c_str(), with_parameters | demangle_no_recursion_limit));
   // The structor queries have no size refusal.
   std::string long_constructor = "_ZN" + repeat("1A", 600) + "C1Ev";
   EXPECT_EQ(constructor_kind_of(long_constructor.c_str()), 1);
@@ -591,34 +592,40 @@ TEST(DemangleParse, LongInputsAreRefusedUnlessTheLimitIsLifted) {
 
 // Deep shapes of several megabytes end quickly with a result under every
 // option, in a parameter list and inside the name the structor queries
-// read: the reader counts the depth of every recursive rule.
+// read: the reader counts the depth of every recursive rule. A run of
+// pointer marks is read in a loop and so succeeds at any length.
 TEST(DemangleParse, DeepInputsEndWithAResult) {
   const size_t n = size_t(1) << 20;
-  const std::string types[] = {
-      repeat("P", 2 * n) + "i",
-      repeat("Dp", n) + "i",
-      repeat("N1AI", n / 2) + "i",
-      "DT" + repeat("ng", n) + "Li1EE",
-      "DT" + repeat("sp", n) + "fp_E",
-      repeat("F", n) + "v",
-      "N1AcvT_" + repeat("IT_", n / 2) + "EEv",
-      repeat("Z", n),
-      "N1AUl" + repeat("Tp", n) + "TyvE_E",
-      "N1AUl" + repeat("Tt", n) + "TyvE_E",
+  const struct {
+    std::string type;
+    bool reads;
+  } cases[] = {
+      {repeat("P", 2 * n) + "i", true},
+      {repeat("RK", n) + "i", false},
+      {repeat("Dp", n) + "i", false},
+      {repeat("N1AI", n / 2) + "i", false},
+      {"DT" + repeat("ng", n) + "Li1EE", false},
+      {"DT" + repeat("sp", n) + "fp_E", true},
+      {repeat("F", n) + "v", false},
+      {repeat("FvP", n / 2) + "i", false},
+      {"N1AcvT_" + repeat("IT_", n / 2) + "EEv", false},
+      {repeat("Z", n), false},
+      {"N1AUl" + repeat("Tp", n) + "TyvE_E", false},
+      {"N1AUl" + repeat("Tt", n) + "TyvE_E", false},
   };
-  for (const std::string &type : types) {
-    std::string function = "_Z1f" + type;
+  for (const auto &c : cases) {
+    std::string shape = c.type.substr(0, 12);
+    std::string function = "_Z1f" + c.type;
     for (int options : {with_parameters, with_parameters | demangle_java_style,
                         with_parameters | demangle_types_too}) {
       options |= demangle_no_recursion_limit;
-      EXPECT_EQ(dump_parse(function.c_str(), options), "failed") << type.substr(0, 12);
+      EXPECT_EQ(parses(function.c_str(), options), c.reads) << shape;
     }
-    EXPECT_EQ(dump_parse(type.c_str(), demangle_types_too | demangle_no_recursion_limit),
-              "failed")
-        << type.substr(0, 12);
-    std::string constructor = "_ZN1AI" + type + "EC1Ev";
-    EXPECT_EQ(constructor_kind_of(constructor.c_str()), 0) << type.substr(0, 12);
-    EXPECT_EQ(destructor_kind_of(constructor.c_str()), 0) << type.substr(0, 12);
+    EXPECT_EQ(parses(c.type.c_str(), demangle_types_too | demangle_no_recursion_limit), c.reads)
+        << shape;
+    std::string constructor = "_ZN1AI" + c.type + "EC1Ev";
+    EXPECT_EQ(constructor_kind_of(constructor.c_str()), c.reads ? 1 : 0) << shape;
+    EXPECT_EQ(destructor_kind_of(constructor.c_str()), 0) << shape;
   }
 }
 
@@ -627,11 +634,11 @@ TEST(DemangleParse, DeepInputsEndWithAResult) {
 // rule entries ends it.
 TEST(DemangleParse, NestedConversionsEndWithAResult) {
   std::string name = "_ZN1AcvT_" + repeat("IT_", 40) + "i" + repeat("E", 40) + "Ev";
-  EXPECT_EQ(dump_parse(name.c_str(), with_parameters), "failed");
+  EXPECT_FALSE(parses(name.c_str(), with_parameters));
   EXPECT_EQ(constructor_kind_of(name.c_str()), 0);
   // A few levels stay well inside the budget and are read.
   std::string shallow = "_ZN1AcvT_" + repeat("IT_", 3) + "IiE" + repeat("E", 3) + "Ev";
-  EXPECT_NE(dump_parse(shallow.c_str(), with_parameters), "failed");
+  EXPECT_TRUE(parses(shallow.c_str(), with_parameters));
 }
 
 // Every prefix and simple mutations of the examples; the sanitizer build
@@ -649,7 +656,7 @@ TEST(DemangleParse, PrefixesAndMutationsAreHandled) {
   const char replacements[] = {'_', 'E', 'S', 'I', 'T', '0', '9', 'Z', 'N', 'L', 'X', 'D'};
   auto run = [](const std::string &text) {
     for (int options : {0, with_parameters, int(demangle_types_too), demangle_java_style | 0x40000})
-      dump_parse(text.c_str(), options);
+      parses(text.c_str(), options);
     constructor_kind_of(text.c_str());
   };
   size_t parsed = 0;
@@ -665,7 +672,7 @@ TEST(DemangleParse, PrefixesAndMutationsAreHandled) {
         run(mutated);
       }
     }
-    parsed += dump_parse(example.c_str(), with_parameters) != "failed";
+    parsed += parses(example.c_str(), with_parameters);
   }
   EXPECT_GT(parsed, examples.size() / 2);
 }

@@ -108,4 +108,10 @@ inline std::string dump_parse(const char *text, int options) {
   return out;
 }
 
+// Whether TEXT reads into a tree under OPTIONS, without walking the tree
+// (deep trees would need a deep dump).
+inline bool parses(const char *text, int options) {
+  return demangle_parse(text, options, [](demangle_node *, int, void *) { return 1; }, nullptr);
+}
+
 } // namespace demangle_test
