@@ -14,12 +14,13 @@ inline constexpr size_t demangle_max_input_length = 1024;
 // The function-type rule fails when its nesting counter already exceeds this.
 inline constexpr int demangle_max_function_type_nesting = 2048;
 // Every rule on a recursive path counts its depth against this bound
-// whatever the options, so that no input can exhaust the stack: the largest
-// reader frame, about 600 bytes in a sanitizer build, times the bound stays
-// well inside a default 8 MiB stack. It admits 2049 function types nested
-// directly in one another (through return types, parameters, pointers and
-// references), five rules per level.
-inline constexpr int demangle_max_rule_depth = 10752;
+// whatever the options, so that no input can exhaust the stack. It admits
+// the deepest function-type nesting the limit above allows in every direct
+// shape (through return types, parameters, pointers and references: up to
+// five rules per level) inside a name of some depth of its own. The largest
+// reader frame of a sanitizer build, about 620 bytes, times the bound stays
+// inside a default 8 MiB stack.
+inline constexpr int demangle_max_rule_depth = 5 * (demangle_max_function_type_nesting + 1) + 250;
 // Each attempt may enter at most the larger of these many rules, so that
 // re-reading (template arguments inside a conversion operator) stays bounded.
 inline constexpr uint64_t demangle_min_rule_budget = 4194304;
