@@ -1,30 +1,52 @@
-# Thin wrapper around CMake; every rule builds through Ninja.
+# Thin wrapper around CMake; every rule builds through Ninja. Each target
+# first installs whatever a fresh Debian machine lacks (tools/install-deps).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS ?=
 
-.PHONY: all build check check-sanitize clean
+.PHONY: all deps build check check-sanitize fuzz bench clean
 
 all: build
 
-$(BUILD)/build.ninja:
+deps:
+	@tools/install-deps
+
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-build: $(BUILD)/build.ninja
+build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-$(SANITIZE_BUILD)/build.ninja:
+$(SANITIZE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 
-check-sanitize: $(SANITIZE_BUILD)/build.ninja
+check-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+$(FUZZ_BUILD)/build.ninja: | deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DWOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+# Builds only the fuzz targets and what they link, then runs each one for
+# FUZZ_SECONDS (all of them, or those named in FUZZ_TARGETS).
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wox_fuzz_all
+	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Benchmarks are never part of check; they build in the normal tree.
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target wox_bench_all
+	@set -e; for b in $(BUILD)/bench/bench-*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -43,3 +43,36 @@ macro(wox_add_subsystems)
     include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/${wox_area}.cmake OPTIONAL)
   endforeach()
 endmacro()
+
+# wox_fuzz_target(NAME [LIBS ...])
+# Called from fuzz/NAME.cmake for the libFuzzer entry point in fuzz/NAME.cc.
+# A fuzzing build (WOX_FUZZ) makes the libFuzzer program fuzz-NAME; every
+# other build makes fuzz-replay-NAME, which feeds the committed seeds and the
+# inputs that once failed through the same entry point as a CTest test.
+function(wox_fuzz_target name)
+  cmake_parse_arguments(W "" "" "LIBS" ${ARGN})
+  set(source ${PROJECT_SOURCE_DIR}/fuzz/${name}.cc)
+  if(WOX_FUZZ)
+    add_executable(fuzz-${name} ${source})
+    target_link_libraries(fuzz-${name} PRIVATE ${W_LIBS})
+    target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(wox_fuzz_all fuzz-${name})
+  else()
+    add_executable(fuzz-replay-${name} ${source} ${PROJECT_SOURCE_DIR}/fuzz/replay-main.cc)
+    target_link_libraries(fuzz-replay-${name} PRIVATE ${W_LIBS})
+    add_test(NAME fuzz_replay.${name}
+             COMMAND fuzz-replay-${name}
+                     ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}
+                     ${PROJECT_SOURCE_DIR}/fuzz/regressions/${name})
+  endif()
+endfunction()
+
+# wox_benchmark(NAME [LIBS ...])
+# Called from bench/NAME.cmake for the Google Benchmark program in
+# bench/NAME.cc; built and run only by `make bench`.
+function(wox_benchmark name)
+  cmake_parse_arguments(W "" "" "LIBS" ${ARGN})
+  add_executable(bench-${name} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/bench/${name}.cc)
+  target_link_libraries(bench-${name} PRIVATE ${W_LIBS} benchmark::benchmark_main)
+  add_dependencies(wox_bench_all bench-${name})
+endfunction()

@@ -1,0 +1,1 @@
+wox_fuzz_target(color-overrides LIBS wox_diagnostics)

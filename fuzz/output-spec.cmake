@@ -1,0 +1,1 @@
+wox_fuzz_target(output-spec LIBS wox_diagnostics)
