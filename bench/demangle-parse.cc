@@ -25,8 +25,8 @@ void read_names(benchmark::State &state) {
   size_t bytes = 0;
   for (auto _ : state) {
     for (const char *name : names) {
-      benchmark::DoNotOptimize(demangle_parse(name, demangle_with_parameters | demangle_verbose,
-                                              accept_tree, nullptr));
+      benchmark::DoNotOptimize(
+          demangle_parse(name, demangle_with_parameters | demangle_verbose, accept_tree, nullptr));
       bytes += std::char_traits<char>::length(name);
     }
   }
@@ -48,8 +48,9 @@ void read_long_name(benchmark::State &state) {
   for (int i = 0; i < 4096; ++i)
     name += "N1A1BE";
   for (auto _ : state)
-    benchmark::DoNotOptimize(demangle_parse(
-        name.c_str(), demangle_with_parameters | demangle_no_recursion_limit, accept_tree, nullptr));
+    benchmark::DoNotOptimize(demangle_parse(name.c_str(),
+                                            demangle_with_parameters | demangle_no_recursion_limit,
+                                            accept_tree, nullptr));
   state.SetBytesProcessed(int64_t(state.iterations() * name.size()));
 }
 BENCHMARK(read_long_name);

@@ -34,6 +34,15 @@ static_assert(required_children_of[array_type] == needs_right);
 static_assert(required_children_of[function_type] == needs_none);
 static_assert(required_children_of[identifier] == needs_both);
 
+// Takes a slot for KIND and lets FILL set its payload.
+template <typename F>
+demangle_node *make_node(demangle_reader &r, demangle_node_kind kind, F fill) {
+  demangle_node *node = take_node(r, kind);
+  if (node)
+    fill(*node);
+  return node;
+}
+
 } // namespace
 
 demangle_node *new_demangle_node(demangle_reader &r, demangle_node_kind kind, demangle_node *left,
@@ -43,29 +52,22 @@ demangle_node *new_demangle_node(demangle_reader &r, demangle_node_kind kind, de
   required_children needs = required_children_of[kind];
   if (((needs & needs_left) && !left) || ((needs & needs_right) && !right))
     return nullptr;
-  demangle_node *node = take_node(r, kind);
-  if (node)
-    node->u.children = {left, right};
-  return node;
+  return make_node(r, kind, [&](demangle_node &node) { node.u.children = {left, right}; });
 }
 
 demangle_node *set_name_node(demangle_reader &r, const char *text, int length) {
   if (!text || length <= 0)
     return nullptr;
-  demangle_node *node = take_node(r, identifier);
-  if (node)
-    node->u.text = {text, length};
-  return node;
+  return make_node(r, identifier, [&](demangle_node &node) { node.u.text = {text, length}; });
 }
 
 demangle_node *set_vendor_operator_node(demangle_reader &r, int operand_count,
                                         demangle_node *name) {
   if (operand_count < 0 || !name)
     return nullptr;
-  demangle_node *node = take_node(r, vendor_operator);
-  if (node)
-    node->u.vendor_operator = {operand_count, name};
-  return node;
+  return make_node(r, vendor_operator, [&](demangle_node &node) {
+    node.u.vendor_operator = {operand_count, name};
+  });
 }
 
 namespace {
@@ -74,10 +76,7 @@ demangle_node *new_structor_node(demangle_reader &r, demangle_node_kind kind, in
                                  demangle_node *name) {
   if (structor < structor_kind_first || structor > structor_kind_last || !name)
     return nullptr;
-  demangle_node *node = take_node(r, kind);
-  if (node)
-    node->u.structor = {structor, name};
-  return node;
+  return make_node(r, kind, [&](demangle_node &node) { node.u.structor = {structor, name}; });
 }
 
 } // namespace
@@ -91,61 +90,40 @@ demangle_node *set_destructor_node(demangle_reader &r, int kind, demangle_node *
 }
 
 demangle_node *new_number_node(demangle_reader &r, demangle_node_kind kind, int64_t number) {
-  demangle_node *node = take_node(r, kind);
-  if (node)
-    node->u.number = number;
-  return node;
+  return make_node(r, kind, [&](demangle_node &node) { node.u.number = number; });
 }
 
 demangle_node *new_character_node(demangle_reader &r, int32_t character) {
-  demangle_node *node = take_node(r, demangle_node_kind::character);
-  if (node)
-    node->u.character = character;
-  return node;
+  return make_node(r, demangle_node_kind::character,
+                   [&](demangle_node &node) { node.u.character = character; });
 }
 
 demangle_node *new_builtin_node(demangle_reader &r, const builtin_type_entry *entry) {
-  demangle_node *node = take_node(r, builtin_type);
-  if (node)
-    node->u.builtin = entry;
-  return node;
+  return make_node(r, builtin_type, [&](demangle_node &node) { node.u.builtin = entry; });
 }
 
-demangle_node *new_float_n_node(demangle_reader &r, const builtin_type_entry *entry,
-                                uint16_t width, char suffix) {
-  demangle_node *node = take_node(r, float_n_type);
-  if (node)
-    node->u.extended_builtin = {entry, width, suffix};
-  return node;
+demangle_node *new_float_n_node(demangle_reader &r, const builtin_type_entry *entry, uint16_t width,
+                                char suffix) {
+  return make_node(r, float_n_type, [&](demangle_node &node) {
+    node.u.extended_builtin = {entry, width, suffix};
+  });
 }
 
 demangle_node *new_std_abbreviation_node(demangle_reader &r, const char *text, int length) {
-  demangle_node *node = take_node(r, std_abbreviation);
-  if (node)
-    node->u.text = {text, length};
-  return node;
+  return make_node(r, std_abbreviation, [&](demangle_node &node) { node.u.text = {text, length}; });
 }
 
 demangle_node *new_operator_node(demangle_reader &r, const operator_entry *entry) {
-  demangle_node *node = take_node(r, operator_ref);
-  if (node)
-    node->u.op = entry;
-  return node;
+  return make_node(r, operator_ref, [&](demangle_node &node) { node.u.op = entry; });
 }
 
 demangle_node *new_numbered_node(demangle_reader &r, demangle_node_kind kind, demangle_node *child,
                                  int64_t number) {
-  demangle_node *node = take_node(r, kind);
-  if (node)
-    node->u.numbered = {child, number};
-  return node;
+  return make_node(r, kind, [&](demangle_node &node) { node.u.numbered = {child, number}; });
 }
 
 demangle_node *new_unnamed_enum_node(demangle_reader &r, demangle_node *type, demangle_node *name) {
-  demangle_node *node = take_node(r, unnamed_enum);
-  if (node)
-    node->u.children = {type, name};
-  return node;
+  return make_node(r, unnamed_enum, [&](demangle_node &node) { node.u.children = {type, name}; });
 }
 
 bool add_substitution(demangle_reader &r, demangle_node *node) {

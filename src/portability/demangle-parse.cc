@@ -1,8 +1,8 @@
 // The reading half of the demangler's entry points: classification, the
 // size refusal, the per-attempt pools, the read, the leftover check and the
 // single retry; and the structor-kind queries.
-#include "portability/demangle.h"
 #include "portability/demangle-rules.h"
+#include "portability/demangle.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,13 @@ using namespace demangle_rules;
 
 namespace {
 
-enum class input_class { mangled_name, global_constructors, global_destructors, bare_type, refused };
+enum class input_class {
+  mangled_name,
+  global_constructors,
+  global_destructors,
+  bare_type,
+  refused
+};
 
 input_class classify(const char *text, size_t length, int options) {
   if (length >= 2 && text[0] == '_' && text[1] == 'Z')
@@ -27,7 +33,8 @@ input_class classify(const char *text, size_t length, int options) {
 class attempt_pools {
 public:
   explicit attempt_pools(demangle_reader &r) {
-    nodes = static_cast<demangle_node *>(std::malloc(sizeof(demangle_node) * (r.node_capacity + 1)));
+    nodes =
+        static_cast<demangle_node *>(std::malloc(sizeof(demangle_node) * (r.node_capacity + 1)));
     substitutions = static_cast<demangle_node **>(
         std::malloc(sizeof(demangle_node *) * (r.substitution_capacity + 1)));
     r.nodes = nodes;
@@ -81,10 +88,18 @@ int demangle_parse(const char *text, int options, demangle_tree_consumer consume
       return 0;
     demangle_node *root;
     switch (input) {
-    case input_class::bare_type: root = read_type(r); break;
-    case input_class::mangled_name: root = read_mangled_name(r, true); break;
-    case input_class::global_constructors: root = read_global_symbol(r, global_constructors); break;
-    default: root = read_global_symbol(r, global_destructors); break;
+    case input_class::bare_type:
+      root = read_type(r);
+      break;
+    case input_class::mangled_name:
+      root = read_mangled_name(r, true);
+      break;
+    case input_class::global_constructors:
+      root = read_global_symbol(r, global_constructors);
+      break;
+    default:
+      root = read_global_symbol(r, global_destructors);
+      break;
     }
     if (r.exhausted)
       root = nullptr;
@@ -113,12 +128,21 @@ int find_structor_kinds(const char *text, int *constructor_kind, int *destructor
   while (node) {
     switch (node->kind) {
     case qualified_name:
-    case local_name: node = node->right(); break;
+    case local_name:
+      node = node->right();
+      break;
     case name_with_type:
-    case template_instance: node = node->left(); break;
-    case constructor: *constructor_kind = node->u.structor.kind; return 1;
-    case destructor: *destructor_kind = node->u.structor.kind; return 1;
-    default: return 0;
+    case template_instance:
+      node = node->left();
+      break;
+    case constructor:
+      *constructor_kind = node->u.structor.kind;
+      return 1;
+    case destructor:
+      *destructor_kind = node->u.structor.kind;
+      return 1;
+    default:
+      return 0;
     }
   }
   return 0;

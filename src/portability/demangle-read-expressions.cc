@@ -286,17 +286,29 @@ demangle_node *read_operation(demangle_reader &r) {
     return new_demangle_node(r, unary_expression, op, read_type(r));
   int operands;
   switch (op->kind) {
-  case operator_ref: operands = op->u.op->operand_count; break;
-  case vendor_operator: operands = op->u.vendor_operator.operand_count; break;
-  case cast_operator: operands = 1; break;
-  default: return nullptr; // a conversion operator is no expression
+  case operator_ref:
+    operands = op->u.op->operand_count;
+    break;
+  case vendor_operator:
+    operands = op->u.vendor_operator.operand_count;
+    break;
+  case cast_operator:
+    operands = 1;
+    break;
+  default:
+    return nullptr; // a conversion operator is no expression
   }
   switch (operands) {
-  case 0: return new_demangle_node(r, nullary_expression, op, nullptr);
-  case 1: return read_unary_operation(r, op);
-  case 2: return read_binary_operation(r, op);
-  case 3: return read_ternary_operation(r, op);
-  default: return nullptr;
+  case 0:
+    return new_demangle_node(r, nullary_expression, op, nullptr);
+  case 1:
+    return read_unary_operation(r, op);
+  case 2:
+    return read_binary_operation(r, op);
+  case 3:
+    return read_ternary_operation(r, op);
+  default:
+    return nullptr;
   }
 }
 

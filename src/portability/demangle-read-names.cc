@@ -251,8 +251,7 @@ demangle_node *read_mangled_name(demangle_reader &r, bool top_level) {
   if (!accept(r, 'Z'))
     return nullptr;
   char c = peek(r);
-  demangle_node *result =
-      c == 'G' || c == 'T' ? read_special_name(r) : read_encoding(r, top_level);
+  demangle_node *result = c == 'G' || c == 'T' ? read_special_name(r) : read_encoding(r, top_level);
   if (top_level && (r.options & 0x1))
     result = read_clone_suffixes(r, result);
   return result;
@@ -330,12 +329,24 @@ demangle_node *read_special_t(demangle_reader &r, char code) {
     return nullptr;
   demangle_node_kind kind;
   switch (code) {
-  case 'V': kind = vtable; break;
-  case 'T': kind = vtt; break;
-  case 'I': kind = typeinfo; break;
-  case 'S': kind = typeinfo_name; break;
-  case 'F': kind = typeinfo_function; break;
-  case 'J': kind = java_class; break;
+  case 'V':
+    kind = vtable;
+    break;
+  case 'T':
+    kind = vtt;
+    break;
+  case 'I':
+    kind = typeinfo;
+    break;
+  case 'S':
+    kind = typeinfo_name;
+    break;
+  case 'F':
+    kind = typeinfo_function;
+    break;
+  case 'J':
+    kind = java_class;
+    break;
   case 'h':
   case 'v':
     if (!read_call_offset(r, code))
@@ -352,10 +363,14 @@ demangle_node *read_special_t(demangle_reader &r, char code) {
       return nullptr;
     return new_demangle_node(r, construction_vtable, read_type(r), first);
   }
-  case 'H': return new_demangle_node(r, tls_init, read_name(r, false), nullptr);
-  case 'W': return new_demangle_node(r, tls_wrapper, read_name(r, false), nullptr);
-  case 'A': return new_demangle_node(r, template_param_object, read_template_arg(r), nullptr);
-  default: return nullptr;
+  case 'H':
+    return new_demangle_node(r, tls_init, read_name(r, false), nullptr);
+  case 'W':
+    return new_demangle_node(r, tls_wrapper, read_name(r, false), nullptr);
+  case 'A':
+    return new_demangle_node(r, template_param_object, read_template_arg(r), nullptr);
+  default:
+    return nullptr;
   }
   return new_demangle_node(r, kind, read_type(r), nullptr);
 }
@@ -365,7 +380,8 @@ demangle_node *read_special_g(demangle_reader &r, char code) {
   if (!guard.ok())
     return nullptr;
   switch (code) {
-  case 'V': return new_demangle_node(r, guard_variable, read_name(r, false), nullptr);
+  case 'V':
+    return new_demangle_node(r, guard_variable, read_name(r, false), nullptr);
   case 'R': {
     demangle_node *name = read_name(r, false);
     if (!name)
@@ -373,7 +389,8 @@ demangle_node *read_special_g(demangle_reader &r, char code) {
     return new_demangle_node(r, reference_temporary, name,
                              new_number_node(r, number, read_number(r)));
   }
-  case 'A': return new_demangle_node(r, hidden_alias, read_target(r), nullptr);
+  case 'A':
+    return new_demangle_node(r, hidden_alias, read_target(r), nullptr);
   case 'T': {
     char which = peek(r);
     if (which)
@@ -387,8 +404,10 @@ demangle_node *read_special_g(demangle_reader &r, char code) {
       return nullptr;
     return new_demangle_node(r, module_initializer, module, nullptr);
   }
-  case 'r': return read_java_resource(r);
-  default: return nullptr;
+  case 'r':
+    return read_java_resource(r);
+  default:
+    return nullptr;
   }
 }
 
@@ -422,8 +441,8 @@ demangle_node *read_nested_name(demangle_reader &r) {
     if (!read_qualifiers(r, true, &chain))
       return nullptr;
     if (peek(r) == 'R' || peek(r) == 'O') {
-      outer = new_demangle_node(r, peek(r) == 'R' ? lvalue_ref_member : rvalue_ref_member,
-                                nullptr, nullptr);
+      outer = new_demangle_node(r, peek(r) == 'R' ? lvalue_ref_member : rvalue_ref_member, nullptr,
+                                nullptr);
       if (!outer)
         return nullptr;
       advance(r);
@@ -472,8 +491,7 @@ demangle_node *read_local_name(demangle_reader &r) {
     if (default_argument >= 0)
       name = new_numbered_node(r, default_argument_scope, name, default_argument);
   }
-  if (entity->kind == name_with_type && entity->right() &&
-      entity->right()->kind == function_type)
+  if (entity->kind == name_with_type && entity->right() && entity->right()->kind == function_type)
     entity->right()->u.children.left = nullptr;
   return new_demangle_node(r, local_name, entity, name);
 }
@@ -613,12 +631,23 @@ demangle_node *read_structor_name(demangle_reader &r) {
     return nullptr;
   int kind;
   switch (peek(r)) {
-  case '0': kind = 1; break;
-  case '1': kind = 2; break;
-  case '2': kind = 3; break;
-  case '4': kind = 4; break;
-  case '5': kind = 5; break;
-  default: return nullptr;
+  case '0':
+    kind = 1;
+    break;
+  case '1':
+    kind = 2;
+    break;
+  case '2':
+    kind = 3;
+    break;
+  case '4':
+    kind = 4;
+    break;
+  case '5':
+    kind = 5;
+    break;
+  default:
+    return nullptr;
   }
   advance(r);
   return set_destructor_node(r, kind, r.last_name);
@@ -642,8 +671,12 @@ demangle_node *read_lambda_parameter(demangle_reader &r, bool *bad) {
   advance(r, 2);
   demangle_node *node = nullptr;
   switch (which) {
-  case 'y': node = new_demangle_node(r, lambda_type_parm, nullptr, nullptr); break;
-  case 'n': node = new_demangle_node(r, lambda_non_type_parm, read_type(r), nullptr); break;
+  case 'y':
+    node = new_demangle_node(r, lambda_type_parm, nullptr, nullptr);
+    break;
+  case 'n':
+    node = new_demangle_node(r, lambda_non_type_parm, read_type(r), nullptr);
+    break;
   case 't': {
     demangle_node *head = read_lambda_head(r, bad);
     if (!*bad && accept(r, 'E'))

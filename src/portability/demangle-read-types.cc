@@ -16,10 +16,14 @@ bool starts_with_qualifier(const demangle_reader &r) {
 
 demangle_node_kind as_member_qualifier(demangle_node_kind kind) {
   switch (kind) {
-  case restrict_qualified: return restrict_member;
-  case volatile_qualified: return volatile_member;
-  case const_qualified: return const_member;
-  default: return kind;
+  case restrict_qualified:
+    return restrict_member;
+  case volatile_qualified:
+    return volatile_member;
+  case const_qualified:
+    return const_member;
+  default:
+    return kind;
   }
 }
 
@@ -31,16 +35,22 @@ demangle_node *read_one_qualifier(demangle_reader &r, bool member) {
   char c = peek(r);
   advance(r);
   switch (c) {
-  case 'r': return new_demangle_node(r, member ? restrict_member : restrict_qualified, nullptr, nullptr);
-  case 'V': return new_demangle_node(r, member ? volatile_member : volatile_qualified, nullptr, nullptr);
-  case 'K': return new_demangle_node(r, member ? const_member : const_qualified, nullptr, nullptr);
-  default: break;
+  case 'r':
+    return new_demangle_node(r, member ? restrict_member : restrict_qualified, nullptr, nullptr);
+  case 'V':
+    return new_demangle_node(r, member ? volatile_member : volatile_qualified, nullptr, nullptr);
+  case 'K':
+    return new_demangle_node(r, member ? const_member : const_qualified, nullptr, nullptr);
+  default:
+    break;
   }
   char code = peek(r);
   advance(r);
   switch (code) {
-  case 'x': return new_demangle_node(r, transaction_safe_member, nullptr, nullptr);
-  case 'o': return new_demangle_node(r, noexcept_member, nullptr, nullptr);
+  case 'x':
+    return new_demangle_node(r, transaction_safe_member, nullptr, nullptr);
+  case 'o':
+    return new_demangle_node(r, noexcept_member, nullptr, nullptr);
   case 'O': {
     demangle_node *condition = read_expression_unit(r);
     if (!condition || !accept(r, 'E'))
@@ -181,7 +191,8 @@ demangle_node *read_template_param_type(demangle_reader &r) {
   if (!add_substitution(r, reference))
     return nullptr;
   advance(r);
-  demangle_node *instance = new_demangle_node(r, template_instance, reference, read_template_args(r));
+  demangle_node *instance =
+      new_demangle_node(r, template_instance, reference, read_template_args(r));
   return add_substitution(r, instance) ? instance : nullptr;
 }
 
@@ -247,20 +258,34 @@ demangle_node *read_d_type(demangle_reader &r) {
       return nullptr;
     return as_candidate(r, new_demangle_node(r, decltype_of, expression, nullptr));
   }
-  case 'p': return as_candidate(r, new_demangle_node(r, pack_expansion, read_type(r), nullptr));
-  case 'a': return set_name_node(r, "auto", 4);
-  case 'c': return set_name_node(r, "decltype(auto)", 14);
-  case 'f': return new_builtin_node(r, &demangle_builtins[builtin_decimal32]);
-  case 'd': return new_builtin_node(r, &demangle_builtins[builtin_decimal64]);
-  case 'e': return new_builtin_node(r, &demangle_builtins[builtin_decimal128]);
-  case 'h': return new_builtin_node(r, &demangle_builtins[builtin_half]);
-  case 'u': return new_builtin_node(r, &demangle_builtins[builtin_char8]);
-  case 's': return new_builtin_node(r, &demangle_builtins[builtin_char16]);
-  case 'i': return new_builtin_node(r, &demangle_builtins[builtin_char32]);
-  case 'n': return new_builtin_node(r, &demangle_builtins[builtin_nullptr]);
-  case 'F': return read_float_n_type(r);
-  case 'v': return as_candidate(r, read_vector_type(r));
-  default: return nullptr;
+  case 'p':
+    return as_candidate(r, new_demangle_node(r, pack_expansion, read_type(r), nullptr));
+  case 'a':
+    return set_name_node(r, "auto", 4);
+  case 'c':
+    return set_name_node(r, "decltype(auto)", 14);
+  case 'f':
+    return new_builtin_node(r, &demangle_builtins[builtin_decimal32]);
+  case 'd':
+    return new_builtin_node(r, &demangle_builtins[builtin_decimal64]);
+  case 'e':
+    return new_builtin_node(r, &demangle_builtins[builtin_decimal128]);
+  case 'h':
+    return new_builtin_node(r, &demangle_builtins[builtin_half]);
+  case 'u':
+    return new_builtin_node(r, &demangle_builtins[builtin_char8]);
+  case 's':
+    return new_builtin_node(r, &demangle_builtins[builtin_char16]);
+  case 'i':
+    return new_builtin_node(r, &demangle_builtins[builtin_char32]);
+  case 'n':
+    return new_builtin_node(r, &demangle_builtins[builtin_nullptr]);
+  case 'F':
+    return read_float_n_type(r);
+  case 'v':
+    return as_candidate(r, read_vector_type(r));
+  default:
+    return nullptr;
   }
 }
 
@@ -270,11 +295,16 @@ bool is_type_modifier(char c) {
 
 demangle_node_kind kind_of_type_modifier(char c) {
   switch (c) {
-  case 'O': return rvalue_reference_to;
-  case 'P': return pointer_to;
-  case 'R': return lvalue_reference_to;
-  case 'C': return complex_of;
-  default: return imaginary_of; // 'G'
+  case 'O':
+    return rvalue_reference_to;
+  case 'P':
+    return pointer_to;
+  case 'R':
+    return lvalue_reference_to;
+  case 'C':
+    return complex_of;
+  default:
+    return imaginary_of; // 'G'
   }
 }
 
@@ -306,11 +336,16 @@ demangle_node *read_type(demangle_reader &r) {
     return new_builtin_node(r, &demangle_builtins[size_t(c - 'a')]);
   }
   switch (c) {
-  case 'u': return as_candidate(r, read_vendor_type(r));
-  case 'F': return as_candidate(r, read_function_type(r));
-  case 'A': return as_candidate(r, read_array_type(r));
-  case 'M': return as_candidate(r, read_member_pointer_type(r));
-  case 'T': return read_template_param_type(r);
+  case 'u':
+    return as_candidate(r, read_vendor_type(r));
+  case 'F':
+    return as_candidate(r, read_function_type(r));
+  case 'A':
+    return as_candidate(r, read_array_type(r));
+  case 'M':
+    return as_candidate(r, read_member_pointer_type(r));
+  case 'T':
+    return read_template_param_type(r);
   case 'O':
   case 'P':
   case 'R':
@@ -328,8 +363,10 @@ demangle_node *read_type(demangle_reader &r) {
     if (is_digit_char(peek(r, 1)))
       return as_candidate(r, read_vendor_qualified_type(r));
     return as_candidate(r, read_unqualified_name(r, nullptr, nullptr));
-  case 'D': return read_d_type(r);
-  default: return read_name(r, true);
+  case 'D':
+    return read_d_type(r);
+  default:
+    return read_name(r, true);
   }
 }
 
@@ -351,8 +388,8 @@ demangle_node *read_function_type(demangle_reader &r) {
   if (!type)
     return nullptr;
   if (peek(r) == 'R' || peek(r) == 'O') {
-    type = new_demangle_node(r, peek(r) == 'R' ? lvalue_ref_member : rvalue_ref_member, type,
-                             nullptr);
+    type =
+        new_demangle_node(r, peek(r) == 'R' ? lvalue_ref_member : rvalue_ref_member, type, nullptr);
     advance(r);
   }
   return type && accept(r, 'E') ? type : nullptr;
@@ -445,10 +482,14 @@ demangle_node *read_template_arg(demangle_reader &r) {
     demangle_node *expression = read_expression_unit(r);
     return expression && accept(r, 'E') ? expression : nullptr;
   }
-  case 'L': return read_literal(r);
+  case 'L':
+    return read_literal(r);
   case 'I':
-  case 'J': advance(r); return read_template_args(r);
-  default: return read_type(r);
+  case 'J':
+    advance(r);
+    return read_template_args(r);
+  default:
+    return read_type(r);
   }
 }
 

@@ -98,15 +98,14 @@ inline demangle_node *take_node(demangle_reader &r, demangle_node_kind kind) {
 demangle_node *new_demangle_node(demangle_reader &r, demangle_node_kind kind, demangle_node *left,
                                  demangle_node *right);
 demangle_node *set_name_node(demangle_reader &r, const char *text, int length);
-demangle_node *set_vendor_operator_node(demangle_reader &r, int operand_count,
-                                        demangle_node *name);
+demangle_node *set_vendor_operator_node(demangle_reader &r, int operand_count, demangle_node *name);
 demangle_node *set_constructor_node(demangle_reader &r, int kind, demangle_node *name);
 demangle_node *set_destructor_node(demangle_reader &r, int kind, demangle_node *name);
 demangle_node *new_number_node(demangle_reader &r, demangle_node_kind kind, int64_t number);
 demangle_node *new_character_node(demangle_reader &r, int32_t character);
 demangle_node *new_builtin_node(demangle_reader &r, const builtin_type_entry *entry);
-demangle_node *new_float_n_node(demangle_reader &r, const builtin_type_entry *entry,
-                                uint16_t width, char suffix);
+demangle_node *new_float_n_node(demangle_reader &r, const builtin_type_entry *entry, uint16_t width,
+                                char suffix);
 demangle_node *new_std_abbreviation_node(demangle_reader &r, const char *text, int length);
 demangle_node *new_operator_node(demangle_reader &r, const operator_entry *entry);
 demangle_node *new_numbered_node(demangle_reader &r, demangle_node_kind kind, demangle_node *child,

@@ -72,6 +72,8 @@ const parse_case names_cases[] = {
      "(name_with_type \"f\" (function_type nil (argument_list (std_abbreviation "
      "\"std::basic_string<char, std::char_traits<char>, std::allocator<char> >\"))))"},
     {"_ZSt4cout", with_parameters, "(qualified_name \"std\" \"cout\")"},
+    {"_Z3foo$v", with_parameters | demangle_java_style,
+     "(name_with_type \"foo\" (function_type nil (argument_list nil)))"},
     {"_ZL3foov", with_parameters,
      "(name_with_type \"foo\" (function_type nil (argument_list nil)))"},
     {"_Z3fooB5cxx11v", with_parameters,
@@ -175,6 +177,7 @@ const parse_case special_cases[] = {
      "(guard_variable (local_name (name_with_type \"f\" (function_type nil (argument_list nil))) "
      "\"x\"))"},
     {"_ZGR1x", 0, "(reference_temporary \"x\" (number 0))"},
+    {"_ZGR1x5", with_parameters, "(reference_temporary \"x\" (number 5))"},
     {"_ZGA1fv", with_parameters,
      "(hidden_alias (name_with_type \"f\" (function_type nil (argument_list nil))))"},
     {"_ZGTt1fv", with_parameters,
@@ -275,7 +278,8 @@ const parse_case type_cases[] = {
      "1)))))"},
     {"_Z1fDp1A", with_parameters,
      "(name_with_type \"f\" (function_type nil (argument_list (pack_expansion \"A\"))))"},
-    {"_Z1fDa", with_parameters, "(name_with_type \"f\" (function_type nil (argument_list \"auto\")))"},
+    {"_Z1fDa", with_parameters,
+     "(name_with_type \"f\" (function_type nil (argument_list \"auto\")))"},
     {"_Z1fDc", with_parameters,
      "(name_with_type \"f\" (function_type nil (argument_list \"decltype(auto)\")))"},
     {"_Z1fv", with_parameters, "(name_with_type \"f\" (function_type nil (argument_list nil)))"},
@@ -342,16 +346,16 @@ const expression_case expression_cases[] = {
     {"cvi_Li1ELi2EE",
      "(unary_expression (cast_operator {int}) (argument_list (literal {int} \"1\") (literal {int} "
      "\"2\")))"},
-    {"scifp_", "(binary_expression (operator_ref sc) (binary_operands {int} (function_param_ref 1)))"},
+    {"scifp_",
+     "(binary_expression (operator_ref sc) (binary_operands {int} (function_param_ref 1)))"},
     {"flplfp_",
      "(binary_expression (operator_ref fl) (binary_operands (operator_ref pl) (function_param_ref "
      "1)))"},
     {"fLplfp_fp0_",
      "(ternary_expression (operator_ref fL) (ternary_operands_first (operator_ref pl) "
      "(ternary_operands_rest (function_param_ref 1) (function_param_ref 2))))"},
-    {"nw_iE",
-     "(ternary_expression (operator_ref nw) (ternary_operands_first (argument_list nil) "
-     "(ternary_operands_rest {int})))"},
+    {"nw_iE", "(ternary_expression (operator_ref nw) (ternary_operands_first (argument_list nil) "
+              "(ternary_operands_rest {int})))"},
     {"nw_ipiLi1EE",
      "(ternary_expression (operator_ref nw) (ternary_operands_first (argument_list nil) "
      "(ternary_operands_rest {int} (argument_list (literal {int} \"1\")))))"},
@@ -365,14 +369,13 @@ const expression_case expression_cases[] = {
     {"dXLi0ELi1ELi2E",
      "(ternary_expression (operator_ref dX) (ternary_operands_first (literal {int} \"0\") "
      "(ternary_operands_rest (literal {int} \"1\") (literal {int} \"2\"))))"},
-    {"ppfp_",
-     "(unary_expression (operator_ref pp) (binary_operands (function_param_ref 1) "
-     "(function_param_ref 1)))"},
+    {"ppfp_", "(unary_expression (operator_ref pp) (binary_operands (function_param_ref 1) "
+              "(function_param_ref 1)))"},
     {"pp_fp_", "(unary_expression (operator_ref pp) (function_param_ref 1))"},
-    {"dtfp_1x", "(binary_expression (operator_ref dt) (binary_operands (function_param_ref 1) \"x\"))"},
-    {"ptfp_gsfp_",
-     "(binary_expression (operator_ref pt) (binary_operands (function_param_ref 1) "
-     "(unary_expression (operator_ref gs) (function_param_ref 1))))"},
+    {"dtfp_1x",
+     "(binary_expression (operator_ref dt) (binary_operands (function_param_ref 1) \"x\"))"},
+    {"ptfp_gsfp_", "(binary_expression (operator_ref pt) (binary_operands (function_param_ref 1) "
+                   "(unary_expression (operator_ref gs) (function_param_ref 1))))"},
     {"clL_Z1gvEfp_E",
      "(binary_expression (operator_ref cl) (binary_operands (name_with_type \"g\" (function_type "
      "nil (argument_list nil))) (argument_list (function_param_ref 1))))"},
@@ -456,10 +459,10 @@ const parse_case substitution_cases[] = {
 
 // The same names with a back-reference one past the last candidate.
 const char *const missing_candidate_cases[] = {
-    "_Z1fPKiS1_", "_ZN1A1B1fES1_", "_Z1fI1AEvS1_", "_Z1fN1AUt_ES2_", "_Z1fUt_S1_",
-    "_Z1fUlvE_S0_", "_Z1fIiEvT_S1_", "_Z1fIiEvT_IiES2_", "_Z1fIJiEEvDpT_S2_",
-    "_Z1fPFvvES1_", "_Z1fSt1AS0_", "_Z1fSsB1xS0_", "_Z1fiS_", "_Z1fDnS_", "_Z1fSsS_",
-    "_Z1fDaS_", "_Z1fS1_",
+    "_Z1fPKiS1_",   "_ZN1A1B1fES1_", "_Z1fI1AEvS1_",     "_Z1fN1AUt_ES2_",    "_Z1fUt_S1_",
+    "_Z1fUlvE_S0_", "_Z1fIiEvT_S1_", "_Z1fIiEvT_IiES2_", "_Z1fIJiEEvDpT_S2_", "_Z1fPFvvES1_",
+    "_Z1fSt1AS0_",  "_Z1fSsB1xS0_",  "_Z1fiS_",          "_Z1fDnS_",          "_Z1fSsS_",
+    "_Z1fDaS_",     "_Z1fS1_",
 };
 
 TEST(DemangleParse, SubstitutionCandidatesAndLastName) {
@@ -515,6 +518,7 @@ const failure_case failure_cases[] = {
     {"", demangle_types_too},
     {"Z1fv", with_parameters},
     {"_ZTX", with_parameters},
+    {"_Z3foo$v", with_parameters}, // '$' is skipped only in the Java forms
     {"_ZG", with_parameters},
     {"_ZT", with_parameters},
 };
@@ -531,14 +535,29 @@ struct structor_case {
 };
 
 const structor_case structor_cases[] = {
-    {"_ZN3FooC1Ev", 1, 0}, {"_ZN3FooC2Ev", 2, 0}, {"_ZN3FooC3Ev", 3, 0},
-    {"_ZN3FooC4Ev", 4, 0}, {"_ZN3FooC5Ev", 5, 0}, {"_ZN3FooD0Ev", 0, 1},
-    {"_ZN3FooD1Ev", 0, 2}, {"_ZN3FooD2Ev", 0, 3}, {"_ZN3FooD4Ev", 0, 4},
-    {"_ZN3FooD5Ev", 0, 5}, {"_ZN3FooD3Ev", 0, 0}, {"_ZN3FooC6Ev", 0, 0},
-    {"_ZN3Foo3barEv", 0, 0}, {"_ZNK3FooD1Ev", 0, 2}, {"_ZN3FooC1IiEEv", 1, 0},
-    {"_ZZ1fvEN1AC2Ev", 2, 0}, {"_ZNSsC1Ev", 1, 0}, {"_ZN1DCI11BEi", 1, 0},
+    {"_ZN3FooC1Ev", 1, 0},
+    {"_ZN3FooC2Ev", 2, 0},
+    {"_ZN3FooC3Ev", 3, 0},
+    {"_ZN3FooC4Ev", 4, 0},
+    {"_ZN3FooC5Ev", 5, 0},
+    {"_ZN3FooD0Ev", 0, 1},
+    {"_ZN3FooD1Ev", 0, 2},
+    {"_ZN3FooD2Ev", 0, 3},
+    {"_ZN3FooD4Ev", 0, 4},
+    {"_ZN3FooD5Ev", 0, 5},
+    {"_ZN3FooD3Ev", 0, 0},
+    {"_ZN3FooC6Ev", 0, 0},
+    {"_ZN3Foo3barEv", 0, 0},
+    {"_ZNK3FooD1Ev", 0, 2},
+    {"_ZN3FooC1IiEEv", 1, 0},
+    {"_ZZ1fvEN1AC2Ev", 2, 0},
+    {"_ZNSsC1Ev", 1, 0},
+    {"_ZN1DCI11BEi", 1, 0},
     {"_ZN3FooC2EvX", 2, 0}, // text after the name is not read
-    {"_ZTV3Foo", 0, 0}, {"_Z1fv", 0, 0}, {"Foo", 0, 0}, {"", 0, 0},
+    {"_ZTV3Foo", 0, 0},
+    {"_Z1fv", 0, 0},
+    {"Foo", 0, 0},
+    {"", 0, 0},
 };
 
 TEST(DemangleParse, StructorQueries) {
@@ -645,8 +664,8 @@ TEST(DemangleParse, NestedConversionsEndWithAResult) {
 // checks that none reads out of bounds or leaks.
 TEST(DemangleParse, PrefixesAndMutationsAreHandled) {
   std::vector<std::string> examples;
-  for (case_list cases : std::initializer_list<case_list>{names_cases, special_cases,
-                                             type_cases, substitution_cases})
+  for (case_list cases :
+       std::initializer_list<case_list>{names_cases, special_cases, type_cases, substitution_cases})
     for (const parse_case &c : cases)
       examples.emplace_back(c.name);
   for (const expression_case &c : expression_cases)

@@ -20,8 +20,8 @@ struct probe_run {
 probe_run run_probe(const std::string &words, const std::string &input = "") {
   scratch_directory dir;
   std::string in = dir.write("in", input);
-  std::string command = std::string("'") + WOX_PROBE_PATH + "' " + words + " < '" + in +
-                        "' 2>'" + dir / "err" + "'";
+  std::string command =
+      std::string("'") + WOX_PROBE_PATH + "' " + words + " < '" + in + "' 2>'" + dir / "err" + "'";
   probe_run run;
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe)

@@ -38,7 +38,8 @@ inline void dump_node(const demangle_node *node, std::string &out) {
     out += node->u.builtin->name;
     out += '}';
     return;
-  default: break;
+  default:
+    break;
   }
   out += '(';
   out += demangle_node_kind_names[node->kind];
@@ -51,8 +52,12 @@ inline void dump_node(const demangle_node *node, std::string &out) {
   case template_param_ref:
   case function_param_ref:
   case number:
-  case unnamed_type: out += ' ' + std::to_string(node->u.number); break;
-  case character: out += " '" + std::string(1, char(node->u.character)) + "'"; break;
+  case unnamed_type:
+    out += ' ' + std::to_string(node->u.number);
+    break;
+  case character:
+    out += " '" + std::string(1, char(node->u.character)) + "'";
+    break;
   case operator_ref:
     out += ' ';
     out += node->u.op->code;
@@ -111,7 +116,8 @@ inline std::string dump_parse(const char *text, int options) {
 // Whether TEXT reads into a tree under OPTIONS, without walking the tree
 // (deep trees would need a deep dump).
 inline bool parses(const char *text, int options) {
-  return demangle_parse(text, options, [](demangle_node *, int, void *) { return 1; }, nullptr);
+  return demangle_parse(
+      text, options, [](demangle_node *, int, void *) { return 1; }, nullptr);
 }
 
 } // namespace demangle_test

@@ -84,8 +84,8 @@ int probe_structor_kinds(std::span<char *const> args) {
   return 0;
 }
 
-[[maybe_unused]] const bool demangle_parse_registered = probe::add_command(
-    {"demangle-parse", "[--options=N] [NAME...]", probe_demangle_parse});
+[[maybe_unused]] const bool demangle_parse_registered =
+    probe::add_command({"demangle-parse", "[--options=N] [NAME...]", probe_demangle_parse});
 [[maybe_unused]] const bool structor_kinds_registered =
     probe::add_command({"structor-kinds", "[NAME...]", probe_structor_kinds});
 
