@@ -2,6 +2,7 @@
 // arguments, or one per line from standard input when there are none.
 #include "probe.h"
 
+#include "portability/char-classes.h"
 #include "portability/demangle-reader.h"
 #include "portability/demangle.h"
 
@@ -30,14 +31,14 @@ template <typename F> void for_each_name(std::span<char *const> names, F each) {
 }
 
 // Decimal, or hexadecimal after "0x"; false unless the whole text is a
-// number that fits an int.
+// number of at most 32 bits (the option bits).
 bool parse_options_value(const char *text, int *value) {
   int base = 10;
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
     text += 2;
   }
-  if (*text == '\0' || *text == '-' || *text == '+')
+  if (!is_hex_digit_char(static_cast<unsigned char>(*text)))
     return false;
   char *end;
   unsigned long parsed = std::strtoul(text, &end, base);
