@@ -99,16 +99,14 @@ demangle_node *read_expression_list(demangle_reader &r, char terminator) {
     return nullptr;
   if (accept(r, terminator))
     return new_demangle_node(r, argument_list, nullptr, nullptr);
-  demangle_node *first = nullptr;
-  demangle_node **slot = &first;
+  right_linked_list list;
   do {
     demangle_node *link = new_demangle_node(r, argument_list, read_expression_unit(r), nullptr);
     if (!link || !link->left())
       return nullptr;
-    *slot = link;
-    slot = &link->u.children.right;
+    list.append(link);
   } while (!accept(r, terminator));
-  return first;
+  return list.first();
 }
 
 namespace {

@@ -702,18 +702,16 @@ demangle_node *read_lambda_head(demangle_reader &r, bool *bad) {
     *bad = true;
     return nullptr;
   }
-  demangle_node *first = nullptr;
-  demangle_node **slot = &first;
+  right_linked_list declarations;
   while (!*bad && at_lambda_parameter(r)) {
     demangle_node *declaration = read_lambda_parameter(r, bad);
     if (!declaration)
       return nullptr;
-    *slot = declaration;
-    slot = &declaration->u.children.right;
+    declarations.append(declaration);
   }
-  if (*bad || !first)
+  if (*bad || !declarations.first())
     return nullptr;
-  demangle_node *head = new_demangle_node(r, lambda_template_head, first, nullptr);
+  demangle_node *head = new_demangle_node(r, lambda_template_head, declarations.first(), nullptr);
   if (!head)
     *bad = true;
   return head;
@@ -769,16 +767,14 @@ demangle_node *read_unnamed(demangle_reader &r) {
 
 // "DC" source names 'E', the cursor after the "DC".
 demangle_node *read_structured_binding(demangle_reader &r) {
-  demangle_node *first = nullptr;
-  demangle_node **slot = &first;
+  right_linked_list bindings;
   do {
     demangle_node *binding = new_demangle_node(r, structured_binding, read_source_name(r), nullptr);
     if (!binding)
       return nullptr;
-    *slot = binding;
-    slot = &binding->u.children.right;
+    bindings.append(binding);
   } while (!accept(r, 'E'));
-  return first;
+  return bindings.first();
 }
 
 demangle_node *read_operator_name(demangle_reader &r) {

@@ -417,8 +417,7 @@ demangle_node *read_parameter_types(demangle_reader &r) {
   rule_guard guard(r);
   if (!guard.ok())
     return nullptr;
-  demangle_node *first = nullptr;
-  demangle_node **slot = &first;
+  right_linked_list list;
   for (;;) {
     char c = peek(r);
     if (c == '\0' || c == 'E' || c == '.' || c == 'Q' ||
@@ -430,9 +429,9 @@ demangle_node *read_parameter_types(demangle_reader &r) {
     demangle_node *link = new_demangle_node(r, argument_list, type, nullptr);
     if (!link)
       return nullptr;
-    *slot = link;
-    slot = &link->u.children.right;
+    list.append(link);
   }
+  demangle_node *first = list.first();
   if (!first)
     return nullptr;
   // A lone void stays as one link without an element: an empty list.
@@ -449,8 +448,7 @@ demangle_node *read_template_args(demangle_reader &r) {
   if (accept(r, 'E'))
     return new_demangle_node(r, template_argument_list, nullptr, nullptr);
   demangle_node *saved_last_name = r.last_name;
-  demangle_node *list = nullptr;
-  demangle_node **slot = &list;
+  right_linked_list arguments;
   while (peek(r) != 'E' && peek(r) != 'Q') {
     demangle_node *argument = read_template_arg(r);
     if (!argument)
@@ -458,9 +456,9 @@ demangle_node *read_template_args(demangle_reader &r) {
     demangle_node *link = new_demangle_node(r, template_argument_list, argument, nullptr);
     if (!link)
       return nullptr;
-    *slot = link;
-    slot = &link->u.children.right;
+    arguments.append(link);
   }
+  demangle_node *list = arguments.first();
   if (accept(r, 'Q')) {
     list = new_demangle_node(r, requires_clause, list, read_expression_unit(r));
     if (!list)

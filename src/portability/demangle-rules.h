@@ -112,6 +112,24 @@ demangle_node *new_numbered_node(demangle_reader &r, demangle_node_kind kind, de
                                  int64_t number);
 demangle_node *new_unnamed_enum_node(demangle_reader &r, demangle_node *type, demangle_node *name);
 
+// A list of nodes linked through their right children, built first link
+// first.
+class right_linked_list {
+public:
+  right_linked_list() = default;
+  right_linked_list(const right_linked_list &) = delete;
+  right_linked_list &operator=(const right_linked_list &) = delete;
+  void append(demangle_node *link) {
+    *slot = link;
+    slot = &link->u.children.right;
+  }
+  demangle_node *first() const { return head; }
+
+private:
+  demangle_node *head = nullptr;
+  demangle_node **slot = &head;
+};
+
 // Appends to the substitution table; false when it is full or NODE is null.
 bool add_substitution(demangle_reader &r, demangle_node *node);
 
