@@ -92,6 +92,12 @@ const parse_case names_cases[] = {
      "(name_with_type (module_entity \"baz\" (module_partition (module_name nil \"foo\") \"bar\")) "
      "(function_type nil (argument_list nil)))"},
     {"_ZN1AUt_E", with_parameters, "(qualified_name \"A\" (unnamed_type 0))"},
+    {"_ZN1AW1M1fEv", with_parameters,
+     "(name_with_type (qualified_name \"A\" (module_entity \"f\" (module_name nil \"M\"))) "
+     "(function_type nil (argument_list nil)))"},
+    {"_ZStW1M1fv", with_parameters,
+     "(name_with_type (qualified_name \"std\" (module_entity \"f\" (module_name nil \"M\"))) "
+     "(function_type nil (argument_list nil)))"},
     {"_ZZ1fvENKUlvE_clEv", with_parameters,
      "(name_with_type (local_name (name_with_type \"f\" (function_type nil (argument_list nil))) "
      "(const_member (qualified_name (closure_type 0 (argument_list nil)) (operator_ref cl)))) "
@@ -447,6 +453,14 @@ const parse_case substitution_cases[] = {
     {"_Z1fSsB1xS_", with_parameters,
      "(name_with_type \"f\" (function_type nil (argument_list (abi_tagged (std_abbreviation "
      "\"std::string\") \"x\") (abi_tagged (std_abbreviation \"std::string\") \"x\"))))"},
+    {"_ZN1AI1BE1CIS1_EE", with_parameters,
+     "(template_instance (qualified_name (template_instance \"A\" (template_argument_list "
+     "\"B\")) \"C\") (template_argument_list (template_instance \"A\" "
+     "(template_argument_list \"B\"))))"},
+    // Module names are candidates of their own.
+    {"_ZW1M1fNS_1AE", with_parameters,
+     "(name_with_type (module_entity \"f\" (module_name nil \"M\")) (function_type nil "
+     "(argument_list (module_entity \"A\" (module_name nil \"M\")))))"},
     // The last name before template arguments and ABI tags names the
     // constructor.
     {"_ZN1AI1BEC1Ev", with_parameters,
@@ -459,10 +473,10 @@ const parse_case substitution_cases[] = {
 
 // The same names with a back-reference one past the last candidate.
 const char *const missing_candidate_cases[] = {
-    "_Z1fPKiS1_",   "_ZN1A1B1fES1_", "_Z1fI1AEvS1_",     "_Z1fN1AUt_ES2_",    "_Z1fUt_S1_",
-    "_Z1fUlvE_S0_", "_Z1fIiEvT_S1_", "_Z1fIiEvT_IiES2_", "_Z1fIJiEEvDpT_S2_", "_Z1fPFvvES1_",
-    "_Z1fSt1AS0_",  "_Z1fSsB1xS0_",  "_Z1fiS_",          "_Z1fDnS_",          "_Z1fSsS_",
-    "_Z1fDaS_",     "_Z1fS1_",
+    "_Z1fPKiS1_",   "_ZN1A1B1fES1_", "_Z1fI1AEvS1_",      "_Z1fN1AUt_ES2_",    "_Z1fUt_S1_",
+    "_Z1fUlvE_S0_", "_Z1fIiEvT_S1_", "_Z1fIiEvT_IiES2_",  "_Z1fIJiEEvDpT_S2_", "_Z1fPFvvES1_",
+    "_Z1fSt1AS0_",  "_Z1fSsB1xS0_",  "_Z1fiS_",           "_Z1fDnS_",          "_Z1fSsS_",
+    "_Z1fDaS_",     "_Z1fS1_",       "_ZN1AI1BE1CIS3_EE", "_ZW1M1fNS0_1AE",
 };
 
 TEST(DemangleParse, SubstitutionCandidatesAndLastName) {
@@ -505,7 +519,8 @@ const failure_case failure_cases[] = {
     {"_Z3fooB", with_parameters},
     {"_Z5abc", with_parameters}, // identifier longer than the rest
     {"_ZNE", with_parameters},
-    {"_ZNC1Ev", with_parameters}, // constructor without a last name
+    {"_ZNC1Ev", with_parameters},     // constructor without a last name
+    {"_ZN1AS_1fEv", with_parameters}, // a substitution after a component
     {"_Z1fS_", with_parameters},
     {"_Z1fSzv", with_parameters},
     {"_Z1fSA_", with_parameters},
@@ -694,6 +709,27 @@ TEST(DemangleParse, PrefixesAndMutationsAreHandled) {
     parsed += parses(example.c_str(), with_parameters);
   }
   EXPECT_GT(parsed, examples.size() / 2);
+}
+
+TEST(DemangleReader, InitFillsTheReaderAndKeepsTheUnresolvedNameMode) {
+  const char text[] = "_Z1fv";
+  demangle_reader r;
+  r.unresolved_name_mode = -1;
+  r.nodes_used = 7;
+  r.last_name = reinterpret_cast<demangle_node *>(&r);
+  init_demangle_reader(text, with_parameters, 5, &r);
+  EXPECT_EQ(r.unresolved_name_mode, -1);
+  EXPECT_EQ(r.start, text);
+  EXPECT_EQ(r.end, text + 5);
+  EXPECT_EQ(r.cursor, text);
+  EXPECT_EQ(r.options, with_parameters);
+  EXPECT_EQ(r.node_capacity, 10u);
+  EXPECT_EQ(r.substitution_capacity, 5u);
+  EXPECT_EQ(r.nodes_used, 0u);
+  EXPECT_EQ(r.last_name, nullptr);
+  EXPECT_EQ(r.rules_left, demangle_min_rule_budget);
+  init_demangle_reader(text, 0, size_t(1) << 20, &r);
+  EXPECT_EQ(r.rules_left, uint64_t(64) << 20);
 }
 
 TEST(DemangleTables, OperatorsAreFoundByBisection) {
