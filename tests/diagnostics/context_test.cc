@@ -4,8 +4,9 @@
 
 #include "diagnostics/client-data-hooks.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/text-art-fallback.h"
 #include "recording-sink.h"
+#include "text-art/canvas.h"
+#include "text-art/theme.h"
 #include "urlifier.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,35 @@ TEST(ContextSettings, ColourFollowsOnlyTrackingSinks) {
   EXPECT_EQ(loner->get_printer()->m_format_decoder, decoder);
 }
 
+// -1 stands for the automatic rule: colour exactly when standard error is
+// a terminal (whose TERM is not "dumb").
+TEST(ContextSettingsDeathTest, ColourModeMinusOneIsAutomatic) {
+  EXPECT_EXIT(
+      {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+          std::_Exit(9);
+        const int terminal = open(ptsname(master), O_WRONLY);
+        const int file = open("/dev/null", O_WRONLY);
+        if (terminal < 0 || file < 0)
+          std::_Exit(9);
+        setenv("TERM", "xterm", 1);
+        unsetenv("WOX_COLORS");
+        initialised_context ic;
+        int failures = 0;
+        dup2(terminal, STDERR_FILENO);
+        ic.ctx.apply_color_mode(-1);
+        failures += !ic.ctx.get_reference_printer()->m_show_color;
+        dup2(file, STDERR_FILENO);
+        ic.ctx.apply_color_mode(-1);
+        failures += ic.ctx.get_reference_printer()->m_show_color;
+        ic.ctx.apply_color_mode(1);
+        failures += !ic.ctx.get_reference_printer()->m_show_color;
+        std::_Exit(failures);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 class counting_urlifier : public urlifier {
 public:
   explicit counting_urlifier(int *deleted) : m_deleted(deleted) {}
@@ -243,8 +273,9 @@ TEST(ContextSinks, DiagramsNeedATheme) {
   initialised_context ic;
   recording_sink *s = new recording_sink(ic.ctx);
   ic.ctx.set_sink(s);
-  alignas(8) char storage[8] = {};
-  const diagnostics::diagram diag(*reinterpret_cast<const text_art::canvas *>(storage), "alt");
+  const text_art::style_table styles;
+  const text_art::canvas canvas({1, 1}, styles);
+  const diagnostics::diagram diag(canvas, "alt");
   ic.ctx.report_diagram(diag);
   EXPECT_EQ(s->m_diagrams, 1);
   ic.ctx.set_text_art_charset(0);

@@ -3,11 +3,11 @@
 // buffers.
 #include "../input-test-support.h"
 #include "diagnostics/buffering.h"
-#include "diagnostics/canvas-fallback.h"
 #include "diagnostics/metadata.h"
 #include "diagnostics/option-query.h"
 #include "line-table-test.h"
 #include "portability/alloc-or-die.h"
+#include "text-art/canvas.h"
 #include "text-sink-test-support.h"
 
 #include <gtest/gtest.h>
@@ -238,9 +238,10 @@ TEST(TextSink, DiagramVerbatimAndNote) {
   t.ctx.set_text_art_charset(1);
   t.ctx.begin_group();
   t.report(kind::warning, 0, "see below");
-  text_art::canvas canvas;
-  canvas.add_row("+--+   ");
-  canvas.add_row("|ab|");
+  text_art::style_table styles;
+  text_art::canvas canvas({7, 2}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, "+--+"));
+  canvas.put_text({0, 1}, text_art::styled_string(styles, "|ab|"));
   t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
   t.ctx.end_group();
   report_verbatim(t.ctx, "raw %s", "text");
@@ -250,11 +251,29 @@ TEST(TextSink, DiagramVerbatimAndNote) {
                         "PROGNAME: note: a note 3\n");
 }
 
+// Diagrams keep their styles and links, each row ending in the plain style.
+TEST(TextSink, DiagramInColourWithLinks) {
+  text_sink_context t;
+  t.ctx.set_text_art_charset(2);
+  t.sink->get_printer()->m_show_color = true;
+  t.sink->get_printer()->m_url_format = diagnostics::url_format::bel;
+  text_art::style_table styles;
+  text_art::canvas canvas({5, 2}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, " \33[01mab\33[m "));
+  text_art::styled_string link(styles, "link");
+  link.set_url(styles, "http://u");
+  canvas.put_text({1, 1}, link);
+  t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
+  EXPECT_EQ(t.output(), "\n   \33[00;01m\33[Kab\33[00m\33[K\n"
+                        "   \33]8;;http://u\alink\33]8;;\a\n\n");
+}
+
 TEST(TextSink, NoDiagramWithoutTheme) {
   text_sink_context t;
   t.ctx.set_text_art_charset(0);
-  text_art::canvas canvas;
-  canvas.add_row("x");
+  text_art::style_table styles;
+  text_art::canvas canvas({1, 1}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, "x"));
   t.ctx.report_diagram(diagnostics::diagram(canvas, "alt"));
   EXPECT_EQ(t.output(), "");
 }
@@ -297,6 +316,23 @@ TEST(TextSink, SpanStartIsTheLocationText) {
   text_printer pp;
   t.ctx.m_text_start_span(settings, &pp, {"foo.c", 3, 7, nullptr, false});
   EXPECT_STREQ(pp_formatted_text(&pp), "foo.c:3:7:\n");
+}
+
+// The column settings come from the sink's context when the location is
+// printed, not from when the sink was made: the options that set them are
+// applied after the context's set-up.
+TEST(TextSink, LocationPrintSettingsFollowTheContext) {
+  text_sink_context t;
+  t.ctx.m_show_column = true;
+  t.ctx.m_column_unit = diagnostics::column_unit::byte;
+  t.ctx.m_column_origin = 0;
+  t.ctx.m_tabstop = 4;
+  const diagnostics::location_print_settings settings(*t.sink);
+  EXPECT_EQ(settings.m_column_converter.m_column_unit, diagnostics::column_unit::byte);
+  EXPECT_EQ(settings.m_column_converter.m_tabstop, 4);
+  text_printer pp;
+  t.ctx.m_text_start_span(settings, &pp, {"foo.c", 3, 7, nullptr, false});
+  EXPECT_STREQ(pp_formatted_text(&pp), "foo.c:3:6:\n");
 }
 
 // Buffers.
@@ -391,6 +427,35 @@ TEST(TextSinkBuffer, MoveKeepsLineLengthOfPartialLine) {
   EXPECT_EQ(to.get_output_buffer().m_line_length, 3);
 }
 
+// Replacing the reference printer, or refreshing the sinks' printers,
+// while a buffer is active keeps what is reported in the buffer; once the
+// buffer is gone the sink writes through the fresh printer's own buffer.
+TEST(TextSinkBuffer, PrinterReplacedWhileBuffering) {
+  text_sink_context t;
+  FILE *out = t.sink->get_printer()->m_buffer->m_stream;
+  diagnostics::diagnostic_buffer buffer(t.ctx);
+  t.ctx.set_diagnostic_buffer(&buffer);
+  t.report(kind::error, 0, "one");
+  t.ctx.replace_reference_printer(new text_printer());
+  t.report(kind::error, 0, "two");
+  t.ctx.refresh_sink_printers();
+  t.report(kind::warning, 0, "three");
+  t.ctx.set_diagnostic_buffer(nullptr);
+  EXPECT_EQ(t.output(), "");
+  // A fresh printer's own buffer writes to standard error; aim it at the
+  // test's stream.
+  t.sink->get_printer()->m_buffer->m_stream = out;
+  t.report(kind::note, 0, "direct");
+  EXPECT_EQ(t.output(), "PROGNAME: note: direct\n");
+
+  auto &shares = *buffer.get_per_sink_buffers();
+  static_cast<diagnostics::text_sink_buffer *>(shares[0])->get_output_buffer().m_stream = out;
+  buffer.flush();
+  EXPECT_EQ(t.output(), "PROGNAME: note: direct\nPROGNAME: error: one\nPROGNAME: error: two\n"
+                        "PROGNAME: warning: three\n");
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 2);
+}
+
 TEST(TextSinkBuffer, FatalErrorsActOnFlush) {
   EXPECT_EXIT(
       {
@@ -413,17 +478,32 @@ TEST(TextSinkBuffer, WarningsFlushWithoutTermination) {
   EXPECT_EQ(t.ctx.diagnostic_count(kind::warning), 1);
 }
 
-TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
-  EXPECT_EXIT(
-      {
-        text_sink_context t;
-        t.ctx.m_max_errors = 1;
-        diagnostics::diagnostic_buffer buffer(t.ctx);
-        t.report(kind::error, 0, "direct");
-        hold(t, buffer, kind::warning, "held");
-        buffer.flush();
-      },
-      testing::ExitedWithCode(1), "compilation terminated due to -fmax-errors=1.\n");
+// The error limit reached while buffering ends the process the same way
+// at a flush and inside a nesting level with the buffer still active (the
+// context is finished from either state).
+TEST(TextSinkBuffer, ErrorLimitReachedWhileBuffering) {
+  for (bool nested : {false, true}) {
+    EXPECT_EXIT(
+        {
+          text_sink_context t;
+          t.ctx.m_max_errors = 1;
+          diagnostics::diagnostic_buffer buffer(t.ctx);
+          if (nested) {
+            t.report(kind::error, 0, "direct");
+            t.ctx.set_diagnostic_buffer(&buffer);
+            t.ctx.push_nesting_level();
+            t.report(kind::error, 0, "over the limit");
+          } else {
+            // The held error counts only when the flush moves it over.
+            hold(t, buffer, kind::error, "held");
+            buffer.flush();
+          }
+        },
+        testing::ExitedWithCode(1),
+        nested ? "^compilation terminated due to -fmax-errors=1.\n$"
+               : "^PROGNAME: error: held\ncompilation terminated due to -fmax-errors=1.\n$")
+        << (nested ? "nested" : "at a flush");
+  }
 }
 
 } // namespace
