@@ -1,10 +1,13 @@
 // End-to-end tests of decoding and handling through the probe subcommands,
 // byte for byte, diagnostics included.
-#include "../portability/probe-run.h"
+#include "../probe/probe-run.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using probe_run::run_probe;
+using probe_run::run_result;
 
 struct probe_case {
   std::vector<std::string> args;

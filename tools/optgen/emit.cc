@@ -6,8 +6,6 @@
 #include "../common/generated-file.h"
 #include "portability/char-classes.h"
 
-#include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
