@@ -267,8 +267,7 @@ TEST_F(OptsHandler, SanitizerNamesAndConflicts) {
   EXPECT_EQ(parse_sanitizer_list("address", 0, OPT_fsanitize_, 0x3, false, true), 0x0u);
 }
 
-// Rows without the common class, so that no dispatch reaches them in the
-// probe; the handler still owns their cases.
+// Rows of the C family that carry the common class as well.
 TEST_F(OptsHandler, AttributesDumpLettersAndTabStops) {
   EXPECT_TRUE(handle("-Wno-attributes=a\\,b,c"));
   EXPECT_EQ(report_, "");
