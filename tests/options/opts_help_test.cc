@@ -276,6 +276,33 @@ TEST_F(HelpOutput, BuiltTexts) {
                 long_help + "  Uses of this \n\n");
 }
 
+// --help: each language alone, all languages, then the classes; the
+// undocumented rows only with -v or -Wextra.
+TEST_F(HelpOutput, FullHelpOrder) {
+  opts_.help_columns = 80;
+  testing::internal::CaptureStdout();
+  print_full_help(&opts_, LANG_C);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::string headings;
+  for (size_t at = 0; (at = out.find("The following", at)) != std::string::npos; at++)
+    headings += out.substr(at + 22, out.find('\n', at) - at - 22) + "|";
+  std::string expected;
+  for (unsigned l = 0; l < LANGUAGE_COUNT; l++)
+    expected += std::string("are specific to just the language ") + language_names[l] + ":|";
+  expected += "are language-related:|control parameters:|control compiler warning messages:|"
+              "control optimizations:|are target specific:|are language-independent:|";
+  EXPECT_EQ(headings, expected);
+  EXPECT_EQ(out.find("-fundocumented"), std::string::npos);
+  EXPECT_NE(out.find("  -fc-only=<text>             For C.\n"), std::string::npos);
+
+  std::free(opts_.help_printed_flags);
+  opts_.help_printed_flags = nullptr;
+  opts_.opt_v = 1;
+  testing::internal::CaptureStdout();
+  print_full_help(&opts_, LANG_C);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("-fundocumented"), std::string::npos);
+}
+
 TEST_F(HelpOutput, ClassArguments) {
   opts_.help_columns = 80;
   testing::internal::CaptureStdout();

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
