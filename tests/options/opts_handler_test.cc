@@ -46,6 +46,16 @@ protected:
     return testing::internal::GetCapturedStderr();
   }
 
+  // Frees a vector that push_comma_separated filled, with the copies its
+  // calls made: each copy starts at the first item of its call.
+  static void free_items(void *items, std::initializer_list<unsigned> copies) {
+    auto *v = static_cast<vec<const char *> *>(items);
+    for (unsigned first : copies)
+      std::free(const_cast<char *>((*v)[first]));
+    v->free_storage();
+    delete v;
+  }
+
   static std::vector<std::string> words(const void *items) {
     std::vector<std::string> out;
     if (items)
@@ -140,8 +150,10 @@ TEST_F(OptsHandler, CommaSeparatedLists) {
     EXPECT_EQ(words(items), c.items) << c.text;
     push_comma_separated(&items, "more");
     EXPECT_EQ(words(items).back(), "more");
-    items->free_storage();
-    delete items;
+    if (c.items.empty())
+      free_items(items, {items->length() - 1});
+    else
+      free_items(items, {0, items->length() - 1});
   }
 }
 
@@ -278,6 +290,7 @@ TEST_F(OptsHandler, AttributesDumpLettersAndTabStops) {
   EXPECT_EQ(report_,
             "t: error: arguments ignored for '-Wattributes='; use '-Wno-attributes=' instead\n");
   EXPECT_EQ(words(opts_.warn_attributes_entries).size(), 2u);
+  free_items(opts_.warn_attributes_entries, {0});
 
   EXPECT_TRUE(handle("-dPxDq"));
   EXPECT_EQ(report_, "t: warning: unrecognized wox debugging option: q\n");
