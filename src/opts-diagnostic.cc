@@ -65,6 +65,20 @@ private:
 
 } // namespace
 
+namespace {
+
+// Makes the sink of one output option and hands it to the context with
+// INSTALL, logging the option for the whole of its handling.
+void handle_output_option(const option_values *opts, diagnostics::context &dc,
+                          const char *option_name, const char *spec, location_t loc,
+                          void (diagnostics::context::*install)(diagnostics::sink *)) {
+  log_option_handling log(dc, option_name, spec);
+  if (auto sink = try_to_make_sink(opts, dc, option_name, spec, loc))
+    (dc.*install)(sink.release());
+}
+
+} // namespace
+
 void set_sink_extension_factory(sink_extension_factory factory) {
   registered_extension_factory = factory;
 }
@@ -98,16 +112,12 @@ std::unique_ptr<diagnostics::sink> try_to_make_sink(const option_values *opts,
 
 void handle_OPT_fdiagnostics_add_output_(const option_values *opts, diagnostics::context &dc,
                                          const char *spec, location_t loc) {
-  const char *const option_name = "-fdiagnostics-add-output=";
-  log_option_handling log(dc, option_name, spec);
-  if (auto sink = try_to_make_sink(opts, dc, option_name, spec, loc))
-    dc.add_sink(sink.release());
+  handle_output_option(opts, dc, "-fdiagnostics-add-output=", spec, loc,
+                       &diagnostics::context::add_sink);
 }
 
 void handle_OPT_fdiagnostics_set_output_(const option_values *opts, diagnostics::context &dc,
                                          const char *spec, location_t loc) {
-  const char *const option_name = "-fdiagnostics-set-output=";
-  log_option_handling log(dc, option_name, spec);
-  if (auto sink = try_to_make_sink(opts, dc, option_name, spec, loc))
-    dc.set_sink(sink.release());
+  handle_output_option(opts, dc, "-fdiagnostics-set-output=", spec, loc,
+                       &diagnostics::context::set_sink);
 }
