@@ -20,7 +20,8 @@ protected:
   int run(const std::string &definitions) {
     scratch_.write("test.opt", definitions);
     std::string command = std::string(WOX_OPTGEN_PATH) + " " + (scratch_ / "options.h") + " " +
-                          (scratch_ / "options.cc") + " " + file() + " 2>&1";
+                          (scratch_ / "options.cc") + " " + (scratch_ / "option-implications.cc") +
+                          " " + file() + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     output_.clear();
     char buf[4096];
@@ -53,7 +54,7 @@ const char *const small_table = R"(# A small table.
 -fcolor common alias=-fcolor= alias-arg="always" negative-alias-arg="never"
 -fold common removed
 -Wsize= joined common warning byte-size wide var=size kind=size range=0..100 help="-Wsize=<n>\tSize."
-enum color heading="Colours:"
+enum color index=0 heading="Colours:"
   value "always" 1
   value "never" 0
 remap "-fno-" new="-f" negated
@@ -116,13 +117,20 @@ TEST_F(OptgenTest, RefusesInconsistentDefinitions) {
       {"-a cancels=-b\n-b\n", 1, "the ring of '-a' does not close"},
       {"-a var=x\n-b joined var=x kind=string\n", 2,
        "variable 'x' is const char * here but int at "},
-      {"-a joined var=x kind=enum enum=e\nenum e\n  value \"b\" 1\n  value \"a\" 0\n", 4,
+      {"-a joined var=x kind=enum enum=e\nenum e index=0\n  value \"b\" 1\n  value \"a\" 0\n", 4,
        "values of 'e' are not in byte order of their text"},
-      {"-a joined var=x kind=enum enum=e\nenum e\n  value \"a\" 1 canonical\n  value \"b\" 1\n", 3,
-       "'a' shares its value with 'b', so neither can be canonical"},
-      {"-a joined var=x kind=enum enum=e value=1\nenum e\n  value \"a\" 1 set=1\n", 2,
+      {"-a joined var=x kind=enum enum=e\nenum e index=0\n  value \"a\" 1 canonical\n  value \"b\" "
+       "1\n",
+       3, "'a' shares its value with 'b', so neither can be canonical"},
+      {"-a joined var=x kind=enum enum=e value=1\nenum e index=0\n  value \"a\" 1 set=1\n", 2,
        "the sets of 'e' must run without gap from 1 to at least 2"},
       {"-a range=0..2 var=x\n", 1, "'-a': a range needs an unsigned or wide argument"},
+      {"-a kind=string\n", 1, "'-a': a string option takes an argument"},
+      {"-a joined kind=enum enum=e\nenum e index=0\n  value \"a\" 0\n", 1,
+       "'-a': a enum option needs a variable"},
+      {"enum e index=1\n  value \"a\" 0\n", 1, "enumeration 'e' has index 1 where 0 is next"},
+      {"enum e\n", 1, "enumeration 'e' without index=N"},
+      {"-a init=010 var=x\n-b init=8 var=x\n", 2, "variable 'x' has two different initial values"},
       {"-a frobnicate\n", 1, "unknown attribute 'frobnicate'"},
       {"-a help=\"open\n", 1, "unterminated string"},
       {"-a+b\n-axb\n", 0, "have the same code name OPT_axb"},

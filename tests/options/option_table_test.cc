@@ -1,4 +1,5 @@
 // Tests of the generated option table.
+#include "option-rows.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,6 @@
 #include <string>
 
 namespace {
-
-// The row of an option text, found by a plain scan so that the tests do not
-// lean on the order they check.
-unsigned code_of(const char *text) {
-  for (unsigned i = 0; i < OPTION_COUNT; i++)
-    if (std::strcmp(option_table[i].option_text, text) == 0)
-      return i;
-  ADD_FAILURE() << "no option " << text;
-  return OPTION_COUNT;
-}
-
-const option_descriptor &row(const char *text) {
-  return option_table[code_of(text)];
-}
 
 size_t count_rows(bool (*pred)(const option_descriptor &, unsigned)) {
   size_t n = 0;
@@ -301,8 +288,25 @@ TEST(OptionTable, VariablesAndKinds) {
   EXPECT_EQ(kinds[VAR_SIZE], 6u);
   EXPECT_EQ(kinds[VAR_ENUM], 85u);
   EXPECT_EQ(kinds[VAR_DEFERRED], 21u);
-  // Integer and string rows together; see the definitions for the split.
-  EXPECT_EQ(kinds[VAR_INTEGER] + kinds[VAR_STRING], 2162u);
+  EXPECT_EQ(kinds[VAR_INTEGER], 1877u);
+  // Every argument-taking row that is neither unsigned, enumerated, a size
+  // nor deferred reads its argument as text, with or without a variable.
+  EXPECT_EQ(kinds[VAR_STRING], 285u);
+  size_t text_rows_without_variable = 0;
+  for (unsigned i = 0; i < OPTION_COUNT; i++) {
+    const option_descriptor &r = option_table[i];
+    bool takes_argument = r.flags & (OPTION_JOINED | OPTION_SEPARATE);
+    if (!takes_argument)
+      EXPECT_NE(r.variable_kind, VAR_STRING) << r.option_text;
+    else if (!r.unsigned_integer && r.variable_kind != VAR_ENUM && r.variable_kind != VAR_SIZE &&
+             r.variable_kind != VAR_DEFERRED)
+      EXPECT_EQ(r.variable_kind, VAR_STRING) << r.option_text;
+    text_rows_without_variable +=
+        r.variable_kind == VAR_STRING && r.variable_offset == NO_VARIABLE_OFFSET;
+  }
+  EXPECT_EQ(text_rows_without_variable, 88u);
+  for (const char *text : {"-D", "-O", "-g", "-Werror=", "-fsanitize=", "--output="})
+    EXPECT_EQ(row(text).variable_kind, VAR_STRING) << text;
 
   EXPECT_EQ(row("-fpic").variable_offset, row("-fPIC").variable_offset);
   EXPECT_EQ(row("-fpic").variable_value, 1);

@@ -1,0 +1,73 @@
+// Runs wox-probe as a separate program with standard output and error
+// captured, for the tests of every subsystem's subcommands.
+#pragma once
+
+#include "scratch-directory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+struct run_result {
+  int status = -1;
+  std::string out, err;
+};
+
+inline std::string read_file(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs wox-probe with the words, standard output and error captured in
+// files of `dir`; `env` entries ("NAME=value" or "NAME" to remove) change
+// the environment the probe gets.
+inline run_result run_probe(const scratch_directory &dir, const std::vector<std::string> &words,
+                            const std::vector<std::string> &env = {}) {
+  std::vector<std::string> environment;
+  for (char **e = environ; *e; ++e)
+    environment.emplace_back(*e);
+  for (const std::string &change : env) {
+    std::string name = change.substr(0, change.find('='));
+    std::erase_if(environment, [&](const std::string &e) {
+      return e.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (change.find('=') != std::string::npos)
+      environment.push_back(change);
+  }
+  std::vector<char *> envp;
+  for (std::string &e : environment)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> args = {WOX_PROBE_PATH};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char *> argv;
+  for (std::string &a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::string out = dir / "probe.out", err = dir / "probe.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid;
+  run_result result;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  int status;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  result.out = read_file(out);
+  result.err = read_file(err);
+  return result;
+}
