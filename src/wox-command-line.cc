@@ -174,6 +174,11 @@ void store(const decoded_option *decoded, bool validated) {
 
 } // namespace
 
+void set_output_file(const char *name) {
+  have_o = true;
+  output_file = name;
+}
+
 bool driver_handle_option(option_values *opts, option_values *opts_set,
                           const decoded_option *decoded, unsigned lang_mask,
                           diagnostics::kind kind, location_t loc, const option_handlers *,
@@ -370,8 +375,7 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
       avoid_linker_hardening = true;
     break;
   case OPT_o:
-    have_o = true;
-    output_file = arg;
+    set_output_file(arg);
     append_switch("-o", 1, &output_file, false, true);
     stored = false;
     break;
@@ -380,18 +384,12 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     validated = true;
     break;
   case OPT_save_temps:
-    if (!save_temps_flag)
-      save_temps_flag = 2;
+    set_save_temps(nullptr);
     validated = true;
     break;
   case OPT_save_temps_:
-    if (!std::strcmp(arg, "cwd"))
-      save_temps_flag = 1;
-    else if (!std::strcmp(arg, "obj") || !std::strcmp(arg, "object"))
-      save_temps_flag = 3;
-    else
+    if (!set_save_temps(arg))
       fatal_error(0, "%qs is an unknown %<-save-temps%> option", decoded->command_line_text);
-    save_temps_overrides_dumpdir = true;
     break;
   case OPT_shared_libwox:
   case OPT_static_libwox:

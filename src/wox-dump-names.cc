@@ -116,6 +116,22 @@ void set_dumpbase(const char *text) { replace(&dumpbase, strdup_or_die(text)); }
 
 void set_dumpbase_ext(const char *text) { replace(&dumpbase_ext, strdup_or_die(text)); }
 
+bool set_save_temps(const char *text) {
+  if (!text) {
+    if (!save_temps_flag)
+      save_temps_flag = 2;
+    return true;
+  }
+  if (!std::strcmp(text, "cwd"))
+    save_temps_flag = 1;
+  else if (!std::strcmp(text, "obj") || !std::strcmp(text, "object"))
+    save_temps_flag = 3;
+  else
+    return false;
+  save_temps_overrides_dumpdir = true;
+  return true;
+}
+
 void choose_dump_names() {
   bool dumpdir_given = dumpdir != nullptr;
   choose_dump_directory(dumpdir_given);

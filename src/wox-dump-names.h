@@ -19,6 +19,8 @@ extern bool save_temps_overrides_dumpdir;
 void set_dumpdir(const char *text);
 void set_dumpbase(const char *text);
 void set_dumpbase_ext(const char *text);
+// -save-temps (TEXT null) or -save-temps=TEXT; false for an unknown TEXT.
+bool set_save_temps(const char *text);
 
 // Decides the names once the command line has been read.
 void choose_dump_names();

@@ -128,6 +128,8 @@ void append_input(const char *name, const char *language, bool artificial);
 void append_input_file(const char *name);
 void terminate_switches_and_inputs();
 void set_current_input(const char *name);
+// -o NAME.
+void set_output_file(const char *name);
 
 void append_preprocessor_option(const char *text, size_t length);
 void append_assembler_option(const char *text, size_t length);
