@@ -295,3 +295,40 @@ void strip_jobserver_makeflags() {
   if (!client.active && !client.skipped_makeflags.empty())
     env.xput(strdup_or_die(client.skipped_makeflags.c_str()));
 }
+
+void reset_driver_state() {
+  remove_temp_files();
+  clear_failure_queue();
+  for (int i = 0; i < n_switches; i++)
+    std::free(switches[i].arguments);
+  std::free(switches);
+  switches = nullptr;
+  n_switches = n_switches_alloc = 0;
+  std::free(infiles);
+  infiles = nullptr;
+  n_infiles = n_infiles_alloc = 0;
+  added_libraries = 0;
+  for (vec<char *> *options : {&preprocessor_options, &assembler_options, &linker_options}) {
+    for (char *option : *options)
+      std::free(option);
+    options->truncate(0);
+  }
+  std::free(outfiles);
+  outfiles = nullptr;
+  for (char **name : {&dumpdir, &dumpbase, &dumpbase_ext, &outbase}) {
+    std::free(*name);
+    *name = nullptr;
+  }
+  dumpdir_length = outbase_length = 0;
+  dumpdir_trailing_dash_added = save_temps_overrides_dumpdir = false;
+  save_temps_flag = 0;
+  have_o = have_c = have_E = flag_wpa_mode = false;
+  output_file = nullptr;
+  spec_language = nullptr;
+  last_language_input_count = -1;
+  signal_count = execution_count = 0;
+  greatest_status = 1;
+  pass_exit_codes = false;
+  current_compiler = nullptr;
+  global_context->m_diagnostic_counters.reset();
+}

@@ -48,7 +48,7 @@ program_result run_piped(const program_run &run) {
   std::vector<char *> args = c_vector(run.argv);
   std::vector<char *> env = c_vector(run.environment);
   int out_pipe[2], err_pipe[2];
-  program_result result{-1, ""};
+  program_result result{-1, "", "", 0};
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     ADD_FAILURE() << "could not make pipes for " << run.executable;
     return result;
@@ -107,7 +107,7 @@ program_result run_program(const program_run &run) {
     execve(run.executable.c_str(), args.data(), env.data());
     _exit(127);
   }
-  program_result result{-1, ""};
+  program_result result{-1, "", "", 0};
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) {
     ADD_FAILURE() << "could not run " << run.executable;
