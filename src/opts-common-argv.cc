@@ -101,7 +101,7 @@ void decode_argv_options(unsigned argc, const char **argv, unsigned lang_mask,
 void prune_options(decoded_option **decoded, unsigned *count) {
   decoded_option *old = *decoded;
   const unsigned n = *count;
-  bool *keep = static_cast<bool *>(calloc_or_die(n ? n : 1, sizeof(bool)));
+  bool *keep = static_cast<bool *>(calloc_or_die(n, sizeof(bool)));
   bool *cancelled = static_cast<bool *>(calloc_or_die(OPTION_COUNT, sizeof(bool)));
   int front[front_count] = {-1, -1, -1};
 
@@ -138,7 +138,7 @@ void prune_options(decoded_option **decoded, unsigned *count) {
   }
 
   decoded_option *pruned =
-      static_cast<decoded_option *>(malloc_or_die(uint64_t(n ? n : 1) * sizeof *pruned));
+      static_cast<decoded_option *>(malloc_or_die(uint64_t(n) * sizeof *pruned));
   unsigned m = 0;
   for (unsigned i = 0; i < n; i++) {
     if (i == 1)
@@ -151,7 +151,6 @@ void prune_options(decoded_option **decoded, unsigned *count) {
   std::free(keep);
   std::free(cancelled);
   std::free(old);
-  *decoded =
-      static_cast<decoded_option *>(realloc_or_die(pruned, uint64_t(m ? m : 1) * sizeof *pruned));
+  *decoded = static_cast<decoded_option *>(realloc_or_die(pruned, uint64_t(m) * sizeof *pruned));
   *count = m;
 }

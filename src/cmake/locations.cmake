@@ -11,11 +11,9 @@ list(APPEND wox_locations_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/charset-width.cc
   ${wox_unicode_tables})
 
-# The source file cache, with the stand-in for the preprocessor's
-# converted-source reader until the preprocessor library provides it.
-list(APPEND wox_locations_sources
-  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/file-cache.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/converted-source-fallback.cc)
+# The source file cache. It reads files in other character sets through the
+# converter that the preprocessor library installs.
+list(APPEND wox_locations_sources ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/file-cache.cc)
 
 # Line maps: the location encoding, lookup, resolution, comparison and
 # dumps; and the fixtures that let tests run against a fresh table.

@@ -3,15 +3,17 @@
 #include "diagnostics/file-cache.h"
 
 #include "dump-helpers.h"
-#include "libpreproc/converted-source-fallback.h"
+#include "libpreproc/charset-width.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 std::size_t file_cache::s_line_record_limit = 0;
+cpp_converted_source_reader file_cache::s_converted_source_reader = nullptr;
 
 namespace {
 
@@ -76,11 +78,12 @@ bool source_file_slot::load(const file_cache &cache, const char *path, FILE *fp,
         calloc_or_die(file_cache::recent_line_count, sizeof(line_record)));
 
   // Content handed over in memory is used as it is; only a file opened
-  // from disk is converted.
-  const char *charset = fp ? cache.input_charset_for(path) : nullptr;
+  // from disk is converted, and only once a converter is installed.
+  cpp_converted_source_reader convert = file_cache::converted_source_reader();
+  const char *charset = fp && convert ? cache.input_charset_for(path) : nullptr;
   if (charset) {
     close_stream();
-    cpp_converted_source cs = cpp_read_converted_source(path, charset);
+    cpp_converted_source cs = convert(path, charset);
     if (!cs.data)
       return false;
     free(m_data);
@@ -130,11 +133,14 @@ void source_file_slot::maybe_grow() {
     return;
   if (!m_data) {
     wox_assert(m_size == 0 && m_data_offset == 0);
-    m_size = 4096;
+    m_size = initial_block_size;
     m_data = static_cast<char *>(malloc_or_die(m_size));
     return;
   }
-  std::size_t total = 2 * (m_size + static_cast<std::size_t>(m_data_offset));
+  // A block left by empty content has no bytes (or only the few a skipped
+  // mark took): doubling alone would never make room.
+  std::size_t total =
+      std::max(2 * (m_size + static_cast<std::size_t>(m_data_offset)), initial_block_size);
   char *block = static_cast<char *>(realloc_or_die(m_data - m_data_offset, total));
   m_data = block + m_data_offset;
   m_size = total - static_cast<std::size_t>(m_data_offset);

@@ -4,6 +4,7 @@
 // plus a ring of the lines read last so that going back is cheap.
 #pragma once
 
+#include "libpreproc/include/converted-source.h"
 #include "vec.h"
 
 #include <cstddef>
@@ -72,6 +73,9 @@ public:
   void dump_to_stderr() const;
 
 private:
+  // The first block read into; every later one at least doubles.
+  static constexpr std::size_t initial_block_size = 4096;
+
   bool needs_read_p() const;
   bool needs_grow_p() const { return m_nb_read == m_size; }
   void maybe_grow();
@@ -118,6 +122,12 @@ public:
 
   // Null selects no conversion. Files already cached are not read again.
   void set_input_conversion(input_charset_callback callback, bool should_skip_bom);
+  // The reader that converts files to UTF-8, which the preprocessor library
+  // installs; until then files are read unconverted.
+  static void set_converted_source_reader(cpp_converted_source_reader reader) {
+    s_converted_source_reader = reader;
+  }
+  static cpp_converted_source_reader converted_source_reader() { return s_converted_source_reader; }
   // Changes the number of slots and the line-record limit (0 for one record
   // per hundred lines read), emptying every slot when either changes.
   void resize(std::size_t num_slots, std::size_t line_record_limit);
@@ -156,6 +166,7 @@ private:
   void destroy_slots();
 
   static std::size_t s_line_record_limit;
+  static cpp_converted_source_reader s_converted_source_reader;
 
   std::size_t m_num_slots = 0;
   source_file_slot *m_slots = nullptr;

@@ -80,3 +80,7 @@ bool cpp_is_printable_char(std::uint32_t c);
 // Whether the LENGTH bytes at DATA are well-formed UTF-8 (shortest forms,
 // no surrogates, nothing above U+10FFFF).
 bool cpp_valid_utf8_p(const char *data, std::uint64_t length);
+
+// 3 when LENGTH exceeds 2 and DATA starts with the UTF-8 byte order mark
+// EF BB BF, else 0.
+int cpp_utf8_bom_length(const unsigned char *data, std::uint64_t length);

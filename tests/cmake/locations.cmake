@@ -2,10 +2,8 @@
 list(APPEND wox_locations_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/charset_width_test.cc)
 
-# The source file cache.
-list(APPEND wox_locations_tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/file_cache_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/converted_source_fallback_test.cc)
+# The source file cache (its conversion tests are the preprocessor's).
+list(APPEND wox_locations_tests ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/file_cache_test.cc)
 
 # Line maps. The environment installs the process-wide table that the
 # line-table fixtures replace.
@@ -24,4 +22,4 @@ list(APPEND wox_locations_tests
 list(APPEND wox_locations_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/pretty_print_location_test.cc)
 
-wox_test(locations_test SOURCES ${wox_locations_tests} LIBS wox_locations)
+wox_test(locations_test SOURCES ${wox_locations_tests} LIBS wox_locations wox_preproc)

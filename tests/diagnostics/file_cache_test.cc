@@ -217,18 +217,19 @@ TEST_F(file_cache_test, ByteOrderMark) {
   EXPECT_EQ(text_of(skipping.read_source_line(path.c_str(), 2)), "int b;");
 }
 
-const char *latin1_for_dot_l1(const char *path) {
+const char *charset_by_suffix(const char *path) {
   std::string name(path);
   if (name.ends_with(".l1"))
     return "ISO-8859-1";
-  if (name.ends_with(".bad"))
-    return "NO-SUCH-CHARSET";
+  if (name.ends_with(".u16"))
+    return "UTF-16LE";
   return nullptr;
 }
 
 TEST_F(file_cache_test, InputCharsetConversion) {
+  cpp_install_converted_source_reader();
   file_cache converting;
-  converting.set_input_conversion(latin1_for_dot_l1, false);
+  converting.set_input_conversion(charset_by_suffix, false);
   const std::string l1 = dir.write("caf\xc3\xa9.l1", "caf\xe9\nna\xefve\n");
   EXPECT_EQ(text_of(converting.read_source_line(l1.c_str(), 1)), "caf\xc3\xa9");
   EXPECT_EQ(text_of(converting.read_source_line(l1.c_str(), 2)), "na\xc3\xafve");
@@ -238,11 +239,50 @@ TEST_F(file_cache_test, InputCharsetConversion) {
   const std::string utf8 = dir.write("plain.c", "caf\xe9\n");
   EXPECT_EQ(text_of(converting.read_source_line(utf8.c_str(), 1)), "caf\xe9");
 
-  // A failed conversion keeps the path in its slot, with no lines.
-  const std::string bad = dir.write("x.bad", "x\n");
+  // A converted byte order mark is dropped with the conversion.
+  const std::string bom = dir.write("bom.u16", std::string("\xff\xfex\0\n\0y\0", 8));
+  EXPECT_EQ(text_of(converting.read_source_line(bom.c_str(), 1)), "x");
+  EXPECT_EQ(text_of(converting.read_source_line(bom.c_str(), 2)), "y");
+
+  // An undecodable file (an odd byte count is no UTF-16) keeps its path in
+  // its slot, with no lines.
+  const std::string bad = dir.write("odd.u16", "abc");
   EXPECT_FALSE(converting.read_source_line(bad.c_str(), 1));
   EXPECT_NE(converting.lookup_file(bad.c_str()), nullptr);
   EXPECT_FALSE(converting.read_source_line(bad.c_str(), 1));
+}
+
+TEST_F(file_cache_test, WithoutAConverterFilesAreReadAsTheyAre) {
+  cpp_converted_source_reader installed = file_cache::converted_source_reader();
+  file_cache::set_converted_source_reader(nullptr);
+  file_cache converting;
+  converting.set_input_conversion(charset_by_suffix, false);
+  const std::string l1 = dir.write("raw.l1", "caf\xe9\n");
+  EXPECT_EQ(text_of(converting.read_source_line(l1.c_str(), 1)), "caf\xe9");
+  file_cache::set_converted_source_reader(installed);
+}
+
+// A slot whose content was empty keeps a block of no bytes; files loaded
+// into it later must still be read whole.
+TEST_F(file_cache_test, SlotThatHeldEmptyContentIsReused) {
+  cpp_install_converted_source_reader();
+  file_cache converting;
+  converting.set_input_conversion(charset_by_suffix, false);
+  const std::string empty_l1 = dir.write("empty.l1", "");
+  const std::string next = dir.write("next.c", "first\nsecond\n");
+  for (file_cache *c : {&cache, &converting}) {
+    c->resize(1, 0);
+    if (c == &cache)
+      c->add_buffered_content("empty.c", "", 0);
+    else
+      EXPECT_FALSE(c->read_source_line(empty_l1.c_str(), 1));
+    for (int round = 0; round < 2; round++) {
+      EXPECT_EQ(text_of(c->read_source_line(next.c_str(), 2)), "second");
+      EXPECT_EQ(text_of(c->read_source_line(next.c_str(), 1)), "first");
+      c->forcibly_evict_file(next.c_str());
+    }
+    c->resize(16, 0);
+  }
 }
 
 TEST_F(file_cache_test, Dump) {

@@ -59,6 +59,11 @@ enum color index=0 heading="Colours:"
   value "never" 0
 remap "-fno-" new="-f" negated
 field level int init=3
+level suite 3 -gpubnames
+level target 1 -fcolor= value=0
+implies -gpubnames -gno-pubnames when-all=-gpubnames
+implies -fcolor= -gpubnames
+implies -g lang=C,ObjC
 expect rows 8
 expect class driver 3
 expect ring 2
@@ -103,6 +108,34 @@ TEST_F(OptgenTest, GeneratesTheTables) {
             std::string::npos)
       << s;
   EXPECT_NE(s.find("{\"-fno-\", nullptr, \"-f\", false, true},"), std::string::npos) << s;
+  EXPECT_NE(s.find("const default_option_row suite_option_level_table[] = {\n"
+                   "    {3, OPT_gpubnames, nullptr, 1},\n    {0, 0, nullptr, 0},\n};"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("const default_option_row target_option_level_table[] = {\n"
+                   "    {1, OPT_fcolor_, nullptr, 0},\n    {0, 0, nullptr, 0},\n};"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(h.find("SUITE_LEVEL_ROW_COUNT = 1;"), std::string::npos) << h;
+
+  std::string i = generated("option-implications.cc");
+  EXPECT_NE(i.find("  case OPT_gpubnames:\n    if (!opts_set->pub)\n"
+                   "      apply_generated_option(opts, opts_set, OPT_gno_pubnames, nullptr, "
+                   "(opts->pub) ? 1 : 0,"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("  case OPT_fcolor_:\n    if (!opts_set->pub)\n"
+                   "      apply_generated_option(opts, opts_set, OPT_gpubnames, nullptr, value,"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("const unsigned c_option_auto_triggers[] = {OPT_g, OPTION_COUNT};"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("const unsigned objc_option_auto_triggers[] = {OPT_g, OPTION_COUNT};"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("  return c_handle_option_auto(opts, opts_set, decoded"), std::string::npos)
+      << i;
 }
 
 TEST_F(OptgenTest, RefusesInconsistentDefinitions) {
@@ -131,6 +164,11 @@ TEST_F(OptgenTest, RefusesInconsistentDefinitions) {
       {"enum e index=1\n  value \"a\" 0\n", 1, "enumeration 'e' has index 1 where 0 is next"},
       {"enum e\n", 1, "enumeration 'e' without index=N"},
       {"-a init=010 var=x\n-b init=8 var=x\n", 2, "variable 'x' has two different initial values"},
+      {"-a\nlevel suite 12 -a\n", 2, "level rules run from 1 to 11"},
+      {"-a\nlevel suite 3 -b\n", 2, "level option '-b' is not an option"},
+      {"-a\n-b\nimplies -a -b\n", 3, "implied option '-b' has no variable"},
+      {"-a var=x\nimplies -a -a lang=C\n", 2,
+       "an implication names either an implied option or the languages of a trigger"},
       {"-a frobnicate\n", 1, "unknown attribute 'frobnicate'"},
       {"-a help=\"open\n", 1, "unterminated string"},
       {"-a+b\n-axb\n", 0, "have the same code name OPT_axb"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -144,6 +145,52 @@ TEST(OptionTable, MessagesAndHelp) {
   EXPECT_STREQ(row("-fhandle-exceptions").warning_message,
                "%<-fhandle-exceptions%> has been renamed %<-fexceptions%> (and is now on by "
                "default)");
+}
+
+// The option's name in words: "-fno-tree-ccp" and "-ftree-ccp=" read
+// "tree ccp".
+std::string name_in_words(const char *text) {
+  std::string name = text;
+  size_t start = name.find_first_not_of('-');
+  if (start < name.size() && std::strchr("fWmg", name[start]))
+    start++;
+  if (name.compare(start, 3, "no-") == 0)
+    start += 3;
+  std::string words;
+  for (size_t i = start; i < name.size(); i++)
+    words += name[i] == '-' ? ' ' : char(std::tolower(static_cast<unsigned char>(name[i])));
+  while (!words.empty() && words.back() == '=')
+    words.pop_back();
+  return words;
+}
+
+TEST(OptionTable, HelpSaysWhatTheOptionDoes) {
+  // A help text that only restates the option's name tells the reader
+  // nothing; these are the shapes such texts take.
+  const char *const hollow[] = {"warn about %s.",
+                                "enable %s.",
+                                "enable the %s optimization.",
+                                "set the %s setting.",
+                                "%s.",
+                                "enable the %s mode.",
+                                "enable the %s code generation option.",
+                                "dump %s.",
+                                "set the level or limit of the %s warning."};
+  for (unsigned i = 0; i < OPTION_COUNT; i++) {
+    const char *help = option_table[i].help;
+    if (!help)
+      continue;
+    const char *tab = std::strchr(help, '\t');
+    std::string text = tab ? tab + 1 : help;
+    for (char &c : text)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string words = name_in_words(option_table[i].option_text);
+    for (const char *shape : hollow) {
+      char restated[512];
+      std::snprintf(restated, sizeof restated, shape, words.c_str());
+      EXPECT_NE(text, restated) << option_table[i].option_text;
+    }
+  }
 }
 
 TEST(OptionTable, BackChainsLinkTheLongestJoinedPrefix) {

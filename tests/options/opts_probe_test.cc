@@ -1,10 +1,13 @@
 // End-to-end tests of decoding and handling through the probe subcommands,
 // byte for byte, diagnostics included.
-#include "../portability/probe-run.h"
+#include "../probe/probe-run.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using probe_run::run_probe;
+using probe_run::run_result;
 
 struct probe_case {
   std::vector<std::string> args;
@@ -123,6 +126,13 @@ TEST(OptsProbe, HandlingReportsDecodingErrors) {
        "wox-probe: error: unrecognized command-line option '-fbogus'\n"
        "wox-probe: error: unrecognized command-line option '-fno-diagnostics-color=never'\n"
        "wox-probe: error: argument to '-fmax-errors=' should be a non-negative integer\n",
+       1},
+      {{"handle", "common,C++", "-fkeep-inline-dllexport", "-fhandle-exceptions"},
+       "handled -fexceptions\n",
+       "wox-probe: error: command-line option '-fkeep-inline-dllexport' is not supported by "
+       "this configuration\n"
+       "wox-probe: warning: '-fhandle-exceptions' has been renamed '-fexceptions' (and is now "
+       "on by default)\n",
        1},
       {{"handle", "common", "-Wstack-usage=3kb", "--param=max-combine-insns=0"},
        "",

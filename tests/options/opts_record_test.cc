@@ -1,6 +1,9 @@
 // Tests of the options record, its defaults, the level tables and option
 // handling in the process.
 #include "common/config/aarch64/target-option-stubs.h"
+#include "diagnostic-core.h"
+#include "diagnostics/context.h"
+#include "diagnostics/location-text.h"
 #include "hooks.h"
 #include "option-rows.h"
 #include "opts.h"
@@ -265,6 +268,42 @@ TEST_F(OptsRecord, ControlWarningOptionImpliesTheOption) {
   control_warning_option(code_of("-Wextra"), diagnostics::kind::error, nullptr, false, 0,
                          OPTION_COMMON, &handlers, &opts_, &set_, nullptr);
   EXPECT_EQ(opts_.warn_extra, 0) << "without imply only the kind changes";
+}
+
+TEST_F(OptsRecord, ControlWarningOptionReportsBadArguments) {
+  static const bool context_ready = [] {
+    progname = "t";
+    global_context->initialize(OPTION_COUNT);
+    return true;
+  }();
+  ASSERT_TRUE(context_ready);
+  option_handlers handlers = {nullptr, nullptr, nullptr, 0, {}};
+  const struct {
+    const char *option;
+    const char *argument;
+    const char *report;
+  } cases[] = {
+      {"-Wunused-but-set-parameter=", "",
+       "t: error: missing argument to "
+       "'-Wunused-but-set-parameter='\n"},
+      {"-Wunused-but-set-parameter=", nullptr,
+       "t: error: missing argument to "
+       "'-Wunused-but-set-parameter='\n"},
+      {"-Wunused-but-set-parameter=", "x",
+       "t: error: argument to '-Wunused-but-set-parameter=' "
+       "should be a non-negative integer\n"},
+      {"-Wzero-init-padding-bits=", "most",
+       "t: error: unrecognized zero init padding bits kind 'most'\n"
+       "t: note: valid arguments to '-Wzero-init-padding-bits=' are: all standard unions\n"},
+  };
+  for (const auto &c : cases) {
+    option_values before = opts_;
+    testing::internal::CaptureStderr();
+    control_warning_option(code_of(c.option), diagnostics::kind::error, c.argument, true, 0, LANG_C,
+                           &handlers, &opts_, &set_, global_context);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report) << c.option;
+    EXPECT_EQ(std::memcmp(&before, &opts_, sizeof before), 0) << c.option;
+  }
 }
 
 TEST_F(OptsRecord, PrefixedDumpBaseName) {

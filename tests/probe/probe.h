@@ -34,3 +34,11 @@ int usage_error(std::string_view name);
   [[maybe_unused]] static const bool PROBE_CONCAT(probe_registered_, NAME) =   \
       probe::add_command({#NAME, USAGE, probe_##NAME});                        \
   static int probe_##NAME([[maybe_unused]] std::span<char *const> args)
+
+// The same for a subcommand whose name is not an identifier:
+// PROBE_NAMED_COMMAND(pp_hash, "pp-hash", "TEXT") { ... }
+#define PROBE_NAMED_COMMAND(ID, NAME, USAGE)                                   \
+  static int probe_##ID(std::span<char *const> args);                          \
+  [[maybe_unused]] static const bool PROBE_CONCAT(probe_registered_, ID) =     \
+      probe::add_command({NAME, USAGE, probe_##ID});                           \
+  static int probe_##ID([[maybe_unused]] std::span<char *const> args)

@@ -3,10 +3,9 @@
 // the header.
 #include "emit.h"
 
+#include "../common/generated-file.h"
 #include "portability/char-classes.h"
 
-#include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -16,58 +15,11 @@ namespace optgen {
 namespace {
 
 std::string c_string(const std::optional<std::string> &text) {
-  if (!text)
-    return "nullptr";
-  std::string out = "\"";
-  for (unsigned char c : *text) {
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    default:
-      if (c < 0x20 || c >= 0x7f) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\%03o", c);
-        out += buf;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-  }
-  return out + "\"";
+  return text ? gen::c_string_literal(*text) : "nullptr";
 }
 
 std::string c_string(const std::string &text) {
   return c_string(std::optional<std::string>(text));
-}
-
-bool write_if_changed(const std::string &path, const std::string &text) {
-  {
-    std::ifstream old(path, std::ios::binary);
-    if (old) {
-      std::ostringstream current;
-      current << old.rdbuf();
-      if (current.str() == text)
-        return true;
-    }
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot write\n", path.c_str());
-    return false;
-  }
-  return true;
 }
 
 std::string language_constant(const char *name) {
@@ -139,7 +91,7 @@ bool write_header(const option_table &table, const std::string &path) {
   h << "inline constexpr size_t TARGET_LEVEL_ROW_COUNT = " << target_levels << ";\n";
   h << "extern const default_option_row suite_option_level_table[SUITE_LEVEL_ROW_COUNT + 1];\n";
   h << "extern const default_option_row target_option_level_table[TARGET_LEVEL_ROW_COUNT + 1];\n";
-  return write_if_changed(path, h.str());
+  return gen::write_if_changed(path, h.str());
 }
 
 bool write_source(const option_table &table, const std::string &path) {
@@ -227,7 +179,7 @@ bool write_source(const option_table &table, const std::string &path) {
       << (d.range ? d.range->second : -1) << "},\n";
   }
   s << "};\n";
-  return write_if_changed(path, s.str());
+  return gen::write_if_changed(path, s.str());
 }
 
 namespace {
@@ -332,7 +284,7 @@ bool write_implications(const option_table &table, const std::string &path) {
   s << "// The languages' own implied sets belong to their compilers; the drivers\n"
        "// only keep the triggers, so these functions apply nothing.\n";
   write_language_implications(table, s);
-  return write_if_changed(path, s.str());
+  return gen::write_if_changed(path, s.str());
 }
 
 } // namespace optgen

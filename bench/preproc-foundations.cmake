@@ -1,0 +1,1 @@
+wox_benchmark(preproc-foundations LIBS wox_preproc)

@@ -1,0 +1,1 @@
+wox_fuzz_target(cpu-detect LIBS wox_aarch64)

@@ -1,0 +1,1 @@
+wox_fuzz_target(source-convert LIBS wox_preproc)

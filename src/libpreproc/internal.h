@@ -1,0 +1,109 @@
+// The reader record and the library's internal (_cpp_) interfaces. Each
+// group of fields belongs to the unit that acts on it.
+#pragma once
+
+#include "libpreproc/include/preproc.h"
+#include "portability/obstack.h"
+
+#include <cstdint>
+#include <ctime>
+
+struct directive_table;
+
+// The bytes of the reader that steer the lexer.
+struct cpp_lexer_state {
+  unsigned char directive_mode; // 0 none, 1 directive, 2 include-like, 3 #embed operands
+  bool skipping_group;
+  bool header_name_wanted;
+  bool keep_comments;
+  bool variadic_names_allowed;
+  bool poisoned_allowed;
+  unsigned char expansion_blocked; // a counter
+  unsigned char gathering_args;
+  bool in_pragma_line;
+  unsigned char header_token_countdown;
+  bool pragma_expands;
+};
+
+constexpr unsigned cpp_token_run_size = 250;
+
+struct cpp_preprocessor {
+  cpp_lexer_state state;
+
+  line_map_table *line_table;
+  location_t directive_line;
+  // The directive being processed, null outside one.
+  const directive_table *directive;
+
+  // Token runs.
+  cpp_token *next_token_slot;
+  cpp_token_run first_run;
+  cpp_token_run *current_run;
+  unsigned lookahead_count;
+  unsigned token_keep_count;
+
+  // Character-set converters; the two reverse ones are made on first use.
+  cpp_converter narrow_cset;
+  cpp_converter utf8_cset;
+  cpp_converter char16_cset;
+  cpp_converter char32_cset;
+  cpp_converter wide_cset;
+  cpp_converter reverse_narrow_cset;
+  cpp_converter reverse_utf8_cset;
+
+  // The reproducible-build time cache.
+  std::time_t time_cache;
+  int time_status;
+
+  cpp_token padding_token;
+  cpp_token eof_token;
+
+  obstack identifier_nodes;
+  obstack buffer_obstack;
+
+  cpp_client_hooks hooks;
+
+  string_table *identifiers;
+  string_table *poison_locations;
+
+  cpp_option_block opts;
+
+  cpp_identifier_node *node_defined;
+  cpp_identifier_node *node_true;
+  cpp_identifier_node *node_false;
+  cpp_identifier_node *node_va_args;
+  cpp_identifier_node *node_va_opt;
+  // Module keywords: for export, module and import the keyword and the
+  // node of the spelling with a blank after it; then __import.
+  cpp_identifier_node *node_export;
+  cpp_identifier_node *node_export_directive;
+  cpp_identifier_node *node_module;
+  cpp_identifier_node *node_module_directive;
+  cpp_identifier_node *node_import;
+  cpp_identifier_node *node_import_directive;
+  cpp_identifier_node *node_internal_import;
+
+  bool owns_identifiers;
+  bool owns_poison_locations;
+
+  location_t forced_location;
+  location_t main_file_location;
+  location_t diagnostic_override_location;
+};
+
+// Identifier tables.
+void _cpp_init_identifier_tables(cpp_preprocessor *reader, string_table *identifiers,
+                                 string_table *poison_locations);
+void _cpp_destroy_identifier_tables(cpp_preprocessor *reader);
+string_table_entry *_cpp_alloc_identifier_node(string_table *table);
+string_table_entry *_cpp_alloc_poison_entry(string_table *table);
+cpp_identifier_node *_cpp_lookup_identifier(cpp_preprocessor *reader, const char *name);
+
+// Built-in macros.
+void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
+
+// Token runs.
+void _cpp_alloc_token_run(cpp_token_run *run, unsigned count);
+
+// Options.
+void _cpp_set_option_defaults(cpp_option_block *block);
