@@ -180,9 +180,9 @@ void set_output_file(const char *name) {
 }
 
 bool driver_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *,
-                          diagnostics::context *dc, void (*)()) {
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *, diagnostics::context *dc,
+                          void (*)()) {
   wox_assert(opts == &global_options && opts_set == &global_options_set);
   wox_assert(lang_mask == OPTION_DRIVER && kind == diagnostics::kind::unspecified);
   wox_assert(loc == 0 && dc == global_context);
@@ -465,6 +465,6 @@ void on_wrong_language_option(const decoded_option *decoded, unsigned) {
     error("unrecognized command-line option %qs", decoded->command_line_text);
     return;
   }
-  append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1,
-                false, true);
+  append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1, false,
+                true);
 }

@@ -6,8 +6,8 @@ prefix_search_list exec_prefixes{{}, "exec"};
 prefix_search_list startfile_prefixes{{}, "startfile"};
 prefix_search_list include_prefixes{{}, "include"};
 
-void add_prefix(prefix_search_list *list, const char *prefix, const char *, prefix_priority priority,
-                int, bool) {
+void add_prefix(prefix_search_list *list, const char *prefix, const char *,
+                prefix_priority priority, int, bool) {
   if (priority == prefix_priority::first)
     list->prefixes.insert(list->prefixes.begin(), prefix);
   else
@@ -16,4 +16,6 @@ void add_prefix(prefix_search_list *list, const char *prefix, const char *, pref
 
 void set_std_prefix(const char *, size_t) {}
 
-char *find_a_program(const char *) { return nullptr; }
+char *find_a_program(const char *) {
+  return nullptr;
+}

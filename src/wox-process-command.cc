@@ -16,9 +16,9 @@
 #include <cstring>
 
 bool driver_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *handlers,
-                          diagnostics::context *dc, void (*hook)());
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
+                          void (*hook)());
 bool on_unknown_option(const decoded_option *decoded);
 void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
 
@@ -52,8 +52,7 @@ void choose_exec_prefixes(const decoded_option *decoded, unsigned count) {
   const char *argv0 = decoded[0].argument;
   if (exec_prefix) {
     char *program = asprintf_or_die("%swox", exec_prefix);
-    if (char *relocated =
-            relocate(program, WOX_STANDARD_EXEC_PREFIX, WOX_STANDARD_LIBEXEC_PREFIX))
+    if (char *relocated = relocate(program, WOX_STANDARD_EXEC_PREFIX, WOX_STANDARD_LIBEXEC_PREFIX))
       libexec_prefix = relocated;
     std::free(program);
     return;
@@ -146,8 +145,7 @@ void read_compare_debug_environment() {
 
 void add_installation_prefixes() {
   if (!exec_prefix) {
-    add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "WOX", prefix_priority::last, 1,
-               false);
+    add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "WOX", prefix_priority::last, 1, false);
     add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 2,
                false);
     add_prefix(&exec_prefixes, WOX_STANDARD_EXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 2,
@@ -155,11 +153,11 @@ void add_installation_prefixes() {
     add_prefix(&startfile_prefixes, WOX_STANDARD_EXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 1,
                false);
   }
-  char *tool_dir =
-      asprintf_or_die("%s%s/%s/../../../../../%s/", exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
-                      WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
-  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS",
-             prefix_priority::last, 0, false);
+  char *tool_dir = asprintf_or_die("%s%s/%s/../../../../../%s/",
+                                   exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
+                                   WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
+  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS", prefix_priority::last,
+             0, false);
   add_prefix(&startfile_prefixes, asprintf_or_die("%slib/", tool_dir), "OBJTOOLS",
              prefix_priority::last, 0, true);
   std::free(tool_dir);
@@ -193,7 +191,7 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
         append_input_file(word);
     } else {
       warning(0, "linker hardening options not enabled by %<-fhardened%> because other link "
-                  "options were specified on the command line");
+                 "options were specified on the command line");
     }
   }
   if (global_options.debug_toggle)
@@ -213,8 +211,8 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
     warning(0, "%<-x %s%> after last input file has no effect", spec_language);
 
   if (compare_debug == 2 || compare_debug == 3) {
-    append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr,
-                  false, true);
+    append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr, false,
+                  true);
     compare_debug = 1;
   }
   if (n_infiles == 0 && (print_help_list || print_version || print_subprocess_help))

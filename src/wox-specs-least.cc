@@ -32,8 +32,9 @@ static_spec *spec_list_head;
 [[maybe_unused]] const bool defaults_ready = [] {
   for (int i = 0; i < static_spec_count; i++) {
     const char *name = builtin_specs::static_spec_names[i];
-    static_rows[i] = {name, builtin_specs::static_spec_texts[i], nullptr, int(std::strlen(name)),
-                      false, false, builtin_specs::static_spec_texts[i]};
+    static_rows[i] = {
+        name,  builtin_specs::static_spec_texts[i], nullptr, int(std::strlen(name)), false,
+        false, builtin_specs::static_spec_texts[i]};
   }
   return true;
 }();
@@ -59,7 +60,9 @@ void mark_spec_text(const char *p, bool user_spec) {
 
 const char *link_command_spec = builtin_specs::link_command;
 
-const char *static_spec_text(builtin_specs::static_spec_id id) { return static_rows[id].text; }
+const char *static_spec_text(builtin_specs::static_spec_id id) {
+  return static_rows[id].text;
+}
 
 void set_static_spec(builtin_specs::static_spec_id id, const char *text, bool allocated) {
   static_spec &row = static_rows[id];
@@ -69,13 +72,15 @@ void set_static_spec(builtin_specs::static_spec_id id, const char *text, bool al
   row.allocated = allocated;
 }
 
-bool specs_installed() { return spec_list_head != nullptr; }
+bool specs_installed() {
+  return spec_list_head != nullptr;
+}
 
 void install_builtin_specs() {
   if (verbose_flag)
     std::fputs("Using built-in specs.\n", stderr);
-  asm_cpu_row = {"asm_cpu_spec", builtin_specs::asm_cpu_spec, nullptr, 12, false, false,
-                 builtin_specs::asm_cpu_spec};
+  asm_cpu_row = {"asm_cpu_spec", builtin_specs::asm_cpu_spec, nullptr, 12, false,
+                 false,          builtin_specs::asm_cpu_spec};
   for (int i = 0; i + 1 < static_spec_count; i++)
     static_rows[i].next = &static_rows[i + 1];
   static_rows[static_spec_count - 1].next = &asm_cpu_row;

@@ -74,9 +74,8 @@ struct switch_index {
         last_optimization = i;
       by_name[size_t(i)] = i;
     }
-    std::sort(by_name.begin(), by_name.end(), [](int a, int b) {
-      return std::strcmp(switches[a].name, switches[b].name) < 0;
-    });
+    std::sort(by_name.begin(), by_name.end(),
+              [](int a, int b) { return std::strcmp(switches[a].name, switches[b].name) < 0; });
   }
 
   bool later_named(int index, std::string_view name) const {
@@ -170,7 +169,9 @@ void append_input(const char *name, const char *language, bool artificial) {
   infiles[n_infiles++] = {name, language, nullptr, false, false, artificial};
 }
 
-void append_input_file(const char *name) { append_input(name, "*", false); }
+void append_input_file(const char *name) {
+  append_input(name, "*", false);
+}
 
 void terminate_switches_and_inputs() {
   make_room(switches, n_switches, n_switches_alloc);
@@ -292,6 +293,10 @@ bool errors_seen() {
          global_context->diagnostic_count(diagnostics::kind::sorry);
 }
 
-void add_to_error_count(int n) { global_context->m_diagnostic_counters[diagnostics::kind::error] += n; }
+void add_to_error_count(int n) {
+  global_context->m_diagnostic_counters[diagnostics::kind::error] += n;
+}
 
-void set_error_count(int n) { global_context->m_diagnostic_counters[diagnostics::kind::error] = n; }
+void set_error_count(int n) {
+  global_context->m_diagnostic_counters[diagnostics::kind::error] = n;
+}

@@ -34,10 +34,14 @@ namespace {
 
 bool combine_inputs;
 
-bool language_set_and_real(const char *language) { return language && language[0] != '*'; }
+bool language_set_and_real(const char *language) {
+  return language && language[0] != '*';
+}
 
 // The extra output slots of the language driver follow the inputs.
-int output_slot_count() { return n_infiles + active_language_driver->extra_output_slots; }
+int output_slot_count() {
+  return n_infiles + active_language_driver->extra_output_slots;
+}
 
 // The second compilation of -fcompare-debug and the comparison of the two
 // dumps; true when either failed.
@@ -161,8 +165,8 @@ bool compiler_driver::check_input_files() {
     fatal_error(0, "no input files");
   if (errors_seen())
     return true;
-  outfiles = static_cast<const char **>(calloc_or_die(uint64_t(output_slot_count()) + 1,
-                                                      sizeof(const char *)));
+  outfiles = static_cast<const char **>(
+      calloc_or_die(uint64_t(output_slot_count()) + 1, sizeof(const char *)));
   explicit_link_files = static_cast<char *>(calloc_or_die(uint64_t(n_infiles) + 1, 1));
   combine_inputs = have_o || flag_wpa_mode;
   int with_compiler = 0;
