@@ -8,10 +8,11 @@ prefix_search_list include_prefixes{{}, "include"};
 
 void add_prefix(prefix_search_list *list, const char *prefix, const char *,
                 prefix_priority priority, int, bool) {
-  if (priority == prefix_priority::first)
-    list->prefixes.insert(list->prefixes.begin(), prefix);
-  else
-    list->prefixes.push_back(prefix);
+  // After every prefix of the same or a higher priority.
+  auto position = list->prefixes.begin();
+  while (position != list->prefixes.end() && position->priority <= priority)
+    ++position;
+  list->prefixes.insert(position, {prefix, priority});
 }
 
 void set_std_prefix(const char *, size_t) {}

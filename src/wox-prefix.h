@@ -8,7 +8,11 @@
 enum class prefix_priority { first, last };
 
 struct prefix_search_list {
-  std::vector<const char *> prefixes;
+  struct entry {
+    const char *prefix;
+    prefix_priority priority;
+  };
+  std::vector<entry> prefixes;
   const char *name;
 };
 

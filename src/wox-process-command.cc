@@ -10,10 +10,12 @@
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-prefix.h"
+#include "wox-spec.h"
 #include "wox-specs.h"
 #include "wox.h"
 
 #include <cstring>
+#include <vector>
 
 bool driver_handle_option(option_values *opts, option_values *opts_set,
                           const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
@@ -221,4 +223,50 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
       (verbose_flag && decoded_count == 2) ||
       decoded_count == 1u + unsigned(print_version) + unsigned(print_help_list);
   terminate_switches_and_inputs();
+}
+
+void apply_self_spec_words(const char *const *words, unsigned count) {
+  std::vector<const char *> argv = {""};
+  argv.insert(argv.end(), words, words + count);
+  argv.push_back(nullptr);
+  decoded_option *decoded;
+  unsigned decoded_count;
+  decode_argv_options(unsigned(argv.size() - 1), argv.data(), OPTION_DRIVER, &decoded,
+                      &decoded_count);
+  option_handlers handlers = driver_handlers();
+  for (unsigned i = 1; i < decoded_count; i++) {
+    decoded_option &option = decoded[i];
+    switch (option.code) {
+    case SPECIAL_INPUT_FILE:
+      if (!std::strcmp(option.argument, "-"))
+        fatal_error(0, "spec-generated switch is just %<-%>");
+      fatal_error(0, "switch %qs does not start with %<-%>", option.argument);
+    // Handled once already, when the command line was read.
+    case OPT_fcompare_debug_second:
+    case OPT_fcompare_debug:
+    case OPT_fcompare_debug_:
+    case OPT_o:
+      append_switch(option.canonical[0], option.canonical_count - 1, option.canonical + 1, false,
+                    true);
+      break;
+    default:
+      read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
+                          &handlers, global_context);
+    }
+  }
+  std::free(decoded);
+  terminate_switches_and_inputs();
+}
+
+void apply_self_specs(const char *spec) {
+  const char **words;
+  unsigned count;
+  if (evaluate_self_spec(spec, &words, &count) < 0)
+    return;
+  for (int i = 0; i < n_switches; i++)
+    if (switches[i].live_flags & SWITCH_SUPPRESSED)
+      switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
+  if (count)
+    apply_self_spec_words(words, count);
+  std::free(words);
 }

@@ -17,3 +17,9 @@ int do_spec(const char *spec) {
 }
 
 void init_spec_evaluation() {}
+
+int evaluate_self_spec(const char *, const char ***words, unsigned *count) {
+  *words = nullptr;
+  *count = 0;
+  return 0;
+}

@@ -147,3 +147,8 @@ void add_to_error_count(int n);
 void set_error_count(int n);
 
 void process_command(unsigned *decoded_count, decoded_option **decoded);
+// Adds the switches a self spec produces.
+void apply_self_specs(const char *spec);
+// Decodes WORDS (COUNT of them, after an empty program name) as further
+// command-line options.
+void apply_self_spec_words(const char *const *words, unsigned count);
