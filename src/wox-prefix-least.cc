@@ -9,10 +9,10 @@ prefix_search_list include_prefixes{{}, "include"};
 void add_prefix(prefix_search_list *list, const char *prefix, const char *,
                 prefix_priority priority, int, bool) {
   // After every prefix of the same or a higher priority.
-  auto position = list->prefixes.begin();
-  while (position != list->prefixes.end() && position->priority <= priority)
-    ++position;
-  list->prefixes.insert(position, {prefix, priority});
+  unsigned position = 0;
+  while (position < list->prefixes.length() && list->prefixes[position].priority <= priority)
+    position++;
+  list->prefixes.safe_insert(position, {prefix, priority});
 }
 
 void set_std_prefix(const char *, size_t) {}

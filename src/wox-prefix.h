@@ -2,8 +2,9 @@
 // files.
 #pragma once
 
+#include "vec.h"
+
 #include <cstddef>
-#include <vector>
 
 enum class prefix_priority { first, last };
 
@@ -12,7 +13,8 @@ struct prefix_search_list {
     const char *prefix;
     prefix_priority priority;
   };
-  std::vector<entry> prefixes;
+  // A vec, which has no destructor: the lists live until the process ends.
+  vec<entry> prefixes;
   const char *name;
 };
 

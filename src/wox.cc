@@ -34,6 +34,10 @@ namespace {
 
 bool combine_inputs;
 
+// The argument vector after @file expansion; the decoded options point into
+// it for the whole run.
+char **expanded_argv;
+
 bool language_set_and_real(const char *language) {
   return language && language[0] != '*';
 }
@@ -139,6 +143,8 @@ void compiler_driver::expand_response_files(int *argc, char ***argv) const {
   char **before = *argv;
   expand_argument_files(argc, argv);
   had_response_files = *argv != before;
+  if (had_response_files)
+    expanded_argv = *argv;
 }
 
 void compiler_driver::decode_command_line(int argc, const char **argv) {
