@@ -39,23 +39,6 @@ static_spec *spec_list_head;
   return true;
 }();
 
-// Marks the switches named after every "%{", "%<", "%W{" and "%@{".
-void mark_spec_text(const char *p, bool user_spec) {
-  while (*p) {
-    if (p[0] != '%' || !p[1]) {
-      p++;
-    } else if (p[1] == '{') {
-      p = mark_switches_named_in_spec(p + 2, user_spec, true);
-    } else if (p[1] == '<') {
-      p = mark_switches_named_in_spec(p + 2, user_spec, false);
-    } else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{') {
-      p = mark_switches_named_in_spec(p + 3, user_spec, true);
-    } else {
-      p += 2;
-    }
-  }
-}
-
 } // namespace
 
 const char *link_command_spec = builtin_specs::link_command;
@@ -100,9 +83,9 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
   if (!specs_installed())
     install_builtin_specs();
   for (int i = 0; i < n_compilers; i++)
-    mark_spec_text(compilers[i].spec, false);
+    mark_switches_in_spec_text(compilers[i].spec, false);
   for (const static_spec *spec = spec_list_head; spec; spec = spec->next)
     if (spec->text)
-      mark_spec_text(spec->text, spec->user_defined);
-  mark_spec_text(link_command_spec, false);
+      mark_switches_in_spec_text(spec->text, spec->user_defined);
+  mark_switches_in_spec_text(link_command_spec, false);
 }

@@ -275,6 +275,22 @@ const char *mark_switches_named_in_spec(const char *p, bool user_spec, bool brac
   }
 }
 
+void mark_switches_in_spec_text(const char *p, bool user_spec) {
+  while (*p) {
+    if (p[0] != '%' || !p[1]) {
+      p++;
+    } else if (p[1] == '{') {
+      p = mark_switches_named_in_spec(p + 2, user_spec, true);
+    } else if (p[1] == '<') {
+      p = mark_switches_named_in_spec(p + 2, user_spec, false);
+    } else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{') {
+      p = mark_switches_named_in_spec(p + 3, user_spec, true);
+    } else {
+      p += 2;
+    }
+  }
+}
+
 void report_unrecognized_options() {
   for (int i = 0; i < n_switches; i++) {
     if (switches[i].validated)

@@ -137,6 +137,8 @@ void append_linker_option(const char *text, size_t length);
 
 bool switch_is_live(int index, size_t prefix_length);
 const char *mark_switches_named_in_spec(const char *position, bool user_spec, bool braced);
+// Marks the switches named after every "%{", "%<", "%W{" and "%@{" of TEXT.
+void mark_switches_in_spec_text(const char *text, bool user_spec);
 // Whether a live switch of exactly this name exists.
 bool switch_given(const char *name);
 void report_unrecognized_options();
