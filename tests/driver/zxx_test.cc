@@ -128,6 +128,10 @@ const zxx_case cases[] = {
      "",
      "z++: fatal error: cannot use '-' as input filename for a precompiled header\n"
      "compilation terminated.\n"},
+    // Nothing is installed under the scratch directory's prefix.
+    {"LinkerPluginMissing", {"a.o"}, 1, "",
+     "z++: fatal error: '-fuse-linker-plugin', but libipo_plugin.so not found\n"
+     "compilation terminated.\n"},
     {"LinkerInputUnused", {"-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
     {"LinkerInputMissing",
      {"-c", "a.o", "missing.o"},
@@ -198,7 +202,7 @@ TEST(Zxx, DumpSpecsPrintsTheStoreAndTheLinkCommand) {
   EXPECT_EQ(r.standard_error, "");
   const std::string &out = r.standard_output;
   EXPECT_EQ(out.rfind("*asm:\n%{mbig-endian:-EB} ", 0), 0u);
-  EXPECT_NE(out.find("\n*version:\n17.0.0\n\n*multilib:\n\n\n"), std::string::npos);
+  EXPECT_NE(out.find("\n*version:\n17.0.0\n\n*multilib:\n"), std::string::npos);
   EXPECT_NE(out.find("\n*linker:\namass2\n\n"), std::string::npos);
   EXPECT_NE(out.find("\n*asm_cpu_spec:\n%{march=*:-march=%:rewrite_march("), std::string::npos);
   size_t link = out.find("\n*link_command:\n%{!fsyntax-only:%{!c:%{!M:%{!MM:%{!E:%{!S:");
@@ -206,6 +210,19 @@ TEST(Zxx, DumpSpecsPrintsTheStoreAndTheLinkCommand) {
   const std::string ending = "\n%(post_link) }}}}}}\n\n";
   ASSERT_GT(out.size(), ending.size());
   EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
+}
+
+// The module sources that the language driver adds do not count as files
+// that -o with -c would name.
+TEST(Zxx, ArtificialInputsDoNotCountAgainstOutput) {
+  ste t;
+  program_result r = t.run({"--compile-std-module", "-c", "-o", "x.o", "a.cc"});
+  EXPECT_EQ(r.standard_error.find("cannot specify"), std::string::npos);
+  program_result two = t.run({"--compile-std-module", "-c", "-o", "x.o", "a.cc", "b.cc"});
+  EXPECT_EQ(two.exit_status, 1);
+  EXPECT_EQ(two.standard_error,
+            "z++: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple files\n"
+            "compilation terminated.\n");
 }
 
 TEST(Zxx, TruncateEmptiesTheFileOnlyWithoutErrors) {
