@@ -3,6 +3,7 @@
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "portability/alloc-or-die.h"
+#include "portability/char-classes.h"
 #include "wox-option-proposer.h"
 #include "wox.h"
 
@@ -93,7 +94,7 @@ bool cancelled_by_later_switch(int i) {
   index_of_switches.refresh();
   if (name[0] == 'O')
     return index_of_switches.last_optimization > i;
-  if (!std::strchr("Wfgm", name[0]) || !name[0])
+  if (!name[0] || !std::strchr("Wfgm", name[0]))
     return false;
   std::string other;
   if (!std::strncmp(name + 1, "no-", 3))
@@ -103,9 +104,9 @@ bool cancelled_by_later_switch(int i) {
   return index_of_switches.later_named(i, other);
 }
 
+// Letters, digits and "_-+=,.@"; never the terminating NUL.
 bool atom_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::strchr("_-+=,.@", c) != nullptr;
+  return is_alnum_char((unsigned char)c) || (c && std::strchr("_-+=,.@", c) != nullptr);
 }
 
 const char *skip_blanks(const char *p) {
