@@ -17,24 +17,21 @@
 #include <cstring>
 #include <vector>
 
-bool driver_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
-                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
-                          void (*hook)());
-bool on_unknown_option(const decoded_option *decoded);
-void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
-
 namespace {
 
 const char tool_version[] = "17.0.0";
 
-option_handlers driver_handlers() {
+} // namespace
+
+option_handlers driver_option_handlers() {
   option_handlers handlers = {on_unknown_option, on_wrong_language_option, nullptr, 3, {}};
   handlers.handlers[0] = {driver_handle_option, OPTION_DRIVER};
   handlers.handlers[1] = {common_handle_option, OPTION_COMMON};
   handlers.handlers[2] = {target_handle_option, OPTION_TARGET};
   return handlers;
 }
+
+namespace {
 
 bool any_option_is(unsigned count, const decoded_option *decoded,
                    std::initializer_list<size_t> codes) {
@@ -107,7 +104,7 @@ void add_environment_prefixes() {
 }
 
 void read_options(unsigned count, decoded_option *decoded) {
-  option_handlers handlers = driver_handlers();
+  option_handlers handlers = driver_option_handlers();
   for (unsigned i = 1; i < count; i++) {
     if (decoded[i].code == SPECIAL_INPUT_FILE)
       append_input(decoded[i].argument, spec_language, decoded[i].mask & OPTION_DRIVER);
@@ -233,7 +230,7 @@ void apply_self_spec_words(const char *const *words, unsigned count) {
   unsigned decoded_count;
   decode_argv_options(unsigned(argv.size() - 1), argv.data(), OPTION_DRIVER, &decoded,
                       &decoded_count);
-  option_handlers handlers = driver_handlers();
+  option_handlers handlers = driver_option_handlers();
   for (unsigned i = 1; i < decoded_count; i++) {
     decoded_option &option = decoded[i];
     switch (option.code) {

@@ -339,6 +339,12 @@ void reset_driver_state() {
   signal_count = execution_count = 0;
   greatest_status = 1;
   pass_exit_codes = false;
+  compare_debug = 0;
+  compare_debug_opt = nullptr;
+  compare_debug_second = false;
+  avoid_linker_hardening = static_link = pipes_requested = false;
+  std::free(offload_targets);
+  offload_targets = nullptr;
   current_compiler = nullptr;
   global_context->m_diagnostic_counters.reset();
 }

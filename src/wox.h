@@ -3,13 +3,13 @@
 // Everything is built once per run and kept until exit.
 #pragma once
 
+#include "opts-common.h"
 #include "vec.h"
 
 #include <cstddef>
 #include <cstdio>
 
 struct compiler_entry;
-struct decoded_option;
 
 // Bits of driver_switch::live_flags.
 inline constexpr unsigned SWITCH_LIVE = 0x1;
@@ -149,6 +149,16 @@ void add_to_error_count(int n);
 void set_error_count(int n);
 
 void process_command(unsigned *decoded_count, decoded_option **decoded);
+// The driver's handler of options of the driver class, and the callbacks
+// for the options that nobody handles.
+bool driver_handle_option(option_values *opts, option_values *opts_set,
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
+                          void (*target_option_override_hook)());
+bool on_unknown_option(const decoded_option *decoded);
+void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
+// The handler list through which the driver reads its options.
+option_handlers driver_option_handlers();
 // Adds the switches a self spec produces.
 void apply_self_specs(const char *spec);
 // Decodes WORDS (COUNT of them, after an empty program name) as further

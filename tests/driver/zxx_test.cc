@@ -129,7 +129,10 @@ const zxx_case cases[] = {
      "z++: fatal error: cannot use '-' as input filename for a precompiled header\n"
      "compilation terminated.\n"},
     // Nothing is installed under the scratch directory's prefix.
-    {"LinkerPluginMissing", {"a.o"}, 1, "",
+    {"LinkerPluginMissing",
+     {"a.o"},
+     1,
+     "",
      "z++: fatal error: '-fuse-linker-plugin', but libipo_plugin.so not found\n"
      "compilation terminated.\n"},
     {"LinkerInputUnused", {"-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
