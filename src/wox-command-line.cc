@@ -248,7 +248,9 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     break;
   case OPT_Wl_:
     for_each_comma_piece(arg, [](const char *text, size_t length) {
-      append_input_file(strndup_or_die(text, length));
+      // On the options obstack, like every other text of the command line.
+      append_input_file(
+          static_cast<const char *>(obstack_copy_terminated(&opts_obstack, text, length)));
     });
     if (!std::strcmp(arg, "-z,lazy") || !std::strcmp(arg, "-z,norelro"))
       avoid_linker_hardening = true;
