@@ -338,7 +338,9 @@ bool interpret_token(interpretation &in, const cpp_counted_string &token,
   consume_locations(in, std::size_t(p + 1 - token.text));
   for (p++; p < limit;) {
     const unsigned char *run = p;
-    while (p < limit && *p != '\\')
+    // A backslash just before the closing quote would have escaped it; a
+    // token that still ends so keeps the backslash as text.
+    while (p < limit && (*p != '\\' || p + 1 == limit))
       p++;
     if (p > run && !convert_plain(in, run, p))
       return false;
