@@ -26,7 +26,8 @@ cpp_preprocessor *make_reader() {
 cpp_token token_of(cpp_token_kind kind, const std::string &text) {
   cpp_token token = {};
   token.type = kind;
-  token.val.str = {std::uint32_t(text.size()), reinterpret_cast<const unsigned char *>(text.data())};
+  token.val.str = {std::uint32_t(text.size()),
+                   reinterpret_cast<const unsigned char *>(text.data())};
   return token;
 }
 
@@ -50,8 +51,9 @@ BENCHMARK_CAPTURE(interpret_string, char32, CPP_STRING32, "U")->Arg(65536);
 
 void classify_and_interpret_numbers(benchmark::State &state) {
   cpp_preprocessor *reader = make_reader();
-  const std::string spellings[] = {"0", "42", "0x7fffffffULL", "1234567890123456789",
-                                   "0b101010", "3.14159f", "0x1.8p-3", "1'000'000", "077"};
+  const std::string spellings[] = {"0",        "42",       "0x7fffffffULL", "1234567890123456789",
+                                   "0b101010", "3.14159f", "0x1.8p-3",      "1'000'000",
+                                   "077"};
   for (auto _ : state)
     for (const std::string &s : spellings) {
       const cpp_token token = token_of(CPP_NUMBER, s);
@@ -65,13 +67,16 @@ void classify_and_interpret_numbers(benchmark::State &state) {
 BENCHMARK(classify_and_interpret_numbers);
 
 void lookup_character_names(benchmark::State &state) {
-  const char *const names[] = {"LATIN SMALL LETTER A WITH GRAVE", "GREEK CAPITAL LETTER OMEGA",
-                               "CJK UNIFIED IDEOGRAPH-4E00", "HANGUL SYLLABLE GAG",
-                               "SNOWMAN", "ZERO WIDTH SPACE"};
+  const char *const names[] = {"LATIN SMALL LETTER A WITH GRAVE",
+                               "GREEK CAPITAL LETTER OMEGA",
+                               "CJK UNIFIED IDEOGRAPH-4E00",
+                               "HANGUL SYLLABLE GAG",
+                               "SNOWMAN",
+                               "ZERO WIDTH SPACE"};
   for (auto _ : state)
     for (const char *name : names)
-      benchmark::DoNotOptimize(cpp_lookup_character_name(
-          name, std::uint32_t(std::strlen(name)), cpp_unicode_name_tree(), nullptr));
+      benchmark::DoNotOptimize(cpp_lookup_character_name(name, std::uint32_t(std::strlen(name)),
+                                                         cpp_unicode_name_tree(), nullptr));
   state.SetItemsProcessed(state.iterations() * std::int64_t(std::size(names)));
 }
 BENCHMARK(lookup_character_names);

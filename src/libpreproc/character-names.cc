@@ -22,16 +22,15 @@ struct derived_names {
   const code_range *ranges;
   unsigned count;
 };
-constexpr code_range cjk_unified[] = {
-    {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0x20000, 0x2A6DF}, {0x2A700, 0x2B73F},
-    {0x2B740, 0x2B81D}, {0x2B820, 0x2CEAD}, {0x2CEB0, 0x2EBE0}, {0x2EBF0, 0x2EE5D},
-    {0x30000, 0x3134A}, {0x31350, 0x323AF}, {0x323B0, 0x33479}};
+constexpr code_range cjk_unified[] = {{0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0x20000, 0x2A6DF},
+                                      {0x2A700, 0x2B73F}, {0x2B740, 0x2B81D}, {0x2B820, 0x2CEAD},
+                                      {0x2CEB0, 0x2EBE0}, {0x2EBF0, 0x2EE5D}, {0x30000, 0x3134A},
+                                      {0x31350, 0x323AF}, {0x323B0, 0x33479}};
 constexpr code_range egyptian[] = {{0x13460, 0x143FA}};
 constexpr code_range tangut[] = {{0x17000, 0x187FF}, {0x18D00, 0x18D1E}};
 constexpr code_range khitan[] = {{0x18B00, 0x18CD5}};
 constexpr code_range nushu[] = {{0x1B170, 0x1B2FB}};
-constexpr code_range cjk_compatibility[] = {
-    {0xF900, 0xFA6D}, {0xFA70, 0xFAD9}, {0x2F800, 0x2FA1D}};
+constexpr code_range cjk_compatibility[] = {{0xF900, 0xFA6D}, {0xFA70, 0xFAD9}, {0x2F800, 0x2FA1D}};
 constexpr derived_names derived[] = {
     {0xD801, cjk_unified, std::size(cjk_unified)},
     {0xD802, egyptian, std::size(egyptian)},
@@ -219,8 +218,8 @@ std::int32_t loose_lookup(const cpp_name_tree &tree, const unsigned char *p, con
         if (node.has_value && is_marker(node.value))
           found = algorithmic(node.value, key + used, length - used, buffer, written);
         if (found < 0 && node.children)
-          found = loose_lookup(tree, node.children, key + used, length - used, last, buffer,
-                               written);
+          found =
+              loose_lookup(tree, node.children, key + used, length - used, last, buffer, written);
         if (found >= 0)
           return found;
       }
@@ -252,7 +251,8 @@ std::int32_t cpp_lookup_loose_character_name(const char *name, std::uint32_t len
     const char c = name[i];
     if (c == ' ' || c == '_')
       continue;
-    if (c == '-' && i > 0 && i + 1 < length && is_alnum_char(name[i - 1]) && is_alnum_char(name[i + 1]))
+    if (c == '-' && i > 0 && i + 1 < length && is_alnum_char(name[i - 1]) &&
+        is_alnum_char(name[i + 1]))
       continue;
     if (key_length == longest_key)
       return -1;

@@ -322,8 +322,8 @@ bool interpret_token(interpretation &in, const cpp_counted_string &token,
   limit--;
 
   if (raw) {
-    const unsigned char *open = static_cast<const unsigned char *>(
-        std::memchr(p, '(', std::size_t(limit - p)));
+    const unsigned char *open =
+        static_cast<const unsigned char *>(std::memchr(p, '(', std::size_t(limit - p)));
     wox_assert(open != nullptr);
     const std::size_t delimiter = std::size_t(open - p - 1);
     consume_locations(in, std::size_t(open + 1 - token.text));
@@ -351,17 +351,16 @@ bool interpret_token(interpretation &in, const cpp_counted_string &token,
   return true;
 }
 
-bool interpret_with(cpp_preprocessor *reader, const cpp_counted_string *tokens,
-                    std::uint32_t count, cpp_byte_string *out, cpp_token_kind kind,
-                    const cpp_converter &converter, cpp_literal_location_reader *locations,
-                    cpp_substring_range_list *ranges) {
+bool interpret_with(cpp_preprocessor *reader, const cpp_counted_string *tokens, std::uint32_t count,
+                    cpp_byte_string *out, cpp_token_kind kind, const cpp_converter &converter,
+                    cpp_literal_location_reader *locations, cpp_substring_range_list *ranges) {
   if (ranges)
     wox_assert(converter.func == cpp_convert_identity);
   const std::size_t first = count ? tokens[0].len : 0;
   const std::size_t size = std::max<std::size_t>(256, first);
-  interpretation in = {reader, converter, kind,
-                       {static_cast<unsigned char *>(malloc_or_die(size)), size, 0}, nullptr,
-                       ranges};
+  interpretation in = {reader,  converter,
+                       kind,    {static_cast<unsigned char *>(malloc_or_die(size)), size, 0},
+                       nullptr, ranges};
   location_extent quote = {0, 0};
   for (std::uint32_t i = 0; i < count; i++) {
     in.locations = locations ? &locations[i] : nullptr;
@@ -417,8 +416,8 @@ bool cpp_interpret_string_untranslated(cpp_preprocessor *reader, const cpp_count
                                        cpp_token_kind kind) {
   const cpp_converter &narrow = reader->narrow_cset;
   wox_assert(narrow.func != nullptr);
-  const cpp_converter identity = {cpp_convert_identity, narrow.handle,
-                                  int(reader->opts.char_bits), narrow.from, narrow.from};
+  const cpp_converter identity = {cpp_convert_identity, narrow.handle, int(reader->opts.char_bits),
+                                  narrow.from, narrow.from};
   if (kind != CPP_UNEVAL_STRING)
     kind = CPP_STRING;
   return interpret_with(reader, tokens, count, out, kind, identity, nullptr, nullptr);

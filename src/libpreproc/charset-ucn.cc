@@ -33,6 +33,21 @@ struct ucn_scan {
   std::uint32_t result;
 };
 
+// A malformed escape. In an identifier the backslash starts separate
+// tokens: a warning and false. Elsewhere an error, after which the escape
+// stands for VALUE: true. The messages may print the escape so far.
+bool malformed(cpp_preprocessor *reader, ucn_scan &s, int identifier_position,
+               const char *in_literal, const char *in_identifier, std::uint32_t value) {
+  const int written = int(s.str - s.base);
+  if (identifier_position) {
+    cpp_report_warning(reader, CPP_W_UNICODE, in_identifier, written, s.base);
+    return false;
+  }
+  cpp_report_error(reader, CPP_DL_ERROR, in_literal, written, s.base);
+  s.result = value;
+  return true;
+}
+
 // Reads the hexadecimal digits of \u, \U or \u{...}. False when an
 // identifier holds no UCN here.
 bool scan_hex_ucn(cpp_preprocessor *reader, ucn_scan &s, const unsigned char *limit,
@@ -64,28 +79,18 @@ bool scan_hex_ucn(cpp_preprocessor *reader, ucn_scan &s, const unsigned char *li
     s.result = 1;
     return true;
   }
-  if (s.str == limit || *s.str != '}') {
-    if (identifier_position) {
-      cpp_report_warning(reader, CPP_W_UNICODE,
-                         "%<\\u{%> not terminated with %<}%> after %.*s; treating it as separate "
-                         "tokens",
-                         written, s.base);
-      return false;
-    }
-    cpp_report_error(reader, CPP_DL_ERROR, "%<\\u{%> not terminated with %<}%> after %.*s",
-                     written, s.base);
-    s.result = 1;
-    return true;
-  }
+  if (s.str == limit || *s.str != '}')
+    return malformed(reader, s, identifier_position,
+                     "%<\\u{%> not terminated with %<}%> after %.*s",
+                     "%<\\u{%> not terminated with %<}%> after %.*s; treating it as separate "
+                     "tokens",
+                     1);
   if (s.str == digits) {
-    if (identifier_position) {
-      cpp_report_warning(reader, CPP_W_UNICODE,
-                         "empty delimited escape sequence; treating it as separate tokens");
-      return false;
-    }
-    cpp_report_error(reader, CPP_DL_ERROR, "empty delimited escape sequence");
-    s.str++;
-    return true;
+    const bool ucn =
+        malformed(reader, s, identifier_position, "empty delimited escape sequence",
+                  "empty delimited escape sequence; treating it as separate tokens", 0);
+    s.str += ucn;
+    return ucn;
   }
   s.str++;
   _cpp_report_delimited_escape(reader);
@@ -101,31 +106,18 @@ bool scan_named_ucn(cpp_preprocessor *reader, ucn_scan &s, const unsigned char *
   while (s.str < limit && is_name_char(*s.str))
     strict &= is_strict_name_char(*s.str++);
   const int length = int(s.str - name);
-  if (s.str == limit || *s.str != '}') {
-    const int written = int(s.str - s.base);
-    if (identifier_position) {
-      cpp_report_warning(reader, CPP_W_UNICODE,
-                         "%<\\N{%> not terminated with %<}%> after %.*s; treating it as separate "
-                         "tokens",
-                         written, s.base);
-      return false;
-    }
-    cpp_report_error(reader, CPP_DL_ERROR, "%<\\N{%> not terminated with %<}%> after %.*s",
-                     written, s.base);
-    s.result = 1;
-    return true;
-  }
+  if (s.str == limit || *s.str != '}')
+    return malformed(reader, s, identifier_position,
+                     "%<\\N{%> not terminated with %<}%> after %.*s",
+                     "%<\\N{%> not terminated with %<}%> after %.*s; treating it as separate "
+                     "tokens",
+                     1);
   if (length == 0) {
-    if (identifier_position) {
-      cpp_report_warning(reader, CPP_W_UNICODE,
-                         "empty named universal character escape sequence; treating it as "
-                         "separate tokens");
-      return false;
-    }
-    cpp_report_error(reader, CPP_DL_ERROR, "empty named universal character escape sequence");
-    s.str++;
-    s.result = 0x40;
-    return true;
+    const bool ucn = malformed(
+        reader, s, identifier_position, "empty named universal character escape sequence",
+        "empty named universal character escape sequence; treating it as separate tokens", 0x40);
+    s.str += ucn;
+    return ucn;
   }
   s.str++;
   const bool reportable = !identifier_position || strict;
@@ -151,7 +143,8 @@ bool scan_named_ucn(cpp_preprocessor *reader, ucn_scan &s, const unsigned char *
     cpp_report_error(reader, CPP_DL_ERROR, "%<\\N{%.*s}%> is not a valid universal character",
                      length, text);
   char canonical[cpp_character_name_buffer_size];
-  const std::int32_t found = cpp_lookup_loose_character_name(text, std::uint32_t(length), canonical);
+  const std::int32_t found =
+      cpp_lookup_loose_character_name(text, std::uint32_t(length), canonical);
   if (found >= 0) {
     if (reportable)
       cpp_report_error(reader, CPP_DL_NOTE, "did you mean %<\\N{%s}%>?", canonical);
@@ -185,8 +178,7 @@ void check_value(cpp_preprocessor *reader, ucn_scan &s, int identifier_position,
       }
       return;
     }
-    const int kind =
-        s.result > 0x10FFFF ? 0 : cpp_identifier_char_class(reader, s.result, state);
+    const int kind = s.result > 0x10FFFF ? 0 : cpp_identifier_char_class(reader, s.result, state);
     if (kind == 0)
       cpp_report_error(reader, CPP_DL_ERROR,
                        "universal character %.*s is not valid in an identifier", written, s.base);
@@ -240,7 +232,8 @@ bool _cpp_valid_ucn(cpp_preprocessor *reader, const unsigned char **cursor,
   const unsigned char letter = (*cursor)[-1];
 
   if (!o.cplusplus && !o.c99)
-    cpp_report_warning(reader, CPP_W_NONE, "universal character names are only valid in C++ and C99");
+    cpp_report_warning(reader, CPP_W_NONE,
+                       "universal character names are only valid in C++ and C99");
   else if (!o.cplusplus && o.c90_c99_compat > 0)
     cpp_report_warning(reader, CPP_W_NONE,
                        "C99%'s universal character names are incompatible with C90");
@@ -302,8 +295,7 @@ std::uint32_t identifier_ucn_value(const unsigned char *p, const unsigned char *
       p++;
     const char *text = reinterpret_cast<const char *>(name);
     const auto length = std::uint32_t(p - name);
-    std::int32_t found =
-        cpp_lookup_character_name(text, length, cpp_unicode_name_tree(), nullptr);
+    std::int32_t found = cpp_lookup_character_name(text, length, cpp_unicode_name_tree(), nullptr);
     if (found < 0) {
       char canonical[cpp_character_name_buffer_size];
       found = cpp_lookup_loose_character_name(text, length, canonical);

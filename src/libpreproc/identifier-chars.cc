@@ -119,9 +119,8 @@ bool _cpp_decode_identifier_utf8(cpp_preprocessor *reader, const unsigned char *
   if (identifier_position == 0)
     return true;
   const int length = int(decoded.length);
-  const int kind = decoded.value <= 0x10FFFF
-                       ? cpp_identifier_char_class(reader, decoded.value, state)
-                       : 0;
+  const int kind =
+      decoded.value <= 0x10FFFF ? cpp_identifier_char_class(reader, decoded.value, state) : 0;
   if (kind == 0) {
     if (!reader->opts.cplusplus) {
       *cursor = start;

@@ -25,9 +25,7 @@ struct number_scan {
   bool separator_at(const unsigned char *p) const {
     return reader->opts.digit_separators && p < limit && *p == '\'';
   }
-  unsigned char peek(std::size_t ahead = 0) const {
-    return str + ahead < limit ? str[ahead] : 0;
-  }
+  unsigned char peek(std::size_t ahead = 0) const { return str + ahead < limit ? str[ahead] : 0; }
   bool error(const char *message) {
     cpp_report_error_at_line(reader, CPP_DL_ERROR, location, 0, message);
     return false;
@@ -229,7 +227,8 @@ std::uint32_t finish(number_scan &n, std::uint32_t result) {
     } else {
       bool reported = false;
       if (!o.imaginary_constants && o.pedantic)
-        reported = n.pedwarn(CPP_W_PEDANTIC, "imaginary constants are a C2Y feature or WOX extension");
+        reported =
+            n.pedwarn(CPP_W_PEDANTIC, "imaginary constants are a C2Y feature or WOX extension");
       if (!reported && o.c23_c2y_compat > 0)
         n.warn(CPP_W_C23_C2Y_COMPAT, "imaginary constants are a C2Y feature");
     }
@@ -237,18 +236,18 @@ std::uint32_t finish(number_scan &n, std::uint32_t result) {
   if (n.radix == 2) {
     bool reported = false;
     if (!o.binary_constants && o.pedantic)
-      reported = o.cplusplus
-                     ? n.pedwarn(CPP_W_CXX14_EXTENSIONS,
-                                 "binary constants are a C++14 feature or WOX extension")
-                     : n.pedwarn(CPP_W_PEDANTIC, "binary constants are a C23 feature or WOX extension");
+      reported = o.cplusplus ? n.pedwarn(CPP_W_CXX14_EXTENSIONS,
+                                         "binary constants are a C++14 feature or WOX extension")
+                             : n.pedwarn(CPP_W_PEDANTIC,
+                                         "binary constants are a C23 feature or WOX extension");
     if (!reported && o.c11_c23_compat > 0)
       n.warn(CPP_W_C11_C23_COMPAT, "binary constants are a C23 feature");
   }
   if (n.zero_o_prefix) {
     bool reported = false;
     if (!o.octal_0o_prefix && o.pedantic)
-      reported = n.pedwarn(CPP_W_PEDANTIC,
-                           "%<0o%> prefixed constants are a C2Y feature or WOX extension");
+      reported =
+          n.pedwarn(CPP_W_PEDANTIC, "%<0o%> prefixed constants are a C2Y feature or WOX extension");
     if (!reported && o.c23_c2y_compat > 0)
       n.warn(CPP_W_C23_C2Y_COMPAT, "%<0o%> prefixed constants are a C2Y feature");
   }
@@ -307,7 +306,7 @@ std::uint32_t cpp_classify_number(cpp_preprocessor *reader, const cpp_token &tok
     return 0;
   }
 
-  const std::uint32_t result = n.part != float_part::none ? classify_floating(n, ud_suffix)
-                                                          : classify_integer(n, ud_suffix);
+  const std::uint32_t result =
+      n.part != float_part::none ? classify_floating(n, ud_suffix) : classify_integer(n, ud_suffix);
   return result ? finish(n, result) : 0;
 }

@@ -70,7 +70,8 @@ cpp_wide_number cpp_interpret_integer(cpp_preprocessor *reader, const cpp_token 
 
   const std::size_t precision = o.precision > 128 ? 128 : o.precision;
   const std::size_t word_bits = precision < 64 ? precision : 64;
-  const std::uint64_t word_max = word_bits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << word_bits) - 1;
+  const std::uint64_t word_max =
+      word_bits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << word_bits) - 1;
   // Below this the one-word product cannot leave the word.
   std::uint64_t max = (word_max - base + 1) / base + 1;
   for (; p < limit; p++) {

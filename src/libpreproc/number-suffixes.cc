@@ -222,7 +222,8 @@ std::uint32_t cpp_interpret_float_suffix(cpp_preprocessor *reader, const unsigne
     return 0;
   if (fnx && n_bits != 32 && n_bits != 64 && n_bits != 128)
     return 0;
-  if (i && (!o.extension_number_suffixes || (cxx14_or_later(o) && is_library_imaginary(whole, true))))
+  if (i &&
+      (!o.extension_number_suffixes || (cxx14_or_later(o) && is_library_imaginary(whole, true))))
     return 0;
   if ((w || q) && !o.extension_number_suffixes)
     return 0;
@@ -246,4 +247,3 @@ std::uint32_t cpp_interpret_float_suffix(cpp_preprocessor *reader, const unsigne
     return flags | CPP_NUM_BFLOAT16;
   return flags | CPP_NUM_DEFAULT;
 }
-

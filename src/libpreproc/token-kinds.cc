@@ -17,8 +17,8 @@ const cpp_token_kind_info cpp_token_kinds[CPP_TOKEN_KIND_COUNT] = {
 static_assert(CPP_TOKEN_KIND_COUNT == 90);
 static_assert(CPP_EOF == 22 && CPP_NAME == 57 && CPP_EMBED == 84 && CPP_PADDING == 89);
 
-const char *const cpp_digraph_spellings[CPP_CLOSE_BRACE - CPP_HASH + 1] = {"%:", "%:%:", "<:",
-                                                                        ":>", "<%", "%>"};
+const char *const cpp_digraph_spellings[CPP_CLOSE_BRACE - CPP_HASH + 1] = {
+    "%:", "%:%:", "<:", ":>", "<%", "%>"};
 static_assert(CPP_PASTE == CPP_HASH + 1 && CPP_OPEN_SQUARE == CPP_HASH + 2 &&
               CPP_CLOSE_SQUARE == CPP_HASH + 3 && CPP_OPEN_BRACE == CPP_HASH + 4);
 

@@ -105,7 +105,8 @@ unsigned char *cpp_write_token_spelling(cpp_preprocessor *reader, const cpp_toke
 
 const unsigned char *cpp_token_text(cpp_preprocessor *reader, const cpp_token &token) {
   const std::uint32_t bound = cpp_token_spelling_bound(token);
-  auto *start = static_cast<unsigned char *>(obstack_new_object(&reader->buffer_obstack, bound + 1));
+  auto *start =
+      static_cast<unsigned char *>(obstack_new_object(&reader->buffer_obstack, bound + 1));
   unsigned char *end = cpp_write_token_spelling(reader, token, start, false);
   *end = '\0';
   return start;

@@ -27,8 +27,7 @@ std::int64_t ucn_compose(std::uint32_t first, std::uint32_t second) {
   return 0;
 }
 
-const char *const *const ucn_jamo_names[3] = {ucn_jamo_leading, ucn_jamo_vowel,
-                                              ucn_jamo_trailing};
+const char *const *const ucn_jamo_names[3] = {ucn_jamo_leading, ucn_jamo_vowel, ucn_jamo_trailing};
 const unsigned ucn_jamo_counts[3] = {std::size(ucn_jamo_leading), std::size(ucn_jamo_vowel),
                                      std::size(ucn_jamo_trailing)};
 

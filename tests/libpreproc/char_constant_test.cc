@@ -80,9 +80,8 @@ TEST_F(char_constant, ValuesSignsAndWidths) {
     prepare(c.language, c.set);
     unsigned characters = 99;
     bool is_unsigned = !c.is_unsigned;
-    const std::uint32_t value =
-        cpp_evaluate_char_constant(reader, literal_token(c.kind, c.spelling), &characters,
-                                   &is_unsigned);
+    const std::uint32_t value = cpp_evaluate_char_constant(
+        reader, literal_token(c.kind, c.spelling), &characters, &is_unsigned);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(characters, c.characters);
     EXPECT_EQ(is_unsigned, c.is_unsigned);

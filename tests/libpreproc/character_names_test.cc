@@ -77,7 +77,8 @@ std::map<std::string, std::uint32_t> generated_names() {
   std::string line;
   while (std::getline(in, line)) {
     const auto semicolon = line.find(';');
-    names[line.substr(0, semicolon)] = std::uint32_t(std::strtoul(line.c_str() + semicolon + 1, nullptr, 16));
+    names[line.substr(0, semicolon)] =
+        std::uint32_t(std::strtoul(line.c_str() + semicolon + 1, nullptr, 16));
   }
   return names;
 }
@@ -129,12 +130,12 @@ struct lookup_case {
 TEST(character_names, ExactLookupEdges) {
   const lookup_case cases[] = {
       {"LATIN SMALL LETTER A", 0x61},
-      {"LATIN SMALL LETTER", -1},      // a proper prefix of names
+      {"LATIN SMALL LETTER", -1}, // a proper prefix of names
       {"LATIN SMALL LETTER AA", 0xA733},
       {"LATIN SMALL LETTER A ", -1},
       {"latin small letter a", -1},
-      {"NULL", 0},                      // a control alias
-      {"BYTE ORDER MARK", 0xFEFF},      // an alternate alias
+      {"NULL", 0},                 // a control alias
+      {"BYTE ORDER MARK", 0xFEFF}, // an alternate alias
       {"ZZZ", -1},
       {"", -1},
       // Algorithmic names: Hangul syllables and derived names, the latter

@@ -32,8 +32,8 @@ TEST_F(string_interpret, EscapesGiveTheirValuesAndDiagnostics) {
       {R"("\(\{\[\%")", "28 7b 5b 25 00", ""},
       {R"("\(")", "28 00", "2 0 unknown escape sequence: '\\('\n", lang_zebc17, pedantic},
       {R"("\a\b\f\n\r\t\v")", "07 08 0c 0a 0d 09 0b 00", ""},
-      {R"("\a")", "07 00", "0 6 the meaning of '\\a' is different in traditional C\n",
-       lang_zebc17, traditional},
+      {R"("\a")", "07 00", "0 6 the meaning of '\\a' is different in traditional C\n", lang_zebc17,
+       traditional},
       {R"("\e\E")", "1b 1b 00",
        "2 22 non-ISO-standard escape sequence, '\\e'\n"
        "2 22 non-ISO-standard escape sequence, '\\E'\n"},
@@ -71,8 +71,7 @@ TEST_F(string_interpret, EscapesGiveTheirValuesAndDiagnostics) {
 TEST_F(string_interpret, UniversalCharacterNamesInStrings) {
   const auto pedantic = [](cpp_option_block &o) { o.pedantic = true; };
   const escape_case cases[] = {
-      {R"("01234\U00002174\U00002175789")",
-       "30 31 32 33 34 e2 85 b4 e2 85 b5 37 38 39 00", ""},
+      {R"("01234\U00002174\U00002175789")", "30 31 32 33 34 e2 85 b4 e2 85 b5 37 38 39 00", ""},
       {R"("\u00e9\u{e9}\u{0000000000e9}")", "c3 a9 c3 a9 c3 a9 00", ""},
       {R"("\u{100000000}")", "01 00", "3 0 \\u{100000000} is not a valid universal character\n"},
       {R"("\u12")", "01 00", "3 0 incomplete universal character name \\u12\n"},
@@ -96,8 +95,8 @@ TEST_F(string_interpret, UniversalCharacterNamesInStrings) {
        "2 22 named universal character escapes are only valid in C++23\n"
        "2 22 \\N{SPACE} is not a valid universal character name before C23\n",
        lang_zebc17, pedantic},
-      {R"("\N{SPACE}")", "20 00", "2 31 named universal character escapes are only valid in C++23\n",
-       lang_cxx20, pedantic},
+      {R"("\N{SPACE}")", "20 00",
+       "2 31 named universal character escapes are only valid in C++23\n", lang_cxx20, pedantic},
       {R"("\N{HANGUL SYLLABLE GAG}")", "ea b0 81 00", ""},
       {R"("\N{CJK UNIFIED IDEOGRAPH-4E00}")", "e4 b8 80 00", ""},
       // Below U+00A0 C takes only $, @ and ` before C23.
@@ -109,9 +108,8 @@ TEST_F(string_interpret, UniversalCharacterNamesInStrings) {
       {R"("\u0041")", "41 00", "", lang_cxx11, pedantic},
       {R"("\u00e9")", "c3 a9 00", "0 0 universal character names are only valid in C++ and C99\n",
        lang_stdc89},
-      {R"("\u00e9")", "c3 a9 00",
-       "0 0 C99's universal character names are incompatible with C90\n", lang_stdc99,
-       [](cpp_option_block &o) { o.c90_c99_compat = 1; }},
+      {R"("\u00e9")", "c3 a9 00", "0 0 C99's universal character names are incompatible with C90\n",
+       lang_stdc99, [](cpp_option_block &o) { o.c90_c99_compat = 1; }},
   };
   for (const escape_case &c : cases) {
     SCOPED_TRACE(c.literal);
@@ -153,8 +151,9 @@ TEST_F(string_interpret, ExecutionCharacterSetOtherThanUtf8) {
   const cpp_token token = literal_token(CPP_STRING, R"("0123456789")");
   cpp_literal_location_reader locations(100, 1);
   cpp_substring_range_list ranges;
-  EXPECT_STREQ(cpp_string_literal_ranges(reader, &token.val.str, &locations, 1, &ranges, CPP_STRING),
-               "execution character set != source character set");
+  EXPECT_STREQ(
+      cpp_string_literal_ranges(reader, &token.val.str, &locations, 1, &ranges, CPP_STRING),
+      "execution character set != source character set");
   EXPECT_EQ(ranges.count(), 0u);
 }
 
@@ -163,7 +162,8 @@ TEST_F(string_interpret, UntranslatedKeepsSourceBytes) {
   const cpp_token token = literal_token(CPP_WSTRING, R"(L"0\n")");
   cpp_byte_string result;
   ASSERT_TRUE(cpp_interpret_string_untranslated(reader, &token.val.str, 1, &result, CPP_WSTRING));
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(result.text), result.len), std::string("0\n\0", 3));
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(result.text), result.len),
+            std::string("0\n\0", 3));
   free(result.text);
 }
 
@@ -191,14 +191,13 @@ TEST_F(string_interpret, CountsCharactersSeen) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spelling);
-    EXPECT_EQ(cpp_count_literal_characters(reader, literal_token(c.kind, c.spelling).val.str,
-                                           c.kind),
-              c.count);
+    EXPECT_EQ(
+        cpp_count_literal_characters(reader, literal_token(c.kind, c.spelling).val.str, c.kind),
+        c.count);
   }
   // Diagnostics are suppressed while counting.
-  EXPECT_EQ(cpp_count_literal_characters(reader, literal_token(CPP_CHAR, "'\\q'").val.str,
-                                         CPP_CHAR),
-            2u);
+  EXPECT_EQ(
+      cpp_count_literal_characters(reader, literal_token(CPP_CHAR, "'\\q'").val.str, CPP_CHAR), 2u);
   EXPECT_EQ(take_diagnostics(), "");
 }
 
@@ -238,8 +237,9 @@ TEST_F(string_interpret, SubstringRangesNeedAnOpeningQuote) {
   const cpp_token token = literal_token(CPP_STRING, "abc");
   cpp_literal_location_reader locations(10, 1);
   cpp_substring_range_list ranges;
-  EXPECT_STREQ(cpp_string_literal_ranges(reader, &token.val.str, &locations, 1, &ranges, CPP_STRING),
-               "cpp_interpret_string_1 failed");
+  EXPECT_STREQ(
+      cpp_string_literal_ranges(reader, &token.val.str, &locations, 1, &ranges, CPP_STRING),
+      "cpp_interpret_string_1 failed");
   // The diagnostic is suppressed along with the rest.
   EXPECT_EQ(take_diagnostics(), "");
 }

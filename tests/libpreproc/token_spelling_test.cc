@@ -122,10 +122,10 @@ TEST_F(token_spelling, TokensEqual) {
   // The same node, written as UTF-8 once and as a UCN once.
   EXPECT_TRUE(_cpp_tokens_equal_p(name("\xc3\xa9"), name("\xc3\xa9")));
   EXPECT_FALSE(_cpp_tokens_equal_p(name("\xc3\xa9"), name("\xc3\xa9", "\\u00e9")));
-  EXPECT_TRUE(_cpp_tokens_equal_p(literal_token(CPP_STRING, "\"x\""),
-                                  literal_token(CPP_STRING, "\"x\"")));
-  EXPECT_FALSE(_cpp_tokens_equal_p(literal_token(CPP_STRING, "\"x\""),
-                                   literal_token(CPP_STRING, "\"y\"")));
+  EXPECT_TRUE(
+      _cpp_tokens_equal_p(literal_token(CPP_STRING, "\"x\""), literal_token(CPP_STRING, "\"x\"")));
+  EXPECT_FALSE(
+      _cpp_tokens_equal_p(literal_token(CPP_STRING, "\"x\""), literal_token(CPP_STRING, "\"y\"")));
   cpp_token arg0 = op(CPP_MACRO_ARG), arg1 = op(CPP_MACRO_ARG);
   arg0.val.param = {0, node("a")};
   arg1.val.param = {1, node("a")};

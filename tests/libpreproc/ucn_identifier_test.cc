@@ -236,18 +236,12 @@ TEST_F(ucn_identifier, WholeIdentifiers) {
     bool extended;
     bool valid;
   } cases[] = {
-      {"", true, false},
-      {"_", true, true},
-      {"abc_123", true, true},
-      {"1abc", true, false},
-      {"a$b", true, false},
-      {"a-b", true, false},
-      {"caf\xc3\xa9", true, true},
-      {"caf\xc3\xa9", false, false},
-      {"\xcc\x81x", true, false},
-      {"x\xcc\x81", true, true},
-      {"x\xc3\x97", true, false},
-      {"x\xc3", true, false},
+      {"", true, false},           {"_", true, true},
+      {"abc_123", true, true},     {"1abc", true, false},
+      {"a$b", true, false},        {"a-b", true, false},
+      {"caf\xc3\xa9", true, true}, {"caf\xc3\xa9", false, false},
+      {"\xcc\x81x", true, false},  {"x\xcc\x81", true, true},
+      {"x\xc3\x97", true, false},  {"x\xc3", true, false},
       {"x\x80", true, false},
   };
   for (const auto &c : cases) {
@@ -275,9 +269,9 @@ TEST_F(ucn_identifier, IdentifierSpellingsBecomeUtf8Nodes) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spelling);
-    cpp_identifier_node *made = cpp_identifier_to_utf8(
-        reader, reinterpret_cast<const unsigned char *>(c.spelling),
-        std::uint32_t(std::strlen(c.spelling)));
+    cpp_identifier_node *made =
+        cpp_identifier_to_utf8(reader, reinterpret_cast<const unsigned char *>(c.spelling),
+                               std::uint32_t(std::strlen(c.spelling)));
     EXPECT_EQ(made, node(c.name));
     EXPECT_EQ(std::string(cpp_node_name(made), cpp_node_name_length(made)), c.name);
   }

@@ -48,8 +48,7 @@ cpp_token_kind literal_kind(const char *spelling) {
     p++;
   static const cpp_token_kind strings[] = {CPP_STRING, CPP_WSTRING, CPP_STRING16, CPP_STRING32,
                                            CPP_UTF8STRING};
-  static const cpp_token_kind chars[] = {CPP_CHAR, CPP_WCHAR, CPP_CHAR16, CPP_CHAR32,
-                                         CPP_UTF8CHAR};
+  static const cpp_token_kind chars[] = {CPP_CHAR, CPP_WCHAR, CPP_CHAR16, CPP_CHAR32, CPP_UTF8CHAR};
   return *p == '\'' ? chars[prefix] : strings[prefix];
 }
 

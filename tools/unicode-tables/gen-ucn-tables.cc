@@ -47,9 +47,9 @@ struct derived_prefix {
 };
 constexpr std::uint32_t hangul_marker = 0xD800;
 constexpr derived_prefix derived_prefixes[] = {
-    {"CJK UNIFIED IDEOGRAPH-", 0xD801},      {"EGYPTIAN HIEROGLYPH-", 0xD802},
-    {"TANGUT IDEOGRAPH-", 0xD803},           {"KHITAN SMALL SCRIPT CHARACTER-", 0xD804},
-    {"NUSHU CHARACTER-", 0xD805},            {"CJK COMPATIBILITY IDEOGRAPH-", 0xD806},
+    {"CJK UNIFIED IDEOGRAPH-", 0xD801}, {"EGYPTIAN HIEROGLYPH-", 0xD802},
+    {"TANGUT IDEOGRAPH-", 0xD803},      {"KHITAN SMALL SCRIPT CHARACTER-", 0xD804},
+    {"NUSHU CHARACTER-", 0xD805},       {"CJK COMPATIBILITY IDEOGRAPH-", 0xD806},
 };
 
 // ---- Reading ------------------------------------------------------------
@@ -89,10 +89,9 @@ void read_unicode_data(const std::string &dir, database &db) {
           auto blank = decomposition.find(' ');
           if (blank != std::string_view::npos) {
             std::string where = "UnicodeData.txt: " + std::string(f[0]);
-            db.pairs.push_back(
-                {first,
-                 {ucd::parse_code_point(decomposition.substr(0, blank), where),
-                  ucd::parse_code_point(decomposition.substr(blank + 1), where)}});
+            db.pairs.push_back({first,
+                                {ucd::parse_code_point(decomposition.substr(0, blank), where),
+                                 ucd::parse_code_point(decomposition.substr(blank + 1), where)}});
           }
         }
       });
@@ -184,21 +183,16 @@ void read_properties(const std::string &dir, database &db) {
 
 void read_identifier_ranges(const std::string &path, database &db) {
   static const std::pair<const char *, unsigned> sets[] = {
-      {"c99", flag_c99},     {"c99-not-initial", flag_c99_not_initial},
-      {"cxx98", flag_cxx98}, {"c11", flag_c11},
+      {"c99", flag_c99},
+      {"c99-not-initial", flag_c99_not_initial},
+      {"cxx98", flag_cxx98},
+      {"c11", flag_c11},
       {"c11-not-initial", flag_c11_not_initial}};
-  std::ifstream in(path);
-  if (!in)
-    fail("cannot read " + path);
-  std::string line;
-  unsigned line_number = 0;
-  while (std::getline(in, line)) {
-    line_number++;
-    std::string where = path + ":" + std::to_string(line_number);
-    std::istringstream words(line);
+  ucd::for_each_line(path, [&](std::string_view line, const std::string &where) {
+    std::istringstream words{std::string(line)};
     std::string set, first, last;
     if (!(words >> set) || set[0] == '#')
-      continue;
+      return;
     if (!(words >> first >> last))
       fail(where + ": expected SET FIRST LAST");
     const auto *row = std::find_if(std::begin(sets), std::end(sets),
@@ -209,7 +203,7 @@ void read_identifier_ranges(const std::string &path, database &db) {
     if (b < a)
       fail(where + ": reversed range");
     set_flag(db, a, b, row->second);
-  }
+  });
 }
 
 // ---- The name tree ------------------------------------------------------
@@ -337,13 +331,6 @@ void append_base128(std::vector<unsigned char> &out, std::size_t n) {
   } while (n);
 }
 
-std::size_t base128_length(std::size_t n) {
-  std::size_t length = 1;
-  while (n >>= 7)
-    length++;
-  return length;
-}
-
 std::vector<unsigned char> node_header(const tree_node &node, bool last, std::size_t distance,
                                        fragment_pool &pool) {
   std::vector<unsigned char> out;
@@ -396,7 +383,6 @@ std::vector<unsigned char> emit_children(const tree_node &node, fragment_pool &p
       if (node.children[i]->children.empty())
         d = 0;
       if (d != distance[i]) {
-        changed |= base128_length(d) != base128_length(distance[i]);
         distance[i] = d;
         changed = true;
       }
@@ -517,8 +503,8 @@ int main(int argc, char **argv) {
   emit_jamo(text, db);
   emit_bytes(text, "ucn_name_tree", tree.data(), tree.size());
   const std::string &fragments = pool.text();
-  emit_bytes(text, "ucn_name_fragments",
-             reinterpret_cast<const unsigned char *>(fragments.data()), fragments.size());
+  emit_bytes(text, "ucn_name_fragments", reinterpret_cast<const unsigned char *>(fragments.data()),
+             fragments.size());
   ucd::write_output(argv[3], text.str());
 
   if (argc == 5) {

@@ -38,8 +38,8 @@ std::uint32_t parse_code_point(std::string_view text, const std::string &where) 
   return value;
 }
 
-void for_each_range_line(const std::string &path,
-                         const std::function<void(std::uint32_t, std::uint32_t, const fields &)> &fn) {
+void for_each_line(const std::string &path,
+                   const std::function<void(std::string_view, const std::string &)> &fn) {
   std::ifstream in(path);
   if (!in)
     fail("cannot read " + path);
@@ -47,11 +47,18 @@ void for_each_range_line(const std::string &path,
   unsigned line_number = 0;
   while (std::getline(in, line)) {
     line_number++;
-    std::string_view view(line);
+    fn(line, path + ":" + std::to_string(line_number));
+  }
+}
+
+void for_each_range_line(
+    const std::string &path,
+    const std::function<void(std::uint32_t, std::uint32_t, const fields &)> &fn) {
+  for_each_line(path, [&](std::string_view view, const std::string &where) {
     if (auto hash = view.find('#'); hash != std::string_view::npos)
       view = view.substr(0, hash);
     if (trim(view).empty())
-      continue;
+      return;
     fields f;
     while (true) {
       auto semi = view.find(';');
@@ -60,7 +67,6 @@ void for_each_range_line(const std::string &path,
         break;
       view.remove_prefix(semi + 1);
     }
-    std::string where = path + ":" + std::to_string(line_number);
     std::string_view range = f[0];
     std::uint32_t first, last;
     if (auto dots = range.find(".."); dots != std::string_view::npos) {
@@ -72,7 +78,7 @@ void for_each_range_line(const std::string &path,
     if (last < first)
       fail(where + ": reversed range");
     fn(first, last, f);
-  }
+  });
 }
 
 void for_each_unicode_data_entry(

@@ -22,10 +22,16 @@ std::uint32_t parse_code_point(std::string_view text, const std::string &where);
 
 using fields = std::vector<std::string_view>;
 
+// Calls FN(line, where) for every line of PATH; WHERE is "PATH:LINE" for
+// failure messages.
+void for_each_line(const std::string &path,
+                   const std::function<void(std::string_view, const std::string &)> &fn);
+
 // Calls FN(first, last, fields) for every data line of a database file of
 // the "XXXX..YYYY ; field ; field # comment" shape; fields[0] is the range.
-void for_each_range_line(const std::string &path,
-                         const std::function<void(std::uint32_t, std::uint32_t, const fields &)> &fn);
+void for_each_range_line(
+    const std::string &path,
+    const std::function<void(std::uint32_t, std::uint32_t, const fields &)> &fn);
 
 // Calls FN(first, last, fields) for every entry of UnicodeData.txt; a
 // "<..., First>" line and its "<..., Last>" line make one entry covering

@@ -118,12 +118,11 @@ bool cpp_interpret_string_untranslated(cpp_preprocessor *reader, const cpp_count
                                        std::uint32_t count, cpp_byte_string *out,
                                        cpp_token_kind kind);
 std::uint32_t cpp_count_literal_characters(cpp_preprocessor *reader,
-                                           const cpp_counted_string &spelling,
-                                           cpp_token_kind kind);
+                                           const cpp_counted_string &spelling, cpp_token_kind kind);
 // The value of a character constant in 32 bits, sign-extended per its
 // kind; read it as signed unless *IS_UNSIGNED.
 std::uint32_t cpp_evaluate_char_constant(cpp_preprocessor *reader, const cpp_token &token,
-                                        unsigned *characters_seen, bool *is_unsigned);
+                                         unsigned *characters_seen, bool *is_unsigned);
 const char *cpp_string_literal_ranges(cpp_preprocessor *reader, const cpp_counted_string *tokens,
                                       cpp_literal_location_reader *location_readers,
                                       std::uint32_t count, cpp_substring_range_list *ranges,
