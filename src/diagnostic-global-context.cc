@@ -6,6 +6,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/logging.h"
 #include "diagnostics/sink.h"
+#include "input.h"
 #include "libpreproc/include/rich-location.h"
 #include "wox-assert.h"
 
@@ -31,7 +32,46 @@ diagnostics::context *const global_context = &global_diagnostic_context;
 
 location_t current_input_location;
 
+namespace {
+
+// Contract failures of every library below the engine come here once the
+// global context exists. Before it is initialised they are printed with
+// the internal-error prefix and a backtrace, and the process aborts.
+[[noreturn]] void print_early_internal_error(const char *text) {
+  print_notice(stderr, "%s", diagnostics::kind_prefix_text(kind::ice));
+  print_notice(stderr, "%s", text);
+  print_notice(stderr, "\n");
+  print_internal_error_backtrace();
+  std::abort();
+}
+
+void engine_assertion_failure(const char *file, int line, const char *function) {
+  const char *trimmed = trim_source_path(file);
+  if (global_context->get_reference_printer())
+    internal_error("in %s, at %s:%d", function, trimmed, line);
+  char text[512];
+  std::snprintf(text, sizeof text, "in %s, at %s:%d", function, trimmed, line);
+  print_early_internal_error(text);
+}
+
+void engine_contract_failure(const char *error_text, const char *internal_error_text) {
+  if (global_context->get_reference_printer()) {
+    error("%s", error_text);
+    internal_error("%s", internal_error_text);
+  }
+  print_notice(stderr, "%s%s\n", diagnostics::kind_prefix_text(kind::error), error_text);
+  print_early_internal_error(internal_error_text);
+}
+
+constexpr contract_failure_hooks engine_contract_failure_hooks = {engine_assertion_failure,
+                                                                  engine_contract_failure};
+
+} // namespace
+
 void init_global_context() {
+  set_contract_failure_hooks(&engine_contract_failure_hooks);
+  // The location listing of the library below reports its notes here.
+  dump_location_note_reporter = static_cast<void (*)(location_t, const char *, ...)>(inform);
   global_context->m_diagnostic_counters.reset();
   global_context->m_opt_permissive = 0;
   global_context->m_sinks.truncate(0);
@@ -389,15 +429,4 @@ const char *trim_source_path(const char *path, const char *reference_path) {
 
 const char *trim_source_path(const char *path) {
   return trim_source_path(path, WOX_DIAGNOSTICS_CONTEXT_SOURCE);
-}
-
-void report_assertion_failure(const char *file, int line, const char *function) {
-  const char *trimmed = trim_source_path(file);
-  if (global_context->get_reference_printer())
-    internal_error("in %s, at %s:%d", function, trimmed, line);
-  print_notice(stderr, "%s", diagnostics::kind_prefix_text(kind::ice));
-  print_notice(stderr, "in %s, at %s:%d", function, trimmed, line);
-  print_notice(stderr, "\n");
-  print_internal_error_backtrace();
-  std::abort();
 }

@@ -9,7 +9,7 @@ void selftest::assert_loceq(const char *file, int line, int column, location_t l
   ASSERT_STREQ(LOCATION_FILE(loc), file);
   ASSERT_EQ(LOCATION_LINE(loc), line);
   // Locations above the column limit keep only their line.
-  location_t locus = IS_ADHOC_LOC(loc) ? get_location_from_adhoc_loc(line_table, loc) : loc;
+  location_t locus = locus_of(line_table, loc);
   if (locus <= LINE_MAP_MAX_LOCATION_WITH_COLS)
     ASSERT_EQ(LOCATION_COLUMN(loc), column);
 }

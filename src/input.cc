@@ -203,7 +203,7 @@ location_t location_with_discriminator_components(location_t loc, discriminator_
 }
 
 std::uint32_t location_discriminator(location_t loc) {
-  return IS_ADHOC_LOC(loc) ? get_discriminator_from_adhoc_loc(line_table, loc) : 0;
+  return get_discriminator_of_loc(line_table, loc);
 }
 
 discriminator_parts discriminator_components_of(location_t loc) {

@@ -287,19 +287,31 @@ int object::compare(const object &a, const object &b) {
   // Comparing in the sorted order of the keys makes the result independent
   // of the order of insertion and antisymmetric, so it can order a sorted
   // index of unique values: objects with different key sets order by their
-  // sorted key lists, objects with the same keys by their values.
-  auto_vec<const char *, 16> keys_a, keys_b;
+  // sorted key lists, objects with the same keys by their values. Lookups
+  // answer the common cases (equal objects) without sorting.
+  bool same_keys = true, same_values = true;
+  for (size_t i = 0; i < a.get_num_keys() && same_keys; ++i) {
+    const char *key = a.get_key(i);
+    const value *value_a = a.get(key), *value_b = b.get(key);
+    wox_assert(value_a);
+    same_keys = value_b != nullptr;
+    same_values = same_values && same_keys && value::compare(*value_a, *value_b) == 0;
+  }
+  if (same_values)
+    return 0;
+  auto_vec<const char *, 16> keys_a;
   sorted_keys(a, keys_a);
+  if (same_keys) {
+    for (unsigned i = 0; i < keys_a.length(); ++i)
+      if (int result = value::compare(*a.get(keys_a[i]), *b.get(keys_a[i])))
+        return result;
+    return 0;
+  }
+  auto_vec<const char *, 16> keys_b;
   sorted_keys(b, keys_b);
   for (unsigned i = 0; i < keys_a.length(); ++i)
     if (int result = strcmp(keys_a[i], keys_b[i]))
       return result;
-  for (unsigned i = 0; i < keys_a.length(); ++i) {
-    const value *value_a = a.get(keys_a[i]);
-    wox_assert(value_a);
-    if (int result = value::compare(*value_a, *b.get(keys_a[i])))
-      return result;
-  }
   return 0;
 }
 

@@ -112,9 +112,6 @@ void pp_set_line_cutoff(text_printer *pp, int32_t cutoff) {
 
 // Output.
 
-static inline bool utf8_continuation_byte_p(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
 
 void pp_add_newline(text_printer *pp) {
   obstack_append_byte(pp->m_buffer->m_obstack, '\n');

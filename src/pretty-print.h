@@ -5,8 +5,8 @@
 #pragma once
 
 #include "diagnostics/color.h"
-#include "libpreproc/include/rich-location.h"
 #include "portability/obstack.h"
+#include "utf8.h"
 #include "wox-assert.h"
 
 #include <cstdarg>
@@ -15,9 +15,14 @@
 
 class pp_formatted_chunks;
 class pp_token_list;
+class rich_location;
 class text_printer;
 class token_printer;
 class urlifier;
+enum range_display_kind : int;
+// The location library's type, named here without its headers; the
+// compiler rejects any difference where both are seen.
+using location_t = std::uint64_t;
 
 // Where the prefix goes: on the first line of a message only (later lines
 // are indented instead), never, or on every line.
@@ -33,14 +38,9 @@ struct format_call_info {
 
   // For format decoders: the location that an argument stands for (only
   // index 0, the primary one, is known), and the range an argument sets.
-  location_t get_location(unsigned index) const {
-    wox_assert(m_richloc);
-    return index == 0 ? m_richloc->get_loc() : location_t(0);
-  }
-  void set_location(unsigned index, location_t loc, range_display_kind kind) {
-    wox_assert(m_richloc);
-    m_richloc->set_range(index, loc, kind);
-  }
+  // They work on the rich location, so the location library holds them.
+  location_t get_location(unsigned index) const;
+  void set_location(unsigned index, location_t loc, range_display_kind kind);
 };
 
 // The size flags of a directive, as handed to a format decoder.
@@ -186,7 +186,6 @@ void pp_start_quote(text_printer *pp, bool show_color);
 void pp_finish_quote(text_printer *pp, bool show_color);
 
 // Escaping, identifiers and number printers.
-int utf8_decode_char(const unsigned char *bytes, size_t available, uint32_t *out);
 void pp_quoted_string(text_printer *pp, const char *bytes, size_t length = size_t(-1));
 extern void *(*identifier_for_locale_allocator)(uint64_t size);
 extern bool locale_is_utf8;

@@ -239,17 +239,15 @@ void qsort_check(void *base, size_t n, size_t size, sort_data_comparator cmp, vo
 
 void report_qsort_check_failure(const void *p1, const void *p2, const void *p3,
                                 sort_data_comparator cmp, void *data) {
-  // The core library sits below the diagnostics engine, so the error line is
-  // written here and the internal error goes through the assertion reporter.
+  char text[128];
   if (!p3)
-    std::fprintf(stderr, "error: qsort comparator not anti-symmetric: %d, %d\n", cmp(p1, p2, data),
-                 cmp(p2, p1, data));
+    std::snprintf(text, sizeof text, "qsort comparator not anti-symmetric: %d, %d",
+                  cmp(p1, p2, data), cmp(p2, p1, data));
   else if (p1 == p2)
-    std::fprintf(stderr, "error: qsort comparator non-negative on sorted output: %d\n",
-                 cmp(p1, p3, data));
+    std::snprintf(text, sizeof text, "qsort comparator non-negative on sorted output: %d",
+                  cmp(p1, p3, data));
   else
-    std::fprintf(stderr, "error: qsort comparator not transitive: %d, %d, %d\n", cmp(p1, p2, data),
-                 cmp(p2, p3, data), cmp(p1, p3, data));
-  std::fputs("internal error: qsort checking failed\n", stderr);
-  report_assertion_failure(__FILE__, __LINE__, __func__);
+    std::snprintf(text, sizeof text, "qsort comparator not transitive: %d, %d, %d",
+                  cmp(p1, p2, data), cmp(p2, p3, data), cmp(p1, p3, data));
+  report_contract_failure(text, "qsort checking failed");
 }

@@ -2,36 +2,25 @@
 #include "xml.h"
 
 #include "pretty-print.h"
+#include "utf8.h"
 #include "wox-assert.h"
+
+#include <cstring>
 
 namespace xml {
 
 namespace {
 
-// The length of the UTF-8 sequence at P that encodes a character XML 1.0
-// admits (no surrogate, no U+FFFE or U+FFFF, nothing past U+10FFFF, no
-// overlong form), or 0. P starts with a byte from 0x80; the text's NUL is
-// never a continuation byte, so the scan stops at it.
-unsigned xml_char_length(const unsigned char *p) {
-  auto continuation = [](unsigned char b) { return (b & 0xc0) == 0x80; };
-  unsigned char lead = p[0];
-  if (lead >= 0xc2 && lead <= 0xdf)
-    return continuation(p[1]) ? 2 : 0;
-  if (lead >= 0xe0 && lead <= 0xef) {
-    unsigned char low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
-    if (p[1] < low || p[1] > high || !continuation(p[2]))
-      return 0;
-    if (lead == 0xef && p[1] == 0xbf && p[2] >= 0xbe)
-      return 0;
-    return 3;
-  }
-  if (lead >= 0xf0 && lead <= 0xf4) {
-    unsigned char low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
-    if (p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3]))
-      return 0;
-    return 4;
-  }
-  return 0;
+// The length of the UTF-8 sequence at P, with AVAILABLE bytes readable,
+// when it encodes a character that XML 1.0 admits (no U+FFFE or U+FFFF,
+// nothing past U+10FFFF; the decoder already refuses surrogates and
+// overlong forms), or 0.
+unsigned xml_char_length(const unsigned char *p, size_t available) {
+  uint32_t c;
+  const int length = utf8_decode_char(p, available, &c);
+  if (length == 0 || c > 0x10FFFF || c == 0xFFFE || c == 0xFFFF)
+    return 0;
+  return unsigned(length);
 }
 
 // Escapes TEXT up to its NUL so that the document stays well-formed
@@ -44,6 +33,7 @@ unsigned xml_char_length(const unsigned char *p) {
 void write_escaped(text_printer *pp, const char *text, bool in_comment) {
   wox_assert(text);
   bool after_hyphen = false;
+  const char *const end = text + std::strlen(text);
   for (const char *p = text; *p; ++p) {
     unsigned char c = *p;
     switch (c) {
@@ -77,7 +67,7 @@ void write_escaped(text_printer *pp, const char *text, bool in_comment) {
         pp_printf(pp, "&#x%x;", 0x2400 + c);
       else if (c < 0x80)
         pp_add_char(pp, c);
-      else if (unsigned length = xml_char_length((const unsigned char *)p)) {
+      else if (unsigned length = xml_char_length((const unsigned char *)p, end - p)) {
         pp_string_n(pp, p, length);
         p += length - 1;
       } else

@@ -3,9 +3,12 @@
 #include "diagnostic-core.h"
 
 #include "diagnostics/context.h"
+#include "diagnostics/location-text.h"
 #include "diagnostics/metadata.h"
 #include "diagnostics/recording-sink.h"
 #include "diagnostics/sink.h"
+#include "libpreproc/include/rich-location.h"
+#include "sort.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +81,19 @@ TEST(BacktraceFrames, UnresolvedAndReportingFrames) {
   testing::internal::CaptureStderr();
   int counter = 0;
   EXPECT_EQ(backtrace_frame_callback(&counter, 1, nullptr, 0, nullptr), 0);
+  // Every file of the engine's context code is skipped until the first
+  // frame is printed; the entry points' file is printed.
   EXPECT_EQ(backtrace_frame_callback(&counter, 2, "/src/diagnostics/context.cc", 5, "g"), 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 2, "/src/diagnostics/context-report.cc", 5, "g"), 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 2, "context-output.cc", 5, "g"), 0);
   EXPECT_EQ(counter, 0);
+  EXPECT_EQ(backtrace_frame_callback(&counter, 3, "/src/diagnostic-global-context.cc", 7, "e"), 0);
   EXPECT_EQ(backtrace_frame_callback(&counter, 3, nullptr, 0, "h"), 0);
-  EXPECT_EQ(backtrace_frame_callback(&counter, 4, "context.cc", 6, "k"), 0);
-  EXPECT_EQ(counter, 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "0x3 h\n\t???:0\n0x4 k\n\tcontext.cc:6\n");
+  EXPECT_EQ(backtrace_frame_callback(&counter, 4, "context-report.cc", 6, "k"), 0);
+  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "0x3 e\n\t/src/diagnostic-global-context.cc:7\n0x3 h\n\t???:0\n"
+            "0x4 k\n\tcontext-report.cc:6\n");
 }
 
 TEST(BacktraceErrors, Messages) {
@@ -142,12 +152,75 @@ TEST(GlobalEntryPointsDeathTest, ResultsAndCounts) {
       testing::ExitedWithCode(0), "");
 }
 
+// The plural entry points choose the singular format for a count of 1 and
+// the plural one otherwise (0 included), and keep the option only for
+// warnings.
+TEST(GlobalEntryPointsDeathTest, PluralForms) {
+  EXPECT_EXIT(
+      {
+        global_context->initialize(20);
+        recording_sink *sink = new recording_sink(*global_context);
+        global_context->set_sink(sink);
+        const location_t loc = 0;
+        warning_n(loc, 7, 1, "%d file", "%d files", 1);
+        warning_n(loc, 7, 0, "%d file", "%d files", 0);
+        rich_location richloc(nullptr, 0);
+        warning_n(&richloc, 8, 3, "%d byte", "%d bytes", 3);
+        error_n(loc, 1, "%d error", "%d errors", 1);
+        error_n(loc, 2, "%d error", "%d errors", 2);
+        inform_n(loc, 1, "%d note", "%d notes", 1);
+        inform_n(loc, 5, "%d note", "%d notes", 5);
+        for (const recorded_diagnostic &d : sink->m_diagnostics)
+          std::fprintf(stderr, "%s %d %s\n", diagnostics::kind_debug_name(d.k), d.option,
+                       d.text.c_str());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^warning 7 1 file\nwarning 7 0 files\nwarning 8 3 bytes\nerror 0 1 error\n"
+      "error 0 2 errors\nnote 0 1 note\nnote 0 5 notes\n$");
+}
+
 TEST(GlobalEntryPointsDeathTest, NullRichLocationNamesTheEntryPoint) {
   EXPECT_EXIT(warning_at(static_cast<rich_location *>(nullptr), 0, "x"),
               testing::KilledBySignal(SIGABRT), "internal compiler error: in warning_at");
   const diagnostics::diagnostic_rule_info metadata;
   EXPECT_EXIT(error_meta(nullptr, metadata, "x"), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in error_meta");
+}
+
+// A comparator that contradicts itself: every pair is "greater".
+int always_greater(const void *, const void *) {
+  return 1;
+}
+
+void sort_with_a_broken_comparator() {
+  int v[] = {1, 2};
+  sort_array(v, 2, sizeof(int), always_greater);
+}
+
+// The core's contract failures go through the engine once its global
+// context is set up: the sort check's error is a counted error with the
+// program name, followed by the internal error.
+TEST(ContractFailureDeathTest, SortCheckReportsThroughTheEngine) {
+  EXPECT_EXIT(
+      {
+        progname = "PROGNAME";
+        global_context->initialize(20);
+        global_context->m_internal_error = [](diagnostics::context *ctx, const char *, va_list *) {
+          std::fprintf(stderr, "[errors counted: %d]\n", ctx->diagnostic_count(kind::error));
+        };
+        sort_with_a_broken_comparator();
+      },
+      testing::ExitedWithCode(4),
+      "^PROGNAME: error: qsort comparator non-negative on sorted output: 1\n"
+      "\\[errors counted: 1\\]\n"
+      "PROGNAME: internal compiler error: qsort checking failed\n");
+  // Before the context is initialised: printed plainly (then the backtrace),
+  // then abort.
+  EXPECT_EXIT(sort_with_a_broken_comparator(), testing::KilledBySignal(SIGABRT),
+              "^error: qsort comparator non-negative on sorted output: 1\n"
+              "internal compiler error: qsort checking failed\n");
 }
 
 } // namespace

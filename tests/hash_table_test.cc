@@ -301,4 +301,34 @@ TEST(OrderedHashMapTest, IteratesInFirstInsertionOrder) {
   EXPECT_EQ(*map.get("mu"), 1);
 }
 
+// Removals leave the order of the other keys as it was, across the
+// compactions that many removals cause; a key put again goes to the end.
+TEST(OrderedHashMapTest, ManyRemovalsKeepTheOrder) {
+  ordered_hash_map<int_hash<int, -1, -2>, int> map;
+  std::vector<int> expected;
+  for (int key = 0; key < 100; key++)
+    map.put(key, key * 10);
+  for (int key = 0; key < 100; key++) {
+    if (key % 3 != 0)
+      map.remove(key);
+    else
+      expected.push_back(key);
+  }
+  map.remove(0);
+  map.put(0, 7);
+  expected.erase(expected.begin());
+  expected.push_back(0);
+  std::vector<int> keys;
+  for (auto e : map) {
+    keys.push_back(e.key);
+    EXPECT_EQ(e.value, e.key == 0 ? 7 : e.key * 10) << e.key;
+  }
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(map.elements(), expected.size());
+  for (int key : expected)
+    map.remove(key);
+  EXPECT_EQ(map.begin(), map.end());
+  EXPECT_EQ(map.elements(), 0u);
+}
+
 } // namespace

@@ -340,7 +340,8 @@ TEST(JsonCompare, ObjectsWithDifferentKeysOrderConsistently) {
   y.set_integer("p", 2);
   int x_vs_y = json::value::compare(x, y);
   int y_vs_x = json::value::compare(y, x);
-  EXPECT_NE(x_vs_y, 0);
+  // The values of "p", first in sorted key order, decide.
+  EXPECT_LT(x_vs_y, 0);
   EXPECT_NE(x_vs_y > 0, y_vs_x > 0);
 }
 

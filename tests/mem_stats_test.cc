@@ -20,16 +20,30 @@ std::string dumped(allocation_description<vector_usage> &description, int origin
 
 const std::string dashes = std::string(140, '-') + "\n";
 
+// Swaps a fresh vector description in for the process-wide one while it
+// lives, so that counts start from nothing.
+class fresh_vector_statistics {
+public:
+  fresh_vector_statistics() : m_saved(vector_allocation_statistics) {
+    vector_allocation_statistics = &m_fresh;
+  }
+  ~fresh_vector_statistics() { vector_allocation_statistics = m_saved; }
+
+private:
+  allocation_description<vector_usage> m_fresh;
+  allocation_description<vector_usage> *m_saved;
+};
+
 TEST(MemStatsTest, VectorBlocksShareTheEmptySite) {
+  fresh_vector_statistics fresh;
   int a, b;
-  const uint64_t sites_before = vector_allocation_statistics->site_count();
   vector_usage *first = register_vector_overhead(&a, 4, 8);
   vector_usage *second = register_vector_overhead(&b, 10, 8);
   EXPECT_EQ(first, second);
-  EXPECT_EQ(vector_allocation_statistics->site_count(), sites_before == 0 ? 1u : sites_before);
+  EXPECT_EQ(vector_allocation_statistics->site_count(), 1u);
   const uint64_t allocated = first->allocated;
-  EXPECT_GE(first->instances, 2u);
-  EXPECT_GE(allocated, 112u);
+  EXPECT_EQ(first->instances, 2u);
+  EXPECT_EQ(allocated, 4u * 8 + 10u * 8);
   EXPECT_EQ(first->element_size, 8u);
   // Growing a known block adds to the same usage without a new instance.
   const uint64_t instances = first->instances;

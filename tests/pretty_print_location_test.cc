@@ -1,5 +1,6 @@
 // The locations that format decoders read from and write to the rich
 // location of a formatting call.
+#include "libpreproc/include/rich-location.h"
 #include "pretty-print.h"
 
 #include <gtest/gtest.h>

@@ -173,14 +173,18 @@ void check_intransitive() {
       nullptr);
 }
 
+// Without the diagnostics engine (this program does not carry it) the
+// failure is printed plainly and the process aborts.
 TEST(SortDeathTest, InconsistentComparators) {
   EXPECT_EXIT(sort_two_with({1, 2}, always_one), testing::KilledBySignal(SIGABRT),
-              "error: qsort comparator non-negative on sorted output: 1\n"
-              "internal error: qsort checking failed\n");
+              "^error: qsort comparator non-negative on sorted output: 1\n"
+              "internal compiler error: qsort checking failed\n$");
   EXPECT_EXIT(check_lopsided(), testing::KilledBySignal(SIGABRT),
-              "qsort comparator not anti-symmetric: 0, -1\n");
+              "^error: qsort comparator not anti-symmetric: 0, -1\n"
+              "internal compiler error: qsort checking failed\n$");
   EXPECT_EXIT(check_intransitive(), testing::KilledBySignal(SIGABRT),
-              "qsort comparator not transitive: 0, -1, 0\n");
+              "^error: qsort comparator not transitive: 0, -1, 0\n"
+              "internal compiler error: qsort checking failed\n$");
 }
 
 } // namespace

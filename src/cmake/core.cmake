@@ -5,9 +5,9 @@
 list(APPEND wox_core_sources block-pool.cc)
 
 
-# Containers, sorting, bitmaps, spelling suggestions, statistics, hooks.
+# Containers, sorting, bitmaps, spelling suggestions, statistics, hooks,
+# contract checks.
 list(APPEND wox_core_sources
-  common/config/aarch64/target-option-stubs.cc
   dump-helpers.cc
   hash-table.cc
   hooks.cc
@@ -17,6 +17,7 @@ list(APPEND wox_core_sources
   spellcheck.cc
   string-slice.cc
   vec.cc
+  wox-assert.cc
   zgc-none.cc)
 
 
@@ -31,7 +32,8 @@ list(APPEND wox_core_sources
   pretty-print-markup.cc
   pretty-print-output.cc
   pretty-print-printf.cc
-  pretty-print-tokens.cc)
+  pretty-print-tokens.cc
+  utf8.cc)
 
 
 # JSON and XML trees, self-test framework.

@@ -1,8 +1,8 @@
 # Diagnostics engine (library wox_diagnostics): kinds, the global context
 # and its entry points, reporting, option classification, the log, the sink
-# interfaces, and stand-ins for the subsystems that plug into the engine
-# later (source quoting, structured outputs, backtraces). Paths are relative
-# to src/.
+# interfaces and the text sink, location text, output specs, and stand-ins
+# for the subsystems that plug into the engine later (source quoting,
+# structured outputs). Paths are relative to src/.
 
 # Kinds, log, option classifier, sink interfaces, context and reporting.
 list(APPEND wox_diagnostics_sources
@@ -29,21 +29,12 @@ list(APPEND wox_diagnostics_sources
 
 # Stand-ins that the real subsystems replace.
 list(APPEND wox_diagnostics_sources
-  diagnostics/backtrace-fallback.cc
   diagnostics/source-printing-fallback.cc
   diagnostics/structured-output-fallback.cc)
 
 wox_library(wox_diagnostics SOURCES ${wox_diagnostics_sources}
-  DEPS wox_text_art wox_core wox_locations wox_portability)
+  DEPS wox_text_art wox_core wox_locations wox_portability wox_backtrace)
 
 # Failed assertions cut their source path against this file's path.
 set_property(SOURCE diagnostic-global-context.cc APPEND PROPERTY COMPILE_DEFINITIONS
   WOX_DIAGNOSTICS_CONTEXT_SOURCE="${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/context.cc")
-
-# Every library reports contract failures through report_assertion_failure,
-# which lives here and builds on the core and location libraries: the
-# static libraries form one cycle, which the linker resolves by seeing the
-# group more than once.
-target_link_libraries(wox_core PUBLIC wox_diagnostics)
-set_property(TARGET wox_core wox_locations wox_text_art wox_diagnostics
-  PROPERTY LINK_INTERFACE_MULTIPLICITY 3)

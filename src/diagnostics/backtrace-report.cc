@@ -2,9 +2,10 @@
 // of the running program, from the caller of the reporting code down to the
 // program's main loop.
 #include "diagnostic-core.h"
-#include "diagnostics/backtrace-fallback.h"
+#include "backtrace/backtrace.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -23,9 +24,13 @@ bool stop_name_p(const char *name) {
   return false;
 }
 
-const char *last_path_component(const char *path) {
+// The engine's context code: "context.cc" and the files split out of it
+// ("context-report.cc" and the like). The entry points, in a file of
+// their own, are where the caller's frames begin and stay printed.
+bool reporting_code_p(const char *path) {
   const char *slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
+  const std::string_view name = slash ? slash + 1 : path;
+  return name == "context.cc" || (name.starts_with("context-") && name.ends_with(".cc"));
 }
 
 } // namespace
@@ -36,7 +41,7 @@ int backtrace_frame_callback(void *data, uintptr_t pc, const char *filename, int
   if (!filename && !function)
     return 0;
   // The reporting code itself is of no interest.
-  if (*count == 0 && filename && std::strcmp(last_path_component(filename), "context.cc") == 0)
+  if (*count == 0 && filename && reporting_code_p(filename))
     return 0;
   if (*count >= max_backtrace_frames)
     return 1;

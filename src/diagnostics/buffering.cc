@@ -49,7 +49,7 @@ void diagnostic_buffer::flush() {
       buffer->flush();
   m_diagnostic_counters.move_into(m_ctxt.m_diagnostic_counters);
   action_after_output(&m_ctxt, had_error ? kind::error : kind::warning);
-  m_ctxt.check_error_limit(true);
+  m_ctxt.check_error_limit();
 }
 
 void diagnostic_buffer::clear() {

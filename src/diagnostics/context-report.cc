@@ -1,5 +1,6 @@
 // Reporting one diagnostic: whether it is shown and as which kind, counting,
 // groups and nesting, the hand-over to every sink, and what happens after.
+#include "build-config.h"
 #include "diagnostic-core.h"
 #include "diagnostics/buffering.h"
 #include "diagnostics/context.h"
@@ -14,10 +15,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-
-#ifndef WOX_BUG_REPORT_URL
-#define WOX_BUG_REPORT_URL "<https://wox-compiler.org/bugs/>"
-#endif
 
 namespace diagnostics {
 
@@ -258,7 +255,7 @@ bool context::report_diagnostic(diagnostic_record *diagnostic) {
   }
 
   if (diagnostic->m_kind != kind::note && diagnostic->m_kind != kind::ice)
-    check_error_limit(false);
+    check_error_limit();
 
   if (m_lock > 0) {
     if (ice_kind_p(diagnostic->m_kind) && m_lock == 1)
@@ -377,7 +374,7 @@ bool context::notes_inhibited_in_group_p() const {
   return m_inhibiting_notes_from && total >= m_inhibiting_notes_from;
 }
 
-void context::check_error_limit(bool) {
+void context::check_error_limit() {
   if (!m_max_errors)
     return;
   const int count = diagnostic_count(kind::error) + diagnostic_count(kind::sorry) +
@@ -444,6 +441,13 @@ void action_after_output(context *ctx, kind k) {
 
   case kind::ice:
   case kind::ice_nobt: {
+    // What an active buffer holds, this report included, is shown before
+    // the context goes; the buffer's own flush is not used, as its
+    // after-output action could end the process with another status.
+    if (diagnostic_buffer *buffer = ctx->m_diagnostic_buffer)
+      if (auto_delete_vec<sink_buffer> *shares = buffer->get_per_sink_buffers())
+        for (sink_buffer *share : *shares)
+          share->flush();
     if (!ice_command_line_taken) {
       ice_command_line_taken = true;
       ice_command_line = ctx->m_original_argv;

@@ -166,6 +166,9 @@ void context::finish() {
 
   while (m_diagnostic_group_nesting_depth > 0)
     end_group();
+  // The exits finish from inside a report, perhaps within a nesting level;
+  // nothing is reported after this, so the level goes too.
+  m_diagnostic_nesting_level = 0;
 
   set_diagnostic_buffer(nullptr);
 
@@ -241,6 +244,29 @@ void context::apply_highlight_colors(bool flag) {
 
 void context::set_location_prefixing(prefixing_rule rule) {
   set_tracking_printers(*this, [=](text_printer *pp) { pp->m_prefixing_rule = rule; });
+}
+
+// Applies SET to every text sink that follows the reference printer.
+template <typename Setter> static void for_following_text_sinks(context &ctx, Setter set) {
+  for (unsigned i = 0; i < ctx.num_sinks(); i++) {
+    sink &s = ctx.get_sink(i);
+    if (!s.tracks_reference_printer_p())
+      continue;
+    if (text_sink *text = s.as_text_sink())
+      set(*text);
+  }
+}
+
+void context::apply_show_nesting(bool flag) {
+  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_nesting(flag); });
+}
+
+void context::apply_show_nesting_locations(bool flag) {
+  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_locations_in_nesting(flag); });
+}
+
+void context::apply_show_nesting_levels(bool flag) {
+  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_nesting_levels(flag); });
 }
 
 void context::set_format_decoder(printer_fn decoder) {

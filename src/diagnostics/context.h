@@ -165,7 +165,9 @@ public:
   void inhibit_notes_in_group(bool inhibit = true);
   bool notes_inhibited_in_group_p() const;
 
-  void check_error_limit(bool finish_first);
+  // Once the error limit is reached: the notice, the context finished (so
+  // that file outputs are written) and exit status 1.
+  void check_error_limit();
   [[noreturn]] void abort_on_reentry();
 
   void set_diagnostic_buffer(diagnostic_buffer *buffer);

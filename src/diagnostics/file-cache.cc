@@ -7,6 +7,7 @@
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -132,11 +133,14 @@ void source_file_slot::maybe_grow() {
     return;
   if (!m_data) {
     wox_assert(m_size == 0 && m_data_offset == 0);
-    m_size = 4096;
+    m_size = initial_block_size;
     m_data = static_cast<char *>(malloc_or_die(m_size));
     return;
   }
-  std::size_t total = 2 * (m_size + static_cast<std::size_t>(m_data_offset));
+  // A block left by empty content has no bytes (or only the few a skipped
+  // mark took): doubling alone would never make room.
+  std::size_t total =
+      std::max(2 * (m_size + static_cast<std::size_t>(m_data_offset)), initial_block_size);
   char *block = static_cast<char *>(realloc_or_die(m_data - m_data_offset, total));
   m_data = block + m_data_offset;
   m_size = total - static_cast<std::size_t>(m_data_offset);

@@ -73,6 +73,9 @@ public:
   void dump_to_stderr() const;
 
 private:
+  // The first block read into; every later one at least doubles.
+  static constexpr std::size_t initial_block_size = 4096;
+
   bool needs_read_p() const;
   bool needs_grow_p() const { return m_nb_read == m_size; }
   void maybe_grow();

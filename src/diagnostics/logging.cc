@@ -63,9 +63,21 @@ log_call &log_call::option(option_id id) {
   return *this;
 }
 
+// The log names every value a caller can pass, so that logging never turns
+// a call the engine accepts into a contract failure: the real kinds by
+// their debug names, the classifier's own two values by theirs, and any
+// other value by its number.
 log_call &log_call::kind_field(const char *name, kind k) {
   add_any_comma();
-  std::fprintf(m_logger.get_stream(), "%s: %s", name, kind_debug_name(k));
+  FILE *out = m_logger.get_stream();
+  if (int(k) >= 0 && int(k) <= int(kind::last_diagnostic_kind))
+    std::fprintf(out, "%s: %s", name, kind_debug_name(k));
+  else if (k == kind::pop)
+    std::fprintf(out, "%s: pop", name);
+  else if (k == kind::any)
+    std::fprintf(out, "%s: any", name);
+  else
+    std::fprintf(out, "%s: %i", name, int(k));
   return *this;
 }
 

@@ -454,38 +454,9 @@ void text_sink_buffer::flush() {
 
 namespace diagnostics {
 
+// The column options are applied after the sink is made, so the settings
+// are read from its context at the time of the call.
 location_print_settings::location_print_settings(const text_sink &sink)
-    : m_column_converter(sink.get_column_converter()),
-      m_show_column(sink.get_context().m_show_column) {}
-
-} // namespace diagnostics
-
-namespace diagnostics {
-
-namespace {
-
-template <typename Setter> void for_following_text_sinks(context &ctx, Setter set) {
-  for (unsigned i = 0; i < ctx.num_sinks(); i++) {
-    sink &s = ctx.get_sink(i);
-    if (!s.tracks_reference_printer_p())
-      continue;
-    if (text_sink *text = s.as_text_sink())
-      set(*text);
-  }
-}
-
-} // namespace
-
-void context::apply_show_nesting(bool flag) {
-  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_nesting(flag); });
-}
-
-void context::apply_show_nesting_locations(bool flag) {
-  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_locations_in_nesting(flag); });
-}
-
-void context::apply_show_nesting_levels(bool flag) {
-  for_following_text_sinks(*this, [flag](text_sink &s) { s.set_show_nesting_levels(flag); });
-}
+    : location_print_settings(sink.get_context()) {}
 
 } // namespace diagnostics

@@ -3,42 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "utf8.h"
 #include "wox-assert.h"
 
 namespace {
 
 #include "libpreproc/unicode-tables.inc"
-
-// Decodes the UTF-8 sequence that starts at DATA, with LEFT bytes available.
-// Returns its length and stores the value, or returns 0 when the lead byte
-// starts no sequence, the sequence is cut short, a trailing byte is not a
-// continuation byte, or the value is an overlong form or a surrogate. Five-
-// and six-byte forms of values beyond U+10FFFF are accepted; callers that
-// want strict UTF-8 reject them.
-int decode_utf8_sequence(const unsigned char *data, std::uint64_t left, std::uint32_t *value) {
-  static constexpr unsigned char masks[] = {0x1F, 0x0F, 0x07, 0x03, 0x01};
-  static constexpr unsigned char patterns[] = {0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-  unsigned char c = data[0];
-  int n = 0;
-  for (int i = 0; i < 5; i++)
-    if ((c & ~masks[i]) == patterns[i]) {
-      n = i + 2;
-      break;
-    }
-  if (n == 0 || left < static_cast<std::uint64_t>(n))
-    return 0;
-  std::uint32_t v = c & masks[n - 2];
-  for (int i = 1; i < n; i++) {
-    if ((data[i] & 0xC0) != 0x80)
-      return 0;
-    v = (v << 6) | (data[i] & 0x3F);
-  }
-  if (v < 0x80 || v >= 0x80000000u || (v <= 0x7FF && n != 2) || (v <= 0xFFFF && n > 3) ||
-      (v <= 0x1FFFFF && n > 4) || (v <= 0x3FFFFFF && n == 6) || (v >= 0xD800 && v <= 0xDFFF))
-    return 0;
-  *value = v;
-  return n;
-}
 
 // Finds the run holding C among runs 1 and up of a table (run 0 covers code
 // points the callers never look up) and returns its value, or FALLBACK when
@@ -76,7 +46,7 @@ int cpp_display_width_computation::consume_next_char(cpp_decoded_char *out) {
     width = m_policy.tab_width - m_display_cols % m_policy.tab_width;
   } else if (c < 0x80) {
     width = m_policy.width_callback(c);
-  } else if (int n = decode_utf8_sequence(bytes, m_bytes_left, &ch)) {
+  } else if (int n = utf8_decode_char(bytes, m_bytes_left, &ch)) {
     length = n;
     width = m_policy.width_callback(ch);
   } else {
@@ -154,7 +124,7 @@ bool cpp_valid_utf8_p(const char *data, std::uint64_t length) {
       continue;
     }
     std::uint32_t value;
-    int n = decode_utf8_sequence(p, end - p, &value);
+    int n = utf8_decode_char(p, end - p, &value);
     if (n == 0 || value > 0x10FFFF)
       return false;
     p += n;

@@ -11,10 +11,6 @@
 
 namespace {
 
-location_t locus_of(const line_map_table *table, location_t loc) {
-  return IS_ADHOC_LOC(loc) ? get_location_from_adhoc_loc(table, loc) : loc;
-}
-
 bool token_in_map_p(const macro_line_map *map, location_t loc) {
   return loc >= map->start_location && loc - map->start_location < map->token_count;
 }

@@ -64,10 +64,6 @@ const adhoc_loc_entry &adhoc_entry(const line_map_table *table, location_t loc) 
   return table->adhoc_entries[index];
 }
 
-location_t locus_of(const line_map_table *table, location_t loc) {
-  return IS_ADHOC_LOC(loc) ? adhoc_entry(table, loc).locus : loc;
-}
-
 std::uint32_t adhoc_entry_hash(const void *entry) {
   const auto *e = static_cast<const adhoc_loc_entry *>(entry);
   std::uint64_t sum = e->locus + e->src_range.m_start + e->src_range.m_finish +
@@ -573,6 +569,10 @@ location_extent get_source_range_of_loc(line_map_table *table, location_t loc) {
 
 location_t get_location_from_adhoc_loc(const line_map_table *table, location_t loc) {
   return adhoc_entry(table, loc).locus;
+}
+
+location_t locus_of(const line_map_table *table, location_t loc) {
+  return IS_ADHOC_LOC(loc) ? adhoc_entry(table, loc).locus : loc;
 }
 
 location_extent get_range_from_adhoc_loc(const line_map_table *table, location_t loc) {

@@ -2,6 +2,9 @@
 
 #include "libpreproc/include/rich-location.h"
 
+#include "pretty-print.h"
+#include "wox-assert.h"
+
 #include <new>
 
 namespace {
@@ -202,4 +205,16 @@ void rich_location::add_replacement(location_t start, location_t finish, const c
 
 void rich_location::add_replacement_at(location_t where, const char *text) {
   add_replacement(get_source_range_of_loc(m_table, where), text);
+}
+
+// The printer's format decoders reach the rich location through these; they
+// live here so that the printer does not depend on this library.
+location_t format_call_info::get_location(unsigned index) const {
+  wox_assert(m_richloc);
+  return index == 0 ? m_richloc->get_loc() : location_t(0);
+}
+
+void format_call_info::set_location(unsigned index, location_t loc, range_display_kind kind) {
+  wox_assert(m_richloc);
+  m_richloc->set_range(index, loc, kind);
 }

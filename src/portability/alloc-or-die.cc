@@ -131,11 +131,19 @@ uint64_t estimate_formatted_length(const char *format, va_list args_in) {
     char conversion = *p;
     if (conversion)
       ++p;
+    // A conversion the table does not know may take arguments of any
+    // size, so nothing after it can be read in step: the estimate stops
+    // there and formatting sizes the block.
+    bool known = true;
     switch (conversion) {
     case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+      if (size_class > 4) {
+        known = false;
+        break;
+      }
       if (size_class == 0)
         (void)va_arg(args, int);
-      else if (size_class <= 4)
+      else
         (void)va_arg(args, int64_t);
       total += 30;
       break;
@@ -162,10 +170,16 @@ uint64_t estimate_formatted_length(const char *format, va_list args_in) {
         total += 338;
       }
       break;
-    default:
+    case '%':
+    case '\0':
       total += 30;
       break;
+    default:
+      known = false;
+      break;
     }
+    if (!known)
+      break;
   }
   va_end(args);
   return total;
@@ -179,9 +193,13 @@ char *vasprintf_or_die(const char *format, va_list args) {
     va_copy(copy, args);
     int length = std::vsnprintf(block, size, format, copy);
     va_end(copy);
+    // A text the formatter cannot produce (too long, or a character it
+    // cannot convert) leaves no usable block: a caller's contract failure.
+    if (length < 0)
+      std::abort();
     // The estimate is only a starting size: a text that did not fit is
     // formatted again into a block that holds it.
-    if (length < 0 || uint64_t(length) < size)
+    if (uint64_t(length) < size)
       return block;
     size = uint64_t(length) + 1;
     block = static_cast<char *>(realloc_or_die(block, size));

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // Slot markers: every other entry value is a live entry.
-#define HASHTAB_EMPTY_ENTRY ((void *)0)
-#define HASHTAB_DELETED_ENTRY ((void *)1)
+inline constexpr void *HASHTAB_EMPTY_ENTRY = nullptr;
+inline void *const HASHTAB_DELETED_ENTRY = reinterpret_cast<void *>(1);
 
 using hashtab_hash_fn = uint32_t (*)(const void *entry);
 // Non-zero when the entry in the table equals the lookup key.

@@ -16,12 +16,29 @@ namespace {
 // Every descriptor made here is close-on-exec, so that no child inherits
 // another stage's pipe ends or files; a child gets its standard streams
 // through the dup2 actions, which clear the flag on the copy.
+//
+// When this process started with a standard descriptor closed, a new
+// descriptor can take that number. It would then look as if it were
+// already in place for the child and be skipped by the dup2 actions, and
+// close-on-exec would leave the child without it; so every descriptor is
+// moved above the standard ones.
+int above_standard(int descriptor) {
+  if (descriptor < 0 || descriptor > STDERR_FILENO)
+    return descriptor;
+  int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int saved = errno;
+  close(descriptor);
+  errno = saved;
+  return moved;
+}
+
 int spawn_open_read(pex_pipeline *, const char *name, int) {
-  return open(name, O_RDONLY | O_CLOEXEC);
+  return above_standard(open(name, O_RDONLY | O_CLOEXEC));
 }
 
 int spawn_open_write(pex_pipeline *, const char *name, int, int append) {
-  return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+  return above_standard(
+      open(name, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666));
 }
 
 int spawn_close(pex_pipeline *, int descriptor) {
@@ -29,7 +46,18 @@ int spawn_close(pex_pipeline *, int descriptor) {
 }
 
 int spawn_pipe(pex_pipeline *, int *descriptors, int) {
-  return pipe2(descriptors, O_CLOEXEC);
+  if (pipe2(descriptors, O_CLOEXEC) < 0)
+    return -1;
+  for (int i = 0; i < 2; ++i) {
+    descriptors[i] = above_standard(descriptors[i]);
+    if (descriptors[i] < 0) {
+      int saved = errno;
+      close(descriptors[1 - i]);
+      errno = saved;
+      return -1;
+    }
+  }
+  return 0;
 }
 
 FILE *spawn_fdopen_read(pex_pipeline *, int descriptor, int) {

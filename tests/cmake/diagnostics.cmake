@@ -14,6 +14,7 @@ wox_test(diagnostics_test SOURCES ${wox_diagnostics_tests} LIBS wox_diagnostics)
 # table installed.
 wox_test(diagnostics_locations_test
   SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/location_listing_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/parseable_fixits_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/system_header_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc

@@ -175,6 +175,35 @@ TEST(ContextSettings, ColourFollowsOnlyTrackingSinks) {
   EXPECT_EQ(loner->get_printer()->m_format_decoder, decoder);
 }
 
+// -1 stands for the automatic rule: colour exactly when standard error is
+// a terminal (whose TERM is not "dumb").
+TEST(ContextSettingsDeathTest, ColourModeMinusOneIsAutomatic) {
+  EXPECT_EXIT(
+      {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+          std::_Exit(9);
+        const int terminal = open(ptsname(master), O_WRONLY);
+        const int file = open("/dev/null", O_WRONLY);
+        if (terminal < 0 || file < 0)
+          std::_Exit(9);
+        setenv("TERM", "xterm", 1);
+        unsetenv("WOX_COLORS");
+        initialised_context ic;
+        int failures = 0;
+        dup2(terminal, STDERR_FILENO);
+        ic.ctx.apply_color_mode(-1);
+        failures += !ic.ctx.get_reference_printer()->m_show_color;
+        dup2(file, STDERR_FILENO);
+        ic.ctx.apply_color_mode(-1);
+        failures += ic.ctx.get_reference_printer()->m_show_color;
+        ic.ctx.apply_color_mode(1);
+        failures += !ic.ctx.get_reference_printer()->m_show_color;
+        std::_Exit(failures);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 class counting_urlifier : public urlifier {
 public:
   explicit counting_urlifier(int *deleted) : m_deleted(deleted) {}

@@ -262,6 +262,29 @@ TEST_F(file_cache_test, WithoutAConverterFilesAreReadAsTheyAre) {
   file_cache::set_converted_source_reader(installed);
 }
 
+// A slot whose content was empty keeps a block of no bytes; files loaded
+// into it later must still be read whole.
+TEST_F(file_cache_test, SlotThatHeldEmptyContentIsReused) {
+  cpp_install_converted_source_reader();
+  file_cache converting;
+  converting.set_input_conversion(charset_by_suffix, false);
+  const std::string empty_l1 = dir.write("empty.l1", "");
+  const std::string next = dir.write("next.c", "first\nsecond\n");
+  for (file_cache *c : {&cache, &converting}) {
+    c->resize(1, 0);
+    if (c == &cache)
+      c->add_buffered_content("empty.c", "", 0);
+    else
+      EXPECT_FALSE(c->read_source_line(empty_l1.c_str(), 1));
+    for (int round = 0; round < 2; round++) {
+      EXPECT_EQ(text_of(c->read_source_line(next.c_str(), 2)), "second");
+      EXPECT_EQ(text_of(c->read_source_line(next.c_str(), 1)), "first");
+      c->forcibly_evict_file(next.c_str());
+    }
+    c->resize(16, 0);
+  }
+}
+
 TEST_F(file_cache_test, Dump) {
   cache.resize(2, 0);
   cache.add_buffered_content("a.c", "x\ny\n", 4);

@@ -125,6 +125,24 @@ TEST(GoldenLog, RejectedWarningAndNoteAtLocationZero) {
                    "  diagnostics::context::end_group: ending group\n");
 }
 
+// The log never changes what the engine does: every kind value that
+// classification accepts has a name in the log.
+TEST(GoldenLog, ClassifyingAsAnyKindValue) {
+  const char script[] = "classify 5 16\nclassify 5 17\nclassify 5 99\nclassify 5 -3\n"
+                        "classify 5 15\nwarning 5 still\n";
+  const diag_run without = run_diag_script(script);
+  EXPECT_EQ(without.status, 0);
+  EXPECT_EQ(without.err, "wox-probe: warning: still\n");
+  const diag_run r = run_diag_script(script, {"WOX_DIAGNOSTICS_LOG=@"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, without.err);
+  std::string classified;
+  for (size_t at = 0; (at = r.log.find("new_kind: ", at)) != std::string::npos; at++)
+    classified += r.log.substr(at, r.log.find(',', at) - at) + "\n";
+  EXPECT_EQ(classified, "new_kind: pop\nnew_kind: any\nnew_kind: 99\nnew_kind: -3\n"
+                        "new_kind: must-not-happen\n");
+}
+
 TEST(GoldenLog, PermerrorWithoutOption) {
   const diag_run r =
       run_diag_script("set permissive-option 9\npermerror loose\n", {"WOX_DIAGNOSTICS_LOG=@"});

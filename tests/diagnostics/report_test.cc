@@ -6,6 +6,7 @@
 #include "diagnostics/diagnostic.h"
 #include "libpreproc/include/rich-location.h"
 #include "recording-sink.h"
+#include "text-sink-test-support.h"
 
 #include <gtest/gtest.h>
 
@@ -309,11 +310,27 @@ TEST_F(ReportDeathTest, EveryTerminatingExitFinishesTheContext) {
               "^compilation terminated due to -Wfatal-errors.\nsink deleted\n$");
 }
 
-TEST_F(ReportDeathTest, InternalErrorActsAtOnceEvenWhenBuffered) {
-  diagnostics::diagnostic_buffer buffer(ctx);
-  ctx.set_diagnostic_buffer(&buffer);
-  EXPECT_EXIT(report(kind::ice, -1, "broken"), testing::ExitedWithCode(4), "Please submit");
-  ctx.set_diagnostic_buffer(nullptr);
+// An internal error reported while a buffer is active acts at once: it
+// shows what the buffer held and its own text, and ends with status 4. (A text
+// sink's buffer writes to standard error; this program keeps no line
+// table whose memory the exit would leave behind.)
+TEST(BufferedReportDeathTest, InternalErrorShowsTheBufferedText) {
+  for (int level : {0, 1}) {
+    EXPECT_EXIT(
+        {
+          text_sink_context t;
+          diagnostics::diagnostic_buffer buffer(t.ctx);
+          t.ctx.set_diagnostic_buffer(&buffer);
+          t.ctx.set_nesting_level(level);
+          t.report(kind::error, 0, "held");
+          t.report(kind::ice_nobt, 0, "broken");
+        },
+        testing::ExitedWithCode(4),
+        "^PROGNAME: error: held\nPROGNAME: internal compiler error: broken\n\n"
+        "Please submit a full bug report, with preprocessed source \\(by using "
+        "-freport-bug\\).\nSee <https://wox-compiler.org/bugs/> for instructions.\n$")
+        << "nesting level " << level;
+  }
 }
 
 TEST_F(ReportDeathTest, UnknownKindAfterOutputIsAContractFailure) {

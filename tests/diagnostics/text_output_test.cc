@@ -43,6 +43,11 @@ const output_case output_cases[] = {
      {"-fdiagnostics-color=never", "-fdiagnostics-add-output=text:color=yes"}, 0,
      "wox-probe: warning: w\n"
      "\33[01m\33[Kwox-probe:\33[m\33[K \33[01;35m\33[Kwarning: \33[m\33[Kw\n"},
+    {"second text sink under the default rule", "warning w\n", {},
+     {"-fdiagnostics-add-output=text:color=yes"}, 0,
+     "wox-probe: warning: w\n"
+     "\33[01m\33[Kwox-probe:\33[m\33[K \33[01;35m\33[Kwarning: \33[m\33[Kw\n"},
+    {"verbatim lines", "verbatim\nverbatim  two  spaces\n", {}, {}, 0, "\n two  spaces\n"},
     {"replaced by a text sink", "warning w\n", {},
      {"-fdiagnostics-color=always", "-fdiagnostics-set-output=text:color=no"}, 0,
      "wox-probe: warning: w\n"},

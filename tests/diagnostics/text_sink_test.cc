@@ -318,6 +318,23 @@ TEST(TextSink, SpanStartIsTheLocationText) {
   EXPECT_STREQ(pp_formatted_text(&pp), "foo.c:3:7:\n");
 }
 
+// The column settings come from the sink's context when the location is
+// printed, not from when the sink was made: the options that set them are
+// applied after the context's set-up.
+TEST(TextSink, LocationPrintSettingsFollowTheContext) {
+  text_sink_context t;
+  t.ctx.m_show_column = true;
+  t.ctx.m_column_unit = diagnostics::column_unit::byte;
+  t.ctx.m_column_origin = 0;
+  t.ctx.m_tabstop = 4;
+  const diagnostics::location_print_settings settings(*t.sink);
+  EXPECT_EQ(settings.m_column_converter.m_column_unit, diagnostics::column_unit::byte);
+  EXPECT_EQ(settings.m_column_converter.m_tabstop, 4);
+  text_printer pp;
+  t.ctx.m_text_start_span(settings, &pp, {"foo.c", 3, 7, nullptr, false});
+  EXPECT_STREQ(pp_formatted_text(&pp), "foo.c:3:6:\n");
+}
+
 // Buffers.
 
 // Reports TEXT as K while BUFFER is active.
@@ -410,6 +427,35 @@ TEST(TextSinkBuffer, MoveKeepsLineLengthOfPartialLine) {
   EXPECT_EQ(to.get_output_buffer().m_line_length, 3);
 }
 
+// Replacing the reference printer, or refreshing the sinks' printers,
+// while a buffer is active keeps what is reported in the buffer; once the
+// buffer is gone the sink writes through the fresh printer's own buffer.
+TEST(TextSinkBuffer, PrinterReplacedWhileBuffering) {
+  text_sink_context t;
+  FILE *out = t.sink->get_printer()->m_buffer->m_stream;
+  diagnostics::diagnostic_buffer buffer(t.ctx);
+  t.ctx.set_diagnostic_buffer(&buffer);
+  t.report(kind::error, 0, "one");
+  t.ctx.replace_reference_printer(new text_printer());
+  t.report(kind::error, 0, "two");
+  t.ctx.refresh_sink_printers();
+  t.report(kind::warning, 0, "three");
+  t.ctx.set_diagnostic_buffer(nullptr);
+  EXPECT_EQ(t.output(), "");
+  // A fresh printer's own buffer writes to standard error; aim it at the
+  // test's stream.
+  t.sink->get_printer()->m_buffer->m_stream = out;
+  t.report(kind::note, 0, "direct");
+  EXPECT_EQ(t.output(), "PROGNAME: note: direct\n");
+
+  auto &shares = *buffer.get_per_sink_buffers();
+  static_cast<diagnostics::text_sink_buffer *>(shares[0])->get_output_buffer().m_stream = out;
+  buffer.flush();
+  EXPECT_EQ(t.output(), "PROGNAME: note: direct\nPROGNAME: error: one\nPROGNAME: error: two\n"
+                        "PROGNAME: warning: three\n");
+  EXPECT_EQ(t.ctx.diagnostic_count(kind::error), 2);
+}
+
 TEST(TextSinkBuffer, FatalErrorsActOnFlush) {
   EXPECT_EXIT(
       {
@@ -432,17 +478,32 @@ TEST(TextSinkBuffer, WarningsFlushWithoutTermination) {
   EXPECT_EQ(t.ctx.diagnostic_count(kind::warning), 1);
 }
 
-TEST(TextSinkBuffer, ErrorLimitReachedAtFlush) {
-  EXPECT_EXIT(
-      {
-        text_sink_context t;
-        t.ctx.m_max_errors = 1;
-        diagnostics::diagnostic_buffer buffer(t.ctx);
-        t.report(kind::error, 0, "direct");
-        hold(t, buffer, kind::warning, "held");
-        buffer.flush();
-      },
-      testing::ExitedWithCode(1), "compilation terminated due to -fmax-errors=1.\n");
+// The error limit reached while buffering ends the process the same way
+// at a flush and inside a nesting level with the buffer still active (the
+// context is finished from either state).
+TEST(TextSinkBuffer, ErrorLimitReachedWhileBuffering) {
+  for (bool nested : {false, true}) {
+    EXPECT_EXIT(
+        {
+          text_sink_context t;
+          t.ctx.m_max_errors = 1;
+          diagnostics::diagnostic_buffer buffer(t.ctx);
+          if (nested) {
+            t.report(kind::error, 0, "direct");
+            t.ctx.set_diagnostic_buffer(&buffer);
+            t.ctx.push_nesting_level();
+            t.report(kind::error, 0, "over the limit");
+          } else {
+            // The held error counts only when the flush moves it over.
+            hold(t, buffer, kind::error, "held");
+            buffer.flush();
+          }
+        },
+        testing::ExitedWithCode(1),
+        nested ? "^compilation terminated due to -fmax-errors=1.\n$"
+               : "^PROGNAME: error: held\ncompilation terminated due to -fmax-errors=1.\n$")
+        << (nested ? "nested" : "at a flush");
+  }
 }
 
 } // namespace

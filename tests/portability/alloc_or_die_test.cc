@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -74,6 +76,24 @@ TEST(AllocOrDie, EstimateTable) {
   EXPECT_EQ(estimate("%ld %zu %s", 1L, size_t(2), "four"), 11u + 30 + 30 + 34);
 }
 
+// A conversion outside the table ends the estimate: the arguments after
+// it cannot be told apart, and formatting sizes the block instead.
+TEST(AllocOrDie, EstimateStopsAtAnUnknownConversion) {
+  EXPECT_EQ(estimate("ab%d%jd %s", 1, intmax_t(5), "five"), 11u + 30);
+  EXPECT_EQ(estimate("%d%llllld%s", 1, 1LL, "x"), 12u + 30);
+  char *text = asprintf_or_die("%jd %s %d", intmax_t(-5), "five", 6);
+  EXPECT_STREQ(text, "-5 five 6");
+  std::free(text);
+  text = asprintf_or_die("%jx%s", uintmax_t(0xabc), std::string(500, 'y').c_str());
+  EXPECT_EQ(std::string(text), "abc" + std::string(500, 'y'));
+  std::free(text);
+}
+
+TEST(AllocOrDieDeathTest, TextTheFormatterCannotProduce) {
+  // A wide character with no form in the "C" locale.
+  EXPECT_EXIT((void)asprintf_or_die("%ls", L"\u00e9"), testing::KilledBySignal(SIGABRT), "");
+}
+
 TEST(AllocOrDie, AsprintfFormats) {
   char *text = asprintf_or_die("%s-%d-%lf-%Lf", "x", 12, 0.5, (long double)2);
   EXPECT_STREQ(text, "x-12-0.500000-2.000000");
@@ -85,8 +105,11 @@ TEST(AllocOrDie, AsprintfFormats) {
 }
 
 TEST(AllocOrDie, ErrnoMessage) {
-  EXPECT_STREQ(errno_message(ENOENT), std::strerror(ENOENT));
-  EXPECT_NE(errno_message(123456), nullptr);
+  EXPECT_STREQ(errno_message(ENOENT), "No such file or directory");
+  EXPECT_STREQ(errno_message(EACCES), "Permission denied");
+  // The system's text for a number it does not know still names it.
+  EXPECT_NE(std::string(errno_message(123456)).find("123456"), std::string::npos)
+      << errno_message(123456);
 }
 
 TEST(AllocOrDieDeathTest, OutOfMemoryWithoutName) {

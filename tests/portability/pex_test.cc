@@ -211,6 +211,55 @@ TEST_F(Pex, AddingAfterTheFinalStage) {
   EXPECT_EQ(pex->count, 1);
 }
 
+// A child of this test that starts with standard descriptor `closed`
+// closed runs a two-stage pipeline (piped or through a temporary file) and
+// single programs, each writing its output or error stream to a file.
+// Every stage must still receive the descriptors meant for it.
+TEST_F(Pex, ClosedStandardDescriptorsOfTheParent) {
+  for (int closed : {0, 1, 2}) {
+    for (int mode : {PEX_PIPED, 0}) {
+      SCOPED_TRACE(testing::Message()
+                   << "closed " << closed << (mode ? ", piped" : ", temporary files"));
+      std::string base = path("stage"), out = path("out"), errname = path("err");
+      std::string one = path("one"), one_err = path("one.err");
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(closed);
+        int error = 0;
+        pex_pipeline *p = pex_create(mode, "test", base.c_str());
+        helper_args first{"print", "hello"}, second{"upper", "stderr", "second"};
+        bool ok = !pex_add_stage(p, 0, helper, first.get(), nullptr, nullptr, &error) &&
+                  !pex_add_stage(p, PEX_FINAL_STAGE, helper, second.get(), out.c_str(),
+                                 errname.c_str(), &error);
+        int status[2] = {-1, -1};
+        ok = ok && pex_get_status(p, 2, status) && status[0] == 0 && status[1] == 0;
+        pex_destroy(p);
+        // One program with only its output redirected, one with only its
+        // error stream.
+        helper_args single{"print", "single"}, alone{"stderr", "alone"};
+        ok = ok &&
+             !pex_run_one_program(PEX_FINAL_STAGE, helper, single.get(), "test", one.c_str(),
+                                  nullptr, status, &error) &&
+             status[0] == 0 &&
+             !pex_run_one_program(PEX_FINAL_STAGE, helper, alone.get(), "test", nullptr,
+                                  one_err.c_str(), status, &error) &&
+             status[0] == 0;
+        _exit(ok ? 0 : 1);
+      }
+      int status;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(read_file(out), "HELLO\n");
+      EXPECT_EQ(read_file(errname), "second\n");
+      EXPECT_EQ(read_file(one), "single\n");
+      EXPECT_EQ(read_file(one_err), "alone\n");
+      fs::remove_all(dir);
+      fs::create_directory(dir);
+    }
+  }
+}
+
 struct error_case {
   const char *name;
   int pipeline_flags;

@@ -31,9 +31,11 @@ inline std::string read_file(const std::string &name) {
 
 // Runs wox-probe with the words, standard output and error captured in
 // files of `dir`; `env` entries ("NAME=value" or "NAME" to remove) change
-// the environment the probe gets.
+// the environment the probe gets, and a non-empty `input_file` becomes its
+// standard input.
 inline run_result run_probe(const scratch_directory &dir, const std::vector<std::string> &words,
-                            const std::vector<std::string> &env = {}) {
+                            const std::vector<std::string> &env = {},
+                            const std::string &input_file = {}) {
   std::vector<std::string> environment;
   for (char **e = environ; *e; ++e)
     environment.emplace_back(*e);
@@ -60,6 +62,8 @@ inline run_result run_probe(const scratch_directory &dir, const std::vector<std:
   std::string out = dir / "probe.out", err = dir / "probe.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!input_file.empty())
+    posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid;

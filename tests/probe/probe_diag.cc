@@ -4,7 +4,7 @@
 // start with the program name "wox-probe".
 //
 // Options, applied in order once the context is initialised:
-//   -fdiagnostics-color=always|never|auto
+//   -fdiagnostics-color=always|never|auto  (without it, the default rule)
 //   -fdiagnostics-add-output=SPEC   adds the sink made from SPEC
 //   -fdiagnostics-set-output=SPEC   replaces every sink by it
 // A spec that cannot be made into a sink is reported as an error.
@@ -12,12 +12,14 @@
 // One command per line; blank lines and lines starting with '#' are skipped:
 //   KIND [OPTION] MESSAGE   report MESSAGE as KIND (error, warning, note,
 //                           fatal, ice, ice_nobt, sorry, pedwarn, permerror,
-//                           verbatim), OPTION being a number
+//                           verbatim), OPTION being a number; a bare
+//                           "verbatim" prints an empty line
 //   set SETTING [N]         max-errors N, fatal-errors, werror,
 //                           abort-on-error, pedantic-errors, permissive,
 //                           permissive-option N, inhibit-warnings,
 //                           command-line ARG...
-//   classify OPTION KIND    command-line classification of OPTION
+//   classify OPTION KIND    command-line classification of OPTION (KIND a
+//                           name above or any number)
 //   begin-group, end-group  an enclosing diagnostic group
 //   reenter                 the next diagnostic reports an error from inside
 //                           the sink
@@ -247,6 +249,14 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
   progname = "wox-probe";
   if (lines.empty() || lines[0] != "noinit") {
     global_context->initialize(1000);
+    // Like the drivers: without -fdiagnostics-color= the default rule
+    // applies, which also sets up the colours that sinks made from output
+    // specs use.
+    bool color_given = false;
+    for (size_t i = 0; i + 1 < args.size(); i++)
+      color_given = color_given || std::strncmp(args[i], "-fdiagnostics-color=", 20) == 0;
+    if (!color_given)
+      global_context->apply_color_mode(-1);
     for (size_t i = 0; i + 1 < args.size(); i++)
       if (!apply_option(args[i]))
         return probe::usage_error("diag");
@@ -262,7 +272,10 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
     } else if (command == "set") {
       if (apply_setting(words))
         return probe::usage_error("diag");
-    } else if (command == "classify" && words.size() == 3 && find_kind(words[2], &k)) {
+    } else if (command == "classify" && words.size() == 3 &&
+               (find_kind(words[2], &k) || number_p(words[2]))) {
+      if (number_p(words[2]))
+        k = kind(std::atoi(words[2].c_str()));
       global_context->classify_diagnostics(std::atoi(words[1].c_str()), k, 0);
     } else if (command == "begin-group") {
       global_context->begin_group();
@@ -276,7 +289,8 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
     } else if (command == "assert") {
       wox_assert(words.size() > 1);
     } else if (command == "verbatim") {
-      verbatim("%s", line.c_str() + line.find(' ') + 1);
+      const size_t space = line.find(' ');
+      verbatim("%s", space == std::string::npos ? "" : line.c_str() + space + 1);
     } else if (find_kind(command, &k)) {
       size_t rest = 1;
       option_id option = 0;

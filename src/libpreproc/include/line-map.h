@@ -268,6 +268,9 @@ location_t get_pure_location(line_map_table *table, location_t loc);
 bool pure_location_p(line_map_table *table, location_t loc);
 location_extent get_source_range_of_loc(line_map_table *table, location_t loc);
 location_t get_location_from_adhoc_loc(const line_map_table *table, location_t loc);
+// LOC without its ad-hoc wrapping: the entry's locus for an ad-hoc
+// location, LOC itself otherwise.
+location_t locus_of(const line_map_table *table, location_t loc);
 location_extent get_range_from_adhoc_loc(const line_map_table *table, location_t loc);
 void *get_data_from_adhoc_loc(const line_map_table *table, location_t loc);
 std::uint32_t get_discriminator_from_adhoc_loc(const line_map_table *table, location_t loc);

@@ -85,7 +85,7 @@ private:
 };
 
 // How source quoting shows a range.
-enum range_display_kind {
+enum range_display_kind : int {
   // The range underlined, with a caret at its location.
   DISPLAY_WITH_CARET = 0,
   DISPLAY_WITHOUT_CARET = 1,

@@ -1,0 +1,1 @@
+wox_benchmark(md5 LIBS wox_portability)

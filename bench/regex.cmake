@@ -1,0 +1,1 @@
+wox_benchmark(regex LIBS wox_portability)

@@ -1,0 +1,111 @@
+// Patterns and subjects are outside input wherever a program takes them:
+// every pattern must compile or be refused with a code, every search must
+// end with a result whose offsets lie inside the subject, and the fastmap
+// must never change what a search finds.
+//
+// Input: a flags byte (regcomp flags in bits 0-3, regexec flags in bits
+// 4-5), three bytes of a syntax word for the lower-level interface, the
+// pattern's length, the pattern (at most 32 bytes), then the subject (at
+// most 8 bytes). Patterns and subjects end at their first NUL.
+#include "portability/regex.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace regex;
+
+void check(bool condition) {
+  if (!condition)
+    __builtin_trap();
+}
+
+void check_offsets(regoff_t start, regoff_t end, size_t length) {
+  check((start == -1 && end == -1) || (start >= 0 && start <= end && size_t(end) <= length));
+}
+
+void fuzz_posix(const std::string &pattern, const std::string &subject, int cflags, int eflags) {
+  regex_program compiled;
+  int code = regcomp(&compiled, pattern.c_str(), cflags);
+  check(code >= 0 && code < REG_ERPAREN && code != REG_NOMATCH);
+  if (code != 0)
+    return;
+  size_t nmatch = compiled.subexpression_count + 2;
+  regmatch_t *match = new regmatch_t[nmatch];
+  int found = regexec(&compiled, subject.c_str(), nmatch, match, eflags);
+  check(found == 0 || found == REG_NOMATCH || found == REG_ESPACE);
+  if (found == 0 && !(cflags & REG_NOSUB)) {
+    check(match[0].rm_so >= 0);
+    for (size_t i = 0; i < nmatch; ++i)
+      check_offsets(match[i].rm_so, match[i].rm_eo, subject.size());
+    check(match[nmatch - 1].rm_so == -1);
+  }
+  // Asking for no offsets takes the other path through regexec.
+  int plain = regexec(&compiled, subject.c_str(), 0, nullptr, eflags);
+  check(plain == found || plain == REG_ESPACE || found == REG_ESPACE);
+  regfree(&compiled);
+  delete[] match;
+}
+
+void fuzz_lower_level(const std::string &pattern, const std::string &subject, uint64_t syntax) {
+  regex_set_default_syntax(syntax);
+  regex_program with_map{}, without_map{};
+  with_map.fastmap = new char[256];
+  const char *error = regex_compile_pattern(pattern.data(), pattern.size(), &with_map);
+  const char *again = regex_compile_pattern(pattern.data(), pattern.size(), &without_map);
+  check((error == nullptr) == (again == nullptr));
+  int size = int(subject.size());
+  if (!error) {
+    regex_registers registers{};
+    int at = regex_search(&with_map, subject.data(), size, 0, size, &registers);
+    int plain = regex_search(&without_map, subject.data(), size, 0, size, nullptr);
+    check(at >= -2 && at <= size);
+    check(at == plain || at == -2 || plain == -2);
+    if (at >= 0) {
+      check(registers.count == with_map.subexpression_count + 1);
+      check(registers.starts[0] == at);
+      for (uint32_t i = 0; i < registers.count; ++i)
+        check_offsets(registers.starts[i], registers.ends[i], subject.size());
+      int length = regex_match(&without_map, subject.data(), size, at, nullptr);
+      check(length == registers.ends[0] - at || length == -2);
+    }
+    // Searching backwards from the end finds a start too when there is one.
+    int back = regex_search(&without_map, subject.data(), size, size, -size, nullptr);
+    check(back >= -2 && back <= size);
+    if (back != -2 && plain != -2)
+      check((back >= 0) == (plain >= 0));
+    std::free(registers.starts);
+    std::free(registers.ends);
+  }
+  std::free(with_map.program);
+  std::free(without_map.program);
+  delete[] with_map.fastmap;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 5)
+    return 0;
+  int cflags = data[0] & 0xF;
+  int eflags = (data[0] >> 4) & 0x3;
+  uint64_t syntax =
+      (uint64_t(data[1]) | uint64_t(data[2]) << 8 | uint64_t(data[3]) << 16) & 0x3FFFF;
+  size_t pattern_length = data[4] % 33;
+  data += 5;
+  size -= 5;
+  if (pattern_length > size)
+    pattern_length = size;
+  std::string pattern(reinterpret_cast<const char *>(data), pattern_length);
+  std::string subject(reinterpret_cast<const char *>(data) + pattern_length,
+                      std::min<size_t>(size - pattern_length, 8));
+  pattern.resize(std::strlen(pattern.c_str()));
+  subject.resize(std::strlen(subject.c_str()));
+  fuzz_posix(pattern, subject, cflags, eflags);
+  fuzz_lower_level(pattern, subject, syntax);
+  return 0;
+}

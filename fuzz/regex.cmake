@@ -1,0 +1,1 @@
+wox_fuzz_target(regex LIBS wox_portability)

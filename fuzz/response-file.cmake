@@ -1,0 +1,1 @@
+wox_fuzz_target(response-file LIBS wox_portability)

@@ -1,0 +1,222 @@
+#include "portability/md5.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// The 64 additive constants are floor(2^32 * |sin(i + 1)|); the compiler
+// works them out with a long double sine, whose 64-bit mantissa leaves the
+// integer parts exact.
+constexpr long double two_pi = 6.283185307179586476925286766559005768L;
+constexpr long double half_pi = 1.570796326794896619231321691639751442L;
+
+constexpr long double sine(long double x) {
+  // Reduce to [-pi, pi], then to [-pi/2, pi/2] where the series is short.
+  while (x > two_pi / 2)
+    x -= two_pi;
+  while (x < -two_pi / 2)
+    x += two_pi;
+  if (x > half_pi)
+    x = two_pi / 2 - x;
+  else if (x < -half_pi)
+    x = -two_pi / 2 - x;
+  long double term = x, sum = x;
+  for (int n = 1; n < 30; ++n) {
+    term *= -x * x / ((2 * n) * (2 * n + 1));
+    sum += term;
+  }
+  return sum;
+}
+
+constexpr std::array<uint32_t, 64> make_sine_table() {
+  std::array<uint32_t, 64> table{};
+  for (int i = 0; i < 64; ++i) {
+    long double s = sine(i + 1);
+    table[i] = uint32_t((s < 0 ? -s : s) * 4294967296.0L);
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 64> sine_table = make_sine_table();
+
+// The shift amounts of the four rounds, four per round.
+constexpr unsigned char shifts[4][4] = {
+    {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+constexpr uint32_t initial_words[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+// Every word is read the same way whether or not the data is aligned, so
+// the direct and the buffered paths give the same result on any host.
+uint32_t load_little_endian(const unsigned char *p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap32(word);
+  return word;
+}
+
+void store_little_endian(uint32_t word, unsigned char *p) {
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap32(word);
+  std::memcpy(p, &word, 4);
+}
+
+void compress_block(const unsigned char *block, md5_context *context) {
+  uint32_t x[16];
+  for (int i = 0; i < 16; ++i)
+    x[i] = load_little_endian(block + 4 * i);
+  uint32_t a = context->a, b = context->b, c = context->c, d = context->d;
+  for (int i = 0; i < 64; ++i) {
+    int round = i / 16;
+    uint32_t f;
+    int k;
+    switch (round) {
+    case 0:
+      f = (b & c) | (~b & d);
+      k = i;
+      break;
+    case 1:
+      f = (b & d) | (c & ~d);
+      k = (5 * i + 1) % 16;
+      break;
+    case 2:
+      f = b ^ c ^ d;
+      k = (3 * i + 5) % 16;
+      break;
+    default:
+      f = c ^ (b | ~d);
+      k = (7 * i) % 16;
+      break;
+    }
+    uint32_t rotated = std::rotl(a + f + x[k] + sine_table[i], shifts[round][i % 4]);
+    a = d;
+    d = c;
+    c = b;
+    b += rotated;
+  }
+  context->a += a;
+  context->b += b;
+  context->c += c;
+  context->d += d;
+}
+
+void add_to_count(md5_context *context, uint64_t length) {
+  uint64_t total = (uint64_t(context->total_high) << 32 | context->total_low) + length;
+  context->total_low = uint32_t(total);
+  context->total_high = uint32_t(total >> 32);
+}
+
+} // namespace
+
+void md5_context_init(md5_context *context) {
+  context->a = initial_words[0];
+  context->b = initial_words[1];
+  context->c = initial_words[2];
+  context->d = initial_words[3];
+  context->total_low = context->total_high = 0;
+  context->waiting = 0;
+}
+
+void md5_feed_blocks(const void *data, size_t length, md5_context *context) {
+  add_to_count(context, length);
+  const unsigned char *p = static_cast<const unsigned char *>(data);
+  for (size_t done = 0; done + 64 <= length; done += 64)
+    compress_block(p + done, context);
+}
+
+void md5_feed(const void *data, size_t length, md5_context *context) {
+  const unsigned char *p = static_cast<const unsigned char *>(data);
+  if (context->waiting != 0) {
+    size_t taken = std::min(length, size_t(128 - context->waiting));
+    std::memcpy(context->buffer + context->waiting, p, taken);
+    context->waiting += uint32_t(taken);
+    if (context->waiting > 64) {
+      uint32_t whole = context->waiting & ~63u;
+      md5_feed_blocks(context->buffer, whole, context);
+      context->waiting &= 63;
+      std::memmove(context->buffer, context->buffer + whole, context->waiting);
+    }
+    p += taken;
+    length -= taken;
+  }
+  if (length > 64) {
+    if (reinterpret_cast<uintptr_t>(p) % 4 == 0) {
+      size_t whole = length & ~size_t(63);
+      md5_feed_blocks(p, whole, context);
+      p += whole;
+      length -= whole;
+    } else {
+      while (length > 64) {
+        std::memcpy(context->buffer, p, 64);
+        md5_feed_blocks(context->buffer, 64, context);
+        p += 64;
+        length -= 64;
+      }
+    }
+  }
+  // With nothing left the bytes already waiting must stay counted.
+  if (length > 0) {
+    std::memcpy(context->buffer, p, length);
+    context->waiting = uint32_t(length);
+  }
+}
+
+void *md5_finish(md5_context *context, void *digest) {
+  uint32_t waiting = context->waiting;
+  add_to_count(context, waiting);
+  uint32_t fill = waiting < 56 ? 56 - waiting : 120 - waiting;
+  context->buffer[waiting] = 0x80;
+  std::memset(context->buffer + waiting + 1, 0, fill - 1);
+  uint32_t bits_low = context->total_low << 3;
+  uint32_t bits_high = context->total_high << 3 | context->total_low >> 29;
+  store_little_endian(bits_low, context->buffer + waiting + fill);
+  store_little_endian(bits_high, context->buffer + waiting + fill + 4);
+  // The filler and the length are not part of the message count.
+  uint32_t blocks_end = waiting + fill + 8;
+  for (uint32_t done = 0; done < blocks_end; done += 64)
+    compress_block(context->buffer + done, context);
+  return md5_context_digest(context, digest);
+}
+
+void *md5_context_digest(const md5_context *context, void *digest) {
+  unsigned char *out = static_cast<unsigned char *>(digest);
+  store_little_endian(context->a, out);
+  store_little_endian(context->b, out + 4);
+  store_little_endian(context->c, out + 8);
+  store_little_endian(context->d, out + 12);
+  return digest;
+}
+
+void *md5_of_buffer(const char *data, size_t length, void *digest) {
+  md5_context context;
+  md5_context_init(&context);
+  md5_feed(data, length, &context);
+  return md5_finish(&context, digest);
+}
+
+int md5_of_stream(FILE *stream, void *digest) {
+  constexpr size_t block_size = 4096;
+  static_assert(block_size % 64 == 0);
+  md5_context context;
+  md5_context_init(&context);
+  alignas(4) unsigned char block[block_size];
+  for (;;) {
+    size_t filled = 0;
+    size_t got;
+    while (filled < block_size &&
+           (got = std::fread(block + filled, 1, block_size - filled, stream)) > 0)
+      filled += got;
+    if (filled < block_size) {
+      if (std::ferror(stream))
+        return 1;
+      md5_feed(block, filled, &context);
+      break;
+    }
+    md5_feed_blocks(block, block_size, &context);
+  }
+  md5_finish(&context, digest);
+  return 0;
+}

@@ -1,0 +1,305 @@
+// The regular-expression engine's lower-level interface, register modes,
+// fastmap, memory limit and other syntax words, called directly.
+#include "portability/regex.h"
+
+#include "fresh-process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The test framework brings in the C library's declarations of the POSIX
+// names; these using-declarations make ours the ones found here.
+using namespace regex;
+using regex::regcomp;
+using regex::regerror;
+using regex::regexec;
+using regex::regfree;
+using regex::regmatch_t;
+using regex::regoff_t;
+
+// A pattern compiled through regcomp, freed at the end of the scope.
+struct compiled_pattern {
+  regex_program program;
+  int code;
+  compiled_pattern(const char *pattern, int cflags) : code(regcomp(&program, pattern, cflags)) {}
+  ~compiled_pattern() { regfree(&program); }
+};
+
+TEST(Regex, NosubIgnoresTheMatchArray) {
+  compiled_pattern p("(a)(b)", REG_EXTENDED | REG_NOSUB);
+  ASSERT_EQ(p.code, 0);
+  regmatch_t match[3];
+  std::memset(match, 0x5a, sizeof match);
+  EXPECT_EQ(regexec(&p.program, "xab", 3, match, 0), 0);
+  for (const regmatch_t &m : match) {
+    EXPECT_EQ(m.rm_so, 0x5a5a5a5a);
+    EXPECT_EQ(m.rm_eo, 0x5a5a5a5a);
+  }
+  EXPECT_EQ(regexec(&p.program, "xa", 3, match, 0), REG_NOMATCH);
+}
+
+TEST(Regex, CompiledRecord) {
+  compiled_pattern p("(a)|[bc]*", REG_EXTENDED | REG_ICASE);
+  ASSERT_EQ(p.code, 0);
+  EXPECT_EQ(p.program.syntax, posix_extended_syntax);
+  EXPECT_EQ(p.program.subexpression_count, 1u);
+  EXPECT_NE(p.program.translate, nullptr);
+  EXPECT_EQ(p.program.translate[uint8_t('Q')], 'q');
+  EXPECT_EQ(p.program.translate[uint8_t('q')], 'q');
+  ASSERT_NE(p.program.fastmap, nullptr);
+  EXPECT_TRUE(p.program.fastmap_valid);
+  EXPECT_TRUE(p.program.can_match_empty);
+  EXPECT_LE(p.program.used, p.program.allocated);
+
+  compiled_pattern basic("a", REG_NEWLINE | REG_NOSUB);
+  ASSERT_EQ(basic.code, 0);
+  EXPECT_EQ(basic.program.syntax, (posix_basic_syntax & ~0x40u) | 0x100);
+  EXPECT_TRUE(basic.program.newline_anchors);
+  EXPECT_TRUE(basic.program.no_subexpression_report);
+  EXPECT_EQ(basic.program.translate, nullptr);
+  // The program starts at 32 bytes and doubles.
+  EXPECT_EQ(basic.program.allocated, 32u);
+  compiled_pattern longer("abcdefghijklmnopqrstuvwxyz0123456789", 0);
+  EXPECT_EQ(longer.program.allocated, 64u);
+
+  // A failed compilation leaves nothing to free.
+  regex_program failed;
+  EXPECT_EQ(regcomp(&failed, "a\\{1", 0), REG_EBRACE);
+  EXPECT_EQ(failed.program, nullptr);
+  EXPECT_EQ(failed.fastmap, nullptr);
+  regfree(&failed);
+}
+
+// The fastmap holds the translated bytes a match can begin with.
+TEST(Regex, Fastmap) {
+  struct fastmap_case {
+    const char *pattern;
+    int cflags;
+    const char *first_bytes;
+    bool can_match_empty;
+  };
+  const fastmap_case cases[] = {
+      {"ab|cd", REG_EXTENDED, "ac", false},
+      {"a{2}b", REG_EXTENDED, "a", false},
+      {"(x*){2}y", REG_EXTENDED, "xy", false},
+      {"(x*){2}", REG_EXTENDED, "x", true},
+      {"^$", REG_EXTENDED, "", true},
+      {"[0-2]z?", REG_EXTENDED, "012", false},
+      {"A", REG_ICASE, "a", false},
+  };
+  for (const fastmap_case &c : cases) {
+    compiled_pattern p(c.pattern, c.cflags);
+    ASSERT_EQ(p.code, 0) << c.pattern;
+    std::string first;
+    for (int b = 0; b < 256; ++b)
+      if (p.program.fastmap[b])
+        first += char(b);
+    EXPECT_EQ(first, c.first_bytes) << c.pattern;
+    EXPECT_EQ(bool(p.program.can_match_empty), c.can_match_empty) << c.pattern;
+  }
+}
+
+// A regex_program for the lower-level calls, compiled with a syntax word
+// and restoring the default afterwards.
+struct lower_level_pattern {
+  regex_program program{};
+  const char *error;
+  lower_level_pattern(const char *pattern, uint64_t syntax, size_t length = std::string::npos) {
+    program.fastmap = static_cast<char *>(std::malloc(256));
+    uint64_t previous = regex_set_default_syntax(syntax);
+    error = regex_compile_pattern(
+        pattern, length == std::string::npos ? std::strlen(pattern) : length, &program);
+    regex_set_default_syntax(previous);
+  }
+  ~lower_level_pattern() { regfree(&program); }
+};
+
+TEST(Regex, SearchRanges) {
+  lower_level_pattern p("b+", posix_extended_syntax);
+  ASSERT_EQ(p.error, nullptr);
+  const char subject[] = "abbcb";
+  struct search_case {
+    int start, range, expected;
+  };
+  const search_case cases[] = {
+      {0, 5, 1},  {2, 3, 2},   {3, 0, -1}, {3, 1, 4},   {3, 100, 4}, {5, -5, 4},
+      {3, -3, 2}, {0, -5, -1}, {6, 1, -1}, {-1, 3, -1}, {5, 0, -1},
+  };
+  for (const search_case &c : cases)
+    EXPECT_EQ(regex_search(&p.program, subject, 5, c.start, c.range, nullptr), c.expected)
+        << c.start << " " << c.range;
+}
+
+// A pattern that starts with "^" is tried only at position 0 unless "^"
+// also matches after newlines.
+TEST(Regex, AnchoredSearchShortCut) {
+  lower_level_pattern p("^a", posix_extended_syntax);
+  ASSERT_EQ(p.error, nullptr);
+  EXPECT_EQ(regex_search(&p.program, "ba\na", 4, 1, 3, nullptr), -1);
+  EXPECT_EQ(regex_search(&p.program, "ab", 2, 0, 2, nullptr), 0);
+  p.program.newline_anchors = 1;
+  EXPECT_EQ(regex_search(&p.program, "ba\na", 4, 1, 3, nullptr), 3);
+  // Backwards the short cut does not apply.
+  p.program.newline_anchors = 0;
+  EXPECT_EQ(regex_search(&p.program, "ab", 2, 1, -1, nullptr), 0);
+}
+
+TEST(Regex, Registers) {
+  lower_level_pattern p("(a)(b)?c", posix_extended_syntax);
+  ASSERT_EQ(p.error, nullptr);
+
+  // Unallocated: the search allocates one entry per subexpression and the
+  // whole match, and reallocates from then on.
+  regex_registers registers{};
+  ASSERT_EQ(regex_search(&p.program, "xac", 3, 0, 3, &registers), 1);
+  EXPECT_EQ(p.program.register_mode, regex_registers_reallocate);
+  ASSERT_EQ(registers.count, 3u);
+  EXPECT_EQ(registers.starts[0], 1);
+  EXPECT_EQ(registers.ends[0], 3);
+  EXPECT_EQ(registers.starts[1], 1);
+  EXPECT_EQ(registers.ends[1], 2);
+  EXPECT_EQ(registers.starts[2], -1);
+  EXPECT_EQ(registers.ends[2], -1);
+  std::free(registers.starts);
+  std::free(registers.ends);
+
+  // Caller-owned arrays: too small ones grow, larger ones get -1 beyond the
+  // pattern's subexpressions.
+  auto *starts = static_cast<regoff_t *>(std::malloc(sizeof(regoff_t)));
+  auto *ends = static_cast<regoff_t *>(std::malloc(sizeof(regoff_t)));
+  regex_set_registers(&p.program, &registers, 1, starts, ends);
+  EXPECT_EQ(p.program.register_mode, regex_registers_reallocate);
+  ASSERT_EQ(regex_search(&p.program, "abc", 3, 0, 3, &registers), 0);
+  ASSERT_EQ(registers.count, 3u);
+  EXPECT_EQ(registers.starts[2], 1);
+  EXPECT_EQ(registers.ends[2], 2);
+  std::free(registers.starts);
+  std::free(registers.ends);
+
+  regoff_t fixed_starts[5], fixed_ends[5];
+  regex_set_registers(&p.program, &registers, 5, fixed_starts, fixed_ends);
+  p.program.register_mode = regex_registers_fixed;
+  ASSERT_EQ(regex_match(&p.program, "abc", 3, 0, &registers), 3);
+  EXPECT_EQ(registers.count, 5u);
+  EXPECT_EQ(fixed_starts[0], 0);
+  EXPECT_EQ(fixed_ends[0], 3);
+  EXPECT_EQ(fixed_starts[3], -1);
+  EXPECT_EQ(fixed_ends[4], -1);
+
+  regex_set_registers(&p.program, &registers, 0, nullptr, nullptr);
+  EXPECT_EQ(p.program.register_mode, regex_registers_unallocated);
+  EXPECT_EQ(registers.starts, nullptr);
+}
+
+TEST(Regex, MatchInTwoParts) {
+  lower_level_pattern p("a(bc)+d", posix_extended_syntax);
+  ASSERT_EQ(p.error, nullptr);
+  regoff_t starts[2], ends[2];
+  regex_registers registers;
+  regex_set_registers(&p.program, &registers, 2, starts, ends);
+  EXPECT_EQ(regex_match_two(&p.program, "xab", 3, "cbcd", 4, 1, &registers, 7), 6);
+  EXPECT_EQ(starts[1], 4);
+  EXPECT_EQ(ends[1], 6);
+  EXPECT_EQ(regex_match_two(&p.program, "xab", 3, "cbcd", 4, 0, nullptr, 7), -1);
+  // Nothing matches beyond the stop position.
+  EXPECT_EQ(regex_match_two(&p.program, "xab", 3, "cbcd", 4, 1, nullptr, 6), -1);
+  EXPECT_EQ(regex_search_two(&p.program, "xab", 3, "cbcd", 4, 0, 7, nullptr, 7), 1);
+  EXPECT_EQ(regex_search_two(&p.program, "", 0, "abcd", 4, 0, 4, nullptr, 4), 0);
+  EXPECT_EQ(regex_match(&p.program, "abcbcd", 6, 0, nullptr), 6);
+  EXPECT_EQ(regex_match(&p.program, "abcbcd", 6, 7, nullptr), -1);
+}
+
+// Syntax words other than the two of regcomp, through the lower-level
+// interface: -1 for no match, else the start found.
+TEST(Regex, OtherSyntaxWords) {
+  struct syntax_case {
+    uint64_t syntax;
+    std::string pattern, subject;
+    int expected;
+  };
+  const syntax_case cases[] = {
+      {0, "a+b", "xaab", 1},
+      {syntax_limited_ops, "a+b", "xaab", -1},
+      {syntax_limited_ops, "a+b", "a+b", 0},
+      {syntax_limited_ops, "a\\|b", "a|b", 0},
+      {syntax_newline_alternates, "x\nb", "ab", 1},
+      {0, "x\nb", "ab", -1},
+      {0, "a.c", std::string("a\0c", 3), 0},
+      {syntax_dot_not_null, "a.c", std::string("a\0c", 3), -1},
+      {syntax_dot_newline, "a.c", "a\nc", 0},
+      {syntax_backslash_escape_in_lists, "[\\]]", "]", 0},
+      {0, "[\\]]", "\\]", 0},
+      {syntax_context_independent_ops, "*a", "a", 0},
+      {0, "*a", "a", -1},
+      {syntax_context_independent_ops | syntax_context_invalid_ops, "\\(*a\\)", "a", -2},
+      {syntax_no_back_references, "\\(a\\)\\1", "a1", 0},
+      {0, "\\(a\\)\\1", "aa", 0},
+      {syntax_char_classes, "[[:digit:]]", "x5", 1},
+      {0, "[[:digit:]]", "5", -1},
+      {0, "[[:digit:]]", ":]", 0},
+      {syntax_intervals, "a\\{2\\}", "aa", 0},
+      {syntax_intervals | syntax_plain_braces, "a{2}", "aa", 0},
+      {0, "a{2}", "a{2}", 0},
+      {syntax_context_independent_anchors, "a^", "a^", -1},
+      {0, "a^", "a^", 0},
+      {syntax_plain_parens | syntax_plain_bar, "(a|b)c", "bc", 0},
+      {syntax_plain_parens | syntax_unmatched_close_paren_ordinary, "a)", "a)", 0},
+      {syntax_invalid_range_end_error, "[b-a]", "a", -2},
+      {0, "[b-a]x", "ax", -1},
+      {syntax_backslash_plus_question, "a\\?b", "b", 0},
+      {syntax_backslash_plus_question, "a?b", "a?b", 0},
+      {0, "a\\?b", "a?b", 0},
+  };
+  for (const syntax_case &c : cases) {
+    lower_level_pattern p(c.pattern.c_str(), c.syntax, c.pattern.size());
+    int found = p.error ? -2
+                        : regex_search(&p.program, c.subject.data(), int(c.subject.size()), 0,
+                                       int(c.subject.size()), nullptr);
+    EXPECT_EQ(found, c.expected) << std::hex << c.syntax << " '" << c.pattern << "'";
+  }
+  lower_level_pattern close(")", syntax_plain_parens);
+  EXPECT_STREQ(close.error, "Unmatched ) or \\)");
+}
+
+// The failure stack and the memo of explored states may take 64 MiB; a
+// subject long enough to need more runs out of memory, which regexec
+// reports as REG_ESPACE rather than as no match.
+TEST(Regex, FailureStackLimit) {
+  compiled_pattern p("(a|b)*c", REG_EXTENDED);
+  ASSERT_EQ(p.code, 0);
+  std::string subject(1 << 20, 'a');
+  EXPECT_EQ(regexec(&p.program, subject.c_str(), 0, nullptr, 0), REG_ESPACE);
+  EXPECT_EQ(regex_search(&p.program, subject.c_str(), int(subject.size()), 0, 0, nullptr), -2);
+  // Well below the limit the same pattern matches.
+  subject.resize(10000);
+  subject += 'c';
+  regmatch_t match[2];
+  EXPECT_EQ(regexec(&p.program, subject.c_str(), 2, match, 0), 0);
+  EXPECT_EQ(match[0].rm_eo, 10001);
+  EXPECT_EQ(match[1].rm_so, 9999);
+}
+
+using RegexProcessTest = FreshProcessTest;
+
+// The default syntax starts at 0 in a new process and stays until changed.
+TEST_F(RegexProcessTest, DefaultSyntax) {
+  EXPECT_EXIT(
+      {
+        bool ok = regex_set_default_syntax(posix_extended_syntax) == 0 &&
+                  regex_set_default_syntax(posix_extended_syntax) == posix_extended_syntax;
+        regex_program program{};
+        ok = ok && regex_compile_pattern("(a)+", 4, &program) == nullptr &&
+             program.subexpression_count == 1 && program.syntax == posix_extended_syntax;
+        regfree(&program);
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+} // namespace
