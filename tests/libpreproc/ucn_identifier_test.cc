@@ -89,6 +89,21 @@ TEST_F(ucn_identifier, UniversalCharacterNamesInIdentifiers) {
   }
 }
 
+TEST_F(ucn_identifier, ExtendsTheCharacterRangeOverWhatItReads) {
+  const auto *text = reinterpret_cast<const unsigned char *>("\\u{e9}x");
+  const unsigned char *cursor = text + 2;
+  std::uint32_t value = 0;
+  location_extent range = {48, 49};
+  cpp_literal_location_reader locations(50, 2);
+  ASSERT_TRUE(_cpp_valid_ucn(reader, &cursor, text + 7, 0, nullptr, &value, &range, &locations));
+  EXPECT_EQ(value, 0xE9u);
+  EXPECT_EQ(cursor, text + 6);
+  // The four characters after the letter: 50, 52, 54, 56.
+  EXPECT_EQ(range.m_start, 48u);
+  EXPECT_EQ(range.m_finish, 56u);
+  EXPECT_EQ(locations.get_next().m_start, 58u);
+}
+
 TEST_F(ucn_identifier, FirstDollarWarnsOnce) {
   prepare(lang_cxx17);
   EXPECT_EQ(valid_ucn("\\u0024", 2), "U+0024 after 6");
