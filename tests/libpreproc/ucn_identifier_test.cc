@@ -204,6 +204,15 @@ TEST_F(ucn_identifier, NormalisationLevels) {
   EXPECT_EQ(take_diagnostics(), "");
 }
 
+TEST_F(ucn_identifier, CompositionRuleKnowsEveryCharacterThatMayCompose) {
+  prepare(lang_cxx23);
+  for (std::uint32_t c = 0xA0; c <= 0x10FFFF; c++) {
+    cpp_normalization_state state = {'a', 0, 0};
+    cpp_identifier_char_class(reader, c, &state);
+  }
+  EXPECT_EQ(take_diagnostics(), "");
+}
+
 TEST_F(ucn_identifier, DecodesUtf8InIdentifiers) {
   const struct {
     const char *text;
