@@ -2,6 +2,7 @@
 # HTML forms, over real line tables and files written for each test.
 wox_test(source_printing_test
   SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_layout_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_text_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
