@@ -9,4 +9,3 @@ void change_set::add_all_fixits(rich_location *richloc) {
 }
 
 } // namespace diagnostics
-

@@ -27,9 +27,8 @@ column_range get_affected_range(file_cache &cache, const cpp_char_column_policy 
   if (unit == CU_BYTES)
     return column_range(start.column, finish.column);
   const int start_col = location_compute_display_column(cache, start, policy);
-  const int finish_col = hint->insertion_p()
-                             ? start_col - 1
-                             : location_compute_display_column(cache, finish, policy);
+  const int finish_col =
+      hint->insertion_p() ? start_col - 1 : location_compute_display_column(cache, finish, policy);
   return column_range(start_col, finish_col);
 }
 
@@ -110,9 +109,9 @@ void line_fixit_corrections::add_hint(const fixit_hint *hint) {
       }
     }
   }
-  m_corrections.push_back(std::make_unique<fixit_correction>(
-      affected_bytes, affected_columns, printed_columns, hint->get_string(), hint->get_length(),
-      m_policy));
+  m_corrections.push_back(std::make_unique<fixit_correction>(affected_bytes, affected_columns,
+                                                             printed_columns, hint->get_string(),
+                                                             hint->get_length(), m_policy));
 }
 
 } // namespace diagnostics

@@ -140,8 +140,7 @@ bool source_layout::validate_fixit_hint_p(const fixit_hint *hint) const {
          expand(hint->get_next_loc(), aspect_caret).file == m_exploc.file;
 }
 
-bool source_layout::maybe_add_location_range(const location_range *loc_range,
-                                             unsigned original_idx,
+bool source_layout::maybe_add_location_range(const location_range *loc_range, unsigned original_idx,
                                              bool restrict_to_current_line_spans) {
   wox_assert(loc_range);
   const location_extent src_range = get_source_range_of_loc(m_line_table, loc_range->loc);
@@ -156,14 +155,15 @@ bool source_layout::maybe_add_location_range(const location_range *loc_range,
   if (kind == DISPLAY_WITH_CARET) {
     if (caret.file != m_exploc.file)
       return false;
-    if (!m_layout_ranges.empty() && !compatible_locations_p(m_line_table, loc_range->loc,
-                                                            m_primary_loc))
+    if (!m_layout_ranges.empty() &&
+        !compatible_locations_p(m_line_table, loc_range->loc, m_primary_loc))
       return false;
   }
   if (start.column == 0 || finish.column == 0 || caret.column == 0)
     kind = DISPLAY_LINES_ONLY;
 
-  layout_position start_pos = {linenum_type(start.line), {start.column, first_display_column(start)}};
+  layout_position start_pos = {linenum_type(start.line),
+                               {start.column, first_display_column(start)}};
   layout_position finish_pos = {
       linenum_type(finish.line),
       {finish.column, location_compute_display_column(m_file_cache, finish, m_char_policy)}};
@@ -312,12 +312,12 @@ bool source_layout::row_has_annotation(linenum_type row) const {
   return false;
 }
 
-bool source_layout::state_at_point(linenum_type row, int column, int first_non_ws,
-                                   int last_non_ws, layout_column_unit unit,
-                                   point_status *out) const {
+bool source_layout::state_at_point(linenum_type row, int column, int first_non_ws, int last_non_ws,
+                                   layout_column_unit unit, point_status *out) const {
   for (size_t idx = 0; idx < m_layout_ranges.size(); idx++) {
     const layout_range &range = m_layout_ranges[idx];
-    if (range.m_range_display_kind == DISPLAY_LINES_ONLY || !range.contains_point(row, column, unit))
+    if (range.m_range_display_kind == DISPLAY_LINES_ONLY ||
+        !range.contains_point(row, column, unit))
       continue;
     out->m_layout_idx = int(idx);
     out->m_draw_caret_p = range.m_range_display_kind == DISPLAY_WITH_CARET &&

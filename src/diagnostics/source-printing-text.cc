@@ -218,8 +218,8 @@ bool context::quote_wanted_p(rich_location *richloc, const source_quote_options 
            richloc->get_num_locations() == 1 && !richloc->get_range(0)->label);
 }
 
-void context::maybe_quote_source(rich_location *richloc, const source_quote_options &opts,
-                                 kind k, text_printer *pp, cfg_edge_columns *edges) {
+void context::maybe_quote_source(rich_location *richloc, const source_quote_options &opts, kind k,
+                                 text_printer *pp, cfg_edge_columns *edges) {
   if (!quote_wanted_p(richloc, opts))
     return;
   m_last_location = richloc->get_loc();

@@ -173,8 +173,7 @@ private:
       return;
     print_any_right_to_left_edge_lines();
     print_leading_fixits(row);
-    const source_line_bounds bounds =
-        print_source_line(row, line.get_buffer(), int(line.length()));
+    const source_line_bounds bounds = print_source_line(row, line.get_buffer(), int(line.length()));
     if (m_layout.row_has_annotation(row))
       print_annotation_line(row, bounds);
     if (options().show_labels)
@@ -207,8 +206,7 @@ private:
   }
 
   bool hint_on_row_p(const fixit_hint *hint, linenum_type row) const {
-    return hint->on_line_p(m_layout.get_line_table(), m_layout.get_primary_exploc().file,
-                           int(row));
+    return hint->on_line_p(m_layout.get_line_table(), m_layout.get_primary_exploc().file, int(row));
   }
 
   void print_leading_fixits(linenum_type row) {

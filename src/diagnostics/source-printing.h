@@ -75,7 +75,9 @@ struct layout_position {
 // A range to draw; columns are inclusive.
 struct layout_range {
   bool contains_point(linenum_type row, int column, layout_column_unit unit) const;
-  bool intersects_line_p(linenum_type row) const { return m_start.m_line <= row && row <= m_finish.m_line; }
+  bool intersects_line_p(linenum_type row) const {
+    return m_start.m_line <= row && row <= m_finish.m_line;
+  }
 
   layout_position m_start;
   layout_position m_finish;
@@ -89,7 +91,9 @@ struct layout_range {
 struct line_span {
   linenum_type get_first_line() const { return m_first_line; }
   linenum_type get_last_line() const { return m_last_line; }
-  bool contains_line_p(linenum_type line) const { return m_first_line <= line && line <= m_last_line; }
+  bool contains_line_p(linenum_type line) const {
+    return m_first_line <= line && line <= m_last_line;
+  }
   static int comparator(const void *a, const void *b);
 
   linenum_type m_first_line;

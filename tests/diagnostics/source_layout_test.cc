@@ -42,8 +42,12 @@ struct point_case {
 
 TEST(SourceLayout, RangeContainsPoints) {
   const layout_range single = make_range(2, 22, 2, 38);
-  for (const point_case &c : {point_case{2, 22, true}, {2, 23, true}, {2, 38, true},
-                              {2, 21, false}, {2, 39, false}, {1, 1, false}})
+  for (const point_case &c : {point_case{2, 22, true},
+                              {2, 23, true},
+                              {2, 38, true},
+                              {2, 21, false},
+                              {2, 39, false},
+                              {1, 1, false}})
     EXPECT_EQ(single.contains_point(c.line, c.column, CU_BYTES), c.inside)
         << c.line << ":" << c.column;
   EXPECT_FALSE(single.intersects_line_p(1));
@@ -51,9 +55,14 @@ TEST(SourceLayout, RangeContainsPoints) {
   EXPECT_FALSE(single.intersects_line_p(3));
 
   const layout_range multi = make_range(3, 14, 5, 8);
-  for (const point_case &c :
-       {point_case{3, 14, true}, {3, 15, true}, {5, 7, true}, {5, 8, true}, {3, 13, false},
-        {5, 9, false}, {6, 1, false}, {1, 1, false}})
+  for (const point_case &c : {point_case{3, 14, true},
+                              {3, 15, true},
+                              {5, 7, true},
+                              {5, 8, true},
+                              {3, 13, false},
+                              {5, 9, false},
+                              {6, 1, false},
+                              {1, 1, false}})
     EXPECT_EQ(multi.contains_point(c.line, c.column, CU_DISPLAY_COLS), c.inside)
         << c.line << ":" << c.column;
   for (int column = 1; column <= 15; column++)
@@ -81,9 +90,9 @@ TEST(SourceLayout, TrailingWhitespace) {
                {"\r", 0},
                {"hello world\n", 12}};
   for (const auto &c : cases)
-    EXPECT_EQ(diagnostics::get_line_bytes_without_trailing_whitespace(c.line,
-                                                                      int(std::strlen(c.line))),
-              c.kept)
+    EXPECT_EQ(
+        diagnostics::get_line_bytes_without_trailing_whitespace(c.line, int(std::strlen(c.line))),
+        c.kept)
         << c.line;
 }
 
@@ -94,12 +103,9 @@ struct width_case {
 
 TEST(SourceLayout, CharacterWidthsUnderEscapes) {
   const width_case cases[] = {
-      {"\xcf\x80", 1, 8, 8},
-      {"\xf0\x9f\x98\x82", 2, 9, 16},
-      {"\xff", 1, 4, 4},
-      {"\xf4\x8f\xbf\xbf", 1, 10, 16},
-      {"a", 1, 1, 1},
-      {"\x01", 1, 8, 4},
+      {"\xcf\x80", 1, 8, 8}, {"\xf0\x9f\x98\x82", 2, 9, 16},
+      {"\xff", 1, 4, 4},     {"\xf4\x8f\xbf\xbf", 1, 10, 16},
+      {"a", 1, 1, 1},        {"\x01", 1, 8, 4},
   };
   quoted_file f("x\n");
   rich_location richloc(line_table, f.at(1, 1));
@@ -142,16 +148,15 @@ TEST(SourceLayout, HorizontalOffset) {
   quoted_file f(line + "\n");
   f.options().show_line_numbers = true;
   f.options().min_margin_width = 5; // line-number width 4, left margin 7
-  std::vector<offset_case> cases = {{102, 0, 0},   {0, 24, 0},    {200, 24, 0}, {102, 202, 0},
-                                    {102, 10, 0},  {199, 201, 1}, {199, 200, 2}, {199, 199, 3},
-                                    {102, 24, 95}};
+  std::vector<offset_case> cases = {{102, 0, 0},   {0, 24, 0},    {200, 24, 0},
+                                    {102, 202, 0}, {102, 10, 0},  {199, 201, 1},
+                                    {199, 200, 2}, {199, 199, 3}, {102, 24, 95}};
   for (int byte = 189; byte <= 199; byte++)
     cases.push_back({byte, 24, 178});
   for (const offset_case &c : cases) {
     f.options().max_width = c.max_width;
     rich_location richloc(line_table, f.at(1, c.caret_byte));
-    diagnostics::source_layout layout(diagnostics::source_quoting_policy(f.ctx), richloc,
-                                      nullptr);
+    diagnostics::source_layout layout(diagnostics::source_quoting_policy(f.ctx), richloc, nullptr);
     EXPECT_EQ(layout.get_linenum_width(), 4);
     EXPECT_EQ(layout.get_x_offset_display(), c.expected_offset)
         << c.caret_byte << " " << c.max_width;
@@ -177,8 +182,8 @@ TEST(SourceLayout, AddLocationIfNearby) {
 TEST(SourceLayout, RangeWithoutColumnShowsWholeLines) {
   quoted_file f("foo = bar.field;\n");
   rich_location richloc(line_table, f.at(1, 5));
-  richloc.push_range(make_location(f.at(1, 0), f.at(1, 0), f.at(1, 9)), DISPLAY_WITH_CARET,
-                     nullptr, nullptr);
+  richloc.push_range(make_location(f.at(1, 0), f.at(1, 0), f.at(1, 9)), DISPLAY_WITH_CARET, nullptr,
+                     nullptr);
   diagnostics::source_layout layout(diagnostics::source_quoting_policy(f.ctx), richloc, nullptr);
   ASSERT_EQ(layout.get_ranges().size(), 2u);
   EXPECT_EQ(layout.get_ranges()[1].m_range_display_kind, DISPLAY_LINES_ONLY);

@@ -364,3 +364,69 @@ TEST(QuoteText, Utf8LabelsByDisplayColumns) {
 }
 
 } // namespace
+
+namespace {
+
+#define SGR(x) "\33[" x "m\33[K"
+#define STOP "\33[m\33[K"
+
+TEST(QuoteText, ColoursMarkRangesAndFixits) {
+  quoted_file f(field_line);
+  f.show_color = true;
+  rich_location ranges(line_table, f.range(1, 1, 1, 3));
+  ranges.push_range(f.range(1, 7, 7, 9), DISPLAY_WITHOUT_CARET, nullptr, nullptr);
+  ranges.push_range(f.range(1, 11, 11, 15), DISPLAY_WITHOUT_CARET, nullptr, nullptr);
+  EXPECT_EQ(f.quote(ranges), " foo = bar.field;\n " SGR("01;31") "^~~" STOP "   " SGR(
+                                 "32") "~~~" STOP " " SGR("34") "~~~~~" STOP "\n");
+  // A warning's primary range takes the warning colour.
+  EXPECT_EQ(f.quote(ranges, kind::warning),
+            " foo = bar.field;\n " SGR("01;35") "^~~" STOP
+                                                "   " SGR("32") "~~~" STOP
+                                                                " " SGR("34") "~~~~~" STOP "\n");
+
+  f.options().colorize_source = true;
+  rich_location two(line_table, f.range(1, 1, 1, 3));
+  two.push_range(f.range(1, 7, 7, 9), DISPLAY_WITHOUT_CARET, nullptr, nullptr);
+  EXPECT_EQ(f.quote(two), " " SGR("01;31") "foo" STOP " = " SGR("32") "bar" STOP ".field;\n " SGR(
+                              "01;31") "^~~" STOP "   " SGR("32") "~~~" STOP "\n");
+  f.options().colorize_source = false;
+
+  rich_location removal(line_table, f.at(1, 5));
+  removal.add_replacement(f.at(1, 11), f.at(1, 15), "m_field");
+  EXPECT_EQ(f.quote(removal),
+            " foo = bar.field;\n "
+            "    " SGR("01;31") "^" STOP "\n"
+                                "           " SGR("31") "-----" STOP "\n"
+                                                        "           " SGR("32") "m_field" STOP
+                                                                                "\n");
+}
+
+TEST(QuoteText, HighlightColourNames) {
+  quoted_file f(field_line);
+  f.show_color = true;
+  rich_location richloc(line_table, f.range(1, 1, 1, 3), nullptr, "highlight-a");
+  richloc.push_range(f.range(1, 7, 7, 9), DISPLAY_WITHOUT_CARET, nullptr, "highlight-b");
+  // Without the printer's highlight colours the names are ignored.
+  EXPECT_EQ(f.quote(richloc),
+            " foo = bar.field;\n " SGR("01;31") "^~~" STOP "   " SGR("32") "~~~" STOP "\n");
+  f.show_highlight_colors = true;
+  EXPECT_EQ(f.quote(richloc),
+            " foo = bar.field;\n " SGR("01;32") "^~~" STOP "   " SGR("01;34") "~~~" STOP "\n");
+}
+
+TEST(QuoteText, ColourNeverSplitsACharacter) {
+  quoted_file f(emoji_line);
+  f.show_color = true;
+  f.show_highlight_colors = true;
+  f.options().colorize_source = true;
+  rich_location richloc(line_table, f.range(1, 12, 12, 13), nullptr, "highlight-a");
+  EXPECT_EQ(f.quote(richloc),
+            " \xf0\x9f\x98\x82_foo = " SGR("01;32") "\xcf\x80" STOP
+                                                    "_bar.\xf0\x9f\x98\x82_field\xcf\x80;\n"
+                                                    "          " SGR("01;32") "^" STOP "\n");
+}
+
+#undef SGR
+#undef STOP
+
+} // namespace
