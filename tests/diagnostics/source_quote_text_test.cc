@@ -430,3 +430,78 @@ TEST(QuoteText, ColourNeverSplitsACharacter) {
 #undef STOP
 
 } // namespace
+
+namespace {
+
+std::string filler(int length) {
+  std::string text;
+  for (int i = 0; i < length; i++)
+    text += char('a' + i % 26);
+  return text;
+}
+
+const char emoji_tail[] =
+    "\xf0\x9f\x98\x82\xf0\x9f\x98\x82 is a pair of emojis that occupies 8 bytes and 4 display "
+    "columns, starting at column #102.";
+
+TEST(QuoteText, WideLinesScrollAndClip) {
+  quoted_file f(filler(101) + emoji_tail + "\n");
+  f.options().show_line_numbers = true;
+  f.options().show_ruler = true;
+  f.options().min_margin_width = 5;
+  f.options().max_width = 18;
+  rich_location caret(line_table, f.at(1, 102));
+  EXPECT_EQ(f.quote(caret), std::string("     |         1         \n     |         1         \n"
+                                        "     | 234567890123456789\n   1 | ") +
+                                emoji_tail + "\n     | ^\n");
+
+  // With the caret on the second emoji and no line numbers, width 13
+  // scrolls by 102, which cuts the first emoji in half: its visible column
+  // is a space.
+  f.options().show_ruler = false;
+  f.options().show_line_numbers = false;
+  f.options().max_width = 13;
+  rich_location second(line_table, f.at(1, 106));
+  EXPECT_EQ(f.quote(second), std::string("  ") + (emoji_tail + 4) + "\n  ^\n");
+}
+
+TEST(QuoteText, LabelsLeftOfTheOffsetAreDropped) {
+  quoted_file f(filler(120) + "\n");
+  f.options().max_width = 20;
+  text_label left("left"), right("right");
+  rich_location richloc(line_table, f.at(1, 110), &right);
+  richloc.push_range(f.at(1, 5), DISPLAY_WITHOUT_CARET, &left, nullptr);
+  // Offset (110 + 1) - (20 - 10) = 101: the row starts at column 102.
+  EXPECT_EQ(f.quote(richloc), " " + filler(120).substr(101) + "\n" + std::string(9, ' ') +
+                                  "^\n         |\n         right\n");
+}
+
+TEST(QuoteText, TabStraddlingTheOffset) {
+  const std::string tail =
+      " is a tab that occupies 1 byte and a variable number of display columns, starting at "
+      "column #103.";
+  const std::string line = filler(101) + "`\t'" + tail;
+  const struct {
+    int tabstop;
+    std::string row;
+  } cases[] = {{8, "   1 |   '" + tail + "\n     |   ^\n"},
+               {1, "   1 | ` '" + tail + "\n     |   ^\n"}};
+  for (const auto &c : cases) {
+    quoted_file f(line + "\n");
+    f.ctx.m_tabstop = c.tabstop;
+    f.options().show_line_numbers = true;
+    f.options().min_margin_width = 5;
+    f.options().max_width = 20;
+    rich_location richloc(line_table, f.at(1, 104));
+    EXPECT_EQ(f.quote(richloc), c.row) << c.tabstop;
+  }
+}
+
+TEST(QuoteText, RemovalJoiningTwoLinesIsRefused) {
+  quoted_file f("foo = bar (\n      );\n");
+  rich_location richloc(line_table, make_location(f.at(1, 11), f.at(1, 10), f.at(2, 7)));
+  richloc.add_removal(f.at(1, 11), f.at(2, 6));
+  EXPECT_EQ(f.quote(richloc), " foo = bar (\n          ~^\n       );\n       ~    \n");
+}
+
+} // namespace
