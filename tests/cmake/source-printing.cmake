@@ -3,6 +3,7 @@
 wox_test(source_printing_test
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_layout_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_html_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_text_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
