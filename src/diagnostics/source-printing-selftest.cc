@@ -27,7 +27,7 @@ selftest_diagnostic_context::~selftest_diagnostic_context() {
 bool selftest_diagnostic_context::report(kind k, rich_location &richloc, const char *gmsgid, ...) {
   va_list ap;
   va_start(ap, gmsgid);
-  const bool shown = diagnostic_impl(&richloc, nullptr, 0, gmsgid, &ap, k);
+  const bool shown = report_in_group(k, &richloc, nullptr, 0, gmsgid, &ap);
   va_end(ap);
   return shown;
 }
