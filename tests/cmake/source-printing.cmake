@@ -7,3 +7,8 @@ wox_test(source_printing_test
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_text_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
+
+# wox-probe diag quoting files end to end.
+wox_test(source_printing_probe_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_probe_test.cc
+  LIBS wox_diagnostics)
