@@ -12,6 +12,7 @@
 #include "pretty-print.h"
 #include "xml.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
