@@ -22,6 +22,9 @@ selftest_diagnostic_context::selftest_diagnostic_context() {
 
 selftest_diagnostic_context::~selftest_diagnostic_context() {
   finish();
+  // The global context keeps its sink vector for reuse; a test's own
+  // context must not outlive its storage.
+  m_sinks.free_storage();
 }
 
 bool selftest_diagnostic_context::report(kind k, rich_location &richloc, const char *gmsgid, ...) {

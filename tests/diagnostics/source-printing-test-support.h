@@ -22,8 +22,9 @@ public:
   // Columns up to this are mapped on every line.
   static constexpr int max_column = 260;
 
-  explicit quoted_file(std::string_view content, const char *name = "test.c")
-      : m_path(m_dir.write(name, content)) {
+  explicit quoted_file(std::string_view content, const char *name = "test.c",
+                       const line_table_variant &variant = {0, 0})
+      : m_table(variant), m_path(m_dir.write(name, content)) {
     linemap_add(line_table, LC_ENTER, 0, m_path.c_str(), 1);
     const size_t lines = std::count(content.begin(), content.end(), '\n') + 1;
     m_locations.resize(lines + 1);
@@ -78,8 +79,8 @@ private:
     pp_add_newline(pp);
   }
 
-  scratch_directory m_dir;
   line_table_test m_table;
+  scratch_directory m_dir;
   std::string m_path;
   std::vector<std::vector<location_t>> m_locations;
 };

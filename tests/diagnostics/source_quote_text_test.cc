@@ -22,6 +22,25 @@ TEST(QuoteText, CaretsAndRanges) {
   EXPECT_EQ(f.quote(unknown), "");
 }
 
+// Near the ends of the location space columns, and then ranges, are no
+// longer recorded: the quote falls back to the caret, then to the line.
+TEST(QuoteText, EveryLineTableLayout) {
+  run_for_all_line_table_cases([](const line_table_variant &variant) {
+    quoted_file f(field_line, "test.c", variant);
+    rich_location range(line_table, f.range(1, 10, 7, 15));
+    const expanded_location caret = expand_location(f.at(1, 10));
+    const expanded_location start =
+        expand_location_at_spelling_point(range.get_loc(), aspect_start);
+    std::string expected = " foo = bar.field;\n";
+    if (caret.column != 0 && start.column == 7)
+      expected += "       ~~~^~~~~~\n";
+    else if (caret.column != 0)
+      expected += "          ^\n";
+    EXPECT_EQ(f.quote(range), expected)
+        << variant.default_range_bits << " " << variant.base_location;
+  });
+}
+
 TEST(QuoteText, CaretCharactersPerRange) {
   quoted_file f(field_line);
   f.options().caret_characters[0] = 'A';

@@ -6,7 +6,6 @@
 #include "diagnostics/source-printing.h"
 #include "input.h"
 #include "libpreproc/include/rich-location.h"
-#include "portability/alloc-or-die.h"
 #include "pretty-print.h"
 #include "probe-escapes.h"
 #include "xml.h"
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -35,6 +35,10 @@ struct probe_state {
   // Line N of the latest file at index N.
   std::vector<mapped_line> lines;
   std::unique_ptr<rich_location> pending;
+  // What locations and labels point into, kept until exit: file names,
+  // label objects and highlight names.
+  std::deque<std::string> names;
+  std::vector<std::unique_ptr<location_label>> labels;
   // The range that label and highlight lines apply to.
   unsigned last_range = 0;
 };
@@ -65,7 +69,7 @@ bool map_file(const std::string &path) {
     s.table = std::make_unique<fresh_line_table>();
     line_table = s.table->get();
   }
-  linemap_add(line_table, LC_ENTER, 0, strdup_or_die(path.c_str()), 1);
+  linemap_add(line_table, LC_ENTER, 0, s.names.emplace_back(path).c_str(), 1);
   s.lines.assign(1, {0, 0});
   std::string text;
   while (std::getline(in, text)) {
@@ -196,14 +200,13 @@ int run_command(const std::string &line, const std::vector<std::string> &words) 
   } else if (command == "label" || command == "label-none") {
     if (!s.pending)
       return 2;
-    // Labels live as long as the process: a reported location may be kept.
-    const location_label *label =
-        new script_label(text_after_words(line, 1), command == "label-none");
-    s.pending->get_range(s.last_range)->label = label;
+    s.labels.push_back(
+        std::make_unique<script_label>(text_after_words(line, 1), command == "label-none"));
+    s.pending->get_range(s.last_range)->label = s.labels.back().get();
   } else if (command == "highlight") {
     if (!s.pending || words.size() != 2)
       return 2;
-    s.pending->get_range(s.last_range)->highlight_colour = strdup_or_die(words[1].c_str());
+    s.pending->get_range(s.last_range)->highlight_colour = s.names.emplace_back(words[1]).c_str();
   } else if (command == "insert-before" || command == "insert-after" || command == "replace" ||
              command == "remove") {
     return add_fixit(line, words) ? 0 : 2;
