@@ -302,3 +302,24 @@ TEST(FixitCorrections, SeparateWhenPrintedFormsDoNotTouch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SourceLayout, BackwardsRangeKeepsOnlyThePrimaryCaret) {
+  quoted_file f("foo = bar.field;\nline 2\n");
+  // Start after finish: the primary range shrinks to its caret, a further
+  // such range is left out.
+  const location_t backwards = make_location(f.at(1, 10), f.at(2, 3), f.at(1, 12));
+  rich_location richloc(line_table, backwards);
+  richloc.push_range(make_location(f.at(1, 3), f.at(2, 1), f.at(1, 2)), DISPLAY_WITHOUT_CARET,
+                     nullptr, nullptr);
+  diagnostics::source_layout layout(diagnostics::source_quoting_policy(f.ctx), richloc, nullptr);
+  ASSERT_EQ(layout.get_ranges().size(), 1u);
+  const layout_range &range = layout.get_ranges()[0];
+  EXPECT_EQ(range.m_start.m_line, 1u);
+  EXPECT_EQ(range.m_start.byte_column(), 10);
+  EXPECT_EQ(range.m_finish.byte_column(), 10);
+  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n          ^\n");
+}
+
+} // namespace
