@@ -297,6 +297,7 @@ private:
   std::vector<placed_label> gather_labels(linenum_type row) {
     std::vector<placed_label> labels;
     const std::vector<layout_range> &ranges = m_layout.get_ranges();
+    text_art::style_table styles;
     for (size_t idx = 0; idx < ranges.size(); idx++) {
       const layout_range &range = ranges[idx];
       if (!range.m_label || range.m_caret.m_line != row ||
@@ -305,7 +306,7 @@ private:
       maybe_owned_text text = range.m_label->text_for_range(range.m_original_idx);
       if (!text.get())
         continue;
-      text_art::style_table styles;
+      // Colour and link escapes inside a label take no columns.
       const int width = text_art::styled_string(styles, text.get()).calc_canvas_width();
       placed_label label = {range.m_original_idx, int(idx), range.m_caret.display_column(),
                             std::move(text), width};

@@ -524,3 +524,15 @@ TEST(QuoteText, RemovalJoiningTwoLinesIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QuoteText, EscapesInLabelsTakeNoColumns) {
+  quoted_file f(field_line);
+  text_label red("\33[31mred\33[m"), b("b");
+  rich_location richloc(line_table, f.range(1, 1, 1, 3), &red);
+  richloc.push_range(f.at(1, 5), DISPLAY_WITHOUT_CARET, &b, nullptr);
+  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n ^~~ ~\n |   |\n \33[31mred\33[m b\n");
+}
+
+} // namespace
