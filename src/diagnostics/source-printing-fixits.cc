@@ -27,9 +27,13 @@ column_range get_affected_range(file_cache &cache, const cpp_char_column_policy 
   if (unit == CU_BYTES)
     return column_range(start.column, finish.column);
   const int start_col = location_compute_display_column(cache, start, policy);
-  const int finish_col =
-      hint->insertion_p() ? start_col - 1 : location_compute_display_column(cache, finish, policy);
-  return column_range(start_col, finish_col);
+  if (hint->insertion_p())
+    return column_range(start_col, start_col - 1);
+  // A column inside a multi-byte character is measured over the cut bytes,
+  // which can make it wider than the whole character: a finish can then
+  // measure left of its start. The replacement still covers its start.
+  const int finish_col = location_compute_display_column(cache, finish, policy);
+  return column_range(start_col, std::max(finish_col, start_col));
 }
 
 column_range get_printed_columns(file_cache &cache, const cpp_char_column_policy &policy,
@@ -92,8 +96,11 @@ void line_fixit_corrections::add_hint(const fixit_hint *hint) {
   if (!m_corrections.empty()) {
     fixit_correction &last = *m_corrections.back();
     wox_assert(last.m_affected_bytes.start <= affected_bytes.start);
-    wox_assert(last.m_printed_columns.start <= printed_columns.start);
-    if (printed_columns.start <= last.m_printed_columns.finish) {
+    // Printed columns follow the byte order except where a hint starts
+    // inside a multi-byte character (see get_affected_range); such a hint
+    // stays a correction of its own.
+    if (last.m_printed_columns.start <= printed_columns.start &&
+        printed_columns.start <= last.m_printed_columns.finish) {
       // The source bytes between the two corrections go into the joined
       // text, so that it reads as one replacement.
       const int between_start = last.m_affected_bytes.finish + 1;
