@@ -323,3 +323,23 @@ TEST(SourceLayout, BackwardsRangeKeepsOnlyThePrimaryCaret) {
 }
 
 } // namespace
+
+namespace {
+
+// Columns inside a multi-byte character measure the cut bytes (one column
+// each), so display columns can run backwards there; quoting goes on.
+TEST(FixitCorrections, HintsInsideAMultiByteCharacter) {
+  quoted_file f("\xf0\x9f\x98\x82_foo;\n");
+  rich_location richloc(line_table, f.at(1, 5));
+  richloc.add_replacement(f.at(1, 3), f.at(1, 4), "x");
+  richloc.add_insertion_before(f.at(1, 4), "y");
+  ASSERT_EQ(richloc.get_num_fixit_hints(), 2u);
+  file_cache &cache = *f.ctx.get_file_cache();
+  const diagnostics::char_print_policy policy = diagnostics::make_char_policy(f.ctx, richloc);
+  EXPECT_EQ(diagnostics::get_affected_range(cache, policy, richloc.get_fixit_hint(0),
+                                            CU_DISPLAY_COLS),
+            column_range(3, 3));
+  EXPECT_EQ(f.quote(richloc), " \xf0\x9f\x98\x82_foo;\n   ^\n   x\n  y\n");
+}
+
+} // namespace
