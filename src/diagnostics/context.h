@@ -178,8 +178,8 @@ public:
   // real one, or the quote would only repeat the last one.
   void maybe_quote_source(rich_location *richloc, const source_quote_options &opts, kind k,
                           text_printer *pp, cfg_edge_columns *edges);
-  void maybe_quote_source_as_html(rich_location *richloc, const source_quote_options &opts,
-                                  kind k, xml::printer &xp, cfg_edge_columns *edges,
+  void maybe_quote_source_as_html(rich_location *richloc, const source_quote_options &opts, kind k,
+                                  xml::printer &xp, cfg_edge_columns *edges,
                                   html_event_hooks *hooks);
 
   // Dumps.
@@ -190,7 +190,6 @@ private:
   bool quote_wanted_p(rich_location *richloc, const source_quote_options &opts) const;
 
 public:
-
   // Fields, in order; their values before initialize are all zero.
   text_printer *m_reference_printer = nullptr;
   file_cache *m_file_cache = nullptr;

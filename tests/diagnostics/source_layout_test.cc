@@ -336,9 +336,9 @@ TEST(FixitCorrections, HintsInsideAMultiByteCharacter) {
   ASSERT_EQ(richloc.get_num_fixit_hints(), 2u);
   file_cache &cache = *f.ctx.get_file_cache();
   const diagnostics::char_print_policy policy = diagnostics::make_char_policy(f.ctx, richloc);
-  EXPECT_EQ(diagnostics::get_affected_range(cache, policy, richloc.get_fixit_hint(0),
-                                            CU_DISPLAY_COLS),
-            column_range(3, 3));
+  EXPECT_EQ(
+      diagnostics::get_affected_range(cache, policy, richloc.get_fixit_hint(0), CU_DISPLAY_COLS),
+      column_range(3, 3));
   EXPECT_EQ(f.quote(richloc), " \xf0\x9f\x98\x82_foo;\n   ^\n   x\n  y\n");
 }
 
