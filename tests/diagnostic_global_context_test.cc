@@ -216,10 +216,11 @@ TEST(ContractFailureDeathTest, SortCheckReportsThroughTheEngine) {
       "^PROGNAME: error: qsort comparator non-negative on sorted output: 1\n"
       "\\[errors counted: 1\\]\n"
       "PROGNAME: internal compiler error: qsort checking failed\n");
-  // Before the context is initialised: printed plainly, then abort.
+  // Before the context is initialised: printed plainly (then the backtrace),
+  // then abort.
   EXPECT_EXIT(sort_with_a_broken_comparator(), testing::KilledBySignal(SIGABRT),
               "^error: qsort comparator non-negative on sorted output: 1\n"
-              "internal compiler error: qsort checking failed\n$");
+              "internal compiler error: qsort checking failed\n");
 }
 
 } // namespace

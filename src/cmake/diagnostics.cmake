@@ -1,8 +1,8 @@
 # Diagnostics engine (library wox_diagnostics): kinds, the global context
 # and its entry points, reporting, option classification, the log, the sink
 # interfaces and the text sink, location text, output specs, and stand-ins
-# for the subsystems that plug into the engine later (change sets,
-# structured outputs, backtraces). Paths are relative to src/.
+# for the subsystems that plug into the engine later (change sets and
+# structured outputs). Paths are relative to src/.
 
 # Kinds, log, option classifier, sink interfaces, context and reporting.
 list(APPEND wox_diagnostics_sources
@@ -38,12 +38,11 @@ list(APPEND wox_diagnostics_sources
 
 # Stand-ins that the real subsystems replace.
 list(APPEND wox_diagnostics_sources
-  diagnostics/backtrace-fallback.cc
   diagnostics/source-printing-fallback.cc
   diagnostics/structured-output-fallback.cc)
 
 wox_library(wox_diagnostics SOURCES ${wox_diagnostics_sources}
-  DEPS wox_text_art wox_core wox_locations wox_portability)
+  DEPS wox_text_art wox_core wox_locations wox_portability wox_backtrace)
 
 # Failed assertions cut their source path against this file's path.
 set_property(SOURCE diagnostic-global-context.cc APPEND PROPERTY COMPILE_DEFINITIONS

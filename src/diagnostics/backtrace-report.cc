@@ -2,7 +2,7 @@
 // of the running program, from the caller of the reporting code down to the
 // program's main loop.
 #include "diagnostic-core.h"
-#include "diagnostics/backtrace-fallback.h"
+#include "backtrace/backtrace.h"
 
 #include <cstring>
 #include <string_view>

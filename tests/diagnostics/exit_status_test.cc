@@ -5,12 +5,42 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 namespace {
 
 const char bug_report_lines[] =
     "Please submit a full bug report, with preprocessed source (by using -freport-bug).\n"
     "See <https://wox-compiler.org/bugs/> for instructions.\n";
+
+const char bug_report_lines_with_backtrace[] =
+    "Please submit a full bug report, with preprocessed source (by using -freport-bug).\n"
+    "Please include the complete backtrace with any bug report.\n"
+    "See <https://wox-compiler.org/bugs/> for instructions.\n";
+
+// Takes the frame lines ("0x%lx NAME" and "\tFILE:LINE") of an internal
+// error's backtrace out of ERR and returns the frames' names.
+std::vector<std::string> take_out_frames(std::string &err) {
+  std::vector<std::string> names;
+  std::string rest;
+  size_t pos = 0;
+  while (pos < err.size()) {
+    size_t end = err.find('\n', pos);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(pos, end - pos);
+    if (line.rfind("0x", 0) == 0 && err.compare(end, 1, "\t") == 0) {
+      names.push_back(line.substr(line.find(' ') + 1, line.size() - line.find(' ') - 2));
+      pos = err.find('\n', end);
+      pos = pos == std::string::npos ? err.size() : pos + 1;
+      continue;
+    }
+    rest += line;
+    pos = end;
+  }
+  err = rest;
+  return names;
+}
 
 struct exit_case {
   const char *name;
@@ -47,11 +77,17 @@ TEST(ExitStatus, Table) {
 }
 
 TEST(ExitStatus, InternalErrorWithCommandLine) {
-  const diag_run r = run_diag_script("set command-line z++ -c a.c\nerror e\nice broken\n");
+  diag_run r = run_diag_script("set command-line z++ -c a.c\nerror e\nice broken\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
+  // The backtrace names the probe's frames and stops before main.
+  const std::vector<std::string> frames = take_out_frames(r.err);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_NE(frames.back().find("probe_diag"), std::string::npos) << frames.back();
+  for (const std::string &name : frames)
+    EXPECT_NE(name, "main");
   EXPECT_EQ(r.err, std::string("wox-probe: error: e\nwox-probe: internal compiler error: broken\nz++ -c a.c\n") +
-                       bug_report_lines);
+                       bug_report_lines_with_backtrace);
 }
 
 TEST(ExitStatus, InternalErrorWithoutBacktraceOrCommandLine) {
@@ -67,12 +103,13 @@ TEST(ExitStatus, InternalErrorWithoutBacktraceOrCommandLine) {
 }
 
 TEST(ExitStatus, ReentryIsAnInternalError) {
-  const diag_run r = run_diag_script("reenter\nerror first\n");
+  diag_run r = run_diag_script("reenter\nerror first\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
+  EXPECT_FALSE(take_out_frames(r.err).empty());
   EXPECT_EQ(r.err, std::string("wox-probe: error: first\n\ninternal compiler error: error reporting routines "
                                "re-entered.\n\n") +
-                       bug_report_lines);
+                       bug_report_lines_with_backtrace);
 }
 
 TEST(ExitStatus, AbortOnError) {
@@ -89,7 +126,8 @@ TEST(ExitStatus, AbortOnError) {
 }
 
 TEST(ExitStatus, AssertionBeforeTheContextExistsAborts) {
-  const diag_run r = run_diag_script("noinit\nassert\n");
+  diag_run r = run_diag_script("noinit\nassert\n");
+  take_out_frames(r.err);
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.status, SIGABRT);
   const std::string head = "internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
@@ -98,13 +136,14 @@ TEST(ExitStatus, AssertionBeforeTheContextExistsAborts) {
 }
 
 TEST(ExitStatus, AssertionAfterInitialisationIsAnInternalError) {
-  const diag_run r = run_diag_script("assert\n");
+  diag_run r = run_diag_script("assert\n");
+  EXPECT_FALSE(take_out_frames(r.err).empty());
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
   const std::string head = "wox-probe: internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
   EXPECT_EQ(r.err.substr(0, head.size()), head);
   const size_t end_of_message = r.err.find('\n');
-  EXPECT_EQ(r.err.substr(end_of_message), std::string("\n\n") + bug_report_lines);
+  EXPECT_EQ(r.err.substr(end_of_message), std::string("\n\n") + bug_report_lines_with_backtrace);
 }
 
 // The error limit finishes the context like the other exits, so outputs

@@ -47,7 +47,9 @@ int usage_error(std::string_view name) {
 
 } // namespace probe
 
-int main(int argc, char **argv) {
+// Not a tail call into the subcommand: backtraces taken inside it must
+// still find main below it.
+[[clang::disable_tail_calls]] int main(int argc, char **argv) {
   if (argc < 2) {
     std::fprintf(stderr, "wox-probe: usage: wox-probe COMMAND ARG...\ncommands:\n");
     probe::print_commands(stderr);

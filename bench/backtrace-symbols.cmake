@@ -1,0 +1,1 @@
+wox_benchmark(backtrace-symbols LIBS wox_backtrace)

@@ -1,0 +1,1 @@
+wox_fuzz_target(elf LIBS wox_backtrace)

@@ -1,0 +1,31 @@
+// Compressed forms of the debug sections and the compressed mini debug
+// information.
+#pragma once
+
+#include "backtrace/dwarf.h"
+#include "backtrace/views.h"
+
+namespace framewalk {
+
+// Where one debug section lies in its file, and its data once mapped.
+struct debug_section_info {
+  uint64_t offset;
+  uint64_t size;
+  const unsigned char *data;
+  bool present;
+  bool compressed; // SHF_COMPRESSED
+};
+
+// Replaces each compressed section by its expanded bytes: PLAIN sections
+// with the compressed flag, and OLD_FORM (".zdebug_") sections standing in
+// for absent plain ones. A section that cannot be expanded counts as absent.
+void expand_compressed_sections(backtrace_state *state, debug_section_info *plain,
+                                const debug_section_info *old_form, error_callback on_error,
+                                void *data);
+
+// Decodes the ".gnu_debugdata" section into an ELF image. Returns 1 with
+// the image, or 0, silently, when it cannot.
+int decode_mini_debuginfo(backtrace_state *state, const file_view &section,
+                          const unsigned char **image, size_t *size);
+
+} // namespace framewalk

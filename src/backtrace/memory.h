@@ -1,0 +1,34 @@
+// The library's own memory: whole pages from the system, handed out in
+// pieces and reused through a short free list. The heap may be corrupt when
+// a backtrace is wanted, so nothing here touches it.
+#pragma once
+
+#include "backtrace/state.h"
+
+namespace framewalk {
+
+// A freed block keeps this record in its own first bytes.
+struct free_block {
+  free_block *next;
+  size_t size;
+};
+
+inline constexpr size_t min_free_block = sizeof(free_block);
+inline constexpr size_t max_free_blocks = 16;
+
+// SIZE bytes aligned to 8, or null after reporting "mmap" (with a null
+// ON_ERROR nothing is reported).
+void *block_alloc(backtrace_state *state, size_t size, error_callback on_error, void *data);
+
+// Gives SIZE bytes at MEMORY back: large whole-page blocks to the system,
+// the rest to the free list (or dropped when the list has no room for it).
+void block_free(backtrace_state *state, void *memory, size_t size, error_callback on_error,
+                void *data);
+
+// Entries on the free list; for tests of the list's limits.
+size_t free_block_count(const backtrace_state *state);
+
+// The system page size.
+size_t page_size();
+
+} // namespace framewalk

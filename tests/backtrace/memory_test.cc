@@ -1,0 +1,228 @@
+// The page allocator's free list, growable buffers and the record sort.
+#include "backtrace/growable-buffer.h"
+#include "backtrace/memory.h"
+#include "backtrace/sort-records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace framewalk;
+
+backtrace_state *fresh_state() {
+  return create_backtrace_state(nullptr, 0, nullptr, nullptr);
+}
+
+// A page of its own, carved into blocks by the tests.
+unsigned char *fresh_page(backtrace_state *state) {
+  return static_cast<unsigned char *>(block_alloc(state, page_size(), nullptr, nullptr));
+}
+
+TEST(BlockAlloc, AlignedAndReusedThroughTheFreeList) {
+  backtrace_state *state = fresh_state();
+  ASSERT_NE(state, nullptr);
+  for (size_t size : {1, 7, 8, 13, 100, 5000}) {
+    void *block = block_alloc(state, size, nullptr, nullptr);
+    ASSERT_NE(block, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u) << size;
+    std::memset(block, 0xab, size);
+  }
+}
+
+TEST(BlockFree, SmallBlocksAreDroppedAndSixteenBytesServe) {
+  backtrace_state *state = fresh_state();
+  unsigned char *page = fresh_page(state);
+  state->free_blocks = nullptr; // only the blocks below from here on
+  block_free(state, page, 15, nullptr, nullptr);
+  EXPECT_EQ(free_block_count(state), 0u);
+
+  block_free(state, page + 64, 16, nullptr, nullptr);
+  EXPECT_EQ(free_block_count(state), 1u);
+  EXPECT_EQ(block_alloc(state, 16, nullptr, nullptr), page + 64);
+  EXPECT_EQ(free_block_count(state), 0u);
+}
+
+TEST(BlockFree, SplitsLargerBlocksAndKeepsTheRest) {
+  backtrace_state *state = fresh_state();
+  unsigned char *page = fresh_page(state);
+  state->free_blocks = nullptr;
+  block_free(state, page, 256, nullptr, nullptr);
+  EXPECT_EQ(block_alloc(state, 10, nullptr, nullptr), page); // raised to 16
+  ASSERT_EQ(free_block_count(state), 1u);
+  EXPECT_EQ(reinterpret_cast<unsigned char *>(state->free_blocks), page + 16);
+  EXPECT_EQ(state->free_blocks->size, 240u);
+}
+
+TEST(BlockFree, AFullListKeepsItsLargestBlocks) {
+  backtrace_state *state = fresh_state();
+  unsigned char *page = fresh_page(state);
+  state->free_blocks = nullptr;
+  // Sixteen blocks of 32 to 92 bytes, each at its own 128-byte slot.
+  for (size_t i = 0; i < max_free_blocks; ++i)
+    block_free(state, page + 128 * i, 32 + 4 * i, nullptr, nullptr);
+  ASSERT_EQ(free_block_count(state), max_free_blocks);
+  free_block *before = state->free_blocks;
+
+  // No larger than the smallest (32): the list stays as it was.
+  block_free(state, page + 128 * 16, 32, nullptr, nullptr);
+  EXPECT_EQ(state->free_blocks, before);
+  EXPECT_EQ(free_block_count(state), max_free_blocks);
+
+  // Larger: it goes in front, and the smallest is lost.
+  block_free(state, page + 128 * 17, 40, nullptr, nullptr);
+  EXPECT_EQ(reinterpret_cast<unsigned char *>(state->free_blocks), page + 128 * 17);
+  EXPECT_EQ(free_block_count(state), max_free_blocks);
+  for (free_block *b = state->free_blocks; b; b = b->next)
+    EXPECT_NE(reinterpret_cast<unsigned char *>(b), page) << "the 32-byte block stayed";
+}
+
+TEST(BlockFree, LargeWholePageBlocksGoBackToTheSystem) {
+  backtrace_state *state = fresh_state();
+  const size_t size = 16 * page_size() > 65536 ? 16 * page_size() : 65536;
+  void *block = block_alloc(state, size, nullptr, nullptr);
+  ASSERT_NE(block, nullptr);
+  const size_t listed = free_block_count(state);
+  block_free(state, block, size, nullptr, nullptr);
+  EXPECT_EQ(free_block_count(state), listed);
+}
+
+TEST(BlockAlloc, MultiThreadedStatesUseTheLock) {
+  backtrace_state *state = create_backtrace_state(nullptr, 1, nullptr, nullptr);
+  ASSERT_NE(state, nullptr);
+  void *block = block_alloc(state, 100, nullptr, nullptr);
+  ASSERT_NE(block, nullptr);
+  block_free(state, block, 104, nullptr, nullptr);
+  EXPECT_EQ(state->alloc_lock, 0);
+  // A held lock: allocations map fresh memory, frees drop the block.
+  state->alloc_lock = 1;
+  const size_t listed = free_block_count(state);
+  void *fresh = block_alloc(state, 100, nullptr, nullptr);
+  EXPECT_NE(fresh, block);
+  block_free(state, fresh, 104, nullptr, nullptr);
+  EXPECT_EQ(free_block_count(state), listed);
+  state->alloc_lock = 0;
+}
+
+TEST(GrowableBuffer, GrowthSizes) {
+  backtrace_state *state = fresh_state();
+  const size_t page = page_size();
+  struct step {
+    size_t n;
+    size_t used_after;
+    size_t spare_after;
+  };
+  // From empty: 16 × n; below a page: twice the total, at most a page;
+  // from a page on: twice the total in whole pages.
+  const step steps[] = {
+      {10, 10, 150},  // 160 allocated
+      {150, 160, 0},  // fits
+      {40, 200, 200}, // 400 allocated
+      {page, 200 + page, (2 * (200 + page) + page - 1) / page * page - (200 + page)},
+  };
+  growable_buffer buffer{};
+  for (const step &s : steps) {
+    unsigned char *fresh =
+        static_cast<unsigned char *>(buffer_grow(state, s.n, nullptr, nullptr, &buffer));
+    ASSERT_NE(fresh, nullptr) << s.n;
+    EXPECT_EQ(fresh, buffer.base + buffer.used - s.n);
+    std::memset(fresh, int(s.n & 0xff), s.n);
+    EXPECT_EQ(buffer.used, s.used_after) << s.n;
+    EXPECT_EQ(buffer.spare, s.spare_after) << s.n;
+  }
+  // The contents moved with the buffer.
+  EXPECT_EQ(buffer.base[0], 10);
+  EXPECT_EQ(buffer.base[159], 150);
+  EXPECT_EQ(buffer.base[199], 40);
+
+  growable_buffer small{};
+  buffer_grow(state, 200, nullptr, nullptr, &small); // 3200 allocated
+  buffer_grow(state, 3000, nullptr, nullptr, &small);
+  EXPECT_EQ(small.spare, 0u);
+  buffer_grow(state, 1, nullptr, nullptr, &small); // twice 3201, at most a page
+  EXPECT_EQ(small.used + small.spare, std::min<size_t>(2 * 3201, page));
+}
+
+TEST(GrowableBuffer, FinishAndRelease) {
+  backtrace_state *state = fresh_state();
+  growable_buffer buffer{};
+  auto *first = static_cast<char *>(buffer_grow(state, 5, nullptr, nullptr, &buffer));
+  std::memcpy(first, "abcd", 5);
+  const size_t spare = buffer.spare;
+  char *finished = static_cast<char *>(buffer_finish(state, &buffer, nullptr, nullptr));
+  EXPECT_EQ(finished, first);
+  EXPECT_EQ(buffer.used, 0u);
+  EXPECT_EQ(buffer.spare, spare);
+  EXPECT_EQ(buffer.base, reinterpret_cast<unsigned char *>(first) + 5);
+
+  // The next contents follow in the spare bytes.
+  auto *second = static_cast<char *>(buffer_grow(state, 3, nullptr, nullptr, &buffer));
+  EXPECT_EQ(second, first + 5);
+  EXPECT_STREQ(finished, "abcd");
+
+  // The spare bytes go back from the next 8-byte boundary on, so the
+  // memory handed out afterwards is still aligned.
+  EXPECT_EQ(buffer_release(state, &buffer, nullptr, nullptr), 1);
+  EXPECT_EQ(buffer.spare, 0u);
+  EXPECT_EQ(buffer.used, 3u);
+  EXPECT_EQ(state->free_blocks, reinterpret_cast<free_block *>(first + 8));
+  for (size_t size : {8, 16, 24}) {
+    void *block = block_alloc(state, size, nullptr, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u) << size;
+  }
+  growable_buffer empty{};
+  buffer_grow(state, 8, nullptr, nullptr, &empty);
+  buffer_finish(state, &empty, nullptr, nullptr);
+  buffer_release(state, &empty, nullptr, nullptr);
+  EXPECT_EQ(empty.base, nullptr);
+}
+
+int compare_keys(const void *a, const void *b) {
+  const int left = *static_cast<const int *>(a);
+  const int right = *static_cast<const int *>(b);
+  return left < right ? -1 : left > right;
+}
+
+struct keyed_record {
+  int key;
+  int tag; // tells equal keys apart
+  char padding[12];
+};
+
+TEST(SortRecords, SortsEveryShape) {
+  std::mt19937 random(34);
+  std::vector<std::vector<int>> inputs = {
+      {}, {5}, {2, 1}, {7, 7, 7, 7, 7, 7, 7, 7}, {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}};
+  std::vector<int> mixed(1000);
+  for (int &key : mixed)
+    key = int(random() % 50); // many equal keys
+  inputs.push_back(mixed);
+  std::vector<int> distinct(777);
+  for (size_t i = 0; i < distinct.size(); ++i)
+    distinct[i] = int((i * 7919) % distinct.size());
+  inputs.push_back(distinct);
+
+  for (const std::vector<int> &keys : inputs) {
+    std::vector<keyed_record> records;
+    for (size_t i = 0; i < keys.size(); ++i)
+      records.push_back({keys[i], int(i), {}});
+    sort_records(records.data(), records.size(), sizeof(keyed_record), compare_keys);
+    std::vector<int> sorted_keys = keys;
+    std::sort(sorted_keys.begin(), sorted_keys.end());
+    std::vector<int> tags;
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].key, sorted_keys[i]) << "input of " << keys.size();
+      tags.push_back(records[i].tag);
+    }
+    // Every record is still there once.
+    std::sort(tags.begin(), tags.end());
+    for (size_t i = 0; i < tags.size(); ++i)
+      EXPECT_EQ(tags[i], int(i));
+  }
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// The backtrace subcommands of wox-probe, end to end.
+#include "test-support.h"
+
+#include "../portability/scratch-directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+using backtrace_test::program_run;
+
+program_run probe(const std::vector<std::string> &args, const scratch_directory &dir) {
+  return probe_run::run_probe(dir, args);
+}
+
+// The function names of the frame lines in OUT, with its other lines kept
+// apart.
+struct probe_output {
+  std::vector<std::string> functions;
+  std::vector<std::string> other_lines;
+};
+
+probe_output split_output(const std::string &out) {
+  probe_output result;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("0x", 0) == 0) {
+      result.functions.push_back(line.substr(line.find(' ') + 1));
+      std::string location;
+      std::getline(lines, location);
+      EXPECT_EQ(location.substr(0, 1), "\t") << line;
+    } else {
+      result.other_lines.push_back(line);
+    }
+  }
+  return result;
+}
+
+TEST(ProbeBacktrace, NamesTheChain) {
+  scratch_directory dir;
+  struct chain_case {
+    std::vector<std::string> args;
+    std::vector<std::string> first_functions;
+    std::string result;
+    size_t frames; // 0: any number
+  } cases[] = {
+      {{}, {"wox_probe_bt_capture", "wox_probe_bt_middle", "wox_probe_bt_outer"}, "result 0", 0},
+      {{"1"}, {"wox_probe_bt_middle", "wox_probe_bt_outer"}, "result 0", 0},
+      {{"0", "3"},
+       {"wox_probe_bt_capture", "wox_probe_bt_middle", "wox_probe_bt_outer"},
+       "result 7",
+       3},
+      {{"2", "1"}, {"wox_probe_bt_outer"}, "result 7", 1},
+      {{"--exe", WOX_PROBE_PATH, "0", "2"},
+       {"wox_probe_bt_capture", "wox_probe_bt_middle"},
+       "result 7",
+       2},
+  };
+  for (const chain_case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "backtrace");
+    const program_run run = probe(args, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const probe_output out = split_output(run.out);
+    ASSERT_EQ(out.other_lines.size(), 2u) << run.out;
+    EXPECT_EQ(out.other_lines[0].rfind("base 0x", 0), 0u);
+    EXPECT_EQ(out.other_lines[1], c.result);
+    ASSERT_GE(out.functions.size(), c.first_functions.size()) << run.out;
+    EXPECT_EQ(std::vector<std::string>(out.functions.begin(),
+                                       out.functions.begin() + c.first_functions.size()),
+              c.first_functions);
+    if (c.frames)
+      EXPECT_EQ(out.functions.size(), c.frames);
+    else // the walk went on through main
+      EXPECT_NE(std::find(out.functions.begin(), out.functions.end(), "main"), out.functions.end());
+  }
+}
+
+TEST(ProbeSymbolize, LinesSymbolsAndStatuses) {
+  scratch_directory dir;
+  const program_run facts =
+      backtrace_test::run_program({WOX_BACKTRACE_DEMO_NOPIE, "facts"}, dir.path().string());
+  std::istringstream lines(facts.out);
+  std::string name, offset_text;
+  uintptr_t sized = 0;
+  while (lines >> name >> offset_text)
+    if (name == "demo_sized")
+      sized = uintptr_t(std::stoull(offset_text, nullptr, 16));
+  ASSERT_NE(sized, 0u);
+  auto hex = [](uintptr_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", (unsigned long)value);
+    return std::string(text);
+  };
+  const std::string demo = WOX_BACKTRACE_DEMO_NOPIE;
+  const std::string root = dir / "root";
+
+  struct probe_case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"symbol", "--debug-root", root, demo, "demo_sized", std::to_string(sized + 15)},
+       0,
+       hex(sized) + " demo_sized " + hex(sized) + " 16\n" + hex(sized + 15) + " demo_sized " +
+           hex(sized) + " 16\n",
+       ""},
+      {{"symbolize", "--debug-root", root, demo, "nosuch", hex(sized)},
+       1,
+       hex(sized) + " demo_sized\n\t???:0\n",
+       "wox-probe: no symbol nosuch\n"},
+      {{"symbolize", dir / "missing", "0x10"},
+       1,
+       "",
+       "wox-probe: " + (dir / "missing") + " (error 2)\n"},
+      {{"symbol", dir.write("short", "ELF"), "0x10"},
+       1,
+       "",
+       "wox-probe: out of range for file (error 0)\n"},
+  };
+  for (const probe_case &c : cases) {
+    const program_run run = probe(c.args, dir);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(run.err, c.err) << c.args[0] << " " << c.args.back();
+  }
+}
+
+} // namespace
