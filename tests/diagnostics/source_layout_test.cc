@@ -343,3 +343,32 @@ TEST(FixitCorrections, HintsInsideAMultiByteCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SourceLayout, CompatibleLocations) {
+  quoted_file f("foo = bar.field;\nline 2\n");
+  const location_t a = f.at(1, 1), b = f.at(2, 3);
+  static const char other[] = "other.c";
+  linemap_add(line_table, LC_ENTER, 0, other, 1);
+  linemap_line_start(line_table, 1, 100);
+  const location_t elsewhere = linemap_position_for_column(line_table, 2);
+  const struct {
+    location_t x, y;
+    bool compatible;
+  } cases[] = {{0, 0, true},         {0, 1, false}, {1, 1, true},
+               {a, 1, false},        {a, b, true},  {a, make_location(b, a, b), true},
+               {a, elsewhere, false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(diagnostics::compatible_locations_p(line_table, c.x, c.y), c.compatible)
+        << c.x << " " << c.y;
+}
+
+TEST(SourceLayout, SpanHeadingNamesTheFirstRangeInIt) {
+  quoted_file f("line 1\nline 2\nline 3\nline 4\nline 5\nline 6\n");
+  rich_location richloc(line_table, f.at(6, 3));
+  richloc.push_range(f.range(2, 2, 2, 4), DISPLAY_WITHOUT_CARET, nullptr, nullptr);
+  EXPECT_EQ(f.quote(richloc), "FILENAME:2:2:\n line 2\n  ~~~\nFILENAME:6:3:\n line 6\n   ^\n");
+}
+
+} // namespace
