@@ -536,3 +536,20 @@ TEST(QuoteText, EscapesInLabelsTakeNoColumns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QuoteText, NoWrappingWhateverTheCutoff) {
+  quoted_file f(field_line);
+  text_printer pp(10);
+  rich_location richloc(line_table, f.range(1, 10, 7, 15));
+  text_label label("a label longer than the cutoff");
+  richloc.push_range(f.at(1, 1), DISPLAY_WITHOUT_CARET, &label, nullptr);
+  diagnostics::quote_source_as_text(diagnostics::source_quoting_policy(f.ctx), &pp, richloc,
+                                    kind::error, nullptr);
+  EXPECT_STREQ(pp_formatted_text(&pp), " foo = bar.field;\n ~     ~~~^~~~~~\n |\n"
+                                       " a label longer than the cutoff\n");
+  EXPECT_EQ(pp.m_line_cutoff, 10);
+}
+
+} // namespace
