@@ -2,8 +2,6 @@
 // counts the hints given to it.
 #pragma once
 
-#include "diagnostics/kinds.h"
-
 class file_cache;
 class rich_location;
 
