@@ -225,3 +225,29 @@ TEST(QuoteThroughContext, SpanStartsOfTheContext) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QuoteHtml, RulerAndWholeLineInsertion) {
+  quoted_file f("switch (ch) {\n      x = a;\n    case 'b':\n");
+  f.options().show_line_numbers = true;
+  f.options().show_ruler = true;
+  f.options().max_width = 12;
+  rich_location richloc(line_table, f.range(3, 5, 5, 13));
+  richloc.add_insertion_before(f.at(3, 1), "      break;\n");
+  const std::string blank = "<tr><td class=\"linenum\">     </td><td class=\"left-margin\"> </td>";
+  EXPECT_EQ(f.html(richloc),
+            "<table class=\"locus\">\n  <thead class=\"ruler\">\n    " + blank +
+                "<td class=\"ruler\">         1  </td></tr>\n    " + blank +
+                "<td class=\"ruler\">123456789012</td></tr>\n  </thead>\n"
+                "  <tbody class=\"line-span\">\n"
+                "    <tr><td class=\"linenum\">    2</td><td class=\"left-margin\"> </td>"
+                "<td class=\"source\">      x = a;</td></tr>\n"
+                "    <tr><td class=\"linenum\">  +++</td><td class=\"left-margin\">+</td>"
+                "<td class=\"annotation\">      break;</td></tr>\n"
+                "    <tr><td class=\"linenum\">    3</td><td class=\"left-margin\"> </td>"
+                "<td class=\"source\">    case &apos;b&apos;:</td></tr>\n    " +
+                blank + "<td class=\"annotation\">    ^~~~~~~~~</td></tr>\n  </tbody>\n</table>\n");
+}
+
+} // namespace
