@@ -18,7 +18,8 @@ struct dwarf_cursor {
   bool big_endian;
   error_callback on_error;
   void *data;
-  // Set on the first read past the end; a cursor that ran out stays out.
+  // Set on the first read past the end; callers test it to see that a
+  // read failed.
   bool underflow_reported;
 };
 

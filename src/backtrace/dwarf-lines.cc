@@ -46,6 +46,8 @@ struct name_table {
 
 struct line_header {
   int version;
+  // The line program's own format, which need not be its unit's.
+  bool dwarf64;
   int address_size;
   unsigned min_insn_length;
   unsigned max_ops_per_insn;
@@ -204,6 +206,9 @@ int line_reading::read_v5_file_entries(dwarf_cursor *cursor, name_table *table, 
   const uint64_t count = read_uleb128(cursor);
   if (cursor->underflow_reported)
     return 0;
+  // Offsets in the entries have the line program's width.
+  dwarf_unit unit = *unit_;
+  unit.dwarf64 = header_.dwarf64;
   if (count == 0)
     return reserve(cursor, table, 0, 1);
   if (format_count == 0) {
@@ -218,7 +223,7 @@ int line_reading::read_v5_file_entries(dwarf_cursor *cursor, name_table *table, 
     const char *directory = nullptr;
     for (unsigned f = 0; f < format_count; ++f) {
       attribute_value value{};
-      if (!read_attribute(formats[f].form, 0, cursor, *unit_, *module_, &value))
+      if (!read_attribute(formats[f].form, 0, cursor, unit, *module_, &value))
         return 0;
       if (formats[f].content == 1) {
         if (!resolve_string(module_->sections, unit_->dwarf64, module_->big_endian,
@@ -262,7 +267,7 @@ int line_reading::read_header(dwarf_cursor *cursor) {
       return 0;
     }
   }
-  const uint64_t header_length = read_offset(cursor, unit_->dwarf64);
+  const uint64_t header_length = read_offset(cursor, header_.dwarf64);
   if (cursor->underflow_reported || !cursor_has(cursor, header_length))
     return 0;
   // The program starts where the header says, whatever the tables took.
@@ -435,7 +440,8 @@ int line_reading::run() {
                                     size_t(unit_->line_offset), size, module_->big_endian,
                                     on_error_, data_);
   uint64_t length = read_u32(&cursor);
-  if (length == 0xffffffff)
+  header_.dwarf64 = length == 0xffffffff;
+  if (header_.dwarf64)
     length = read_u64(&cursor);
   if (cursor.underflow_reported || !cursor_has(&cursor, length))
     return 0;
