@@ -1,0 +1,126 @@
+// Inputs that once led the reader astray: reference cycles, long runs of
+// indirect forms, deep nesting and absolute names in version 5 tables.
+#include "dwarf-writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dwarf_test;
+
+// A version 4 unit "/n.c" over [0x1000, 0x1100) with one line row at
+// 0x1000 (line 7) and the DIES of ABBREVS after its own DIE.
+void write_unit(harness &h, const bytes &more_abbrevs, const bytes &dies) {
+  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+         {{at_name, form_string}, {at_stmt_list, form_sec_offset}, {at_low_pc, form_addr},
+          {at_high_pc, form_data4}});
+  h.abbrevs().raw(more_abbrevs).u8(0);
+  bytes d;
+  d.uleb(1).str("/n.c").u32(0).u64(0x1000).u32(0x100).raw(dies).uleb(0);
+  unit(h.info(), 4, false, 0, d);
+  program p;
+  p.set_address(0x1000).advance_line(6).copy().advance_pc(0x100).end_sequence();
+  line_program(h.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
+}
+
+constexpr size_t first_die = 11 + 1 + 5 + 4 + 8 + 4;
+
+TEST(DwarfHostile, SpecificationCyclesEndWithTheNameFound) {
+  struct cycle_case {
+    const char *name;
+    bool self; // a DIE naming itself, or two naming each other
+    std::string function;
+  } cases[] = {{"self", true, "loop"}, {"pair", false, "second"}};
+  for (const cycle_case &c : cases) {
+    harness h;
+    bytes a;
+    abbrev(a, 2, tag_subprogram, false, {{at_name, form_string}, {at_specification, form_ref4}});
+    abbrev(a, 3, tag_subprogram, false,
+           {{at_abstract_origin, form_ref4}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+    bytes d;
+    const uint64_t first = first_die;
+    d.uleb(2).str("loop");
+    const uint64_t second = first + d.size() + 4;
+    d.u32(c.self ? first : second);
+    if (!c.self)
+      d.uleb(2).str("second").u32(first);
+    d.uleb(3).u32(first).u64(0x1000).u32(0x10);
+    write_unit(h, a, d);
+    ASSERT_EQ(h.build(), 1);
+    EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, c.function}})) << c.name;
+    EXPECT_EQ(h.errors, std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(DwarfHostile, LongRunOfIndirectForms) {
+  harness h;
+  bytes a;
+  abbrev(a, 2, tag_subprogram, false,
+         {{at_name, form_indirect}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  bytes d;
+  d.uleb(2);
+  for (int i = 0; i < 200000; ++i)
+    d.uleb(form_indirect);
+  d.uleb(form_string).str("named").u64(0x1000).u32(0x10);
+  write_unit(h, a, d);
+  ASSERT_EQ(h.build(), 1);
+  EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, "named"}}));
+
+  harness implicit;
+  bytes b;
+  abbrev(b, 2, tag_subprogram, false, {{at_name, form_indirect}});
+  bytes e;
+  e.uleb(2).uleb(form_indirect).uleb(0x21);
+  write_unit(implicit, b, e);
+  // The function table is read on the first lookup; without it the unit
+  // keeps its lines.
+  ASSERT_EQ(implicit.build(), 1);
+  EXPECT_EQ(implicit.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, "(null)"}}));
+  EXPECT_EQ(implicit.errors, std::vector<std::string>{
+                                 "DW_FORM_indirect to DW_FORM_implicit_const in .debug_info at 36"});
+}
+
+TEST(DwarfHostile, DeeplyNestedDies) {
+  // A million nested blocks in a function, with an inlined call at the
+  // bottom: read without recursion, and the call is still found.
+  constexpr int depth = 1000000;
+  harness h;
+  bytes a;
+  abbrev(a, 2, tag_subprogram, true,
+         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  abbrev(a, 3, tag_lexical_block, true, {});
+  abbrev(a, 4, tag_inlined, false,
+         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4},
+          {at_call_file, form_udata}, {at_call_line, form_udata}});
+  bytes d;
+  d.uleb(2).str("outer").u64(0x1000).u32(0x100);
+  d.data.insert(d.data.end(), depth, 3);
+  d.uleb(4).str("inner").u64(0x1000).u32(0x10).uleb(1).uleb(99);
+  d.data.insert(d.data.end(), depth + 1, 0);
+  write_unit(h, a, d);
+  ASSERT_EQ(h.build(), 1);
+  EXPECT_EQ(h.lookup(0x1004),
+            (std::vector<frame>{{"/n.c", 7, "inner"}, {"/n.c", 99, "outer"}}));
+  EXPECT_EQ(h.lookup(0x1080), (std::vector<frame>{{"/n.c", 7, "outer"}}));
+}
+
+TEST(DwarfHostile, AbsoluteNamesInVersionFiveTables) {
+  harness h;
+  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
+         {{at_name, form_string}, {at_stmt_list, form_sec_offset}, {at_low_pc, form_addr},
+          {at_high_pc, form_data4}});
+  h.abbrevs().u8(0);
+  bytes d;
+  d.uleb(1).str("x.c").u32(0).u64(0x1000).u32(0x100);
+  unit(h.info(), 5, false, 0, d);
+  program p;
+  p.set_address(0x1000).copy().advance_pc(0x10).set_file(2).copy().advance_pc(0x10).end_sequence();
+  line_shape shape;
+  shape.version = 5;
+  line_program(h.lines(), shape, {"/src"}, {{"x.c", 0}, {"y.c", 0}, {"/abs/z.c", 0}}, p);
+  ASSERT_EQ(h.build(), 1);
+  EXPECT_EQ(h.lookup(0x1000), (std::vector<frame>{{"/src/y.c", 1, "(null)"}}));
+  EXPECT_EQ(h.lookup(0x1010), (std::vector<frame>{{"/abs/z.c", 1, "(null)"}}));
+}
+
+} // namespace
