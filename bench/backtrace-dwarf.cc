@@ -29,8 +29,8 @@ backtrace_state *probe_state() {
 // each.
 std::vector<uintptr_t> probe_addresses(backtrace_state *state) {
   std::vector<uintptr_t> all;
-  for (auto *module = static_cast<framewalk::module_symbols *>(state->symbol_resolver_data);
-       module; module = module->next)
+  for (auto *module = static_cast<framewalk::module_symbols *>(state->symbol_resolver_data); module;
+       module = module->next)
     for (size_t i = 0; i < module->count; ++i)
       if (module->symbols[i].size > 4)
         all.push_back(module->symbols[i].address + 4);

@@ -16,8 +16,8 @@ int compare_abbreviations(const void *a, const void *b) {
 
 // Walks the table once: counts entries and attributes when FILL is null,
 // else fills FILL and the attribute array ATTRIBUTES.
-int scan_abbreviations(dwarf_cursor cursor, size_t *entries, size_t *attributes,
-                       abbreviation *fill, attribute_spec *fill_attributes) {
+int scan_abbreviations(dwarf_cursor cursor, size_t *entries, size_t *attributes, abbreviation *fill,
+                       attribute_spec *fill_attributes) {
   size_t entry_count = 0;
   size_t attribute_count = 0;
   for (;;) {
@@ -56,8 +56,7 @@ int scan_abbreviations(dwarf_cursor cursor, size_t *entries, size_t *attributes,
 
 // Text at OFFSET of SECTION, when OFFSET lies inside and the text ends
 // there too.
-const char *section_string(const dwarf_sections &sections, debug_section section,
-                           uint64_t offset) {
+const char *section_string(const dwarf_sections &sections, debug_section section, uint64_t offset) {
   const size_t size = sections.size[section];
   if (offset >= size)
     return nullptr;
@@ -99,9 +98,8 @@ int read_abbreviations(backtrace_state *state, dwarf_module *module, uint64_t of
     plain_error(on_error, data, "abbrev offset out of range", 0);
     return 0;
   }
-  const dwarf_cursor cursor =
-      make_cursor(".debug_abbrev", module->sections.data[debug_abbrev], size_t(offset), size,
-                  module->big_endian, on_error, data);
+  const dwarf_cursor cursor = make_cursor(".debug_abbrev", module->sections.data[debug_abbrev],
+                                          size_t(offset), size, module->big_endian, on_error, data);
   size_t entries = 0;
   size_t attributes = 0;
   if (!scan_abbreviations(cursor, &entries, &attributes, nullptr, nullptr))
@@ -285,8 +283,7 @@ int read_attribute(uint64_t form, int64_t implicit_value, dwarf_cursor *cursor,
     break;
   case 0x1f20: {
     const uint64_t offset = read_offset(cursor, dwarf64);
-    set_number(value, module.alternate ? attr_kind::alternate_reference : attr_kind::none,
-               offset);
+    set_number(value, module.alternate ? attr_kind::alternate_reference : attr_kind::none, offset);
     break;
   }
   case 0x17:
@@ -319,8 +316,8 @@ int read_attribute(uint64_t form, int64_t implicit_value, dwarf_cursor *cursor,
 }
 
 int resolve_string(const dwarf_sections &sections, bool dwarf64, bool big_endian,
-                   uint64_t str_offsets_base, const attribute_value &value,
-                   error_callback on_error, void *data, const char **string) {
+                   uint64_t str_offsets_base, const attribute_value &value, error_callback on_error,
+                   void *data, const char **string) {
   if (value.kind == attr_kind::string) {
     *string = value.string;
     return 1;
@@ -334,10 +331,9 @@ int resolve_string(const dwarf_sections &sections, bool dwarf64, bool big_endian
     plain_error(on_error, data, "DW_FORM_strx value out of range", 0);
     return 0;
   }
-  dwarf_cursor cursor =
-      make_cursor(".debug_str_offsets", sections.data[debug_str_offsets],
-                  size_t(str_offsets_base + value.number * width), size, big_endian, on_error,
-                  data);
+  dwarf_cursor cursor = make_cursor(".debug_str_offsets", sections.data[debug_str_offsets],
+                                    size_t(str_offsets_base + value.number * width), size,
+                                    big_endian, on_error, data);
   const uint64_t offset = read_offset(&cursor, dwarf64);
   const char *text = section_string(sections, debug_str, offset);
   if (!text) {
@@ -358,9 +354,9 @@ int resolve_address_index(const dwarf_sections &sections, uint64_t addr_base, in
     plain_error(on_error, data, "DW_FORM_addrx value out of range", 0);
     return 0;
   }
-  dwarf_cursor cursor = make_cursor(".debug_addr", sections.data[debug_addr],
-                                    size_t(addr_base + index * width), size, big_endian,
-                                    on_error, data);
+  dwarf_cursor cursor =
+      make_cursor(".debug_addr", sections.data[debug_addr], size_t(addr_base + index * width), size,
+                  big_endian, on_error, data);
   *address = read_address(&cursor, address_size);
   return !cursor.underflow_reported;
 }

@@ -54,12 +54,24 @@ uint64_t read_width(dwarf_cursor *cursor, int width) {
 
 } // namespace
 
-uint8_t read_u8(dwarf_cursor *cursor) { return uint8_t(read_width(cursor, 1)); }
-int8_t read_s8(dwarf_cursor *cursor) { return int8_t(read_width(cursor, 1)); }
-uint16_t read_u16(dwarf_cursor *cursor) { return uint16_t(read_width(cursor, 2)); }
-uint32_t read_u24(dwarf_cursor *cursor) { return uint32_t(read_width(cursor, 3)); }
-uint32_t read_u32(dwarf_cursor *cursor) { return uint32_t(read_width(cursor, 4)); }
-uint64_t read_u64(dwarf_cursor *cursor) { return read_width(cursor, 8); }
+uint8_t read_u8(dwarf_cursor *cursor) {
+  return uint8_t(read_width(cursor, 1));
+}
+int8_t read_s8(dwarf_cursor *cursor) {
+  return int8_t(read_width(cursor, 1));
+}
+uint16_t read_u16(dwarf_cursor *cursor) {
+  return uint16_t(read_width(cursor, 2));
+}
+uint32_t read_u24(dwarf_cursor *cursor) {
+  return uint32_t(read_width(cursor, 3));
+}
+uint32_t read_u32(dwarf_cursor *cursor) {
+  return uint32_t(read_width(cursor, 4));
+}
+uint64_t read_u64(dwarf_cursor *cursor) {
+  return read_width(cursor, 8);
+}
 
 uint64_t read_offset(dwarf_cursor *cursor, bool dwarf64) {
   return read_width(cursor, dwarf64 ? 8 : 4);
@@ -131,7 +143,7 @@ int64_t read_sleb128(dwarf_cursor *cursor) {
 }
 
 const char *read_string(dwarf_cursor *cursor) {
-  const void *end = std::memchr(cursor->position, 0, cursor->left);
+  const void *end = cursor->left ? std::memchr(cursor->position, 0, cursor->left) : nullptr;
   if (!end) {
     skip_bytes(cursor, uint64_t(cursor->left) + 1);
     return nullptr;

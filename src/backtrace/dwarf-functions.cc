@@ -74,8 +74,7 @@ struct walk_level {
 class function_reading {
 public:
   function_reading(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                   const char *const *files, size_t file_count, error_callback on_error,
-                   void *data)
+                   const char *const *files, size_t file_count, error_callback on_error, void *data)
       : state_(state), module_(module), unit_(unit), files_(files), file_count_(file_count),
         on_error_(on_error), data_(data) {}
   ~function_reading() {
@@ -106,8 +105,7 @@ private:
   // Sorts TABLE behind its sentinel and keeps it; *COUNT gets its length.
   function_range *finish_table(growable_buffer *table, size_t *count);
   int read_die(dwarf_cursor *cursor, const abbreviation &abbrev);
-  int function_name(const dwarf_unit &unit, const attribute_value &reference,
-                    const char **name);
+  int function_name(const dwarf_unit &unit, const attribute_value &reference, const char **name);
 
   backtrace_state *state_;
   dwarf_module *module_;
@@ -194,9 +192,9 @@ int function_reading::function_name(const dwarf_unit &from, const attribute_valu
     if (seen)
       break;
     visited[step] = {module, offset};
-    dwarf_cursor cursor = make_cursor(".debug_info", module->sections.data[debug_info],
-                                      size_t(offset), size_t(unit->end_offset),
-                                      module->big_endian, on_error_, data_);
+    dwarf_cursor cursor =
+        make_cursor(".debug_info", module->sections.data[debug_info], size_t(offset),
+                    size_t(unit->end_offset), module->big_endian, on_error_, data_);
     const uint64_t code = read_uleb128(&cursor);
     if (cursor.underflow_reported)
       return 0;
@@ -259,8 +257,7 @@ int function_reading::read_die(dwarf_cursor *cursor, const abbreviation &abbrev)
       if (low.has_low_pc) {
         if (value.kind == attr_kind::address_index) {
           if (!resolve_address_index(module_->sections, unit_->addr_base, unit_->address_size,
-                                     module_->big_endian, value.number, on_error_, data_,
-                                     &base_))
+                                     module_->big_endian, value.number, on_error_, data_, &base_))
             return 0;
         } else {
           base_ = value.number;
@@ -322,8 +319,8 @@ int function_reading::read_die(dwarf_cursor *cursor, const abbreviation &abbrev)
     *kept = {name, caller_file, caller_line, nullptr, 0};
     function_target target{abbrev.tag == dw::tag_inlined_subroutine ? inlined_table() : &table_,
                            kept};
-    if (!add_ranges(state_, *module_, *unit_, base_, ranges, add_function_range, &target,
-                    on_error_, data_))
+    if (!add_ranges(state_, *module_, *unit_, base_, ranges, add_function_range, &target, on_error_,
+                    data_))
       return 0;
   }
   if (abbrev.has_children)

@@ -183,8 +183,8 @@ const abbreviation *lookup_abbrev(const abbreviation_table &table, uint64_t code
 int read_attribute(uint64_t form, int64_t implicit_value, dwarf_cursor *cursor,
                    const dwarf_unit &unit, const dwarf_module &module, attribute_value *value);
 int resolve_string(const dwarf_sections &sections, bool dwarf64, bool big_endian,
-                   uint64_t str_offsets_base, const attribute_value &value,
-                   error_callback on_error, void *data, const char **string);
+                   uint64_t str_offsets_base, const attribute_value &value, error_callback on_error,
+                   void *data, const char **string);
 int resolve_address_index(const dwarf_sections &sections, uint64_t addr_base, int address_size,
                           bool big_endian, uint64_t index, error_callback on_error, void *data,
                           uint64_t *address);
@@ -208,8 +208,8 @@ struct pc_range_attributes {
 using add_range_fn = int (*)(backtrace_state *state, void *target, uint64_t low, uint64_t high,
                              error_callback on_error, void *data);
 int add_ranges(backtrace_state *state, const dwarf_module &module, const dwarf_unit &unit,
-               uint64_t base, const pc_range_attributes &attributes, add_range_fn add,
-               void *target, error_callback on_error, void *data);
+               uint64_t base, const pc_range_attributes &attributes, add_range_fn add, void *target,
+               error_callback on_error, void *data);
 
 // A cursor over UNIT's DIEs from its first one.
 dwarf_cursor unit_cursor(const dwarf_module &module, const dwarf_unit &unit,
@@ -270,7 +270,6 @@ int lookup_lines(backtrace_state *state, uintptr_t pc, frame_callback on_frame,
 int lookup_pc_in_module(backtrace_state *state, dwarf_module *module, uintptr_t pc,
                         frame_callback on_frame, error_callback on_error, void *data, int *found);
 int report_inlined_frames(backtrace_state *state, uintptr_t pc, const function_entry *function,
-                          frame_callback on_frame, void *data, const char **filename,
-                          int *lineno);
+                          frame_callback on_frame, void *data, const char **filename, int *lineno);
 
 } // namespace framewalk

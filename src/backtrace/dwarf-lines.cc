@@ -61,8 +61,12 @@ struct line_header {
 
 // Division and remainder for which a divisor of 0 gives a quotient of 0
 // and leaves the dividend as the remainder.
-uint64_t quotient(uint64_t a, uint64_t b) { return b ? a / b : 0; }
-uint64_t remainder_of(uint64_t a, uint64_t b) { return b ? a % b : a; }
+uint64_t quotient(uint64_t a, uint64_t b) {
+  return b ? a / b : 0;
+}
+uint64_t remainder_of(uint64_t a, uint64_t b) {
+  return b ? a % b : a;
+}
 
 int compare_line_entries(const void *a, const void *b) {
   const auto *left = static_cast<const line_entry *>(a);
@@ -285,10 +289,10 @@ int line_reading::read_header(dwarf_cursor *cursor) {
   header_.opcode_lengths = cursor->position;
   if (!skip_bytes(cursor, counts))
     return 0;
-  const int tables =
-      header_.version < 5 ? read_old_tables(cursor)
-                          : read_v5_file_entries(cursor, &header_.directories, false) &&
-                                read_v5_file_entries(cursor, &header_.files, true);
+  const int tables = header_.version < 5
+                         ? read_old_tables(cursor)
+                         : read_v5_file_entries(cursor, &header_.directories, false) &&
+                               read_v5_file_entries(cursor, &header_.files, true);
   if (!tables)
     return 0;
   *cursor = program;
@@ -436,9 +440,9 @@ int line_reading::run() {
     plain_error(on_error_, data_, "unit line offset out of range", 0);
     return 0;
   }
-  dwarf_cursor cursor = make_cursor(".debug_line", sections.data[debug_line],
-                                    size_t(unit_->line_offset), size, module_->big_endian,
-                                    on_error_, data_);
+  dwarf_cursor cursor =
+      make_cursor(".debug_line", sections.data[debug_line], size_t(unit_->line_offset), size,
+                  module_->big_endian, on_error_, data_);
   uint64_t length = read_u32(&cursor);
   header_.dwarf64 = length == 0xffffffff;
   if (header_.dwarf64)

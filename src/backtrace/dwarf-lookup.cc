@@ -35,8 +35,7 @@ const function_entry *inlined_at(const function_entry *function, uintptr_t pc) {
 } // namespace
 
 int report_inlined_frames(backtrace_state *state, uintptr_t pc, const function_entry *function,
-                          frame_callback on_frame, void *data, const char **filename,
-                          int *lineno) {
+                          frame_callback on_frame, void *data, const char **filename, int *lineno) {
   // The chain of inlined calls at the pc, outermost first; reported from
   // its inner end, without recursion as deep as the input nests.
   size_t depth = 0;
@@ -70,8 +69,7 @@ int report_inlined_frames(backtrace_state *state, uintptr_t pc, const function_e
 }
 
 int lookup_pc_in_module(backtrace_state *state, dwarf_module *module, uintptr_t pc,
-                        frame_callback on_frame, error_callback on_error, void *data,
-                        int *found) {
+                        frame_callback on_frame, error_callback on_error, void *data, int *found) {
   *found = 1;
   for (;;) {
     if (pc == ~uintptr_t(0)) {

@@ -5,8 +5,8 @@
 namespace framewalk {
 
 void pc_range_attributes::note(uint64_t name, const attribute_value &value) {
-  if (name == dw::at_low_pc && (value.kind == attr_kind::address ||
-                                value.kind == attr_kind::address_index)) {
+  if (name == dw::at_low_pc &&
+      (value.kind == attr_kind::address || value.kind == attr_kind::address_index)) {
     low_pc = value;
     has_low_pc = true;
   } else if (name == dw::at_high_pc &&
@@ -15,9 +15,9 @@ void pc_range_attributes::note(uint64_t name, const attribute_value &value) {
               value.kind == attr_kind::signed_constant)) {
     high_pc = value;
     has_high_pc = true;
-  } else if (name == dw::at_ranges && (value.kind == attr_kind::section_offset ||
-                                       value.kind == attr_kind::rnglist_index ||
-                                       value.kind == attr_kind::unsigned_constant)) {
+  } else if (name == dw::at_ranges &&
+             (value.kind == attr_kind::section_offset || value.kind == attr_kind::rnglist_index ||
+              value.kind == attr_kind::unsigned_constant)) {
     ranges = value;
     has_ranges = true;
   }
@@ -173,8 +173,8 @@ int range_reading::rnglists(const attribute_value &ranges, uint64_t base) const 
 } // namespace
 
 int add_ranges(backtrace_state *state, const dwarf_module &module, const dwarf_unit &unit,
-               uint64_t base, const pc_range_attributes &attributes, add_range_fn add,
-               void *target, error_callback on_error, void *data) {
+               uint64_t base, const pc_range_attributes &attributes, add_range_fn add, void *target,
+               error_callback on_error, void *data) {
   const range_reading reading{state, module, unit, add, target, on_error, data};
   if (attributes.has_low_pc && attributes.has_high_pc)
     return reading.low_high(attributes);

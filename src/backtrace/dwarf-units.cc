@@ -15,8 +15,8 @@ void *module_alloc(backtrace_state *state, dwarf_module *module, size_t size,
     plain_error(on_error, data, "mmap", 12);
     return nullptr;
   }
-  auto *block = static_cast<owned_block *>(
-      block_alloc(state, size + sizeof(owned_block), on_error, data));
+  auto *block =
+      static_cast<owned_block *>(block_alloc(state, size + sizeof(owned_block), on_error, data));
   if (!block)
     return nullptr;
   block->size = size + sizeof(owned_block);
@@ -136,8 +136,8 @@ bool is_unit_tag(uint64_t tag) {
 // Records the unit DIE's own attributes in UNIT.
 void note_unit_attribute(dwarf_unit *unit, uint64_t name, const attribute_value &value,
                          attribute_value *name_value, attribute_value *comp_dir_value) {
-  const bool offset = value.kind == attr_kind::section_offset ||
-                      value.kind == attr_kind::unsigned_constant;
+  const bool offset =
+      value.kind == attr_kind::section_offset || value.kind == attr_kind::unsigned_constant;
   switch (name) {
   case dw::at_name:
     *name_value = value;
@@ -208,8 +208,7 @@ int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *u
       if (!resolve_string(module->sections, unit->dwarf64, module->big_endian,
                           unit->str_offsets_base, name_value, on_error, data, &unit->filename) ||
           !resolve_string(module->sections, unit->dwarf64, module->big_endian,
-                          unit->str_offsets_base, comp_dir_value, on_error, data,
-                          &unit->comp_dir))
+                          unit->str_offsets_base, comp_dir_value, on_error, data, &unit->comp_dir))
         return 0;
       if (ranges.has_low_pc) {
         if (ranges.low_pc.kind == attr_kind::address_index) {
@@ -239,7 +238,8 @@ int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *u
 // Cuts every range that holds others into the pieces around them, so that
 // each pc maps to the innermost unit. The map is sorted; the result is
 // sorted again and gets its own sentinel.
-int resolve_nested_unit_ranges(backtrace_state *state, growable_buffer *map, error_callback on_error, void *data) {
+int resolve_nested_unit_ranges(backtrace_state *state, growable_buffer *map,
+                               error_callback on_error, void *data) {
   auto *entries = reinterpret_cast<unit_range *>(map->base);
   const size_t count = map->used / sizeof(unit_range) - 1;
   bool nested = false;
@@ -281,8 +281,8 @@ int resolve_nested_unit_ranges(backtrace_state *state, growable_buffer *map, err
       stack.used -= sizeof(open_range);
       stack.spare += sizeof(open_range);
     }
-    auto *opened = static_cast<open_range *>(
-        buffer_grow(state, sizeof(open_range), on_error, data, &stack));
+    auto *opened =
+        static_cast<open_range *>(buffer_grow(state, sizeof(open_range), on_error, data, &stack));
     if (!opened) {
       ok = false;
       break;
@@ -299,8 +299,7 @@ int resolve_nested_unit_ranges(backtrace_state *state, growable_buffer *map, err
   stack.used = 0;
   buffer_release(state, &stack, on_error, data);
   if (ok) {
-    sort_records(out.base, out.used / sizeof(unit_range), sizeof(unit_range),
-                 compare_unit_ranges);
+    sort_records(out.base, out.used / sizeof(unit_range), sizeof(unit_range), compare_unit_ranges);
     auto *sentinel =
         static_cast<unit_range *>(buffer_grow(state, sizeof(unit_range), on_error, data, &out));
     ok = sentinel != nullptr;
@@ -325,8 +324,7 @@ namespace {
 // keeps of them; MODULE owns what is allocated.
 class module_building {
 public:
-  module_building(backtrace_state *state, dwarf_module *module, error_callback on_error,
-                  void *data)
+  module_building(backtrace_state *state, dwarf_module *module, error_callback on_error, void *data)
       : state_(state), module_(module), on_error_(on_error), data_(data) {}
   ~module_building() {
     drop(&map_);
@@ -393,8 +391,8 @@ int module_building::read_unit(dwarf_cursor *info) {
   if (cursor.underflow_reported)
     return 0;
 
-  auto *unit =
-      static_cast<dwarf_unit *>(module_alloc(state_, module_, sizeof(dwarf_unit), on_error_, data_));
+  auto *unit = static_cast<dwarf_unit *>(
+      module_alloc(state_, module_, sizeof(dwarf_unit), on_error_, data_));
   if (!unit)
     return 0;
   *unit = {};
@@ -419,8 +417,7 @@ int module_building::read_unit(dwarf_cursor *info) {
 int module_building::run() {
   const dwarf_sections &sections = module_->sections;
   dwarf_cursor info = make_cursor(".debug_info", sections.data[debug_info], 0,
-                                  sections.size[debug_info], module_->big_endian, on_error_,
-                                  data_);
+                                  sections.size[debug_info], module_->big_endian, on_error_, data_);
   while (info.left > 0)
     if (!read_unit(&info))
       return 0;
@@ -434,10 +431,12 @@ int module_building::run() {
   if (!resolve_nested_unit_ranges(state_, &map_, on_error_, data_))
     return 0;
   module_->range_count = map_.used / sizeof(unit_range) - 1;
-  module_->ranges = static_cast<unit_range *>(keep_buffer(state_, module_, &map_, on_error_, data_));
+  module_->ranges =
+      static_cast<unit_range *>(keep_buffer(state_, module_, &map_, on_error_, data_));
   // Units are read in the order of their offsets.
   module_->unit_count = units_.used / sizeof(dwarf_unit *);
-  module_->units = static_cast<dwarf_unit **>(keep_buffer(state_, module_, &units_, on_error_, data_));
+  module_->units =
+      static_cast<dwarf_unit **>(keep_buffer(state_, module_, &units_, on_error_, data_));
   return module_->ranges && module_->units;
 }
 

@@ -103,7 +103,7 @@ template <class T> int box<T>::out_of_line() {
     capture_state = create_backtrace_state(nullptr, 0, print_error, nullptr);
   int total = demo_top(1); // @main_top
   demo_space::box<int> b{3};
-  total += b.out_of_line(); // @main_method
+  total += b.out_of_line();    // @main_method
   total += dwarf_demo_more(2); // @main_more
   if (!capture_state)
     for (int i = 0; i < record_count; ++i) {

@@ -25,8 +25,7 @@ struct bytes {
   bytes &u64(uint64_t v) { return fixed(v, 8); }
   bytes &fixed(uint64_t v, int width) {
     for (int i = 0; i < width; ++i)
-      data.push_back(
-          static_cast<unsigned char>(v >> (8 * (big_endian ? width - 1 - i : i))));
+      data.push_back(static_cast<unsigned char>(v >> (8 * (big_endian ? width - 1 - i : i))));
     return *this;
   }
   bytes &uleb(uint64_t v) {
@@ -113,8 +112,8 @@ inline size_t unit_header_size(int version, bool dwarf64) {
 }
 
 // A compile unit (or, in version 5, a unit of TYPE) holding DIES.
-inline bytes &unit(bytes &out, int version, bool dwarf64, uint64_t abbrev_offset,
-                   const bytes &dies, int address_size = 8, int type = 1) {
+inline bytes &unit(bytes &out, int version, bool dwarf64, uint64_t abbrev_offset, const bytes &dies,
+                   int address_size = 8, int type = 1) {
   const uint64_t length = unit_header_size(version, dwarf64) - (dwarf64 ? 12 : 4) + dies.size();
   if (dwarf64)
     out.u32(0xffffffff).u64(length);

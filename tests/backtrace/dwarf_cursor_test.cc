@@ -31,7 +31,8 @@ TEST(DwarfCursor, FixedWidthInBothByteOrders) {
     EXPECT_EQ(framewalk::read_address(&c, 2), big ? 0x0a0bu : 0x0b0au);
     EXPECT_EQ(framewalk::read_address(&c, 1), 0x0cu);
     EXPECT_EQ(framewalk::read_address(&c, 3), 0u);
-    EXPECT_EQ(r.messages, std::vector<std::string>{"unrecognized address size in .debug_info at 12"});
+    EXPECT_EQ(r.messages,
+              std::vector<std::string>{"unrecognized address size in .debug_info at 12"});
     // Past the end: 0, one report however many reads follow.
     EXPECT_EQ(framewalk::read_u64(&c), 0u);
     EXPECT_EQ(framewalk::read_u32(&c), 0u);
@@ -70,8 +71,8 @@ TEST(DwarfCursor, Leb128) {
   for (const leb_case &c : cases) {
     reports r;
     framewalk::dwarf_cursor cursor = cursor_over(c.input, &r);
-    const uint64_t value = c.is_signed ? uint64_t(framewalk::read_sleb128(&cursor))
-                                       : framewalk::read_uleb128(&cursor);
+    const uint64_t value =
+        c.is_signed ? uint64_t(framewalk::read_sleb128(&cursor)) : framewalk::read_uleb128(&cursor);
     EXPECT_EQ(value, c.value) << c.input.size();
     EXPECT_EQ(r.messages, c.messages) << c.input.size();
   }

@@ -12,7 +12,9 @@ using namespace dwarf_test;
 // 0x1000 (line 7) and the DIES of ABBREVS after its own DIE.
 void write_unit(harness &h, const bytes &more_abbrevs, const bytes &dies) {
   abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-         {{at_name, form_string}, {at_stmt_list, form_sec_offset}, {at_low_pc, form_addr},
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
           {at_high_pc, form_data4}});
   h.abbrevs().raw(more_abbrevs).u8(0);
   bytes d;
@@ -76,8 +78,9 @@ TEST(DwarfHostile, LongRunOfIndirectForms) {
   // keeps its lines.
   ASSERT_EQ(implicit.build(), 1);
   EXPECT_EQ(implicit.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, "(null)"}}));
-  EXPECT_EQ(implicit.errors, std::vector<std::string>{
-                                 "DW_FORM_indirect to DW_FORM_implicit_const in .debug_info at 36"});
+  EXPECT_EQ(
+      implicit.errors,
+      std::vector<std::string>{"DW_FORM_indirect to DW_FORM_implicit_const in .debug_info at 36"});
 }
 
 TEST(DwarfHostile, DeeplyNestedDies) {
@@ -90,8 +93,11 @@ TEST(DwarfHostile, DeeplyNestedDies) {
          {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
   abbrev(a, 3, tag_lexical_block, true, {});
   abbrev(a, 4, tag_inlined, false,
-         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4},
-          {at_call_file, form_udata}, {at_call_line, form_udata}});
+         {{at_name, form_string},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4},
+          {at_call_file, form_udata},
+          {at_call_line, form_udata}});
   bytes d;
   d.uleb(2).str("outer").u64(0x1000).u32(0x100);
   d.data.insert(d.data.end(), depth, 3);
@@ -99,15 +105,16 @@ TEST(DwarfHostile, DeeplyNestedDies) {
   d.data.insert(d.data.end(), depth + 1, 0);
   write_unit(h, a, d);
   ASSERT_EQ(h.build(), 1);
-  EXPECT_EQ(h.lookup(0x1004),
-            (std::vector<frame>{{"/n.c", 7, "inner"}, {"/n.c", 99, "outer"}}));
+  EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, "inner"}, {"/n.c", 99, "outer"}}));
   EXPECT_EQ(h.lookup(0x1080), (std::vector<frame>{{"/n.c", 7, "outer"}}));
 }
 
 TEST(DwarfHostile, AbsoluteNamesInVersionFiveTables) {
   harness h;
   abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string}, {at_stmt_list, form_sec_offset}, {at_low_pc, form_addr},
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
           {at_high_pc, form_data4}});
   h.abbrevs().u8(0);
   bytes d;

@@ -43,17 +43,15 @@ TEST(DwarfUnits, VersionsOutsideTwoToFiveStopTheModule) {
 }
 
 TEST(DwarfUnits, AbbreviationsDenseAndSparse) {
-  framewalk::abbreviation dense[] = {{1, 10, false, 0, nullptr},
-                                     {2, 20, false, 0, nullptr},
-                                     {3, 30, false, 0, nullptr}};
-  framewalk::abbreviation sparse[] = {{2, 20, false, 0, nullptr},
-                                      {5, 50, false, 0, nullptr},
-                                      {9, 90, false, 0, nullptr}};
+  framewalk::abbreviation dense[] = {
+      {1, 10, false, 0, nullptr}, {2, 20, false, 0, nullptr}, {3, 30, false, 0, nullptr}};
+  framewalk::abbreviation sparse[] = {
+      {2, 20, false, 0, nullptr}, {5, 50, false, 0, nullptr}, {9, 90, false, 0, nullptr}};
   struct abbrev_case {
     framewalk::abbreviation_table table;
     uint64_t code;
     uint64_t tag; // 0: not found
-  } cases[] = {{{dense, 3}, 1, 10}, {{dense, 3}, 3, 30}, {{sparse, 3}, 5, 50},
+  } cases[] = {{{dense, 3}, 1, 10},  {{dense, 3}, 3, 30},  {{sparse, 3}, 5, 50},
                {{sparse, 3}, 2, 20}, {{sparse, 3}, 9, 90}, {{sparse, 3}, 7, 0},
                {{sparse, 3}, 0, 0},  {{dense, 3}, 4, 0}};
   for (const abbrev_case &c : cases) {
@@ -75,13 +73,19 @@ void write_inlining_unit(harness &h, int version, bool dwarf64) {
   const uint64_t stmt_form = version >= 4 ? form_sec_offset : form_data4;
   bytes &a = h.abbrevs();
   abbrev(a, 1, tag_compile_unit, true,
-         {{at_name, form_string}, {at_comp_dir, form_string}, {at_stmt_list, stmt_form},
-          {at_low_pc, form_addr}, {at_high_pc, high_form}});
+         {{at_name, form_string},
+          {at_comp_dir, form_string},
+          {at_stmt_list, stmt_form},
+          {at_low_pc, form_addr},
+          {at_high_pc, high_form}});
   abbrev(a, 2, tag_subprogram, true,
          {{at_name, form_strp}, {at_low_pc, form_addr}, {at_high_pc, high_form}});
   abbrev(a, 3, tag_inlined, true,
-         {{at_abstract_origin, form_ref4}, {at_low_pc, form_addr}, {at_high_pc, high_form},
-          {at_call_file, form_udata}, {at_call_line, form_udata}});
+         {{at_abstract_origin, form_ref4},
+          {at_low_pc, form_addr},
+          {at_high_pc, high_form},
+          {at_call_file, form_udata},
+          {at_call_line, form_udata}});
   abbrev(a, 4, tag_subprogram, false, {{at_name, form_string}});
   abbrev(a, 5, tag_subprogram, false, {{at_specification, form_ref4}});
   abbrev(a, 6, tag_subprogram, false, {{at_low_pc, form_addr}, {at_high_pc, high_form}});
@@ -173,9 +177,13 @@ TEST(DwarfLookup, VersionFiveIndexesRangeListsAndTypeUnits) {
   harness h;
   bytes &a = h.abbrevs();
   abbrev(a, 1, tag_compile_unit, false,
-         {{at_name, form_strx1}, {at_str_offsets_base, form_sec_offset},
-          {at_addr_base, form_sec_offset}, {at_rnglists_base, form_sec_offset},
-          {at_comp_dir, form_string}, {at_stmt_list, form_sec_offset}, {at_low_pc, form_addrx},
+         {{at_name, form_strx1},
+          {at_str_offsets_base, form_sec_offset},
+          {at_addr_base, form_sec_offset},
+          {at_rnglists_base, form_sec_offset},
+          {at_comp_dir, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addrx},
           {at_ranges, form_rnglistx}});
   a.u8(0);
   h[framewalk::debug_str].str("").str("b.c");
@@ -183,14 +191,14 @@ TEST(DwarfLookup, VersionFiveIndexesRangeListsAndTypeUnits) {
   h[framewalk::debug_addr].u32(36).u16(5).u8(8).u8(0).u64(0x2000).u64(0x2100).u64(0x2200).u64(
       0x2300);
   bytes list;
-  list.u8(1).uleb(0);                  // base 0x2000 by index
-  list.u8(4).uleb(0).uleb(0x10);       // [0x2000, 0x2010)
-  list.u8(2).uleb(1).uleb(2);          // [0x2100, 0x2200)
-  list.u8(3).uleb(3).uleb(0x10);       // [0x2300, 0x2310)
-  list.u8(5).u64(0x3000);              // base 0x3000
-  list.u8(4).uleb(0).uleb(8);          // [0x3000, 0x3008)
-  list.u8(6).u64(0x4000).u64(0x4010);  // [0x4000, 0x4010)
-  list.u8(7).u64(0x5000).uleb(0x10);   // [0x5000, 0x5010)
+  list.u8(1).uleb(0);                 // base 0x2000 by index
+  list.u8(4).uleb(0).uleb(0x10);      // [0x2000, 0x2010)
+  list.u8(2).uleb(1).uleb(2);         // [0x2100, 0x2200)
+  list.u8(3).uleb(3).uleb(0x10);      // [0x2300, 0x2310)
+  list.u8(5).u64(0x3000);             // base 0x3000
+  list.u8(4).uleb(0).uleb(8);         // [0x3000, 0x3008)
+  list.u8(6).u64(0x4000).u64(0x4010); // [0x4000, 0x4010)
+  list.u8(7).u64(0x5000).uleb(0x10);  // [0x5000, 0x5010)
   list.u8(0);
   bytes &rng = h[framewalk::debug_rnglists];
   rng.u32(8 + 4 + list.size()).u16(5).u8(8).u8(0).u32(1).u32(4).raw(list);
@@ -235,7 +243,8 @@ void write_range_unit(harness &h, uint64_t ranges_offset, uint64_t low, uint64_t
 
 void write_range_abbrevs(harness &h) {
   abbrev(h.abbrevs(), 1, tag_compile_unit, false, {{at_ranges, form_sec_offset}});
-  abbrev(h.abbrevs(), 2, tag_compile_unit, false, {{at_low_pc, form_addr}, {at_high_pc, form_addr}});
+  abbrev(h.abbrevs(), 2, tag_compile_unit, false,
+         {{at_low_pc, form_addr}, {at_high_pc, form_addr}});
   h.abbrevs().u8(0);
 }
 
@@ -245,8 +254,17 @@ TEST(DwarfUnits, RangeListsTouchingAndNestedUnits) {
     // that touches the first.
     harness h;
     write_range_abbrevs(h);
-    h[framewalk::debug_ranges].u64(~uint64_t(0)).u64(0x7000).u64(0).u64(0x10).u64(0x10).u64(
-        0x20).u64(0x40).u64(0x50).u64(0).u64(0);
+    h[framewalk::debug_ranges]
+        .u64(~uint64_t(0))
+        .u64(0x7000)
+        .u64(0)
+        .u64(0x10)
+        .u64(0x10)
+        .u64(0x20)
+        .u64(0x40)
+        .u64(0x50)
+        .u64(0)
+        .u64(0);
     write_range_unit(h, 0, 0, 0);
     write_range_unit(h, 0, 0x7050, 0x7060);
     ASSERT_EQ(h.build(), 1);
@@ -261,12 +279,11 @@ TEST(DwarfUnits, RangeListsTouchingAndNestedUnits) {
     write_range_unit(h, 0, 0x1400, 0x1500);
     write_range_unit(h, 0, 0x1800, 0x1900);
     ASSERT_EQ(h.build(), 1);
-    EXPECT_EQ(unit_map(h),
-              (std::vector<std::array<uint64_t, 3>>{{0x1000, 0x1400, 0},
-                                                    {0x1400, 0x1500, 1},
-                                                    {0x1500, 0x1800, 0},
-                                                    {0x1800, 0x1900, 2},
-                                                    {0x1900, 0x2000, 0}}));
+    EXPECT_EQ(unit_map(h), (std::vector<std::array<uint64_t, 3>>{{0x1000, 0x1400, 0},
+                                                                 {0x1400, 0x1500, 1},
+                                                                 {0x1500, 0x1800, 0},
+                                                                 {0x1800, 0x1900, 2},
+                                                                 {0x1900, 0x2000, 0}}));
   }
   {
     harness h;
@@ -307,7 +324,9 @@ std::vector<int> lines_at(const line_shape &shape, const program &p,
                           std::initializer_list<uintptr_t> pcs) {
   harness h;
   abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string}, {at_stmt_list, form_sec_offset}, {at_low_pc, form_addr},
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
           {at_high_pc, form_data4}});
   h.abbrevs().u8(0);
   bytes d;

@@ -39,8 +39,7 @@ probe_output split_output(const std::string &out) {
       std::getline(lines, location);
       EXPECT_EQ(location.substr(0, 1), "\t") << line;
       const size_t space = line.find(' ');
-      result.frames.push_back(
-          {line.substr(0, space), line.substr(space + 1), location.substr(1)});
+      result.frames.push_back({line.substr(0, space), line.substr(space + 1), location.substr(1)});
       result.functions.push_back(line.substr(space + 1));
     } else {
       result.other_lines.push_back(line);
@@ -71,17 +70,14 @@ TEST(ProbeBacktrace, NamesTheChain) {
   };
   struct chain_case {
     std::vector<std::string> args;
-    size_t first;     // the first frame of the chain printed
-    size_t printed;   // frames of the chain printed
+    size_t first;   // the first frame of the chain printed
+    size_t printed; // frames of the chain printed
     std::string result;
     size_t frames; // 0: any number
   } cases[] = {
-      {{}, 0, 4, "result 0", 0},
-      {{"1"}, 1, 3, "result 0", 0},
-      {{"0", "2"}, 0, 2, "result 7", 2},
-      {{"0", "3"}, 0, 3, "result 7", 3},
-      {{"2", "1"}, 3, 1, "result 7", 1},
-      {{"--exe", WOX_PROBE_PATH, "0", "4"}, 0, 4, "result 7", 4},
+      {{}, 0, 4, "result 0", 0},         {{"1"}, 1, 3, "result 0", 0},
+      {{"0", "2"}, 0, 2, "result 7", 2}, {{"0", "3"}, 0, 3, "result 7", 3},
+      {{"2", "1"}, 3, 1, "result 7", 1}, {{"--exe", WOX_PROBE_PATH, "0", "4"}, 0, 4, "result 7", 4},
   };
   for (const chain_case &c : cases) {
     std::vector<std::string> args = c.args;
