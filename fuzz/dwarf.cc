@@ -8,19 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "backtrace-checks.h"
+
 namespace {
 
-void ignore_error(void *, const char *message, int) {
-  (void)std::strlen(message);
-}
-
-int check_frame(void *, uintptr_t, const char *file, int, const char *function) {
-  if (file)
-    (void)std::strlen(file);
-  if (function)
-    (void)std::strlen(function);
-  return 0;
-}
+using fuzz_backtrace::check_frame;
+using fuzz_backtrace::ignore_error;
 
 constexpr size_t max_lookups = 64;
 

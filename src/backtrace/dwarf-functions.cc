@@ -2,7 +2,6 @@
 // ranges, each with the table of the calls inlined into it, and their
 // names, found on the DIE or through the DIEs it refers to.
 #include "backtrace/dwarf-internal.h"
-#include "backtrace/sort-records.h"
 
 #include <cstring>
 
@@ -37,27 +36,11 @@ struct function_target {
   function_entry *function;
 };
 
-// Ranges of one function that touch become one.
 int add_function_range(backtrace_state *state, void *vtarget, uint64_t low, uint64_t high,
                        error_callback on_error, void *data) {
   auto *target = static_cast<function_target *>(vtarget);
-  if (low >= high)
-    return 1;
-  growable_buffer *table = target->table;
-  if (table->used) {
-    auto *last = reinterpret_cast<function_range *>(table->base + table->used) - 1;
-    if (last->function == target->function && (low == last->high || low == last->high + 1)) {
-      if (high > last->high)
-        last->high = high;
-      return 1;
-    }
-  }
-  auto *range = static_cast<function_range *>(
-      buffer_grow(state, sizeof(function_range), on_error, data, table));
-  if (!range)
-    return 0;
-  *range = {low, high, target->function};
-  return 1;
+  return append_range(state, target->table, low, high, target->function, &function_range::function,
+                      on_error, data);
 }
 
 // One level of the DIE tree being walked.
@@ -91,11 +74,7 @@ public:
 private:
   size_t depth() const { return levels_.used / sizeof(walk_level); }
   walk_level &level(size_t i) { return reinterpret_cast<walk_level *>(levels_.base)[i]; }
-  void drop(growable_buffer *buffer) {
-    buffer->spare += buffer->used;
-    buffer->used = 0;
-    buffer_release(state_, buffer, on_error_, data_);
-  }
+  void drop(growable_buffer *buffer) { discard_buffer(state_, buffer, on_error_, data_); }
   growable_buffer *inlined_table() {
     const ptrdiff_t at = depth() ? level(depth() - 1).inlined_level : -1;
     return at < 0 ? &table_ : &level(size_t(at)).nested;
@@ -121,12 +100,9 @@ private:
 
 function_range *function_reading::finish_table(growable_buffer *table, size_t *count) {
   *count = table->used / sizeof(function_range);
-  sort_records(table->base, *count, sizeof(function_range), compare_function_ranges);
-  auto *sentinel = static_cast<function_range *>(
-      buffer_grow(state_, sizeof(function_range), on_error_, data_, table));
-  if (!sentinel)
+  if (!sort_and_end(state_, table, compare_function_ranges,
+                    function_range{~uint64_t(0), ~uint64_t(0), nullptr}, on_error_, data_))
     return nullptr;
-  *sentinel = {~uint64_t(0), ~uint64_t(0), nullptr};
   return static_cast<function_range *>(keep_buffer(state_, module_, table, on_error_, data_));
 }
 

@@ -6,6 +6,7 @@
 #include "backtrace/dwarf-cursor.h"
 #include "backtrace/dwarf.h"
 #include "backtrace/growable-buffer.h"
+#include "backtrace/sort-records.h"
 
 namespace framewalk {
 
@@ -244,6 +245,51 @@ ptrdiff_t find_covering_range(const Range *ranges, size_t count, uint64_t pc) {
     if (ranges[found].high > pc)
       return found;
   return -1;
+}
+
+// Empties BUFFER and gives all its memory back.
+inline void discard_buffer(backtrace_state *state, growable_buffer *buffer, error_callback on_error,
+                           void *data) {
+  buffer->spare += buffer->used;
+  buffer->used = 0;
+  buffer_release(state, buffer, on_error, data);
+}
+
+// Sorts the records of BUFFER and appends SENTINEL after them. Returns 1,
+// or 0 when memory runs out.
+template <class Record>
+int sort_and_end(backtrace_state *state, growable_buffer *buffer, record_compare compare,
+                 const Record &sentinel, error_callback on_error, void *data) {
+  sort_records(buffer->base, buffer->used / sizeof(Record), sizeof(Record), compare);
+  auto *end = static_cast<Record *>(buffer_grow(state, sizeof(Record), on_error, data, buffer));
+  if (!end)
+    return 0;
+  *end = sentinel;
+  return 1;
+}
+
+// Appends [LOW, HIGH) of OWNER to the range records of BUFFER (each
+// {low, high, owner}); a range that starts where the last one of the same
+// owner ends, or one byte after it, extends that one instead. An empty
+// range covers no pc and is left out.
+template <class Range, class Owner>
+int append_range(backtrace_state *state, growable_buffer *buffer, uint64_t low, uint64_t high,
+                 Owner *owner, Owner *Range::*owner_field, error_callback on_error, void *data) {
+  if (low >= high)
+    return 1;
+  if (buffer->used) {
+    auto *last = reinterpret_cast<Range *>(buffer->base + buffer->used) - 1;
+    if (last->*owner_field == owner && (low == last->high || low == last->high + 1)) {
+      if (high > last->high)
+        last->high = high;
+      return 1;
+    }
+  }
+  auto *range = static_cast<Range *>(buffer_grow(state, sizeof(Range), on_error, data, buffer));
+  if (!range)
+    return 0;
+  *range = {low, high, owner};
+  return 1;
 }
 
 // Reads UNIT's line program and function table (on its first lookup).

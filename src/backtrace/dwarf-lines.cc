@@ -2,7 +2,6 @@
 // machine that turns it into the unit's sorted line table.
 #include "backtrace/dwarf-internal.h"
 #include "backtrace/memory.h"
-#include "backtrace/sort-records.h"
 
 #include <cstring>
 
@@ -84,9 +83,7 @@ public:
   ~line_reading() {
     free_table(&header_.directories);
     free_table(&header_.files);
-    rows_.spare += rows_.used;
-    rows_.used = 0;
-    buffer_release(state_, &rows_, on_error_, data_);
+    discard_buffer(state_, &rows_, on_error_, data_);
   }
   line_reading(const line_reading &) = delete;
   line_reading &operator=(const line_reading &) = delete;
@@ -107,6 +104,18 @@ private:
   int read_v5_file_entries(dwarf_cursor *cursor, name_table *table, bool files);
   const char *joined(const char *directory, const char *name) {
     return join_path(state_, module_, directory, name, on_error_, data_);
+  }
+  // NAME in directory DIRECTORY (NAME itself when absolute); null after
+  // reporting MESSAGE for an index past the table.
+  const char *in_directory(dwarf_cursor *cursor, const char *name, uint64_t directory,
+                           const char *message) {
+    if (name[0] == '/')
+      return name;
+    if (directory >= header_.directories.count) {
+      dwarf_error(cursor, message, 0);
+      return nullptr;
+    }
+    return joined(header_.directories.names[directory], name);
   }
   int run_program(dwarf_cursor *cursor);
   int add_line_entry(uintptr_t pc, const char *filename, int lineno);
@@ -133,20 +142,29 @@ int line_reading::reserve(dwarf_cursor *cursor, name_table *table, uint64_t coun
   return table->names != nullptr;
 }
 
-int line_reading::read_old_tables(dwarf_cursor *cursor) {
-  // Directories: one for the compilation directory, then as written. The
-  // count is known only after a first pass.
-  dwarf_cursor scan = *cursor;
-  size_t count = 0;
+// Counts the entries of a table of versions 2 to 4 at SCAN: texts up to an
+// empty one, each followed by NUMBERS LEB128 numbers.
+int count_entries(dwarf_cursor scan, int numbers, size_t *count) {
+  *count = 0;
   for (;;) {
     const char *name = read_string(&scan);
     if (!name)
       return 0;
     if (!*name)
-      break;
-    ++count;
+      return 1;
+    for (int i = 0; i < numbers; ++i)
+      read_uleb128(&scan);
+    if (scan.underflow_reported)
+      return 0;
+    ++*count;
   }
-  if (!reserve(cursor, &header_.directories, count + 1, 1))
+}
+
+int line_reading::read_old_tables(dwarf_cursor *cursor) {
+  // Directories: one for the compilation directory, then as written. The
+  // count is known only after a first pass.
+  size_t count = 0;
+  if (!count_entries(*cursor, 0, &count) || !reserve(cursor, &header_.directories, count + 1, 1))
     return 0;
   header_.directories.names[header_.directories.count++] = unit_->comp_dir;
   for (;;) {
@@ -156,22 +174,7 @@ int line_reading::read_old_tables(dwarf_cursor *cursor) {
     header_.directories.names[header_.directories.count++] = name;
   }
   // File names, each with three numbers after it; file 0 is the unit.
-  scan = *cursor;
-  count = 0;
-  for (;;) {
-    const char *name = read_string(&scan);
-    if (!name)
-      return 0;
-    if (!*name)
-      break;
-    read_uleb128(&scan);
-    read_uleb128(&scan);
-    read_uleb128(&scan);
-    if (scan.underflow_reported)
-      return 0;
-    ++count;
-  }
-  if (!reserve(cursor, &header_.files, count + 1, 1))
+  if (!count_entries(*cursor, 3, &count) || !reserve(cursor, &header_.files, count + 1, 1))
     return 0;
   header_.files.names[header_.files.count++] = unit_->filename ? unit_->filename : "";
   for (;;) {
@@ -181,16 +184,10 @@ int line_reading::read_old_tables(dwarf_cursor *cursor) {
     const uint64_t directory = read_uleb128(cursor);
     read_uleb128(cursor);
     read_uleb128(cursor);
-    const char *path = name;
-    if (name[0] != '/') {
-      if (directory >= header_.directories.count) {
-        dwarf_error(cursor, "invalid directory index in line number program header", 0);
-        return 0;
-      }
-      path = joined(header_.directories.names[directory], name);
-      if (!path)
-        return 0;
-    }
+    const char *path = in_directory(cursor, name, directory,
+                                    "invalid directory index in line number program header");
+    if (!path)
+      return 0;
     header_.files.names[header_.files.count++] = path;
   }
   return 1;
@@ -362,17 +359,10 @@ int line_reading::run_program(dwarf_cursor *cursor) {
         read_uleb128(cursor);
         if (cursor->underflow_reported)
           return 0;
-        if (name[0] == '/') {
-          file = name;
-        } else {
-          if (directory >= h.directories.count) {
-            dwarf_error(cursor, "invalid directory index in line number program", 0);
-            return 0;
-          }
-          file = joined(h.directories.names[directory], name);
-          if (!file)
-            return 0;
-        }
+        file =
+            in_directory(cursor, name, directory, "invalid directory index in line number program");
+        if (!file)
+          return 0;
         break;
       }
       case 4:
@@ -453,12 +443,9 @@ int line_reading::run() {
   if (!read_header(&cursor) || !run_program(&cursor))
     return 0;
   const size_t count = rows_.used / sizeof(line_entry);
-  sort_records(rows_.base, count, sizeof(line_entry), compare_line_entries);
-  auto *sentinel =
-      static_cast<line_entry *>(buffer_grow(state_, sizeof(line_entry), on_error_, data_, &rows_));
-  if (!sentinel)
+  if (!sort_and_end(state_, &rows_, compare_line_entries, line_entry{~uintptr_t(0), nullptr, 0, 0},
+                    on_error_, data_))
     return 0;
-  *sentinel = {~uintptr_t(0), nullptr, 0, 0};
   auto *lines = static_cast<line_entry *>(keep_buffer(state_, module_, &rows_, on_error_, data_));
   if (!lines)
     return 0;

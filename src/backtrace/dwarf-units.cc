@@ -3,7 +3,6 @@
 #include "backtrace/dwarf-internal.h"
 #include "backtrace/memory.h"
 #include "backtrace/module-list.h"
-#include "backtrace/sort-records.h"
 
 #include <cstring>
 
@@ -105,28 +104,11 @@ struct unit_range_target {
   dwarf_unit *unit;
 };
 
-// Ranges of one unit that touch (or leave a one-byte gap) become one entry.
 int add_unit_range(backtrace_state *state, void *vtarget, uint64_t low, uint64_t high,
                    error_callback on_error, void *data) {
   auto *target = static_cast<unit_range_target *>(vtarget);
-  // An empty range covers no pc.
-  if (low >= high)
-    return 1;
-  growable_buffer *map = target->map;
-  if (map->used) {
-    auto *last = reinterpret_cast<unit_range *>(map->base + map->used) - 1;
-    if (last->unit == target->unit && (low == last->high || low == last->high + 1)) {
-      if (high > last->high)
-        last->high = high;
-      return 1;
-    }
-  }
-  auto *entry =
-      static_cast<unit_range *>(buffer_grow(state, sizeof(unit_range), on_error, data, map));
-  if (!entry)
-    return 0;
-  *entry = {low, high, target->unit};
-  return 1;
+  return append_range(state, target->map, low, high, target->unit, &unit_range::unit, on_error,
+                      data);
 }
 
 bool is_unit_tag(uint64_t tag) {
@@ -295,30 +277,16 @@ int resolve_nested_unit_ranges(backtrace_state *state, growable_buffer *map,
     stack.used -= sizeof(open_range);
     stack.spare += sizeof(open_range);
   }
-  stack.spare += stack.used;
-  stack.used = 0;
-  buffer_release(state, &stack, on_error, data);
-  if (ok) {
-    sort_records(out.base, out.used / sizeof(unit_range), sizeof(unit_range), compare_unit_ranges);
-    auto *sentinel =
-        static_cast<unit_range *>(buffer_grow(state, sizeof(unit_range), on_error, data, &out));
-    ok = sentinel != nullptr;
-    if (ok)
-      *sentinel = {~uint64_t(0), ~uint64_t(0), nullptr};
-  }
+  discard_buffer(state, &stack, on_error, data);
+  if (ok)
+    ok = sort_and_end(state, &out, compare_unit_ranges,
+                      unit_range{~uint64_t(0), ~uint64_t(0), nullptr}, on_error, data);
   // The rebuilt map replaces the first one.
-  growable_buffer *dropped = ok ? map : &out;
-  dropped->spare += dropped->used;
-  dropped->used = 0;
-  buffer_release(state, dropped, on_error, data);
+  discard_buffer(state, ok ? map : &out, on_error, data);
   if (ok)
     *map = out;
   return ok ? 1 : 0;
 }
-
-} // namespace
-
-namespace {
 
 // Reads the unit headers of .debug_info and everything build_dwarf_module
 // keeps of them; MODULE owns what is allocated.
@@ -327,8 +295,8 @@ public:
   module_building(backtrace_state *state, dwarf_module *module, error_callback on_error, void *data)
       : state_(state), module_(module), on_error_(on_error), data_(data) {}
   ~module_building() {
-    drop(&map_);
-    drop(&units_);
+    discard_buffer(state_, &map_, on_error_, data_);
+    discard_buffer(state_, &units_, on_error_, data_);
   }
   module_building(const module_building &) = delete;
   module_building &operator=(const module_building &) = delete;
@@ -336,11 +304,6 @@ public:
   int run();
 
 private:
-  void drop(growable_buffer *buffer) {
-    buffer->spare += buffer->used;
-    buffer->used = 0;
-    buffer_release(state_, buffer, on_error_, data_);
-  }
   int read_unit(dwarf_cursor *info);
 
   backtrace_state *state_;
@@ -421,13 +384,9 @@ int module_building::run() {
   while (info.left > 0)
     if (!read_unit(&info))
       return 0;
-  const size_t count = map_.used / sizeof(unit_range);
-  sort_records(map_.base, count, sizeof(unit_range), compare_unit_ranges);
-  auto *sentinel =
-      static_cast<unit_range *>(buffer_grow(state_, sizeof(unit_range), on_error_, data_, &map_));
-  if (!sentinel)
+  if (!sort_and_end(state_, &map_, compare_unit_ranges,
+                    unit_range{~uint64_t(0), ~uint64_t(0), nullptr}, on_error_, data_))
     return 0;
-  *sentinel = {~uint64_t(0), ~uint64_t(0), nullptr};
   if (!resolve_nested_unit_ranges(state_, &map_, on_error_, data_))
     return 0;
   module_->range_count = map_.used / sizeof(unit_range) - 1;

@@ -247,4 +247,20 @@ struct harness {
   }
 };
 
+// A unit NAME of VERSION over [LOW, LOW + SIZE) whose line program lies at
+// offset 0 of .debug_line: abbreviation 1 is its DIE's, MORE_ABBREVS
+// follow, and DIES are its DIE's children.
+inline void write_unit_die(harness &h, int version, const std::string &name, uint64_t low,
+                           uint32_t size, const bytes &more_abbrevs = {}, const bytes &dies = {}) {
+  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4}});
+  h.abbrevs().raw(more_abbrevs).u8(0);
+  bytes d;
+  d.uleb(1).str(name).u32(0).u64(low).u32(size).raw(dies).uleb(0);
+  unit(h.info(), version, false, 0, d);
+}
+
 } // namespace dwarf_test

@@ -9,17 +9,9 @@ namespace {
 using namespace dwarf_test;
 
 // A version 4 unit "/n.c" over [0x1000, 0x1100) with one line row at
-// 0x1000 (line 7) and the DIES of ABBREVS after its own DIE.
+// 0x1000 (line 7), MORE_ABBREVS, and DIES as its DIE's children.
 void write_unit(harness &h, const bytes &more_abbrevs, const bytes &dies) {
-  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-         {{at_name, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
-  h.abbrevs().raw(more_abbrevs).u8(0);
-  bytes d;
-  d.uleb(1).str("/n.c").u32(0).u64(0x1000).u32(0x100).raw(dies).uleb(0);
-  unit(h.info(), 4, false, 0, d);
+  write_unit_die(h, 4, "/n.c", 0x1000, 0x100, more_abbrevs, dies);
   program p;
   p.set_address(0x1000).advance_line(6).copy().advance_pc(0x100).end_sequence();
   line_program(h.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
@@ -111,15 +103,7 @@ TEST(DwarfHostile, DeeplyNestedDies) {
 
 TEST(DwarfHostile, AbsoluteNamesInVersionFiveTables) {
   harness h;
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
-  h.abbrevs().u8(0);
-  bytes d;
-  d.uleb(1).str("x.c").u32(0).u64(0x1000).u32(0x100);
-  unit(h.info(), 5, false, 0, d);
+  write_unit_die(h, 5, "x.c", 0x1000, 0x100);
   program p;
   p.set_address(0x1000).copy().advance_pc(0x10).set_file(2).copy().advance_pc(0x10).end_sequence();
   line_shape shape;

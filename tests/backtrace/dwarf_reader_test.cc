@@ -323,15 +323,7 @@ TEST(DwarfUnits, SixtyFourBitOffsetsAndStringChecks) {
 std::vector<int> lines_at(const line_shape &shape, const program &p,
                           std::initializer_list<uintptr_t> pcs) {
   harness h;
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
-  h.abbrevs().u8(0);
-  bytes d;
-  d.uleb(1).str("/l.c").u32(0).u64(0x1000).u32(0x100);
-  unit(h.info(), 4, false, 0, d);
+  write_unit_die(h, 4, "/l.c", 0x1000, 0x100);
   line_program(h.lines(), shape, {}, {{"/l.c", 0}}, p);
   std::vector<int> lines;
   if (h.build() != 1)
