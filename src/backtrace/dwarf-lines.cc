@@ -316,7 +316,8 @@ int line_reading::run_program(dwarf_cursor *cursor) {
   uint64_t address = 0;
   uint64_t op_index = 0;
   const char *file = start_file;
-  int64_t line = 1;
+  // Wraps rather than overflows on hostile advances.
+  uint64_t line = 1;
   const uintptr_t base = module_->base_address;
   auto advance = [&](uint64_t operations) {
     address += h.min_insn_length * quotient(op_index + operations, h.max_ops_per_insn);
@@ -328,7 +329,7 @@ int line_reading::run_program(dwarf_cursor *cursor) {
     if (opcode >= h.opcode_base) {
       const unsigned adjusted = opcode - h.opcode_base;
       advance(quotient(adjusted, h.line_range));
-      line += h.line_base + int64_t(remainder_of(adjusted, h.line_range));
+      line += uint64_t(int64_t(h.line_base)) + remainder_of(adjusted, h.line_range);
       if (!row())
         return 0;
       continue;
@@ -383,7 +384,7 @@ int line_reading::run_program(dwarf_cursor *cursor) {
       advance(read_uleb128(cursor));
       break;
     case 3:
-      line += read_sleb128(cursor);
+      line += uint64_t(read_sleb128(cursor));
       break;
     case 4: {
       const uint64_t index = read_uleb128(cursor);
