@@ -119,7 +119,6 @@ struct dwarf_unit {
   int address_size;
   abbreviation_table abbrevs;
   uint64_t line_offset;
-  bool has_line_offset;
   uint64_t str_offsets_base;
   uint64_t addr_base;
   uint64_t rnglists_base;

@@ -427,7 +427,7 @@ int line_reading::run_program(dwarf_cursor *cursor) {
 int line_reading::run() {
   const dwarf_sections &sections = module_->sections;
   const size_t size = sections.size[debug_line];
-  if (!unit_->has_line_offset || unit_->line_offset >= size) {
+  if (unit_->line_offset >= size) {
     plain_error(on_error_, data_, "unit line offset out of range", 0);
     return 0;
   }

@@ -128,10 +128,8 @@ void note_unit_attribute(dwarf_unit *unit, uint64_t name, const attribute_value 
     *comp_dir_value = value;
     break;
   case dw::at_stmt_list:
-    if (offset) {
+    if (offset)
       unit->line_offset = value.number;
-      unit->has_line_offset = true;
-    }
     break;
   case dw::at_str_offsets_base:
     if (offset)

@@ -380,3 +380,53 @@ TEST(DwarfLines, StateMachine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DwarfLines, ProgramsThatCannotBeUsed) {
+  program rows;
+  rows.set_address(0x1000).copy().advance_pc(0x10).end_sequence();
+  program bad_file;
+  bad_file.set_address(0x1000).set_file(5).copy().end_sequence();
+  line_shape v5;
+  v5.version = 5;
+  auto written = [](const line_shape &shape, const std::vector<std::string> &directories,
+                    const std::vector<line_file> &files, const bytes &p) {
+    bytes out;
+    line_program(out, shape, directories, files, p);
+    return out;
+  };
+  struct unusable_case {
+    const char *name;
+    bytes line;
+    std::string message; // up to the offset
+    int errnum;
+  } cases[] = {
+      {"no program", bytes{}, "unit line offset out of range", 0},
+      {"version 6", bytes().u32(6).u16(6).u32(0),
+       "unsupported line number version in .debug_line at 6", -1},
+      {"segment selectors", bytes().u32(8).u16(5).u8(8).u8(1).u32(0),
+       "non-zero segment_selector_size not supported in .debug_line at 8", -1},
+      {"file number", written(line_shape{}, {}, {{"/a.c", 0}}, bad_file),
+       "invalid file number in line number program in .debug_line at ", 0},
+      {"directory index", written(line_shape{}, {"/d"}, {{"a.c", 2}}, rows),
+       "invalid directory index in line number program header in .debug_line at ", 0},
+      {"no rows", written(v5, {"/d"}, {{"a.c", 0}}, program()), "", 0},
+  };
+  for (const unusable_case &c : cases) {
+    harness h;
+    write_unit_die(h, 4, "/u.c", 0x1000, 0x100);
+    h.lines() = c.line;
+    ASSERT_EQ(h.build(), 1) << c.name;
+    EXPECT_EQ(h.lookup(0x1000), (std::vector<frame>{{"(null)", 0, "(null)"}})) << c.name;
+    // Read once: the second lookup reports nothing new.
+    EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"(null)", 0, "(null)"}})) << c.name;
+    ASSERT_EQ(h.errors.size(), c.message.empty() ? 0u : 1u) << c.name;
+    if (!c.message.empty()) {
+      EXPECT_EQ(h.errors[0].substr(0, c.message.size()), c.message) << c.name;
+      EXPECT_EQ(h.errnums[0], c.errnum) << c.name;
+    }
+  }
+}
+
+} // namespace
