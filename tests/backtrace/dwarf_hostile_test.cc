@@ -115,3 +115,42 @@ TEST(DwarfHostile, AbsoluteNamesInVersionFiveTables) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DwarfAlternate, NamesFromTheSupplementaryFile) {
+  harness alternate;
+  abbrev(alternate.abbrevs(), 1, tag_compile_unit, true, {{at_name, form_string}});
+  abbrev(alternate.abbrevs(), 2, tag_subprogram, false, {{at_name, form_string}}).u8(0);
+  alternate[framewalk::debug_str].str("").str("alt_string");
+  bytes alternate_dies;
+  alternate_dies.uleb(1).str("alt.c");
+  const uint64_t origin = 11 + alternate_dies.size();
+  alternate_dies.uleb(2).str("alt_origin").uleb(0);
+  unit(alternate.info(), 4, false, 0, alternate_dies);
+  ASSERT_EQ(alternate.build(), 1);
+
+  bytes a;
+  abbrev(a, 2, tag_subprogram, false,
+         {{at_name, 0x1f21}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  abbrev(a, 3, tag_subprogram, false,
+         {{at_abstract_origin, 0x1f20}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  bytes d;
+  d.uleb(2).u32(1).u64(0x1000).u32(0x10);
+  d.uleb(3).u32(origin).u64(0x1020).u32(0x10);
+  struct alternate_case {
+    bool with_alternate;
+    std::string at_string;
+    std::string at_origin;
+  } cases[] = {{true, "alt_string", "alt_origin"}, {false, "(null)", "(null)"}};
+  for (const alternate_case &c : cases) {
+    harness h;
+    write_unit(h, a, d);
+    ASSERT_EQ(h.build(0, c.with_alternate ? alternate.module : nullptr), 1);
+    EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, c.at_string}}));
+    EXPECT_EQ(h.lookup(0x1024), (std::vector<frame>{{"/n.c", 7, c.at_origin}}));
+    EXPECT_EQ(h.errors, std::vector<std::string>{});
+  }
+}
+
+} // namespace
