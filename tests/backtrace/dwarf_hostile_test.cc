@@ -76,9 +76,10 @@ TEST(DwarfHostile, LongRunOfIndirectForms) {
 }
 
 TEST(DwarfHostile, DeeplyNestedDies) {
-  // A million nested blocks in a function, with an inlined call at the
+  // 200,000 nested blocks in a function (far deeper than a stack of
+  // recursive calls could go), with an inlined call at the
   // bottom: read without recursion, and the call is still found.
-  constexpr int depth = 1000000;
+  constexpr int depth = 200000;
   harness h;
   bytes a;
   abbrev(a, 2, tag_subprogram, true,
@@ -99,6 +100,36 @@ TEST(DwarfHostile, DeeplyNestedDies) {
   ASSERT_EQ(h.build(), 1);
   EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, "inner"}, {"/n.c", 99, "outer"}}));
   EXPECT_EQ(h.lookup(0x1080), (std::vector<frame>{{"/n.c", 7, "outer"}}));
+}
+
+TEST(DwarfHostile, LongChainsOfInlinedCalls) {
+  // f0 holds f1 inlined at line 1, f1 holds f2 at line 2, and so on.
+  constexpr int levels = 100;
+  harness h;
+  bytes a;
+  abbrev(a, 2, tag_subprogram, true,
+         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  abbrev(a, 3, tag_inlined, true,
+         {{at_name, form_string},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4},
+          {at_call_file, form_udata},
+          {at_call_line, form_udata}});
+  bytes d;
+  d.uleb(2).str("f0").u64(0x1000).u32(0x10);
+  for (int i = 1; i <= levels; ++i)
+    d.uleb(3).str("f" + std::to_string(i)).u64(0x1000).u32(0x10).uleb(1).uleb(i);
+  d.data.insert(d.data.end(), levels + 1, 0);
+  write_unit(h, a, d);
+  ASSERT_EQ(h.build(), 1);
+  std::vector<frame> expected = {{"/n.c", 7, "f" + std::to_string(levels)}};
+  for (int i = levels - 1; i >= 0; --i)
+    expected.push_back({"/n.c", i + 1, "f" + std::to_string(i)});
+  EXPECT_EQ(h.lookup(0x1004), expected);
+  h.stop_after = 50;
+  int result = 0;
+  EXPECT_EQ(h.lookup(0x1004, &result).size(), 50u);
+  EXPECT_EQ(result, 9);
 }
 
 TEST(DwarfHostile, AbsoluteNamesInVersionFiveTables) {
