@@ -31,10 +31,10 @@ bool hook_stringslice_consttree_stringslice_consttree_unreachable(string_slice, 
   wox_unreachable();
 }
 
-const common_target_hook_table common_target_hooks = {
-    target_option_handler,
+common_target_hook_table common_target_hooks = {
+    nullptr,
     hook_void_option_valuesp,
-    target_option_level_table,
+    nullptr,
     0,
     hook_int_option_valuesp_2,
     hook_bool_bool_option_valuesp_false,

@@ -2,17 +2,21 @@
 // the driver and option processing share.
 #pragma once
 
-#include "common/config/aarch64/target-option-stubs.h"
 #include "string-slice.h"
 #include "vec.h"
 
 #include <cstdint>
 
 struct driver_switch;
+struct option_values;
+struct decoded_option;
+struct default_option_row;
 class rtx_insn;
 union tree_node;
 using const_tree = const tree_node *;
 
+// The two option entries are null here: option processing fills them in
+// before main runs, so that this library names no option code.
 struct common_target_hook_table {
   // The target's handler for its own options.
   bool (*handle_option)(option_values *values, option_values *set, const decoded_option *decoded);
@@ -39,7 +43,7 @@ struct common_target_hook_table {
   bool always_strip_dotdot;
 };
 
-extern const common_target_hook_table common_target_hooks;
+extern common_target_hook_table common_target_hooks;
 
 // Default hooks.
 void hook_void_option_valuesp(option_values *values);

@@ -5,9 +5,10 @@
 namespace {
 
 TEST(CommonTargetHooksTest, Slots) {
-  EXPECT_EQ(common_target_hooks.handle_option, &target_option_handler);
-  EXPECT_EQ(common_target_hooks.option_optimization_table, target_option_level_table);
-  EXPECT_EQ(common_target_hooks.option_optimization_table[0].level, 0) << "ends at once";
+  // The option entries are option processing's to fill; this program does
+  // not link it.
+  EXPECT_EQ(common_target_hooks.handle_option, nullptr);
+  EXPECT_EQ(common_target_hooks.option_optimization_table, nullptr);
   EXPECT_EQ(common_target_hooks.default_target_flags, 0u);
   EXPECT_EQ(common_target_hooks.except_unwind_info(nullptr), 2);
   EXPECT_FALSE(common_target_hooks.supports_split_stack(true, nullptr));
@@ -17,7 +18,6 @@ TEST(CommonTargetHooksTest, Slots) {
   EXPECT_FALSE(common_target_hooks.unwind_tables_default);
   EXPECT_TRUE(common_target_hooks.have_named_sections);
   EXPECT_FALSE(common_target_hooks.always_strip_dotdot);
-  EXPECT_TRUE(common_target_hooks.handle_option(nullptr, nullptr, nullptr));
   common_target_hooks.option_init_struct(nullptr);
 }
 
@@ -33,10 +33,11 @@ using DefaultHooksDeathTest = testing::Test;
 TEST(DefaultHooksDeathTest, UnreachableHooks) {
   EXPECT_EXIT(hook_int_rtx_insn_unreachable(nullptr), testing::KilledBySignal(SIGABRT),
               "internal compiler error: in hook_int_rtx_insn_unreachable");
-  EXPECT_EXIT(hook_stringslice_consttree_stringslice_consttree_unreachable(string_slice(), nullptr,
-                                                                           string_slice(), nullptr),
-              testing::KilledBySignal(SIGABRT),
-              "internal compiler error: in hook_stringslice_consttree_stringslice_consttree_unreachable");
+  EXPECT_EXIT(
+      hook_stringslice_consttree_stringslice_consttree_unreachable(string_slice(), nullptr,
+                                                                   string_slice(), nullptr),
+      testing::KilledBySignal(SIGABRT),
+      "internal compiler error: in hook_stringslice_consttree_stringslice_consttree_unreachable");
 }
 
 } // namespace

@@ -8,7 +8,6 @@ list(APPEND wox_core_sources block-pool.cc)
 # Containers, sorting, bitmaps, spelling suggestions, statistics, hooks,
 # contract checks.
 list(APPEND wox_core_sources
-  common/config/aarch64/target-option-stubs.cc
   dump-helpers.cc
   hash-table.cc
   hooks.cc

@@ -1,5 +1,6 @@
 // Reporting one diagnostic: whether it is shown and as which kind, counting,
 // groups and nesting, the hand-over to every sink, and what happens after.
+#include "build-config.h"
 #include "diagnostic-core.h"
 #include "diagnostics/buffering.h"
 #include "diagnostics/context.h"
@@ -14,10 +15,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-
-#ifndef WOX_BUG_REPORT_URL
-#define WOX_BUG_REPORT_URL "<https://wox-compiler.org/bugs/>"
-#endif
 
 namespace diagnostics {
 

@@ -20,6 +20,13 @@ inline constexpr uint32_t OPTION_SEPARATE = 1u << 23;
 inline constexpr uint32_t OPTION_UNDOCUMENTED = 1u << 24;
 inline constexpr uint32_t OPTION_NOT_RECORDED = 1u << 25;
 
+// The class words of flag bits 16 to 25, as the definitions and the tools
+// spell them.
+inline constexpr size_t OPTION_CLASS_WORD_COUNT = 10;
+inline constexpr const char *option_class_words[OPTION_CLASS_WORD_COUNT] = {
+    "params", "warning", "optimization", "driver",       "target",
+    "common", "joined",  "separate",     "undocumented", "not-recorded"};
+
 // How an option sets its variable.
 enum option_variable_kind : uint32_t {
   VAR_INTEGER,   // int (64 bits with wide_variable) holding the value
@@ -31,6 +38,16 @@ enum option_variable_kind : uint32_t {
   VAR_ENUM,      // written through the enumeration's set accessor
   VAR_DEFERRED,  // appended to the shared deferred-options vector
 };
+
+// The kinds by number: the word of the definitions and the constant.
+struct option_variable_kind_name {
+  const char *word;
+  const char *constant;
+};
+inline constexpr option_variable_kind_name option_variable_kind_names[] = {
+    {"integer", "VAR_INTEGER"}, {"equal", "VAR_EQUAL"},      {"bit-clear", "VAR_BIT_CLEAR"},
+    {"bit-set", "VAR_BIT_SET"}, {"size", "VAR_SIZE"},        {"string", "VAR_STRING"},
+    {"enum", "VAR_ENUM"},       {"deferred", "VAR_DEFERRED"}};
 
 // One row of option_table; a row's position is the option's code.
 struct option_descriptor {
@@ -94,6 +111,16 @@ struct prefix_remap_row {
   const char *new_prefix;
   bool needs_more; // at least one character must follow the prefix
   bool negated;    // the option is used in its negative form
+};
+
+// One row of an optimisation-level table: the rule that enables the option at
+// a level (0 ends the table), the option's code, its argument (none in the
+// tables of this system) and the value it is given.
+struct default_option_row {
+  int32_t level;
+  uint32_t option_index;
+  const char *argument;
+  int32_t value;
 };
 
 // The first prefix_remap_table row, in table order, whose old prefix starts

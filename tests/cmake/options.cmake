@@ -1,7 +1,13 @@
 # Tests of option processing (program options_test).
 
 # Generated option table, enumerations and prefix remapping.
-list(APPEND wox_options_tests options/option_table_test.cc options/option_enums_test.cc)
+list(APPEND wox_options_tests options/option_table_test.cc options/option_enums_test.cc
+  options/option_lists_test.cc)
+
+
+# Options record, decoding and handling.
+list(APPEND wox_options_tests options/opts_decode_test.cc options/opts_probe_test.cc
+  options/opts_record_test.cc)
 
 
 # The generator itself.

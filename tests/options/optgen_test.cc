@@ -20,7 +20,8 @@ protected:
   int run(const std::string &definitions) {
     scratch_.write("test.opt", definitions);
     std::string command = std::string(WOX_OPTGEN_PATH) + " " + (scratch_ / "options.h") + " " +
-                          (scratch_ / "options.cc") + " " + file() + " 2>&1";
+                          (scratch_ / "options.cc") + " " + (scratch_ / "option-implications.cc") +
+                          " " + file() + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     output_.clear();
     char buf[4096];
@@ -53,11 +54,16 @@ const char *const small_table = R"(# A small table.
 -fcolor common alias=-fcolor= alias-arg="always" negative-alias-arg="never"
 -fold common removed
 -Wsize= joined common warning byte-size wide var=size kind=size range=0..100 help="-Wsize=<n>\tSize."
-enum color heading="Colours:"
+enum color index=0 heading="Colours:"
   value "always" 1
   value "never" 0
 remap "-fno-" new="-f" negated
 field level int init=3
+level suite 3 -gpubnames
+level target 1 -fcolor= value=0
+implies -gpubnames -gno-pubnames when-all=-gpubnames
+implies -fcolor= -gpubnames
+implies -g lang=C,ObjC
 expect rows 8
 expect class driver 3
 expect ring 2
@@ -102,6 +108,34 @@ TEST_F(OptgenTest, GeneratesTheTables) {
             std::string::npos)
       << s;
   EXPECT_NE(s.find("{\"-fno-\", nullptr, \"-f\", false, true},"), std::string::npos) << s;
+  EXPECT_NE(s.find("const default_option_row suite_option_level_table[] = {\n"
+                   "    {3, OPT_gpubnames, nullptr, 1},\n    {0, 0, nullptr, 0},\n};"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("const default_option_row target_option_level_table[] = {\n"
+                   "    {1, OPT_fcolor_, nullptr, 0},\n    {0, 0, nullptr, 0},\n};"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(h.find("SUITE_LEVEL_ROW_COUNT = 1;"), std::string::npos) << h;
+
+  std::string i = generated("option-implications.cc");
+  EXPECT_NE(i.find("  case OPT_gpubnames:\n    if (!opts_set->pub)\n"
+                   "      apply_generated_option(opts, opts_set, OPT_gno_pubnames, nullptr, "
+                   "(opts->pub) ? 1 : 0,"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("  case OPT_fcolor_:\n    if (!opts_set->pub)\n"
+                   "      apply_generated_option(opts, opts_set, OPT_gpubnames, nullptr, value,"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("const unsigned c_option_auto_triggers[] = {OPT_g, OPTION_COUNT};"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("const unsigned objc_option_auto_triggers[] = {OPT_g, OPTION_COUNT};"),
+            std::string::npos)
+      << i;
+  EXPECT_NE(i.find("  return c_handle_option_auto(opts, opts_set, decoded"), std::string::npos)
+      << i;
 }
 
 TEST_F(OptgenTest, RefusesInconsistentDefinitions) {
@@ -116,13 +150,25 @@ TEST_F(OptgenTest, RefusesInconsistentDefinitions) {
       {"-a cancels=-b\n-b\n", 1, "the ring of '-a' does not close"},
       {"-a var=x\n-b joined var=x kind=string\n", 2,
        "variable 'x' is const char * here but int at "},
-      {"-a joined var=x kind=enum enum=e\nenum e\n  value \"b\" 1\n  value \"a\" 0\n", 4,
+      {"-a joined var=x kind=enum enum=e\nenum e index=0\n  value \"b\" 1\n  value \"a\" 0\n", 4,
        "values of 'e' are not in byte order of their text"},
-      {"-a joined var=x kind=enum enum=e\nenum e\n  value \"a\" 1 canonical\n  value \"b\" 1\n", 3,
-       "'a' shares its value with 'b', so neither can be canonical"},
-      {"-a joined var=x kind=enum enum=e value=1\nenum e\n  value \"a\" 1 set=1\n", 2,
+      {"-a joined var=x kind=enum enum=e\nenum e index=0\n  value \"a\" 1 canonical\n  value \"b\" "
+       "1\n",
+       3, "'a' shares its value with 'b', so neither can be canonical"},
+      {"-a joined var=x kind=enum enum=e value=1\nenum e index=0\n  value \"a\" 1 set=1\n", 2,
        "the sets of 'e' must run without gap from 1 to at least 2"},
       {"-a range=0..2 var=x\n", 1, "'-a': a range needs an unsigned or wide argument"},
+      {"-a kind=string\n", 1, "'-a': a string option takes an argument"},
+      {"-a joined kind=enum enum=e\nenum e index=0\n  value \"a\" 0\n", 1,
+       "'-a': a enum option needs a variable"},
+      {"enum e index=1\n  value \"a\" 0\n", 1, "enumeration 'e' has index 1 where 0 is next"},
+      {"enum e\n", 1, "enumeration 'e' without index=N"},
+      {"-a init=010 var=x\n-b init=8 var=x\n", 2, "variable 'x' has two different initial values"},
+      {"-a\nlevel suite 12 -a\n", 2, "level rules run from 1 to 11"},
+      {"-a\nlevel suite 3 -b\n", 2, "level option '-b' is not an option"},
+      {"-a\n-b\nimplies -a -b\n", 3, "implied option '-b' has no variable"},
+      {"-a var=x\nimplies -a -a lang=C\n", 2,
+       "an implication names either an implied option or the languages of a trigger"},
       {"-a frobnicate\n", 1, "unknown attribute 'frobnicate'"},
       {"-a help=\"open\n", 1, "unterminated string"},
       {"-a+b\n-axb\n", 0, "have the same code name OPT_axb"},

@@ -1,4 +1,5 @@
 // Tests of the enumerations and of the prefix remapping table.
+#include "option-rows.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-const option_descriptor &row(const char *text) {
-  for (unsigned i = 0; i < OPTION_COUNT; i++)
-    if (std::strcmp(option_table[i].option_text, text) == 0)
-      return option_table[i];
-  ADD_FAILURE() << "no option " << text;
-  return option_table[0];
-}
 
 const enum_descriptor &enum_of(const char *option) {
   const option_descriptor &r = row(option);

@@ -1,27 +1,15 @@
 // Tests of the generated option table.
+#include "option-rows.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The row of an option text, found by a plain scan so that the tests do not
-// lean on the order they check.
-unsigned code_of(const char *text) {
-  for (unsigned i = 0; i < OPTION_COUNT; i++)
-    if (std::strcmp(option_table[i].option_text, text) == 0)
-      return i;
-  ADD_FAILURE() << "no option " << text;
-  return OPTION_COUNT;
-}
-
-const option_descriptor &row(const char *text) {
-  return option_table[code_of(text)];
-}
 
 size_t count_rows(bool (*pred)(const option_descriptor &, unsigned)) {
   size_t n = 0;
@@ -157,6 +145,52 @@ TEST(OptionTable, MessagesAndHelp) {
   EXPECT_STREQ(row("-fhandle-exceptions").warning_message,
                "%<-fhandle-exceptions%> has been renamed %<-fexceptions%> (and is now on by "
                "default)");
+}
+
+// The option's name in words: "-fno-tree-ccp" and "-ftree-ccp=" read
+// "tree ccp".
+std::string name_in_words(const char *text) {
+  std::string name = text;
+  size_t start = name.find_first_not_of('-');
+  if (start < name.size() && std::strchr("fWmg", name[start]))
+    start++;
+  if (name.compare(start, 3, "no-") == 0)
+    start += 3;
+  std::string words;
+  for (size_t i = start; i < name.size(); i++)
+    words += name[i] == '-' ? ' ' : char(std::tolower(static_cast<unsigned char>(name[i])));
+  while (!words.empty() && words.back() == '=')
+    words.pop_back();
+  return words;
+}
+
+TEST(OptionTable, HelpSaysWhatTheOptionDoes) {
+  // A help text that only restates the option's name tells the reader
+  // nothing; these are the shapes such texts take.
+  const char *const hollow[] = {"warn about %s.",
+                                "enable %s.",
+                                "enable the %s optimization.",
+                                "set the %s setting.",
+                                "%s.",
+                                "enable the %s mode.",
+                                "enable the %s code generation option.",
+                                "dump %s.",
+                                "set the level or limit of the %s warning."};
+  for (unsigned i = 0; i < OPTION_COUNT; i++) {
+    const char *help = option_table[i].help;
+    if (!help)
+      continue;
+    const char *tab = std::strchr(help, '\t');
+    std::string text = tab ? tab + 1 : help;
+    for (char &c : text)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string words = name_in_words(option_table[i].option_text);
+    for (const char *shape : hollow) {
+      char restated[512];
+      std::snprintf(restated, sizeof restated, shape, words.c_str());
+      EXPECT_NE(text, restated) << option_table[i].option_text;
+    }
+  }
 }
 
 TEST(OptionTable, BackChainsLinkTheLongestJoinedPrefix) {
@@ -301,8 +335,25 @@ TEST(OptionTable, VariablesAndKinds) {
   EXPECT_EQ(kinds[VAR_SIZE], 6u);
   EXPECT_EQ(kinds[VAR_ENUM], 85u);
   EXPECT_EQ(kinds[VAR_DEFERRED], 21u);
-  // Integer and string rows together; see the definitions for the split.
-  EXPECT_EQ(kinds[VAR_INTEGER] + kinds[VAR_STRING], 2162u);
+  EXPECT_EQ(kinds[VAR_INTEGER], 1877u);
+  // Every argument-taking row that is neither unsigned, enumerated, a size
+  // nor deferred reads its argument as text, with or without a variable.
+  EXPECT_EQ(kinds[VAR_STRING], 285u);
+  size_t text_rows_without_variable = 0;
+  for (unsigned i = 0; i < OPTION_COUNT; i++) {
+    const option_descriptor &r = option_table[i];
+    bool takes_argument = r.flags & (OPTION_JOINED | OPTION_SEPARATE);
+    if (!takes_argument)
+      EXPECT_NE(r.variable_kind, VAR_STRING) << r.option_text;
+    else if (!r.unsigned_integer && r.variable_kind != VAR_ENUM && r.variable_kind != VAR_SIZE &&
+             r.variable_kind != VAR_DEFERRED)
+      EXPECT_EQ(r.variable_kind, VAR_STRING) << r.option_text;
+    text_rows_without_variable +=
+        r.variable_kind == VAR_STRING && r.variable_offset == NO_VARIABLE_OFFSET;
+  }
+  EXPECT_EQ(text_rows_without_variable, 88u);
+  for (const char *text : {"-D", "-O", "-g", "-Werror=", "-fsanitize=", "--output="})
+    EXPECT_EQ(row(text).variable_kind, VAR_STRING) << text;
 
   EXPECT_EQ(row("-fpic").variable_offset, row("-fPIC").variable_offset);
   EXPECT_EQ(row("-fpic").variable_value, 1);

@@ -11,6 +11,7 @@
 //   help.
 // Strings are printed in double quotes with \t, \n, \" and \\ escapes, or
 // as "null".  An unknown TEXT prints "unknown" and exits with status 1.
+#include "probe-quote.h"
 #include "probe.h"
 
 #include "options.h"
@@ -22,29 +23,8 @@ namespace {
 
 void print_string(const char *field, const char *text) {
   std::printf("%s: ", field);
-  if (!text) {
-    std::puts("null");
-    return;
-  }
-  std::putchar('"');
-  for (const char *p = text; *p; p++) {
-    switch (*p) {
-    case '\t':
-      std::fputs("\\t", stdout);
-      break;
-    case '\n':
-      std::fputs("\\n", stdout);
-      break;
-    case '"':
-    case '\\':
-      std::putchar('\\');
-      std::putchar(*p);
-      break;
-    default:
-      std::putchar(*p);
-    }
-  }
-  std::puts("\"");
+  probe::print_quoted(text);
+  std::putchar('\n');
 }
 
 const char *code_text(unsigned code) {
@@ -52,19 +32,13 @@ const char *code_text(unsigned code) {
 }
 
 void print_row(unsigned code) {
-  static const char *const class_names[] = {
-      "params", "warning", "optimization", "driver",       "target",
-      "common", "joined",  "separate",     "undocumented", "not-recorded"};
-  static const char *const kind_names[] = {"VAR_INTEGER", "VAR_EQUAL",   "VAR_BIT_CLEAR",
-                                           "VAR_BIT_SET", "VAR_SIZE",    "VAR_STRING",
-                                           "VAR_ENUM",    "VAR_DEFERRED"};
   const option_descriptor &row = option_table[code];
   std::printf("code: %u\n", code);
   print_string("text", row.option_text);
   std::printf("flags: 0x%08x", row.flags);
   for (unsigned bit = 16; bit < 26; bit++)
     if (row.flags & (1u << bit))
-      std::printf(" %s", class_names[bit - 16]);
+      std::printf(" %s", option_class_words[bit - 16]);
   std::printf("\nlanguages: ");
   bool any = false;
   for (unsigned l = 0; l < LANGUAGE_COUNT; l++)
@@ -112,7 +86,7 @@ void print_row(unsigned code) {
     std::printf("variable: none\n");
   else
     std::printf("variable: offset %u\n", row.variable_offset);
-  std::printf("kind: %s\nvalue: %lld\n", kind_names[row.variable_kind],
+  std::printf("kind: %s\nvalue: %lld\n", option_variable_kind_names[row.variable_kind].constant,
               static_cast<long long>(row.variable_value));
   if (row.variable_kind == VAR_ENUM)
     std::printf("enum: %u\n", row.enum_index);

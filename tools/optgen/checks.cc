@@ -55,8 +55,13 @@ private:
         bad("alias arguments without an alias target");
       if (def.negative_alias_argument && !def.alias_argument)
         bad("negative alias argument without a positive one");
-      if (def.kind != var_kind::integer && def.variable.empty() && def.alias == alias_kind::none)
+      // An argument's kind says how the argument is read, so a row that only
+      // passes its text on (-D, -Werror=, --output=) is a string row too.
+      if (def.kind != var_kind::integer && def.kind != var_kind::string && def.variable.empty() &&
+          def.alias == alias_kind::none)
         bad(std::string("a ") + var_kind_name(def.kind) + " option needs a variable");
+      if (def.kind == var_kind::string && !def.joined && !def.separate)
+        bad("a string option takes an argument");
       if ((def.kind == var_kind::enumeration) != !def.enumeration.empty())
         bad("enumerations go with kind=enum");
       if (def.kind == var_kind::enumeration && (def.value < 0 || def.value > 2))
@@ -207,6 +212,16 @@ private:
       values += static_cast<int64_t>(e.values.size());
     n["enum-values"] = values;
     n["remaps"] = static_cast<int64_t>(defs_.remaps.size());
+    n["level suite"] = n["level target"] = n["implications"] = 0;
+    for (const level_row &row : table_.levels)
+      n[row.def->target ? "level target" : "level suite"]++;
+    std::set<uint32_t> triggers;
+    for (const implication_row &row : table_.implications) {
+      n["implications"] += row.implied >= 0;
+      if (row.implied >= 0)
+        triggers.insert(row.trigger);
+    }
+    n["implication triggers"] = static_cast<int64_t>(triggers.size());
     return n;
   }
 

@@ -11,19 +11,18 @@
 
 #include "portability/char-classes.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace optgen {
 
 const char *const language_names[16] = {
     "Ada",     "DezURED", "RarUdi", "Algol68", "C",        "C++",  "Cobol",  "D",
     "Fortran", "Go",      "LTO",    "LTOView", "Modula-2", "ObjC", "ObjC++", "Rust"};
-
-const char *const class_words[class_word_count] = {
-    "params", "warning", "optimization", "driver",       "target",
-    "common", "joined",  "separate",     "undocumented", "not-recorded"};
 
 const char *const switch_words[switch_word_count] = {"disabled",
                                                      "",
@@ -41,8 +40,12 @@ const char *const switch_words[switch_word_count] = {"disabled",
 
 namespace {
 
-const char *const kind_words[] = {"integer", "equal",  "bit-clear", "bit-set",
-                                  "size",    "string", "enum",      "deferred"};
+int kind_index(const std::string &word) {
+  for (size_t i = 0; i < std::size(option_variable_kind_names); i++)
+    if (word == option_variable_kind_names[i].word)
+      return int(i);
+  return -1;
+}
 
 // The position of WORD in the list, or -1.
 template <size_t N> int word_index(const char *const (&words)[N], const std::string &word) {
@@ -140,12 +143,18 @@ private:
   source_pos pos_;
 };
 
+// Numbers are decimal, with an optional '-'; "010" is ten.
 bool parse_int(const std::string &text, int64_t &out) {
-  if (text.empty())
+  size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (digits == text.size())
     return false;
+  for (size_t i = digits; i < text.size(); i++)
+    if (!is_digit_char(text[i]))
+      return false;
+  errno = 0;
   char *end = nullptr;
-  long long v = std::strtoll(text.c_str(), &end, 0);
-  if (*end != '\0')
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno == ERANGE)
     return false;
   out = v;
   return true;
@@ -158,6 +167,29 @@ bool parse_range(const std::string &text, std::pair<int32_t, int32_t> &out) {
       !parse_int(text.substr(dots + 2), hi) || lo < INT32_MIN || hi > INT32_MAX || lo > hi)
     return false;
   out = {static_cast<int32_t>(lo), static_cast<int32_t>(hi)};
+  return true;
+}
+
+// The words of a comma-separated list.
+std::vector<std::string> split_commas(const std::string &text) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    words.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos)
+      return words;
+    start = comma + 1;
+  }
+}
+
+bool read_languages(line_reader &in, const std::string &list, uint32_t &languages) {
+  for (const std::string &name : split_commas(list)) {
+    int found = word_index(language_names, name);
+    if (found < 0)
+      return in.fail("unknown language '" + name + "'");
+    languages |= 1u << found;
+  }
   return true;
 }
 
@@ -192,19 +224,8 @@ bool read_option(line_reader &in, const std::vector<token> &tokens, definitions 
     const std::string &v = t.value;
     int64_t number;
     if (k == "lang") {
-      size_t start = 0;
-      while (start <= v.size()) {
-        size_t comma = v.find(',', start);
-        std::string name =
-            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int found = word_index(language_names, name);
-        if (found < 0)
-          return in.fail("unknown language '" + name + "'");
-        def.languages |= 1u << found;
-        if (comma == std::string::npos)
-          break;
-        start = comma + 1;
-      }
+      if (!read_languages(in, v, def.languages))
+        return false;
     } else if (k == "alias") {
       def.alias = alias_kind::option;
       def.alias_target = v;
@@ -217,7 +238,7 @@ bool read_option(line_reader &in, const std::vector<token> &tokens, definitions 
     } else if (k == "var") {
       def.variable = v;
     } else if (k == "kind") {
-      int found = word_index(kind_words, v);
+      int found = kind_index(v);
       if (found < 0)
         return in.fail("unknown variable kind '" + v + "'");
       def.kind = static_cast<var_kind>(found);
@@ -279,19 +300,24 @@ bool read_enum_value(line_reader &in, const std::vector<token> &tokens, definiti
 
 bool read_enum(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
   if (tokens.size() < 2 || tokens[1].has_value || tokens[1].quoted)
-    return in.fail("expected: enum NAME [heading=\"...\"] [unknown=\"...\"]");
+    return in.fail("expected: enum NAME index=N [heading=\"...\"] [unknown=\"...\"]");
   enum_def e;
   e.pos = in.pos();
   e.name = tokens[1].key;
   for (size_t i = 2; i < tokens.size(); i++) {
     const token &t = tokens[i];
-    if (t.key == "heading" && t.has_value)
+    int64_t number;
+    if (t.key == "index" && t.has_value && parse_int(t.value, number) && number >= 0)
+      e.index = static_cast<int>(number);
+    else if (t.key == "heading" && t.has_value)
       e.heading = t.value;
     else if (t.key == "unknown" && t.has_value)
       e.unknown_message = t.value;
     else
       return in.fail("unknown enumeration attribute '" + t.key + "'");
   }
+  if (e.index < 0)
+    return in.fail("enumeration '" + e.name + "' without index=N");
   defs.enums.push_back(std::move(e));
   return true;
 }
@@ -349,6 +375,52 @@ bool read_field(line_reader &in, const std::vector<token> &tokens, definitions &
   return true;
 }
 
+bool read_level(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
+  level_def level;
+  level.pos = in.pos();
+  int64_t rule;
+  if (tokens.size() < 4 || (tokens[1].key != "suite" && tokens[1].key != "target") ||
+      !parse_int(tokens[2].key, rule) || tokens[3].key.empty() || tokens[3].key[0] != '-')
+    return in.fail("expected: level suite|target RULE OPTION [value=N]");
+  if (rule < 1 || rule > 11)
+    return in.fail("level rules run from 1 to 11");
+  level.target = tokens[1].key == "target";
+  level.rule = static_cast<int>(rule);
+  level.option = tokens[3].key;
+  for (size_t i = 4; i < tokens.size(); i++) {
+    if (tokens[i].key == "value" && tokens[i].has_value && parse_int(tokens[i].value, rule))
+      level.value = rule;
+    else
+      return in.fail("unknown level attribute '" + tokens[i].key + "'");
+  }
+  defs.levels.push_back(std::move(level));
+  return true;
+}
+
+bool read_implication(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
+  implication_def implication;
+  implication.pos = in.pos();
+  if (tokens.size() < 3 || tokens[1].has_value || tokens[1].key.empty() || tokens[1].key[0] != '-')
+    return in.fail("expected: implies TRIGGER (OPTION [when-all=A,B] | lang=NAME,...)");
+  implication.trigger = tokens[1].key;
+  for (size_t i = 2; i < tokens.size(); i++) {
+    const token &t = tokens[i];
+    if (!t.has_value && !t.quoted && !t.key.empty() && t.key[0] == '-' && !implication.implied)
+      implication.implied = t.key;
+    else if (t.key == "when-all" && t.has_value)
+      implication.when_all = split_commas(t.value);
+    else if (t.key == "lang" && t.has_value) {
+      if (!read_languages(in, t.value, implication.languages))
+        return false;
+    } else
+      return in.fail("unknown implication attribute '" + t.key + "'");
+  }
+  if (implication.implied.has_value() == (implication.languages != 0))
+    return in.fail("an implication names either an implied option or the languages of a trigger");
+  defs.implications.push_back(std::move(implication));
+  return true;
+}
+
 bool read_expectation(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
   expectation e;
   e.pos = in.pos();
@@ -377,7 +449,21 @@ std::optional<uint32_t> switch_bit(const std::string &word) {
 }
 
 const char *var_kind_name(var_kind kind) {
-  return kind_words[static_cast<int>(kind)];
+  return option_variable_kind_names[static_cast<int>(kind)].word;
+}
+
+bool order_enumerations(definitions &defs) {
+  std::stable_sort(defs.enums.begin(), defs.enums.end(),
+                   [](const enum_def &a, const enum_def &b) { return a.index < b.index; });
+  for (size_t i = 0; i < defs.enums.size(); i++) {
+    const enum_def &e = defs.enums[i];
+    if (e.index == static_cast<int>(i))
+      continue;
+    std::fprintf(stderr, "%s:%d: enumeration '%s' has index %d where %zu is next\n",
+                 e.pos.file.c_str(), e.pos.line, e.name.c_str(), e.index, i);
+    return false;
+  }
+  return true;
 }
 
 bool read_definitions(const std::string &file, definitions &defs) {
@@ -409,6 +495,10 @@ bool read_definitions(const std::string &file, definitions &defs) {
       ok = read_remap(in, tokens, defs);
     else if (head == "field")
       ok = read_field(in, tokens, defs);
+    else if (head == "level")
+      ok = read_level(in, tokens, defs);
+    else if (head == "implies")
+      ok = read_implication(in, tokens, defs);
     else if (head == "expect")
       ok = read_expectation(in, tokens, defs);
     else

@@ -4,6 +4,8 @@
 // documentation URLs) can come from the same place.
 #pragma once
 
+#include "options/option-table.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -57,6 +59,7 @@ struct enum_value_def {
 struct enum_def {
   source_pos pos;
   std::string name;
+  int index = -1; // the enumeration's fixed place in enum_table
   std::optional<std::string> heading;
   std::optional<std::string> unknown_message;
   std::vector<enum_value_def> values;
@@ -80,6 +83,28 @@ struct field_def {
   std::optional<int64_t> init;
 };
 
+// One row of an optimisation-level table: the option is enabled with VALUE
+// when the rule holds for the level.
+struct level_def {
+  source_pos pos;
+  bool target = false; // the target's table, else the suite's
+  int rule = 0;        // 1 to 11
+  std::string option;
+  int64_t value = 1;
+};
+
+// An option that TRIGGER turns on.  Without IMPLIED the record only names a
+// trigger of the languages in LANGUAGES, whose implied sets belong to the
+// compilers.  WHEN_ALL lists options whose variables must all be non-zero
+// for the implied value to be 1 (else 0); empty, the trigger's value passes.
+struct implication_def {
+  source_pos pos;
+  std::string trigger;
+  std::optional<std::string> implied;
+  std::vector<std::string> when_all;
+  uint32_t languages = 0;
+};
+
 struct expectation {
   source_pos pos;
   std::string what;
@@ -91,6 +116,8 @@ struct definitions {
   std::vector<enum_def> enums;
   std::vector<remap_def> remaps;
   std::vector<field_def> fields;
+  std::vector<level_def> levels;
+  std::vector<implication_def> implications;
   std::vector<expectation> expectations;
 };
 
@@ -100,9 +127,9 @@ extern const char *const language_names[16];
 // Names of the class bits (16 to 25) and of the switch bits, as written in the
 // definitions; the index is the bit number, from 16 for classes and from 0 for
 // switches (bits 1 and 2, separate_nargs, have no name).
-inline constexpr size_t class_word_count = 10;
+inline constexpr size_t class_word_count = OPTION_CLASS_WORD_COUNT;
 inline constexpr size_t switch_word_count = 13;
-extern const char *const class_words[class_word_count];
+inline constexpr const auto &class_words = option_class_words;
 extern const char *const switch_words[switch_word_count];
 std::optional<uint32_t> class_bit(const std::string &word);
 std::optional<uint32_t> switch_bit(const std::string &word);
@@ -111,5 +138,9 @@ const char *var_kind_name(var_kind kind);
 // Reads every record of FILE into DEFS; returns false after printing
 // "FILE:LINE: message" for the first malformed record.
 bool read_definitions(const std::string &file, definitions &defs);
+
+// Puts the enumerations in the order of their indexes; false after a message
+// when the indexes do not run from 0 without a gap or a repeat.
+bool order_enumerations(definitions &defs);
 
 } // namespace optgen

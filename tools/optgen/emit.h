@@ -12,5 +12,8 @@ namespace optgen {
 // be written.
 bool write_header(const option_table &table, const std::string &path);
 bool write_source(const option_table &table, const std::string &path);
+// The implied-option code: common_handle_option_auto and one function per
+// language.
+bool write_implications(const option_table &table, const std::string &path);
 
 } // namespace optgen

@@ -69,6 +69,58 @@ bool add_variable(option_table &table, std::map<std::string, int> &index, const 
   return true;
 }
 
+// The code of TEXT, or false after a message naming WHAT.
+bool find_code(const option_table &table, const std::string &text, const source_pos &pos,
+               const char *what, uint32_t &code) {
+  auto it = table.code_of.find(text);
+  if (it == table.code_of.end())
+    return report(pos, std::string(what) + " '" + text + "' is not an option");
+  code = it->second;
+  return true;
+}
+
+bool resolve_levels_and_implications(option_table &table) {
+  bool ok = true;
+  for (const level_def &def : table.defs->levels) {
+    level_row row{&def, 0};
+    if (!find_code(table, def.option, def.pos, "level option", row.code))
+      ok = false;
+    else if (table.rows[row.code].def->alias != alias_kind::none)
+      ok = report(def.pos, "level option '" + def.option + "' is an alias");
+    else
+      table.levels.push_back(row);
+  }
+  // Implied options are tested in the explicitly-set record, so they and the
+  // options whose values decide an implied value need variables.
+  auto with_variable = [&](const std::string &text, const source_pos &pos, const char *what,
+                           uint32_t &code) {
+    if (!find_code(table, text, pos, what, code))
+      return false;
+    if (table.rows[code].variable < 0)
+      return report(pos, std::string(what) + " '" + text + "' has no variable");
+    return true;
+  };
+  for (const implication_def &def : table.defs->implications) {
+    implication_row row;
+    row.def = &def;
+    bool found = find_code(table, def.trigger, def.pos, "trigger", row.trigger);
+    if (def.implied) {
+      uint32_t code = 0;
+      found &= with_variable(*def.implied, def.pos, "implied option", code);
+      row.implied = static_cast<int>(code);
+    }
+    for (const std::string &text : def.when_all) {
+      uint32_t code = 0;
+      found &= with_variable(text, def.pos, "option", code);
+      row.when_all.push_back(code);
+    }
+    if (found)
+      table.implications.push_back(std::move(row));
+    ok &= found;
+  }
+  return ok;
+}
+
 } // namespace
 
 std::string code_name(const std::string &text) {
@@ -196,6 +248,7 @@ bool build_table(const definitions &defs, option_table &table) {
     else if (def.init)
       ok = report(def.pos, "'" + def.text + "' has an initial value but no variable");
   }
+  ok &= resolve_levels_and_implications(table);
   for (const field_def &field : defs.fields) {
     if (var_index.count(field.name))
       ok = report(field.pos, "field '" + field.name + "' is also an option variable");

@@ -30,12 +30,27 @@ struct variable {
   source_pos pos;
 };
 
+// A level-table row or an implication with its options resolved to codes.
+struct level_row {
+  const level_def *def = nullptr;
+  uint32_t code = 0;
+};
+
+struct implication_row {
+  const implication_def *def = nullptr;
+  uint32_t trigger = 0;
+  int implied = -1; // code, or -1 for a trigger of the languages' own code
+  std::vector<uint32_t> when_all;
+};
+
 struct option_table {
   const definitions *defs = nullptr;
   std::vector<table_row> rows;
   std::vector<variable> variables;
-  std::map<std::string, uint32_t> code_of; // option text -> row
-  std::map<std::string, int> enum_of;      // enumeration name -> index
+  std::map<std::string, uint32_t> code_of;   // option text -> row
+  std::map<std::string, int> enum_of;        // enumeration name -> index
+  std::vector<level_row> levels;             // in definition order, both tables
+  std::vector<implication_row> implications; // in definition order
 };
 
 // Numbers of the pseudo codes that follow the rows.

@@ -1,0 +1,1 @@
+wox_benchmark(option-lookup LIBS wox_options)

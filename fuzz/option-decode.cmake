@@ -1,0 +1,1 @@
+wox_fuzz_target(option-decode LIBS wox_options)
