@@ -17,6 +17,20 @@ void write_unit(harness &h, const bytes &more_abbrevs, const bytes &dies) {
   line_program(h.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
 }
 
+// Abbreviations 2 (a subprogram with name and pcs), 3 (an inlined call
+// with name, pcs and call site) and 4 (a lexical block), all with children.
+void named_function_abbrevs(bytes &a) {
+  abbrev(a, 2, tag_subprogram, true,
+         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  abbrev(a, 3, tag_inlined, true,
+         {{at_name, form_string},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4},
+          {at_call_file, form_udata},
+          {at_call_line, form_udata}});
+  abbrev(a, 4, tag_lexical_block, true, {});
+}
+
 constexpr size_t first_die = 11 + 1 + 5 + 4 + 8 + 4;
 
 TEST(DwarfHostile, SpecificationCyclesEndWithTheNameFound) {
@@ -82,20 +96,12 @@ TEST(DwarfHostile, DeeplyNestedDies) {
   constexpr int depth = 200000;
   harness h;
   bytes a;
-  abbrev(a, 2, tag_subprogram, true,
-         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
-  abbrev(a, 3, tag_lexical_block, true, {});
-  abbrev(a, 4, tag_inlined, false,
-         {{at_name, form_string},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4},
-          {at_call_file, form_udata},
-          {at_call_line, form_udata}});
+  named_function_abbrevs(a);
   bytes d;
   d.uleb(2).str("outer").u64(0x1000).u32(0x100);
-  d.data.insert(d.data.end(), depth, 3);
-  d.uleb(4).str("inner").u64(0x1000).u32(0x10).uleb(1).uleb(99);
-  d.data.insert(d.data.end(), depth + 1, 0);
+  d.data.insert(d.data.end(), depth, 4);
+  d.uleb(3).str("inner").u64(0x1000).u32(0x10).uleb(1).uleb(99);
+  d.data.insert(d.data.end(), depth + 2, 0);
   write_unit(h, a, d);
   ASSERT_EQ(h.build(), 1);
   EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, "inner"}, {"/n.c", 99, "outer"}}));
@@ -107,14 +113,7 @@ TEST(DwarfHostile, LongChainsOfInlinedCalls) {
   constexpr int levels = 100;
   harness h;
   bytes a;
-  abbrev(a, 2, tag_subprogram, true,
-         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
-  abbrev(a, 3, tag_inlined, true,
-         {{at_name, form_string},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4},
-          {at_call_file, form_udata},
-          {at_call_line, form_udata}});
+  named_function_abbrevs(a);
   bytes d;
   d.uleb(2).str("f0").u64(0x1000).u32(0x10);
   for (int i = 1; i <= levels; ++i)
