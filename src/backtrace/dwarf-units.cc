@@ -4,6 +4,7 @@
 #include "backtrace/memory.h"
 #include "backtrace/module-list.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace framewalk {
@@ -11,7 +12,7 @@ namespace framewalk {
 void *module_alloc(backtrace_state *state, dwarf_module *module, size_t size,
                    error_callback on_error, void *data) {
   if (size > SIZE_MAX - sizeof(owned_block)) {
-    plain_error(on_error, data, "mmap", 12);
+    plain_error(on_error, data, "mmap", ENOMEM);
     return nullptr;
   }
   auto *block =
