@@ -507,13 +507,13 @@ bool common_handle_option(option_values *opts, option_values *opts_set,
     dc->m_show_cwe = value != 0;
     break;
   case OPT_fdiagnostics_show_event_links:
-    dc->m_source_printing.show_event_links_p = value != 0;
+    dc->m_source_printing.show_event_links = value != 0;
     break;
   case OPT_fdiagnostics_show_labels:
-    dc->m_source_printing.show_labels_p = value != 0;
+    dc->m_source_printing.show_labels = value != 0;
     break;
   case OPT_fdiagnostics_show_line_numbers:
-    dc->m_source_printing.show_line_numbers_p = value != 0;
+    dc->m_source_printing.show_line_numbers = value != 0;
     break;
   case OPT_fdiagnostics_show_option:
     dc->m_show_option_requested = value != 0;
