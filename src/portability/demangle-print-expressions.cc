@@ -221,8 +221,7 @@ void render_argument_list(demangle_printer &p, demangle_node *node) {
 
 void render_pack_expansion(demangle_printer &p, demangle_node *node) {
   demangle_node *pattern = node->left();
-  demangle_node *pack =
-      p.lambda_parm_count == 0 ? locate_argument_pack(p, pattern) : nullptr;
+  demangle_node *pack = p.lambda_parm_count == 0 ? locate_argument_pack(p, pattern) : nullptr;
   if (!pack) {
     render_operand(p, pattern);
     emit_text(p, "...");

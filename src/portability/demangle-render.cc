@@ -92,10 +92,10 @@ public:
     saved = saved_capacity <= std::size(small_saved)
                 ? small_saved
                 : static_cast<saved_scope *>(std::malloc(sizeof(saved_scope) * saved_capacity));
-    copies = copies_capacity <= std::size(small_copies)
-                 ? small_copies
-                 : static_cast<template_scope *>(
-                       std::malloc(sizeof(template_scope) * copies_capacity));
+    copies =
+        copies_capacity <= std::size(small_copies)
+            ? small_copies
+            : static_cast<template_scope *>(std::malloc(sizeof(template_scope) * copies_capacity));
     return saved && copies;
   }
   ~scope_tables() {

@@ -20,8 +20,7 @@ struct print_request {
 
 int print_tree(demangle_node *root, int options, void *context) {
   const print_request *request = static_cast<const print_request *>(context);
-  return render_tree_with_budget(options, root, request->sink, request->context,
-                                 request->budget);
+  return render_tree_with_budget(options, root, request->sink, request->context, request->budget);
 }
 
 // The printer's budget grows with the input, since legitimate output does.

@@ -157,8 +157,8 @@ const print_case special_cases[] = {
 };
 
 TEST(DemanglePrint, NamesAndSpecialNames) {
-  for (case_list cases : {case_list(interface_cases), case_list(name_cases),
-                          case_list(special_cases)})
+  for (case_list cases :
+       {case_list(interface_cases), case_list(name_cases), case_list(special_cases)})
     expect_cases(cases);
 }
 
@@ -297,8 +297,7 @@ const print_case closure_cases[] = {
     {"_Z1fUlTyT_E_", with_parameters, "f({lambda<typename $T0>($T0)#1})"},
     {"_Z1fUlTyTyT0_E_", with_parameters, "f({lambda<typename $T0, typename $T1>($T1)#1})"},
     {"_Z1fUlTpTyDpT_E_", with_parameters, "f({lambda<typename... $T0>(($T0)...)#1})"},
-    {"_Z1fUlTpTyTyT0_E_", with_parameters,
-     "f({lambda<typename... $T0, typename $T1>($T1)#1})"},
+    {"_Z1fUlTpTyTyT0_E_", with_parameters, "f({lambda<typename... $T0, typename $T1>($T1)#1})"},
     {"_ZN1AUlTnivE_E", with_parameters, "A::{lambda<int $N0>()#1}"},
     {"_ZN1AUlTtTyEvE_E", with_parameters, "A::{lambda<template<typename> class $TT0>()#1}"},
     {"_ZN1AUlTyT_E0_E", with_parameters, "A::{lambda<typename $T0>($T0)#2}"},

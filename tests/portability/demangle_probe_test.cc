@@ -91,7 +91,8 @@ std::string repeat(const std::string &piece, size_t count) {
 
 TEST(DemangleProbe, DemangleFromArgumentsAndStandardInput) {
   probe_run args = run_probe("demangle _Z1fv '_ZNKSt6vectorIiSaIiEE4sizeEv' _ZTV3Foo");
-  EXPECT_EQ(args.out, "f()\nstd::vector<int, std::allocator<int> >::size() const\nvtable for Foo\n");
+  EXPECT_EQ(args.out,
+            "f()\nstd::vector<int, std::allocator<int> >::size() const\nvtable for Foo\n");
   EXPECT_EQ(args.status, 0);
   probe_run lines = run_probe("demangle", "_Z1fT_\n_ZN3FooC2Ev\n_Z1fvX\n");
   EXPECT_EQ(lines.out, "\\failed\nFoo::Foo()\n\\failed\n");

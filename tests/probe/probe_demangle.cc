@@ -203,8 +203,8 @@ int probe_structor_kinds(std::span<char *const> args) {
 
 [[maybe_unused]] const bool demangle_parse_registered =
     probe::add_command({"demangle-parse", "[--options=N] [NAME...]", probe_demangle_parse});
-[[maybe_unused]] const bool demangle_registered = probe::add_command(
-    {"demangle", "[--options=N] [--java] [--chunks] [NAME...]", probe_demangle});
+[[maybe_unused]] const bool demangle_registered =
+    probe::add_command({"demangle", "[--options=N] [--java] [--chunks] [NAME...]", probe_demangle});
 [[maybe_unused]] const bool structor_kinds_registered =
     probe::add_command({"structor-kinds", "[NAME...]", probe_structor_kinds});
 
