@@ -67,7 +67,8 @@ int hex_value(char c) {
 }
 
 // With java_style, "__U" HEX "_" stands for the one character of that code
-// below 256; anything else prints as it is.
+// from 1 to 255; anything else prints as it is. A NUL would cut the string
+// form's result short.
 void render_identifier(demangle_printer &p, const demangle_node *node) {
   const char *text = node->u.text.text;
   size_t length = size_t(node->u.text.length);
@@ -81,7 +82,7 @@ void render_identifier(demangle_printer &p, const demangle_node *node) {
       unsigned value = 0;
       for (; j < length && is_hex(text[j]); ++j)
         value = value < 256 ? value * 16 + unsigned(hex_value(text[j])) : value;
-      if (j < length && text[j] == '_' && value < 256) {
+      if (j < length && text[j] == '_' && value > 0 && value < 256) {
         emit_char(p, char(value));
         i = j + 1;
         continue;
@@ -89,20 +90,6 @@ void render_identifier(demangle_printer &p, const demangle_node *node) {
     }
     emit_char(p, text[i++]);
   }
-}
-
-// Scope "::" name; a default-argument scope shows its number in between.
-void render_scoped(demangle_printer &p, demangle_node *node) {
-  render_node(p, node->left());
-  emit_text(p, java_style(p) ? "." : "::");
-  demangle_node *name = node->right();
-  if (name && name->kind == default_argument_scope) {
-    emit_text(p, "{default arg#");
-    emit_decimal(p, name->u.numbered.number + 1);
-    emit_text(p, "}::");
-    name = name->u.numbered.child;
-  }
-  render_node(p, name);
 }
 
 void render_template_instance(demangle_printer &p, demangle_node *node) {
@@ -239,7 +226,7 @@ void render_node_body(demangle_printer &p, demangle_node *node) {
     return;
   case qualified_name:
   case local_name:
-    render_scoped(p, node);
+    render_scope_and_name(p, node, false);
     return;
   case name_with_type:
     render_name_with_type(p, node);
@@ -460,6 +447,21 @@ void render_node_body(demangle_printer &p, demangle_node *node) {
 }
 
 } // namespace
+
+void render_scope_and_name(demangle_printer &p, demangle_node *node, bool past_member_qualifiers) {
+  render_node(p, node->left());
+  emit_text(p, java_style(p) ? "." : "::");
+  demangle_node *name = node->right();
+  if (name && name->kind == default_argument_scope) {
+    emit_text(p, "{default arg#");
+    emit_decimal(p, name->u.numbered.number + 1);
+    emit_text(p, "}::");
+    name = name->u.numbered.child;
+  }
+  while (past_member_qualifiers && name && is_member_qualifier(name->kind) && charge(p))
+    name = name->left();
+  render_node(p, name);
+}
 
 void render_node(demangle_printer &p, demangle_node *node) {
   if (!node || node->printing_visits > 1 || p.depth > demangle_max_print_depth) {

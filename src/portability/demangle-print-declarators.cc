@@ -46,23 +46,6 @@ void render_function_declarator(demangle_printer &p, demangle_node *function,
                                 modifier_record *list);
 void render_array_suffix(demangle_printer &p, demangle_node *array, modifier_record *list);
 
-// The name of a local entity printed where its declarator's name goes.
-void render_pending_local_name(demangle_printer &p, demangle_node *node) {
-  modifiers_cleared cleared(p);
-  render_node(p, node->left());
-  emit_text(p, java_style(p) ? "." : "::");
-  demangle_node *name = node->right();
-  if (name && name->kind == default_argument_scope) {
-    emit_text(p, "{default arg#");
-    emit_decimal(p, name->u.numbered.number + 1);
-    emit_text(p, "}::");
-    name = name->u.numbered.child;
-  }
-  while (name && is_member_qualifier(name->kind) && charge(p))
-    name = name->left();
-  render_node(p, name);
-}
-
 // Prints the unprinted records of LIST; the prefix pass leaves the member
 // qualifiers, which follow the parameter list, to the suffix pass.
 void render_pending_modifiers(demangle_printer &p, modifier_record *list, bool suffix) {
@@ -78,9 +61,11 @@ void render_pending_modifiers(demangle_printer &p, modifier_record *list, bool s
     case array_type:
       render_array_suffix(p, record->node, record->next);
       return;
-    case local_name:
-      render_pending_local_name(p, record->node);
+    case local_name: {
+      modifiers_cleared cleared(p);
+      render_scope_and_name(p, record->node, true);
       return;
+    }
     default:
       render_modifier(p, record->node);
       break;

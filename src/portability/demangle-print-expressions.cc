@@ -194,6 +194,18 @@ bool declaration_kind(const demangle_node *declaration, demangle_node_kind *kind
   return true;
 }
 
+// Folds and initializer elements have rules of their own, whether they
+// come with two operands or three.
+bool render_by_own_rule(demangle_printer &p, demangle_node *node, std::string_view code) {
+  if (code[0] == 'f')
+    render_fold(p, node);
+  else if (is_member_init_code(code))
+    render_member_init(p, node);
+  else
+    return false;
+  return true;
+}
+
 } // namespace
 
 void render_operator_token(demangle_printer &p, demangle_node *node) {
@@ -295,14 +307,8 @@ void render_binary_expression(demangle_printer &p, demangle_node *node) {
     emit_char(p, ')');
     return;
   }
-  if (code[0] == 'f') {
-    render_fold(p, node);
+  if (render_by_own_rule(p, node, code))
     return;
-  }
-  if (is_member_init_code(code)) {
-    render_member_init(p, node);
-    return;
-  }
   // A lone '>' would close a template argument list.
   bool wrap = std::string_view(op->u.op->spelling) == ">";
   if (wrap)
@@ -338,14 +344,8 @@ void render_ternary_expression(demangle_printer &p, demangle_node *node) {
     return;
   }
   demangle_node *rest = first->right();
-  if (code[0] == 'f') {
-    render_fold(p, node);
+  if (render_by_own_rule(p, node, code))
     return;
-  }
-  if (is_member_init_code(code)) {
-    render_member_init(p, node);
-    return;
-  }
   if (code == "qu") {
     render_operand(p, first->left());
     render_operator_token(p, op);

@@ -87,6 +87,10 @@ bool charge(demangle_printer &p, uint64_t steps = 1);
 // The guarded walk.
 void render_node(demangle_printer &p, demangle_node *node);
 bool java_style(const demangle_printer &p);
+// Scope "::" name, with a default-argument scope's number in between; the
+// name of a local entity under a declarator goes past its member
+// qualifiers, which print after the parameters.
+void render_scope_and_name(demangle_printer &p, demangle_node *node, bool past_member_qualifiers);
 
 // Template parameters.
 demangle_node *resolve_template_parameter(demangle_printer &p, int64_t index);

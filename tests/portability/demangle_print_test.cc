@@ -317,6 +317,8 @@ const print_case option_cases[] = {
     {"_Z8__U0041_v", with_parameters | demangle_java_style, "A()"},
     {"_Z8__U0041_v", with_parameters, "__U0041_()"},
     {"_Z9__U10041_v", with_parameters | demangle_java_style, "__U10041_()"},
+    {"_Z8__U0_41_v", with_parameters | demangle_java_style, "__U0_41_()"},
+    {"_Z9__U000_41v", with_parameters | demangle_java_style, "__U000_41()"},
     {"_Z1fSo", with_parameters | demangle_verbose,
      "f(std::basic_ostream<char, std::char_traits<char> >)"},
     {"_Z1fSo", with_parameters | demangle_ansi_style | demangle_itanium_style, "f(std::ostream)"},

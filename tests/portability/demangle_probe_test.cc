@@ -1,5 +1,6 @@
 // The demangler's subcommands of wox-probe, run as a separate program with
 // names from the command line and from standard input.
+#include "repeated-text.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +80,6 @@ TEST(DemangleProbe, MisuseExitsWithTwo) {
     EXPECT_EQ(run.status, 2) << words;
     EXPECT_EQ(run.out, "") << words;
   }
-}
-
-std::string repeat(const std::string &piece, size_t count) {
-  std::string out;
-  out.reserve(piece.size() * count);
-  for (size_t i = 0; i < count; ++i)
-    out += piece;
-  return out;
 }
 
 TEST(DemangleProbe, DemangleFromArgumentsAndStandardInput) {
