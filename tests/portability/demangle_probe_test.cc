@@ -1,11 +1,13 @@
 // The demangler's subcommands of wox-probe, run as a separate program with
 // names from the command line and from standard input.
+#include "demangle-print-cases.h"
 #include "repeated-text.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 
@@ -93,6 +95,23 @@ TEST(DemangleProbe, DemangleFromArgumentsAndStandardInput) {
   probe_run none = run_probe("demangle", "");
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.status, 0);
+}
+
+// Every printed form of the library's tables, through the probe: one run
+// per option word, the names on standard input.
+TEST(DemangleProbe, DemangleReproducesEveryPrintedForm) {
+  std::map<int, std::pair<std::string, std::string>> runs;
+  for (demangle_print_cases::case_list cases : demangle_print_cases::all_cases) {
+    for (const demangle_print_cases::print_case &c : cases) {
+      auto &[input, expected] = runs[c.options];
+      input += std::string(c.name) + "\n";
+      expected += std::string(c.text ? c.text : "\\failed") + "\n";
+    }
+  }
+  for (const auto &[options, run] : runs) {
+    probe_run probe = run_probe("demangle --options=" + std::to_string(options), run.first);
+    EXPECT_EQ(probe.out, run.second) << "options " << options;
+  }
 }
 
 TEST(DemangleProbe, DemangleOptionsJavaAndEscapes) {
