@@ -223,11 +223,14 @@ void render_argument_list(demangle_printer &p, demangle_node *node) {
   // A separator must stay in the buffer until it is known to be needed.
   if (p.length >= 254)
     flush(p);
+  uint64_t emitted = p.characters_emitted;
   emit_text(p, ", ");
+  // Once the output budget is spent the separator may not have landed.
+  bool separator_in_buffer = p.characters_emitted - emitted == 2;
   uint64_t flushes = p.flush_count;
   size_t length = p.length;
   render_node(p, node->right());
-  if (flushes == p.flush_count && length == p.length)
+  if (separator_in_buffer && flushes == p.flush_count && length == p.length)
     p.length -= 2;
 }
 
