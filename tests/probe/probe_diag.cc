@@ -55,9 +55,9 @@
 #include "diagnostics/location-text.h"
 #include "diagnostics/output-spec.h"
 #include "diagnostics/sink.h"
+#include "libpreproc/include/rich-location.h"
 #include "opts-diagnostic.h"
 #include "opts.h"
-#include "libpreproc/include/rich-location.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
