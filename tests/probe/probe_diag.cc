@@ -7,7 +7,9 @@
 //   -fdiagnostics-color=always|never|auto  (without it, the default rule)
 //   -fdiagnostics-add-output=SPEC   adds the sink made from SPEC
 //   -fdiagnostics-set-output=SPEC   replaces every sink by it
-// A spec that cannot be made into a sink is reported as an error.
+// Both go through the option handlers, with an empty line table of the
+// probe's own; a spec that cannot be made into a sink is reported as an
+// error.
 //
 // One command per line; blank lines and lines starting with '#' are skipped:
 //   KIND [OPTION] MESSAGE   report MESSAGE as KIND (error, warning, note,
