@@ -21,38 +21,9 @@ namespace {
 
 using namespace backtrace_test;
 
-struct section {
-  uint64_t flags;
-  uint64_t offset;
-  bytes contents;
-};
-
-// The sections of a little-endian 64-bit ELF file, by name.
-std::map<std::string, section> read_sections(const std::string &path) {
-  const bytes file = read_file(path);
-  auto number = [&](size_t at, unsigned size) {
-    uint64_t value = 0;
-    for (unsigned i = 0; i < size; ++i)
-      value |= uint64_t(uint8_t(file.at(at + i))) << (8 * i);
-    return value;
-  };
-  const uint64_t table = number(0x28, 8);
-  const unsigned entry = unsigned(number(0x3a, 2)), count = unsigned(number(0x3c, 2));
-  const uint64_t names = number(table + entry * number(0x3e, 2) + 0x18, 8);
-  std::map<std::string, section> sections;
-  for (unsigned i = 1; i < count; ++i) {
-    const size_t at = table + size_t(i) * entry;
-    const std::string name = file.c_str() + names + number(at, 4);
-    const uint64_t offset = number(at + 0x18, 8), size = number(at + 0x20, 8);
-    sections[name] = {number(at + 8, 8), offset,
-                      number(at + 4, 4) == 8 ? bytes() : file.substr(offset, size)};
-  }
-  return sections;
-}
-
 // Runs the library's expansion over the debug sections of PATH.
 std::map<std::string, bytes> expanded_sections(const std::string &path, error_log *errors) {
-  std::map<std::string, section> sections = read_sections(path);
+  std::map<std::string, elf_section> sections = read_elf_sections(path);
   framewalk::debug_section_info plain[framewalk::debug_section_count] = {};
   framewalk::debug_section_info old_form[framewalk::debug_section_count] = {};
   framewalk::file_view views[framewalk::debug_section_count] = {};
@@ -145,7 +116,7 @@ TEST_F(CompressedDemo, CompressedVariantsExpandToTheirTwin) {
       {"objcopy zstd", objcopy(WOX_BACKTRACE_DEMO_PIE, {"--compress-debug-sections=zstd"}, "zstd")},
   };
   for (const auto &[name, path] : variants) {
-    const std::map<std::string, section> raw = read_sections(path);
+    const std::map<std::string, elf_section> raw = read_elf_sections(path);
     bool any_compressed = false;
     for (const auto &[section_name, s] : raw)
       any_compressed |= (s.flags & 0x800) || section_name.starts_with(".zdebug");
@@ -166,12 +137,7 @@ TEST_F(CompressedDemo, MiniDebugInformation) {
   const std::string symbols = objcopy(debug, {"--strip-debug"}, "symbols");
   const bytes image = read_file(symbols);
   ASSERT_LT(image.size(), 2u << 20);
-  // LZMA chunks of at most 16 KiB (their coded size must stay below 64
-  // KiB), each continuing the dictionary of the ones before.
-  bytes chunks;
-  for (size_t at = 0; at < image.size(); at += 16384)
-    chunks += lzma2_lzma_chunk(image.substr(at, 16384), at ? 0xa0 : 0xe0, 93, image.substr(0, at));
-  chunks.push_back('\0');
+  const bytes chunks = lzma2_lzma_chunks(image, 93);
   const std::string xz = dir_.write("mini.xz", xz_stream(chunks, image, 1));
   const std::string mini =
       objcopy(stripped, {"--add-section", ".gnu_debugdata=" + xz}, "mini");

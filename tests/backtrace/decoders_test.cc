@@ -369,6 +369,7 @@ TEST(Xz, DecodesStreams) {
       {"LZMA chunk", xz_stream(lzma2_lzma_chunk(text, 0xe0, 93) + bytes(1, '\0'), text, 1), text},
       {"lc=0 lp=2 pb=0", xz_stream(lzma2_lzma_chunk(text, 0xe0, 0 + 9 * 2) + bytes(1, '\0'), text, 1), text},
       {"lc=4 lp=0 pb=4", xz_stream(lzma2_lzma_chunk(text, 0xe0, 4 + 45 * 4) + bytes(1, '\0'), text, 1), text},
+      {"chunks continuing state and dictionary", xz_stream(lzma2_lzma_chunks(sample(100000, 17), 93), sample(100000, 17), 1), sample(100000, 17)},
       {"dictionary resets between chunks",
        xz_stream(lzma2_lzma_chunk(text, 0xe0, 93) + lzma2_stored(small) + lzma2_lzma_chunk(text, 0xe0, 3) + bytes(1, '\0'),
                  text + small + text, 1),

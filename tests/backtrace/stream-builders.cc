@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace backtrace_test {
@@ -42,27 +44,60 @@ struct token {
   unsigned distance;
 };
 
-std::vector<token> greedy_tokens(const bytes &data) {
-  std::vector<token> tokens;
-  for (size_t i = 0; i < data.size();) {
-    size_t best = 0, best_distance = 0;
-    const size_t window = std::min<size_t>(i, 32768);
-    for (size_t d = 1; d <= window && best < 258; ++d) {
+// The longest earlier match at POS among the last occurrence of its first
+// three bytes and the distances in EXTRA (0: none), up to LIMIT bytes and
+// WINDOW back. HEAD maps 3-byte hashes to their last position + 1.
+struct match_finder {
+  explicit match_finder(size_t window) : window_(window), head_(1u << 16) {}
+
+  static unsigned hash(const bytes &data, size_t pos) {
+    return (uint8_t(data[pos]) << 8 ^ uint8_t(data[pos + 1]) << 4 ^ uint8_t(data[pos + 2]) * 31u) &
+           0xffff;
+  }
+  void insert(const bytes &data, size_t pos) {
+    if (pos + 3 <= data.size())
+      head_[hash(data, pos)] = pos + 1;
+  }
+  // Returns the length, with the distance in *DISTANCE.
+  size_t find(const bytes &data, size_t pos, size_t limit, size_t extra, size_t *distance) const {
+    size_t best = 0;
+    auto measure = [&](size_t d) {
+      if (!d || d > pos || d > window_)
+        return;
       size_t n = 0;
-      while (n < 258 && i + n < data.size() && data[i + n] == data[i + n - d])
+      while (n < limit && pos + n < data.size() && data[pos + n] == data[pos + n - d])
         ++n;
       if (n > best) {
         best = n;
-        best_distance = d;
+        *distance = d;
       }
-    }
-    if (best >= 3) {
-      tokens.push_back({unsigned(best) + 256, unsigned(best_distance)});
-      i += best;
-    } else {
+    };
+    measure(extra);
+    measure(1);
+    if (pos + 3 <= data.size() && head_[hash(data, pos)])
+      measure(pos - (head_[hash(data, pos)] - 1));
+    return best;
+  }
+
+private:
+  size_t window_;
+  std::vector<size_t> head_;
+};
+
+std::vector<token> greedy_tokens(const bytes &data) {
+  std::vector<token> tokens;
+  match_finder finder(32768);
+  for (size_t i = 0; i < data.size();) {
+    size_t distance = 0;
+    const size_t best = finder.find(data, i, 258, 0, &distance);
+    const size_t step = best >= 3 ? best : 1;
+    if (best >= 3)
+      tokens.push_back({unsigned(best) + 256, unsigned(distance)});
+    else
       tokens.push_back({uint8_t(data[i]), 0});
-      ++i;
-    }
+    for (size_t k = 0; k < step; ++k)
+      finder.insert(data, i + k);
+    i += step;
   }
   return tokens;
 }
@@ -119,6 +154,31 @@ void write_tokens(bit_writer &out, const std::vector<token> &tokens,
 }
 
 } // namespace
+
+std::map<std::string, elf_section> read_elf_sections(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  const bytes file(std::istreambuf_iterator<char>(in), {});
+  std::map<std::string, elf_section> sections;
+  if (file.size() < 64)
+    return sections;
+  auto number = [&](size_t at, unsigned size) {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i)
+      value |= uint64_t(uint8_t(file.at(at + i))) << (8 * i);
+    return value;
+  };
+  const uint64_t table = number(0x28, 8);
+  const unsigned entry = unsigned(number(0x3a, 2)), count = unsigned(number(0x3c, 2));
+  const uint64_t names = number(table + entry * number(0x3e, 2) + 0x18, 8);
+  for (unsigned i = 1; i < count; ++i) {
+    const size_t at = table + size_t(i) * entry;
+    const std::string name = file.c_str() + names + number(at, 4);
+    const uint64_t offset = number(at + 0x18, 8), size = number(at + 0x20, 8);
+    sections[name] = {number(at + 8, 8), offset,
+                      number(at + 4, 4) == 8 ? bytes() : file.substr(offset, size)};
+  }
+  return sections;
+}
 
 bytes deflate_blocks(const bytes &data, deflate_block kind) {
   bit_writer out;
@@ -420,23 +480,31 @@ public:
     probs_.assign(1846 + (0x300u << (lc_ + lp_)), 1024);
   }
 
-  // Codes DATA from FROM on; matches may reach back before FROM.
-  bytes encode(const bytes &data, size_t from) {
+  // Codes DATA from FROM on; matches may reach back before FROM. With
+  // CHUNK set, the coder is flushed every CHUNK bytes into LZMA2 chunks of
+  // their own (the first resetting everything, the others nothing).
+  bytes encode(const bytes &data, size_t from, size_t chunk = 0) {
+    size_t chunk_start = from;
+    bytes chunks;
     uint32_t reps[4] = {};
     unsigned state = 0;
+    match_finder finder(size_t(1) << 24);
+    for (size_t pos = 0; pos < from; ++pos)
+      finder.insert(data, pos);
     for (size_t pos = from; pos < data.size();) {
-      const unsigned ps = unsigned(pos) & ((1u << pb_) - 1);
-      // Longest earlier match (length 2 to 273), preferring rep0.
-      size_t best = 0, best_distance = 0;
-      for (size_t d = 1; d <= pos && d <= 4096; ++d) {
-        size_t n = 0;
-        while (n < 273 && pos + n < data.size() && data[pos + n] == data[pos + n - d])
-          ++n;
-        if (n > best || (n == best && n && d - 1 == reps[0])) {
-          best = n;
-          best_distance = d;
-        }
+      if (chunk && pos - chunk_start == chunk) {
+        chunks += flush_chunk(data.size(), chunk_start, pos);
+        chunk_start = pos;
       }
+      const unsigned ps = unsigned(pos) & ((1u << pb_) - 1);
+      // The longer of the rep0 match and the hashed one (length 2 to 273),
+      // inside the chunk.
+      const size_t limit = chunk ? std::min<size_t>(273, chunk_start + chunk - pos) : 273;
+      size_t best_distance = 0;
+      const size_t best =
+          finder.find(data, pos, limit, pos ? size_t(reps[0]) + 1 : 0, &best_distance);
+      for (size_t k = 0; k < (best < 2 ? 1 : best); ++k)
+        finder.insert(data, pos + k);
       if (best < 2) {
         bit(match_(state, ps), 0);
         const unsigned prev = pos ? uint8_t(data[pos - 1]) : 0;
@@ -484,12 +552,33 @@ public:
       }
       pos += best;
     }
+    if (chunk)
+      return chunks + flush_chunk(data.size(), chunk_start, data.size()) + bytes(1, '\0');
     for (int i = 0; i < 5; ++i)
       shift_low();
     return out_;
   }
 
 private:
+  // Ends the chunk of [START, END) and starts a fresh range coder.
+  bytes flush_chunk(size_t, size_t start, size_t end) {
+    for (int i = 0; i < 5; ++i)
+      shift_low();
+    const size_t unpacked = end - start;
+    const unsigned control = start == 0 ? 0xe0 : 0x80;
+    bytes out(1, char(control | ((unpacked - 1) >> 16)));
+    out += big_endian((unpacked - 1) & 0xffff, 2) + big_endian(out_.size() - 1, 2);
+    if (control == 0xe0)
+      out.push_back(char(lc_ + 9 * lp_ + 45 * pb_));
+    out += out_;
+    out_.clear();
+    low_ = 0;
+    range_ = 0xffffffff;
+    cache_ = 0;
+    cache_size_ = 1;
+    return out;
+  }
+
   uint16_t *match_(unsigned state, unsigned ps) { return &probs_[state * 16 + ps]; }
 
   void bit(uint16_t *p, unsigned b) {
@@ -598,6 +687,10 @@ private:
 };
 
 } // namespace
+
+bytes lzma2_lzma_chunks(const bytes &data, unsigned props) {
+  return lzma_encoder(props).encode(data, 0, 32768);
+}
 
 bytes lzma2_lzma_chunk(const bytes &data, unsigned control, unsigned props, const bytes &before) {
   const bytes packed = lzma_encoder(props).encode(before + data, before.size());

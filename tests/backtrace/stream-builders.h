@@ -6,12 +6,28 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace backtrace_test {
 
 using bytes = std::string;
+
+// One section of a little-endian 64-bit ELF file (empty CONTENTS for
+// sections without file data).
+struct elf_section {
+  uint64_t flags;
+  uint64_t offset;
+  bytes contents;
+};
+
+// The sections of the ELF file at PATH, by name; empty when unreadable.
+std::map<std::string, elf_section> read_elf_sections(const std::string &path);
+
+// LZMA2 chunks of DATA, with end marker: one coder over the whole input,
+// flushed into a new chunk every 32 KiB, the first resetting everything.
+bytes lzma2_lzma_chunks(const bytes &data, unsigned props);
 
 // Bits packed least significant first, as both DEFLATE and Zstandard's
 // streams store them.
