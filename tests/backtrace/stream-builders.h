@@ -91,8 +91,8 @@ bytes zstd_frame_header(uint64_t content_size, bool checksum = false);
 bytes zstd_raw_block(const bytes &data, bool last);
 bytes zstd_rle_block(char byte, size_t count, bool last);
 // A compressed block of literals only, Huffman-coded with directly stored
-// weights in one stream (DATA must hold at least two distinct bytes, all
-// below 129).
+// weights in one stream (DATA: at most 1023 bytes, at least two distinct
+// values, all below 129).
 bytes zstd_huffman_literals_block(const bytes &data, bool last);
 // One sequence repeated COUNT times through single-symbol tables: raw
 // LITERALS (COUNT * LITERAL_LENGTH bytes, lengths below 16), each
