@@ -227,7 +227,13 @@ TEST(Zstd, DecodesHandBuiltFrames) {
     for (int k = 0; k < 8; ++k)
       seq_expected.push_back(seq_expected[at - 8 + size_t(k)]);
   }
+  // Repeat offsets start as 1, 4 and 8. Offset value 1 after literals
+  // takes the first; with no literals, value 2 means the third.
   const case_t cases[] = {
+      {"repeat offsets", zstd_frame_header(20) + zstd_raw_block(raw8, false) +
+                             zstd_sequences_block("abcd", 1, 4, 3, 0, 0, false) +
+                             zstd_sequences_block("", 1, 0, 5, 1, 0, true),
+       raw8 + "abcdddd" + "7abcd"},
       {"empty", "", ""},
       {"raw blocks", zstd_raw_frame(text, 100), text},
       {"run-length block", zstd_frame_header(300) + zstd_rle_block('z', 300, true), bytes(300, 'z')},
@@ -299,6 +305,9 @@ TEST(Zstd, RefusesUnsupportedAndMalformedFrames) {
       {"output not full", good, 6},
       {"empty input, non-empty output", "", 1},
       {"truncated", good.substr(0, good.size() - 1), 5},
+      {"repeat offset of zero", zstd_frame_header(20) + zstd_raw_block("01234567", false) +
+                                    zstd_sequences_block("abcd", 1, 4, 3, 0, 0, false) +
+                                    zstd_sequences_block("", 1, 0, 5, 1, 1, true), 20},
       {"offset before the output", zstd_frame_header(12) + zstd_sequences_block("abcd", 1, 4, 8, 3, 3, true), 12},
   };
   for (const case_t &c : cases) {
