@@ -106,34 +106,31 @@ void report(benchmark::State &state, bool ok) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_size));
 }
 
-void inflate_text(benchmark::State &state) {
-  static const bytes stream = objcopy_stream(text(), "zlib");
+// Decodes STREAM into the text's size with DECODE(input, size, work,
+// output, output size) and a work table of type WORK.
+template <typename Work, typename Decode>
+void decode_text(benchmark::State &state, const bytes &stream, Decode decode) {
   if (stream.empty()) {
     state.SkipWithError("objcopy could not compress");
     return;
   }
-  auto work = std::make_unique<framewalk::inflate_work>();
+  auto work = std::make_unique<Work>();
   std::vector<unsigned char> out(text_size);
   bool ok = true;
   for (auto _ : state)
-    ok &= framewalk::inflate_zlib(reinterpret_cast<const unsigned char *>(stream.data()),
-                                  stream.size(), work.get(), out.data(), out.size()) == 1;
+    ok &= decode(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(),
+                 work.get(), out.data(), out.size()) == 1;
   report(state, ok && bytes(out.begin(), out.end()) == text());
+}
+
+void inflate_text(benchmark::State &state) {
+  static const bytes stream = objcopy_stream(text(), "zlib");
+  decode_text<framewalk::inflate_work>(state, stream, framewalk::inflate_zlib);
 }
 
 void zstd_text(benchmark::State &state) {
   static const bytes stream = zstd_frames();
-  if (stream.empty()) {
-    state.SkipWithError("objcopy could not compress");
-    return;
-  }
-  auto work = std::make_unique<framewalk::zstd_work>();
-  std::vector<unsigned char> out(text_size);
-  bool ok = true;
-  for (auto _ : state)
-    ok &= framewalk::decode_zstd(reinterpret_cast<const unsigned char *>(stream.data()),
-                                 stream.size(), work.get(), out.data(), out.size()) == 1;
-  report(state, ok && bytes(out.begin(), out.end()) == text());
+  decode_text<framewalk::zstd_work>(state, stream, framewalk::decode_zstd);
 }
 
 void xz_text(benchmark::State &state) {

@@ -2,6 +2,7 @@
 
 #include "backtrace/bit-reader.h"
 #include "backtrace/inflate-table.h"
+#include "backtrace/match-copy.h"
 #include "backtrace/memory.h"
 
 #include <array>
@@ -105,7 +106,7 @@ public:
   bool full() const { return out_ == end_; }
 
 private:
-  bool copy_match(unsigned length, unsigned distance);
+  bool match(unsigned length, unsigned distance);
 
   unsigned char *const start_;
   unsigned char *out_;
@@ -191,23 +192,10 @@ bool inflater::dynamic_block(bit_reader &in, inflate_work *work) {
          codes(in, work->literal_table, work->distance_table);
 }
 
-bool inflater::copy_match(unsigned length, unsigned distance) {
+bool inflater::match(unsigned length, unsigned distance) {
   if (distance > size_t(out_ - start_) || length > size_t(end_ - out_))
     return false;
-  const unsigned char *from = out_ - distance;
-  if (distance == 1) {
-    std::memset(out_, *from, length);
-    out_ += length;
-    return true;
-  }
-  // Pieces no longer than the distance never overlap their source, and
-  // each repeats the pattern the previous one wrote.
-  while (length) {
-    const unsigned piece = length < distance ? length : distance;
-    std::memcpy(out_, from, piece);
-    out_ += piece;
-    length -= piece;
-  }
+  out_ = copy_match(out_, distance, length);
   return true;
 }
 
@@ -234,7 +222,7 @@ bool inflater::codes(bit_reader &in, const uint16_t *literals, const uint16_t *d
     if (!decode_symbol(in, distances, &symbol) || symbol >= max_distance_codes)
       return false;
     const code_range distance_code = distance_codes[symbol];
-    if (!in.read(distance_code.extra, &extra) || !copy_match(length, distance_code.base + extra))
+    if (!in.read(distance_code.extra, &extra) || !match(length, distance_code.base + extra))
       return false;
   }
 }

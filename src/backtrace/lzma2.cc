@@ -3,6 +3,8 @@
 // reset, and never past the chunk it belongs to.
 #include "backtrace/xz.h"
 
+#include "backtrace/match-copy.h"
+
 #include <cstring>
 
 namespace framewalk {
@@ -256,15 +258,7 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
     const uint64_t back = uint64_t(reps_[0]) + 1;
     if (rc.overran() || back > position || len > size_t(end - out))
       return false;
-    const unsigned char *from = out - back;
-    if (back >= len) {
-      std::memcpy(out, from, len);
-      out += len;
-    } else {
-      for (unsigned i = 0; i < len; ++i)
-        out[i] = from[i];
-      out += len;
-    }
+    out = copy_match(out, size_t(back), len);
   }
   return !rc.overran();
 }

@@ -2,6 +2,7 @@
 
 #include "backtrace/backward-bits.h"
 #include "backtrace/bit-reader.h"
+#include "backtrace/match-copy.h"
 #include "backtrace/memory.h"
 
 #include <array>
@@ -205,7 +206,7 @@ private:
                   const fse_entry *predefined, unsigned predefined_accuracy,
                   baseline_maker make, const fse_entry **table, unsigned *accuracy);
   bool sequences(const unsigned char *p, const unsigned char *end, literals lits);
-  bool copy_match(size_t length, size_t offset);
+  bool match(size_t length, size_t offset);
 
   zstd_work *work_;
   unsigned char *const start_;
@@ -469,16 +470,10 @@ bool frame_decoder::read_table(unsigned mode, const unsigned char **p, const uns
   }
 }
 
-bool frame_decoder::copy_match(size_t length, size_t offset) {
+bool frame_decoder::match(size_t length, size_t offset) {
   if (offset > size_t(out_ - start_) || length > size_t(end_ - out_))
     return false;
-  const unsigned char *from = out_ - offset;
-  while (length) {
-    const size_t piece = length < offset ? length : offset;
-    std::memcpy(out_, from, piece);
-    out_ += piece;
-    length -= piece;
-  }
+  out_ = copy_match(out_, offset, length);
   return true;
 }
 
@@ -567,7 +562,7 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
     std::memmove(out_, literal, literal_length);
     out_ += literal_length;
     literal += literal_length;
-    if (!copy_match(match_length, offset))
+    if (!match(match_length, offset))
       return false;
   }
   if (bits.remaining() != 0)

@@ -22,6 +22,23 @@ std::vector<unsigned> balanced_lengths(size_t n) {
   return lengths;
 }
 
+// Code lengths (at least MIN_COUNT of them) of a complete code over the
+// USED symbols; a lone symbol gets a partner, as a complete code needs two.
+std::vector<unsigned> assign(const std::vector<bool> &used, size_t min_count) {
+  std::vector<size_t> symbols;
+  for (size_t s = 0; s < used.size(); ++s)
+    if (used[s])
+      symbols.push_back(s);
+  for (size_t s = 0; symbols.size() < 2; ++s)
+    if (!used[s])
+      symbols.insert(std::upper_bound(symbols.begin(), symbols.end(), s), s);
+  const std::vector<unsigned> l = balanced_lengths(symbols.size());
+  std::vector<unsigned> lengths(std::max<size_t>(symbols.back() + 1, min_count));
+  for (size_t i = 0; i < symbols.size(); ++i)
+    lengths[symbols[i]] = l[i];
+  return lengths;
+}
+
 // Canonical codes of LENGTHS (DEFLATE's rule: by length, then symbol).
 std::vector<unsigned> canonical_codes(const std::vector<unsigned> &lengths) {
   unsigned count[16] = {}, next[16] = {};
@@ -221,21 +238,6 @@ bytes deflate_blocks(const bytes &data, deflate_block kind) {
     }
     lit_used[symbol] = true;
   }
-  auto assign = [](const std::vector<bool> &used, size_t min_count) {
-    std::vector<size_t> symbols;
-    for (size_t s = 0; s < used.size(); ++s)
-      if (used[s])
-        symbols.push_back(s);
-    // A lone symbol still needs a partner for a complete code.
-    for (size_t s = 0; symbols.size() < 2; ++s)
-      if (!used[s])
-        symbols.insert(std::upper_bound(symbols.begin(), symbols.end(), s), s);
-    const std::vector<unsigned> l = balanced_lengths(symbols.size());
-    std::vector<unsigned> lengths(std::max<size_t>(symbols.back() + 1, min_count));
-    for (size_t i = 0; i < symbols.size(); ++i)
-      lengths[symbols[i]] = l[i];
-    return lengths;
-  };
   const std::vector<unsigned> lit = assign(lit_used, 257);
   const std::vector<unsigned> dist = assign(dist_used, 1);
   std::vector<unsigned> all(lit);
@@ -267,20 +269,7 @@ bytes deflate_blocks(const bytes &data, deflate_block kind) {
   std::vector<bool> cl_used(19);
   for (const cl_item &item : items)
     cl_used[item.symbol] = true;
-  std::vector<unsigned> cl = [&] {
-    std::vector<size_t> symbols;
-    for (size_t s = 0; s < 19; ++s)
-      if (cl_used[s])
-        symbols.push_back(s);
-    for (size_t s = 0; symbols.size() < 2; ++s)
-      if (!cl_used[s])
-        symbols.insert(std::upper_bound(symbols.begin(), symbols.end(), s), s);
-    const std::vector<unsigned> l = balanced_lengths(symbols.size());
-    std::vector<unsigned> lengths(19);
-    for (size_t i = 0; i < symbols.size(); ++i)
-      lengths[symbols[i]] = l[i];
-    return lengths;
-  }();
+  const std::vector<unsigned> cl = assign(cl_used, 19);
   static constexpr unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
                                          11, 4, 12, 3, 13, 2, 14, 1, 15};
   unsigned hclen = 19;
