@@ -33,9 +33,10 @@ constexpr size_t text_size = 20 << 20;
 // Words and numbers in lines, as debug strings and source text look.
 const bytes &text() {
   static const bytes made = [] {
-    static const char *words[] = {"static", "const", "unsigned", "return", "frame",
-                                  "backtrace_state", "debug_info", "line", "(", ")",
-                                  "{", "}", ";", "int", "size_t", "->", "::", "template"};
+    static const char *words[] = {
+        "static",     "const", "unsigned", "return", "frame", "backtrace_state",
+        "debug_info", "line",  "(",        ")",      "{",     "}",
+        ";",          "int",   "size_t",   "->",     "::",    "template"};
     std::mt19937 random(42);
     bytes out;
     out.reserve(text_size + 64);
@@ -118,8 +119,8 @@ void decode_text(benchmark::State &state, const bytes &stream, Decode decode) {
   std::vector<unsigned char> out(text_size);
   bool ok = true;
   for (auto _ : state)
-    ok &= decode(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(),
-                 work.get(), out.data(), out.size()) == 1;
+    ok &= decode(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(), work.get(),
+                 out.data(), out.size()) == 1;
   report(state, ok && bytes(out.begin(), out.end()) == text());
 }
 

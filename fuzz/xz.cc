@@ -2,9 +2,9 @@
 // decode or fail without touching memory outside its buffers, and every
 // allocation must be given back. Streams whose index claims more than
 // 16 MiB are skipped, as their output alone would dominate the run.
+#include "backtrace/xz.h"
 #include "backtrace/backtrace.h"
 #include "backtrace/memory.h"
-#include "backtrace/xz.h"
 
 #include <cstdint>
 

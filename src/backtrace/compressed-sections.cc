@@ -27,9 +27,8 @@ uint64_t read_number(const unsigned char *p, size_t size, bool big_endian) {
 
 // The old form, standing in for an absent plain section. Returns 0 only
 // when memory ran out.
-int expand_old_form(backtrace_state *state, const debug_section_info &section,
-                    inflate_work *work, error_callback on_error, void *data,
-                    debug_section_info *plain) {
+int expand_old_form(backtrace_state *state, const debug_section_info &section, inflate_work *work,
+                    error_callback on_error, void *data, debug_section_info *plain) {
   if (section.size < 12 || std::memcmp(section.data, "ZLIB", 4) != 0)
     return 1;
   unsigned char *out = nullptr;
@@ -88,8 +87,8 @@ void expand_compressed_sections(backtrace_state *state, debug_section_info *plai
   for (int i = 0; i < debug_section_count; ++i) {
     if (old_form[i].present && !plain[i].present) {
       if (!inflate_table) {
-        inflate_table = static_cast<inflate_work *>(
-            block_alloc(state, inflate_work_size, on_error, data));
+        inflate_table =
+            static_cast<inflate_work *>(block_alloc(state, inflate_work_size, on_error, data));
         if (!inflate_table)
           break;
       }

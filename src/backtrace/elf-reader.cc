@@ -558,9 +558,8 @@ int elf_file_reading::run() {
     try_alternate_file(&alternate);
   const unsigned char *image = nullptr;
   size_t image_size = 0;
-  if (views_[debugdata].data &&
-      decode_mini_debuginfo(state_, views_[debugdata], debugdata_size_, on_error_, data_, &image,
-                            &image_size)) {
+  if (views_[debugdata].data && decode_mini_debuginfo(state_, views_[debugdata], debugdata_size_,
+                                                      on_error_, data_, &image, &image_size)) {
     close_descriptor();
     // Read as a debug file, so that an image cannot lead to images of its
     // own without end.

@@ -71,7 +71,8 @@ constexpr fixed_tables fixed = [] {
   return tables;
 }();
 // Code 0000000 is symbol 256; 00110000 (reversed: 00001100) is symbol 0.
-static_assert(fixed.literal[0] == inflate_entry(256, 6) && fixed.literal[0x0c] == inflate_entry(0, 7));
+static_assert(fixed.literal[0] == inflate_entry(256, 6) &&
+              fixed.literal[0x0c] == inflate_entry(0, 7));
 
 // The order in which a dynamic block lists the code-length code lengths.
 constexpr unsigned char code_length_order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -98,7 +99,8 @@ inline bool decode_symbol(bit_reader &in, const uint16_t *table, unsigned *symbo
 
 class inflater {
 public:
-  inflater(unsigned char *output, size_t size) : start_(output), out_(output), end_(output + size) {}
+  inflater(unsigned char *output, size_t size)
+      : start_(output), out_(output), end_(output + size) {}
 
   bool stored_block(bit_reader &in, const unsigned char *input_end);
   bool dynamic_block(bit_reader &in, inflate_work *work);
@@ -324,7 +326,8 @@ int uncompress_zdebug(backtrace_state *state, const unsigned char *section, size
 int uncompress_zdebug_buffer(backtrace_state *state, const unsigned char *section, size_t size,
                              error_callback on_error, void *data, unsigned char **out,
                              size_t *out_size) {
-  auto *work = static_cast<inflate_work *>(block_alloc(state, sizeof(inflate_work), on_error, data));
+  auto *work =
+      static_cast<inflate_work *>(block_alloc(state, sizeof(inflate_work), on_error, data));
   if (!work)
     return 0;
   const int result = uncompress_zdebug(state, section, size, work, on_error, data, out, out_size);

@@ -130,13 +130,15 @@ struct lzma_properties {
 
 class lzma_decoder {
 public:
-  lzma_decoder(uint16_t *probabilities, unsigned char *output) : p_(probabilities), dictionary_(output) {}
+  lzma_decoder(uint16_t *probabilities, unsigned char *output)
+      : p_(probabilities), dictionary_(output) {}
 
   void reset_dictionary(unsigned char *at) { dictionary_ = at; }
   void reset_state(const lzma_properties &properties) {
     properties_ = properties;
     const unsigned count =
-        literal_models + (0x300u << (properties.literal_context_bits + properties.literal_position_bits));
+        literal_models +
+        (0x300u << (properties.literal_context_bits + properties.literal_position_bits));
     for (unsigned i = 0; i < count; ++i)
       p_[i] = 1u << (probability_bits - 1);
     state_ = 0;
@@ -191,9 +193,9 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
     const unsigned position_state = unsigned(position) & position_mask;
     if (!rc.bit(&p_[is_match + state_ * max_position_states + position_state])) {
       const unsigned previous = position ? out[-1] : 0;
-      uint16_t *model = p_ + literal_models +
-                        0x300 * (((unsigned(position) & literal_position_mask) << lc) +
-                                 (previous >> (8 - lc)));
+      uint16_t *model =
+          p_ + literal_models +
+          0x300 * (((unsigned(position) & literal_position_mask) << lc) + (previous >> (8 - lc)));
       unsigned symbol = 1;
       if (state_ < 7) {
         while (symbol < 0x100)

@@ -91,7 +91,8 @@ bool read_layout(const unsigned char *input, size_t size, stream_layout *layout)
   if (layout->records == 1 && (!read_number(&p, footer, &layout->unpadded_size) ||
                                !read_number(&p, footer, &layout->uncompressed_size)))
     return false;
-  if (!zero_padding(&p, footer, index) || footer - p != 4 || !crc_matches(index, size_t(p - index), p))
+  if (!zero_padding(&p, footer, index) || footer - p != 4 ||
+      !crc_matches(index, size_t(p - index), p))
     return false;
   layout->index = index;
   return layout->records == 1 || index == input + header_size;

@@ -27,10 +27,10 @@ constexpr std::array<code_baseline, max_literal_length_code + 1> literal_length_
   std::array<code_baseline, max_literal_length_code + 1> codes{};
   uint32_t base = 0;
   for (unsigned code = 0; code <= max_literal_length_code; ++code) {
-    const unsigned extra = code < 16   ? 0
-                           : code < 20 ? 1
-                           : code < 22 ? 2
-                           : code < 24 ? 3
+    const unsigned extra = code < 16    ? 0
+                           : code < 20  ? 1
+                           : code < 22  ? 2
+                           : code < 24  ? 3
                            : code == 24 ? 4
                            : code == 25 ? 6
                                         : code - 19;
@@ -48,11 +48,11 @@ constexpr std::array<code_baseline, max_match_length_code + 1> match_length_code
   std::array<code_baseline, max_match_length_code + 1> codes{};
   uint32_t base = 3;
   for (unsigned code = 0; code <= max_match_length_code; ++code) {
-    const unsigned extra = code < 32   ? 0
-                           : code < 36 ? 1
-                           : code < 38 ? 2
-                           : code < 40 ? 3
-                           : code < 42 ? 4
+    const unsigned extra = code < 32    ? 0
+                           : code < 36  ? 1
+                           : code < 38  ? 2
+                           : code < 40  ? 3
+                           : code < 42  ? 4
                            : code == 42 ? 5
                                         : code - 36;
     codes[code] = {base, uint8_t(extra)};
@@ -96,13 +96,13 @@ constexpr void make_offset_baselines(fse_entry *table, unsigned size) {
 using baseline_maker = void (*)(fse_entry *, unsigned);
 
 // The predefined distributions of RFC 8878, section 3.1.1.3.2.2.
-constexpr int16_t literal_length_default[36] = {4, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+constexpr int16_t literal_length_default[36] = {4, 3, 2, 2, 2, 2, 2, 2, 2,  2,  2,  2,
+                                                2, 1, 1, 1, 2, 2, 2, 2, 2,  2,  2,  2,
                                                 2, 3, 2, 1, 1, 1, 1, 1, -1, -1, -1, -1};
 constexpr int16_t match_length_default[53] = {
-    1, 4, 3, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  1,  1,
+    1, 4, 3, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  1,  1,  1,  1,  1,  1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1};
-constexpr int16_t offset_default[29] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1,
+constexpr int16_t offset_default[29] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 1,  1,  1,  1,  1, 1,
                                         1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1};
 
 template <unsigned Accuracy, size_t Count>
@@ -203,8 +203,8 @@ private:
   bool huffman_stream(const unsigned char *p, size_t size, unsigned char *out, size_t count);
   bool read_table(unsigned mode, const unsigned char **p, const unsigned char *end,
                   unsigned max_symbol, unsigned max_accuracy, fse_entry *own,
-                  const fse_entry *predefined, unsigned predefined_accuracy,
-                  baseline_maker make, const fse_entry **table, unsigned *accuracy);
+                  const fse_entry *predefined, unsigned predefined_accuracy, baseline_maker make,
+                  const fse_entry **table, unsigned *accuracy);
   bool sequences(const unsigned char *p, const unsigned char *end, literals lits);
   bool match(size_t length, size_t offset);
 
@@ -288,7 +288,8 @@ bool frame_decoder::read_weights(const unsigned char *p, size_t size, unsigned *
 
 bool frame_decoder::read_huffman_table(const unsigned char **p, const unsigned char *end) {
   const size_t available = size_t(end - *p);
-  const size_t description = available && **p >= 128 ? 1 + (**p - 127 + 1) / 2 : 1 + (available ? **p : 0);
+  const size_t description =
+      available && **p >= 128 ? 1 + (**p - 127 + 1) / 2 : 1 + (available ? **p : 0);
   unsigned count;
   if (description > available || !read_weights(*p, description, &count))
     return false;
@@ -508,8 +509,8 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
   if (!read_table(modes >> 6, &p, end, max_literal_length_code, max_literal_length_accuracy,
                   work_->literal_lengths, literal_length_predefined.data(), 6,
                   make_literal_length_baselines, &literal_lengths_, &literal_length_accuracy_) ||
-      !read_table((modes >> 4) & 3, &p, end, max_offset_code, max_offset_accuracy,
-                  work_->offsets, offset_predefined.data(), 5, make_offset_baselines, &offsets_,
+      !read_table((modes >> 4) & 3, &p, end, max_offset_code, max_offset_accuracy, work_->offsets,
+                  offset_predefined.data(), 5, make_offset_baselines, &offsets_,
                   &offset_accuracy_) ||
       !read_table((modes >> 2) & 3, &p, end, max_match_length_code, max_match_length_accuracy,
                   work_->match_lengths, match_length_predefined.data(), 6,
@@ -556,8 +557,7 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
       match_length_state = match_entry.next + uint32_t(bits.read(match_entry.bits));
       offset_state = offset_entry.next + uint32_t(bits.read(offset_entry.bits));
     }
-    if (literal_length > size_t(literal_end - literal) ||
-        literal_length > size_t(end_ - out_))
+    if (literal_length > size_t(literal_end - literal) || literal_length > size_t(end_ - out_))
       return false;
     std::memmove(out_, literal, literal_length);
     out_ += literal_length;

@@ -54,8 +54,7 @@ std::string resolutions(const std::string &path, const std::map<std::string, uin
   backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
   framewalk::set_debug_files(state, false);
   error_log errors;
-  if (!framewalk::init_file_reader(state, path.c_str(), "/nonexistent", error_log::record,
-                                   &errors))
+  if (!framewalk::init_file_reader(state, path.c_str(), "/nonexistent", error_log::record, &errors))
     return "(not read)";
   std::ostringstream out;
   for (const auto &[name, pc] : facts) {
@@ -63,9 +62,8 @@ std::string resolutions(const std::string &path, const std::map<std::string, uin
     resolve_pc_to_lines(
         state, pc,
         [](void *data, uintptr_t, const char *file, int line, const char *function) {
-          *static_cast<std::ostringstream *>(data)
-              << " " << (function ? function : "???") << " " << (file ? file : "???") << ":"
-              << line;
+          *static_cast<std::ostringstream *>(data) << " " << (function ? function : "???") << " "
+                                                   << (file ? file : "???") << ":" << line;
           return 0;
         },
         [](void *, const char *, int) {}, &out);
@@ -131,22 +129,20 @@ TEST_F(CompressedDemo, CompressedVariantsExpandToTheirTwin) {
 // A ".gnu_debugdata" section holding the xz-compressed symbol table of a
 // stripped program gives it back its function names.
 TEST_F(CompressedDemo, MiniDebugInformation) {
-  const std::string stripped =
-      objcopy(WOX_BACKTRACE_DEMO_PIE, {"--strip-all"}, "stripped");
+  const std::string stripped = objcopy(WOX_BACKTRACE_DEMO_PIE, {"--strip-all"}, "stripped");
   const std::string debug = objcopy(WOX_BACKTRACE_DEMO_PIE, {"--only-keep-debug"}, "debug");
   const std::string symbols = objcopy(debug, {"--strip-debug"}, "symbols");
   const bytes image = read_file(symbols);
   ASSERT_LT(image.size(), 2u << 20);
   const bytes chunks = lzma2_lzma_chunks(image, 93);
   const std::string xz = dir_.write("mini.xz", xz_stream(chunks, image, 1));
-  const std::string mini =
-      objcopy(stripped, {"--add-section", ".gnu_debugdata=" + xz}, "mini");
+  const std::string mini = objcopy(stripped, {"--add-section", ".gnu_debugdata=" + xz}, "mini");
   // Damaged: the CRC-32 of the decoded image no longer matches.
   bytes damaged_stream = xz_stream(chunks, image, 1);
   damaged_stream[damaged_stream.size() - 12 - 12 - 4] ^= 1;
-  const std::string damaged = objcopy(
-      stripped, {"--add-section", ".gnu_debugdata=" + dir_.write("bad.xz", damaged_stream)},
-      "damaged");
+  const std::string damaged =
+      objcopy(stripped, {"--add-section", ".gnu_debugdata=" + dir_.write("bad.xz", damaged_stream)},
+              "damaged");
 
   for (const auto &[name, offset] : facts_) {
     backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);

@@ -96,7 +96,8 @@ TEST(Inflate, LongMatchesRunsAndLargeInputs) {
   const bytes cases[] = {bytes(100000, 'a'), bytes(70000, '\0') + "tail", sample(200000, 7),
                          bytes(300, 'x') + bytes(258 * 3, 'y')};
   for (const bytes &data : cases)
-    for (deflate_block kind : {deflate_block::stored, deflate_block::fixed, deflate_block::dynamic}) {
+    for (deflate_block kind :
+         {deflate_block::stored, deflate_block::fixed, deflate_block::dynamic}) {
       bytes out;
       ASSERT_EQ(inflate_into(zlib_stream(data, kind), &out, data.size()), 1);
       EXPECT_EQ(out, data);
@@ -161,10 +162,11 @@ TEST(Inflate, DynamicBlockNeedsEndOfBlockCode) {
   bit_writer w;
   w.put(1, 1);
   w.put(2, 2);
-  w.put(0, 5);                       // 257 literal/length codes
-  w.put(0, 5);                       // 1 distance code
-  w.put(15 - 4, 4);                  // up to code-length symbol 1 in the order
-  static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  w.put(0, 5);      // 257 literal/length codes
+  w.put(0, 5);      // 1 distance code
+  w.put(15 - 4, 4); // up to code-length symbol 1 in the order
+  static const unsigned order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                     11, 4,  12, 3, 13, 2, 14, 1, 15};
   for (unsigned i = 0; i < 15; ++i)
     w.put(order[i] == 0 || order[i] == 1 ? 1 : 0, 3);
   // Canonical codes: symbol 0 -> 0, symbol 1 -> 1.
@@ -230,19 +232,23 @@ TEST(Zstd, DecodesHandBuiltFrames) {
   // Repeat offsets start as 1, 4 and 8. Offset value 1 after literals
   // takes the first; with no literals, value 2 means the third.
   const case_t cases[] = {
-      {"repeat offsets", zstd_frame_header(20) + zstd_raw_block(raw8, false) +
-                             zstd_sequences_block("abcd", 1, 4, 3, 0, 0, false) +
-                             zstd_sequences_block("", 1, 0, 5, 1, 0, true),
+      {"repeat offsets",
+       zstd_frame_header(20) + zstd_raw_block(raw8, false) +
+           zstd_sequences_block("abcd", 1, 4, 3, 0, 0, false) +
+           zstd_sequences_block("", 1, 0, 5, 1, 0, true),
        raw8 + "abcdddd" + "7abcd"},
       {"empty", "", ""},
       {"raw blocks", zstd_raw_frame(text, 100), text},
-      {"run-length block", zstd_frame_header(300) + zstd_rle_block('z', 300, true), bytes(300, 'z')},
-      {"checksum skipped", zstd_frame_header(3, true) + zstd_raw_block("abc", true) + "\x01\x02\x03\x04", "abc"},
+      {"run-length block", zstd_frame_header(300) + zstd_rle_block('z', 300, true),
+       bytes(300, 'z')},
+      {"checksum skipped",
+       zstd_frame_header(3, true) + zstd_raw_block("abc", true) + "\x01\x02\x03\x04", "abc"},
       {"two frames", zstd_raw_frame("first") + zstd_raw_frame("second"), "firstsecond"},
       {"large content size field", zstd_raw_frame(sample(70000, 2), 60000), sample(70000, 2)},
       {"huffman literals", zstd_frame_header(text.size()) + huffman, text},
-      {"sequences", zstd_frame_header(seq_expected.size()) + zstd_raw_block(raw8, false) +
-                        zstd_sequences_block(seq_literals, 4, 4, 8, 3, 3, true),
+      {"sequences",
+       zstd_frame_header(seq_expected.size()) + zstd_raw_block(raw8, false) +
+           zstd_sequences_block(seq_literals, 4, 4, 8, 3, 3, true),
        seq_expected},
   };
   for (const case_t &c : cases) {
@@ -305,10 +311,13 @@ TEST(Zstd, RefusesUnsupportedAndMalformedFrames) {
       {"output not full", good, 6},
       {"empty input, non-empty output", "", 1},
       {"truncated", good.substr(0, good.size() - 1), 5},
-      {"repeat offset of zero", zstd_frame_header(20) + zstd_raw_block("01234567", false) +
-                                    zstd_sequences_block("abcd", 1, 4, 3, 0, 0, false) +
-                                    zstd_sequences_block("", 1, 0, 5, 1, 1, true), 20},
-      {"offset before the output", zstd_frame_header(12) + zstd_sequences_block("abcd", 1, 4, 8, 3, 3, true), 12},
+      {"repeat offset of zero",
+       zstd_frame_header(20) + zstd_raw_block("01234567", false) +
+           zstd_sequences_block("abcd", 1, 4, 3, 0, 0, false) +
+           zstd_sequences_block("", 1, 0, 5, 1, 1, true),
+       20},
+      {"offset before the output",
+       zstd_frame_header(12) + zstd_sequences_block("abcd", 1, 4, 8, 3, 3, true), 12},
   };
   for (const case_t &c : cases) {
     bytes out;
@@ -374,13 +383,20 @@ TEST(Xz, DecodesStreams) {
       {"no check", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 0), text},
       {"CRC-32", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 1), text},
       {"CRC-64 unchecked", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 4), text},
-      {"long stored data", xz_stream(lzma2_stored(bytes(150000, 'q')) + bytes(1, '\0'), bytes(150000, 'q'), 1), bytes(150000, 'q')},
+      {"long stored data",
+       xz_stream(lzma2_stored(bytes(150000, 'q')) + bytes(1, '\0'), bytes(150000, 'q'), 1),
+       bytes(150000, 'q')},
       {"LZMA chunk", xz_stream(lzma2_lzma_chunk(text, 0xe0, 93) + bytes(1, '\0'), text, 1), text},
-      {"lc=0 lp=2 pb=0", xz_stream(lzma2_lzma_chunk(text, 0xe0, 0 + 9 * 2) + bytes(1, '\0'), text, 1), text},
-      {"lc=4 lp=0 pb=4", xz_stream(lzma2_lzma_chunk(text, 0xe0, 4 + 45 * 4) + bytes(1, '\0'), text, 1), text},
-      {"chunks continuing state and dictionary", xz_stream(lzma2_lzma_chunks(sample(100000, 17), 93), sample(100000, 17), 1), sample(100000, 17)},
+      {"lc=0 lp=2 pb=0",
+       xz_stream(lzma2_lzma_chunk(text, 0xe0, 0 + 9 * 2) + bytes(1, '\0'), text, 1), text},
+      {"lc=4 lp=0 pb=4",
+       xz_stream(lzma2_lzma_chunk(text, 0xe0, 4 + 45 * 4) + bytes(1, '\0'), text, 1), text},
+      {"chunks continuing state and dictionary",
+       xz_stream(lzma2_lzma_chunks(sample(100000, 17), 93), sample(100000, 17), 1),
+       sample(100000, 17)},
       {"dictionary resets between chunks",
-       xz_stream(lzma2_lzma_chunk(text, 0xe0, 93) + lzma2_stored(small) + lzma2_lzma_chunk(text, 0xe0, 3) + bytes(1, '\0'),
+       xz_stream(lzma2_lzma_chunk(text, 0xe0, 93) + lzma2_stored(small) +
+                     lzma2_lzma_chunk(text, 0xe0, 3) + bytes(1, '\0'),
                  text + small + text, 1),
        text + small + text},
   };
@@ -413,7 +429,8 @@ TEST(Xz, RefusesMalformedStreams) {
       {"wrong CRC-32", bad_crc},
       {"two blocks", two_blocks},
       {"LZMA chunk before properties", xz_stream(props_first + bytes(1, '\0'), text, 0)},
-      {"chunk longer than the index says", xz_stream(lzma2_stored(text + "x") + bytes(1, '\0'), text, 0)},
+      {"chunk longer than the index says",
+       xz_stream(lzma2_stored(text + "x") + bytes(1, '\0'), text, 0)},
       {"no end marker", xz_stream(lzma2_stored(text), text, 0)},
       {"control byte 3", xz_stream(bytes(1, '\x03') + bytes(1, '\0'), "", 0)},
       {"short", good.substr(0, 23)},

@@ -34,10 +34,13 @@ TEST(ProbeDecompress, ReproducesOriginalsAndReportsFailures) {
   };
   const case_t cases[] = {
       {"inflate", zlib, std::to_string(text.size()), 0, text, ""},
-      {"inflate", zlib, std::to_string(text.size() + 1), 1, "", "wox-probe: cannot decompress FILE\n"},
-      {"inflate", bad_adler, std::to_string(text.size()), 1, "", "wox-probe: checksum mismatch in FILE\n"},
+      {"inflate", zlib, std::to_string(text.size() + 1), 1, "",
+       "wox-probe: cannot decompress FILE\n"},
+      {"inflate", bad_adler, std::to_string(text.size()), 1, "",
+       "wox-probe: checksum mismatch in FILE\n"},
       {"unzstd", zstd, std::to_string(text.size()), 0, text, ""},
-      {"unzstd", zstd.substr(1), std::to_string(text.size()), 1, "", "wox-probe: cannot decompress FILE\n"},
+      {"unzstd", zstd.substr(1), std::to_string(text.size()), 1, "",
+       "wox-probe: cannot decompress FILE\n"},
       {"unxz", xz, "", 0, text, ""},
       {"unxz", xz_empty_stream(0), "", 0, "", ""},
       {"unxz", xz.substr(0, xz.size() - 1), "", 1, "", "wox-probe: cannot decompress FILE\n"},
@@ -56,9 +59,9 @@ TEST(ProbeDecompress, ReproducesOriginalsAndReportsFailures) {
     EXPECT_EQ(run.out, c.out) << c.command << " " << file;
     EXPECT_EQ(run.err, err) << c.command << " " << file;
   }
-  for (const std::vector<std::string> &words :
-       {std::vector<std::string>{"inflate", missing, "1"}, {"unzstd", missing, "1"},
-        {"unxz", missing}}) {
+  for (const std::vector<std::string> &words : {std::vector<std::string>{"inflate", missing, "1"},
+                                                {"unzstd", missing, "1"},
+                                                {"unxz", missing}}) {
     const program_run run = probe_run::run_probe(dir, words);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");

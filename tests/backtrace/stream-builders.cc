@@ -151,7 +151,8 @@ void distance_code(unsigned distance, unsigned *symbol, unsigned *extra_bits, un
 }
 
 void write_tokens(bit_writer &out, const std::vector<token> &tokens,
-                  const std::vector<unsigned> &lit_lengths, const std::vector<unsigned> &dist_lengths) {
+                  const std::vector<unsigned> &lit_lengths,
+                  const std::vector<unsigned> &dist_lengths) {
   const std::vector<unsigned> lit_codes = canonical_codes(lit_lengths);
   const std::vector<unsigned> dist_codes = canonical_codes(dist_lengths);
   for (const token &t : tokens) {
@@ -270,8 +271,8 @@ bytes deflate_blocks(const bytes &data, deflate_block kind) {
   for (const cl_item &item : items)
     cl_used[item.symbol] = true;
   const std::vector<unsigned> cl = assign(cl_used, 19);
-  static constexpr unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                         11, 4, 12, 3, 13, 2, 14, 1, 15};
+  static constexpr unsigned order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
   unsigned hclen = 19;
   while (hclen > 4 && cl[order[hclen - 1]] == 0)
     --hclen;
@@ -297,7 +298,10 @@ bytes zlib_stream(const bytes &data, deflate_block kind) {
 
 bytes zstd_frame_header(uint64_t content_size, bool checksum) {
   bytes out("\x28\xb5\x2f\xfd", 4);
-  unsigned flag = content_size < 256 ? 0 : content_size < 65536 + 256 ? 1 : content_size < (1ull << 32) ? 2 : 3;
+  unsigned flag = content_size < 256            ? 0
+                  : content_size < 65536 + 256  ? 1
+                  : content_size < (1ull << 32) ? 2
+                                                : 3;
   out.push_back(char(flag << 6 | 0x20 | (checksum ? 4 : 0)));
   static constexpr unsigned size[4] = {1, 2, 4, 8};
   out += little_endian(flag == 1 ? content_size - 256 : content_size, size[flag]);
@@ -308,7 +312,9 @@ static bytes block_header(unsigned type, size_t size, bool last) {
   return little_endian(size << 3 | type << 1 | (last ? 1 : 0), 3);
 }
 
-bytes zstd_raw_block(const bytes &data, bool last) { return block_header(0, data.size(), last) + data; }
+bytes zstd_raw_block(const bytes &data, bool last) {
+  return block_header(0, data.size(), last) + data;
+}
 
 bytes zstd_rle_block(char byte, size_t count, bool last) {
   return block_header(1, count, last) + bytes(1, byte);
@@ -422,7 +428,10 @@ static bytes pad4(bytes b) {
 static bytes xz_header_and(unsigned check_type, const bytes &blocks, const bytes &index_records,
                            unsigned records) {
   const bytes flags{'\0', char(check_type)};
-  bytes out = bytes("\xfd" "7zXZ\0", 6) + flags + little_endian(crc32_of(flags), 4) + blocks;
+  bytes out = bytes("\xfd"
+                    "7zXZ\0",
+                    6) +
+              flags + little_endian(crc32_of(flags), 4) + blocks;
   bytes index = pad4(bytes(1, '\0') + number(records) + index_records);
   index += little_endian(crc32_of(index), 4);
   out += index;
@@ -430,7 +439,9 @@ static bytes xz_header_and(unsigned check_type, const bytes &blocks, const bytes
   return out + little_endian(crc32_of(tail), 4) + tail + "YZ";
 }
 
-bytes xz_empty_stream(unsigned check_type) { return xz_header_and(check_type, "", "", 0); }
+bytes xz_empty_stream(unsigned check_type) {
+  return xz_header_and(check_type, "", "", 0);
+}
 
 bytes xz_stream(const bytes &chunks, const bytes &uncompressed, unsigned check_type) {
   bytes header = bytes(1, '\0') + bytes(1, '\0') + number(0x21) + number(1) + bytes(1, 16);
@@ -497,7 +508,8 @@ public:
       if (best < 2) {
         bit(match_(state, ps), 0);
         const unsigned prev = pos ? uint8_t(data[pos - 1]) : 0;
-        uint16_t *model = &probs_[1846 + 0x300 * (((pos & ((1u << lp_) - 1)) << lc_) + (prev >> (8 - lc_)))];
+        uint16_t *model =
+            &probs_[1846 + 0x300 * (((pos & ((1u << lp_) - 1)) << lc_) + (prev >> (8 - lc_)))];
         const unsigned symbol = uint8_t(data[pos]);
         if (state < 7) {
           for (unsigned i = 8, m = 1; i-- > 0;) {
@@ -524,8 +536,8 @@ public:
       bit(match_(state, ps), 1);
       const uint32_t distance = uint32_t(best_distance - 1);
       if (distance == reps[0]) {
-        bit(&probs_[192 + state], 1);     // is_rep
-        bit(&probs_[204 + state], 0);     // is_rep0
+        bit(&probs_[192 + state], 1);           // is_rep
+        bit(&probs_[204 + state], 0);           // is_rep0
         bit(&probs_[240 + state * 16 + ps], 1); // long
         length(1332, best, ps);
         state = state < 7 ? 8 : 11;

@@ -61,8 +61,8 @@ int decode_sized(const char *name, std::span<char *const> args, Decode decode) {
   if (!read_input(args[0], &input))
     return fail("cannot read", args[0]);
   backtrace_state *state = create_backtrace_state(nullptr, 0, print_error, nullptr);
-  auto *output = static_cast<unsigned char *>(
-      framewalk::block_alloc(state, size, print_error, nullptr));
+  auto *output =
+      static_cast<unsigned char *>(framewalk::block_alloc(state, size, print_error, nullptr));
   if (!output)
     return fail("cannot decompress", args[0]);
   const char *failure = decode(state, input, output, size);
@@ -74,20 +74,19 @@ int decode_sized(const char *name, std::span<char *const> args, Decode decode) {
 } // namespace
 
 PROBE_COMMAND(inflate, "FILE SIZE") {
-  return decode_sized("inflate", args,
-                      [](backtrace_state *state, const std::vector<unsigned char> &input,
-                         unsigned char *output, size_t size) -> const char * {
-                        auto *work = static_cast<framewalk::inflate_work *>(framewalk::block_alloc(
-                            state, framewalk::inflate_work_size, print_error, nullptr));
-                        if (!work || !framewalk::inflate_zlib(input.data(), input.size(), work,
-                                                              output, size))
-                          return "cannot decompress";
-                        if (input.size() < 4 ||
-                            !framewalk::verify_adler32(input.data() + input.size() - 4, output,
-                                                       size))
-                          return "checksum mismatch in";
-                        return nullptr;
-                      });
+  return decode_sized(
+      "inflate", args,
+      [](backtrace_state *state, const std::vector<unsigned char> &input, unsigned char *output,
+         size_t size) -> const char * {
+        auto *work = static_cast<framewalk::inflate_work *>(
+            framewalk::block_alloc(state, framewalk::inflate_work_size, print_error, nullptr));
+        if (!work || !framewalk::inflate_zlib(input.data(), input.size(), work, output, size))
+          return "cannot decompress";
+        if (input.size() < 4 ||
+            !framewalk::verify_adler32(input.data() + input.size() - 4, output, size))
+          return "checksum mismatch in";
+        return nullptr;
+      });
 }
 
 PROBE_COMMAND(unzstd, "FILE SIZE") {
