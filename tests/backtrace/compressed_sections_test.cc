@@ -126,6 +126,21 @@ TEST_F(CompressedDemo, CompressedVariantsExpandToTheirTwin) {
   }
 }
 
+// The probe's own debug sections are megabytes long: their compressed
+// forms use every kind of block and literals the compressors choose for
+// real data (four Huffman streams, FSE-coded weights, all sequence modes).
+TEST_F(CompressedDemo, LargeSectionsExpandToTheirTwin) {
+  const std::map<std::string, bytes> twin = expanded_sections(WOX_PROBE_PATH, nullptr);
+  ASSERT_TRUE(twin.count(".debug_info"));
+  for (const char *mode : {"zlib", "zstd"}) {
+    const std::string path =
+        objcopy(WOX_PROBE_PATH, {std::string("--compress-debug-sections=") + mode}, mode);
+    error_log errors;
+    EXPECT_EQ(expanded_sections(path, &errors), twin) << mode;
+    EXPECT_EQ(errors.messages, std::vector<std::string>{}) << mode;
+  }
+}
+
 // A ".gnu_debugdata" section holding the xz-compressed symbol table of a
 // stripped program gives it back its function names.
 TEST_F(CompressedDemo, MiniDebugInformation) {
