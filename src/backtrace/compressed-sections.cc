@@ -40,6 +40,7 @@ int expand_old_form(backtrace_state *state, const debug_section_info &section, i
     plain->data = out;
     plain->size = out_size;
     plain->present = true;
+    plain->expanded = true;
   }
   return 1;
 }
@@ -74,6 +75,7 @@ bool expand_shf_compressed(backtrace_state *state, debug_section_info *section, 
   section->data = out;
   section->size = size;
   section->compressed = false;
+  section->expanded = true;
   return true;
 }
 
@@ -112,6 +114,17 @@ void expand_compressed_sections(backtrace_state *state, debug_section_info *plai
     block_free(state, inflate_table, inflate_work_size, on_error, data);
   if (shared_table)
     block_free(state, shared_table, zstd_work_size, on_error, data);
+}
+
+void free_expanded_sections(backtrace_state *state, debug_section_info *plain,
+                            error_callback on_error, void *data) {
+  for (int i = 0; i < debug_section_count; ++i)
+    if (plain[i].expanded) {
+      block_free(state, const_cast<unsigned char *>(plain[i].data), size_t(plain[i].size),
+                 on_error, data);
+      plain[i].expanded = false;
+      plain[i].present = false;
+    }
 }
 
 int decode_mini_debuginfo(backtrace_state *state, const file_view &section, uint64_t size,

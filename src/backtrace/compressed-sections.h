@@ -14,6 +14,8 @@ struct debug_section_info {
   const unsigned char *data;
   bool present;
   bool compressed; // SHF_COMPRESSED
+  // DATA is an expanded copy from block_alloc, not a view of the file.
+  bool expanded = false;
 };
 
 // Replaces each compressed section by its expanded bytes: PLAIN sections
@@ -24,6 +26,10 @@ struct debug_section_info {
 void expand_compressed_sections(backtrace_state *state, debug_section_info *plain,
                                 const debug_section_info *old_form, bool big_endian,
                                 file_view *own_views, error_callback on_error, void *data);
+
+// Gives the expanded copies among PLAIN back, when nothing came to use them.
+void free_expanded_sections(backtrace_state *state, debug_section_info *plain,
+                            error_callback on_error, void *data);
 
 // Decodes the SIZE-byte ".gnu_debugdata" section into an ELF image that
 // lives as long as the state. Returns 1 with the image, or 0 when it

@@ -524,6 +524,8 @@ int elf_file_reading::read_debug_sections(dwarf_data *alternate) {
     result_->dwarf = module;
     result_->found_dwarf = true;
     keep_debug_views_ = true;
+  } else {
+    free_expanded_sections(state_, plain_, on_error_, data_);
   }
   return 1;
 }
