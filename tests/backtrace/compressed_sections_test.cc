@@ -126,6 +126,49 @@ TEST_F(CompressedDemo, CompressedVariantsExpandToTheirTwin) {
   }
 }
 
+// Broken compressed ".debug_info" sections in the program file: the
+// section counts as absent and lookups still name the functions.
+TEST_F(CompressedDemo, BrokenSectionsFallBackToSymbols) {
+  struct case_t {
+    const char *name;
+    const char *mode;
+    size_t at;     // offset into the section
+    bytes replace; // empty: flip the section's last byte
+  };
+  const case_t cases[] = {
+      {"no ZLIB", "zlib-gnu", 0, "ZLIX"},
+      {"wrong Adler-32", "zlib-gnu", 0, ""},
+      {"compression type 3", "zlib", 0, little_endian(3, 4)},
+      {"huge claimed size", "zstd", 8, little_endian(uint64_t(1) << 62, 8)},
+  };
+  for (const case_t &c : cases) {
+    const std::string path = objcopy(WOX_BACKTRACE_DEMO_PIE,
+                                     {std::string("--compress-debug-sections=") + c.mode}, c.mode);
+    const auto sections = read_elf_sections(path);
+    const auto it =
+        sections.find(std::string(c.mode) == "zlib-gnu" ? ".zdebug_info" : ".debug_info");
+    ASSERT_NE(it, sections.end()) << c.name;
+    bytes file = read_file(path);
+    if (c.replace.empty())
+      file[it->second.offset + it->second.contents.size() - 1] ^= 1;
+    else
+      file.replace(it->second.offset + c.at, c.replace.size(), c.replace);
+    const std::string broken = dir_.write(std::string("broken-") + c.mode, file);
+    for (const auto &[name, offset] : facts_) {
+      backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
+      framewalk::set_debug_files(state, false);
+      error_log errors;
+      ASSERT_EQ(framewalk::init_file_reader(state, broken.c_str(), "/nonexistent",
+                                            error_log::record, &errors),
+                1)
+          << c.name;
+      EXPECT_EQ(look_up_symbol(state, offset, &errors).name, name) << c.name;
+      for (const std::string &message : errors.messages)
+        EXPECT_TRUE(message.starts_with("mmap (")) << c.name << ": " << message;
+    }
+  }
+}
+
 // The probe's own debug sections are megabytes long: their compressed
 // forms use every kind of block and literals the compressors choose for
 // real data (four Huffman streams, FSE-coded weights, all sequence modes).
