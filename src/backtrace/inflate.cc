@@ -126,7 +126,7 @@ bool inflater::stored_block(bit_reader &in, const unsigned char *input_end) {
   if ((length ^ complement) != 0xffff || size_t(input_end - p) < length ||
       size_t(end_ - out_) < length)
     return false;
-  std::memcpy(out_, p, length);
+  copy_bytes(out_, p, length);
   out_ += length;
   in.restart_at(p + length);
   return true;

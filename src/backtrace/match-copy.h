@@ -1,6 +1,5 @@
-// The copy behind every LZ77 match of the decoders: LENGTH bytes from
-// DISTANCE back, which may overlap what it writes. The caller has checked
-// both against the ends of the output.
+// The copies of the decoders: runs of input bytes and LZ77 matches. The
+// caller has checked every length against both ends of its buffers.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +7,20 @@
 
 namespace framewalk {
 
-// Copies and returns the end of what was written. Pieces no longer than the
+// An empty output may have no address at all, and the C library's copies
+// must not see a null pointer even for zero bytes.
+inline void copy_bytes(unsigned char *out, const unsigned char *from, size_t size) {
+  if (size)
+    std::memmove(out, from, size);
+}
+
+inline void fill_bytes(unsigned char *out, unsigned char byte, size_t size) {
+  if (size)
+    std::memset(out, byte, size);
+}
+
+// Copies LENGTH bytes from DISTANCE back, which may overlap what it writes,
+// and returns the end of what was written. Pieces no longer than the
 // distance never overlap their source, and each repeats the pattern the
 // previous one wrote; distance 1 is a run of one byte.
 inline unsigned char *copy_match(unsigned char *out, size_t distance, size_t length) {

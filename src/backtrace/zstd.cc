@@ -225,7 +225,7 @@ private:
 bool frame_decoder::raw(const unsigned char *p, size_t size) {
   if (size > size_t(end_ - out_))
     return false;
-  std::memcpy(out_, p, size);
+  copy_bytes(out_, p, size);
   out_ += size;
   return true;
 }
@@ -233,7 +233,7 @@ bool frame_decoder::raw(const unsigned char *p, size_t size) {
 bool frame_decoder::run(unsigned char byte, size_t size) {
   if (size > size_t(end_ - out_))
     return false;
-  std::memset(out_, byte, size);
+  fill_bytes(out_, byte, size);
   out_ += size;
   return true;
 }
@@ -378,7 +378,7 @@ bool frame_decoder::read_literals(const unsigned char **p, const unsigned char *
     if (room < 1)
       return false;
     unsigned char *store = end_ - size;
-    std::memset(store, *q, size);
+    fill_bytes(store, *q, size);
     *lits = {store, size};
     *p = q + 1;
     return true;
@@ -497,7 +497,7 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
   if (count == 0) {
     if (p != end)
       return false;
-    std::memmove(out_, lits.data, lits.size);
+    copy_bytes(out_, lits.data, lits.size);
     out_ += lits.size;
     return true;
   }
@@ -559,7 +559,7 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
     }
     if (literal_length > size_t(literal_end - literal) || literal_length > size_t(end_ - out_))
       return false;
-    std::memmove(out_, literal, literal_length);
+    copy_bytes(out_, literal, literal_length);
     out_ += literal_length;
     literal += literal_length;
     if (!match(match_length, offset))
@@ -570,7 +570,7 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
   const size_t rest = size_t(literal_end - literal);
   if (rest > size_t(end_ - out_))
     return false;
-  std::memmove(out_, literal, rest);
+  copy_bytes(out_, literal, rest);
   out_ += rest;
   return true;
 }
