@@ -1,5 +1,6 @@
 // Runs a program to its end with a chosen environment and working
-// directory, keeping what it wrote on standard error.
+// directory, keeping what it wrote on standard error (and, on request,
+// standard output).
 #pragma once
 
 #include <string>
@@ -9,6 +10,10 @@ struct program_result {
   // The exit code, or -1 when the program did not exit normally.
   int exit_status;
   std::string standard_error;
+  // Only with pipe_outputs.
+  std::string standard_output;
+  // The signal that ended the program, or 0.
+  int term_signal = 0;
 };
 
 struct program_run {
@@ -24,6 +29,10 @@ struct program_run {
   // included, standard error too), when not 0; writing more fails rather
   // than killing it.
   long file_size_limit = 0;
+  // Standard output and standard error go to pipes that are read to the
+  // end (standard output is otherwise inherited), and SIGPIPE has its
+  // default action in the program.
+  bool pipe_outputs = false;
 };
 
 program_result run_program(const program_run &run);

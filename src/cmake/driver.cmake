@@ -1,0 +1,45 @@
+# The compiler driver (library wox_driver) and the z++ program.  The
+# built-in specs and compilers table are generated from the definitions in
+# specs/ by wox-specgen (tools/specgen).
+
+file(GLOB wox_spec_definitions CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/specs/*.def)
+list(SORT wox_spec_definitions)
+set(wox_specs_generated ${PROJECT_BINARY_DIR}/src/builtin-specs.h
+                        ${PROJECT_BINARY_DIR}/src/builtin-specs.cc)
+add_custom_command(
+  OUTPUT ${wox_specs_generated}
+  COMMAND wox-specgen ${wox_specs_generated} ${wox_spec_definitions}
+  DEPENDS wox-specgen ${wox_spec_definitions}
+  COMMENT "Generating the built-in specs"
+  VERBATIM)
+add_custom_target(wox_driver_specs DEPENDS ${wox_specs_generated})
+
+set(wox_driver_sources
+  ${PROJECT_BINARY_DIR}/src/builtin-specs.cc
+  wox.cc
+  wox-command-line.cc
+  wox-compare-dumps.cc
+  wox-compilers.cc
+  wox-dump-names.cc
+  wox-process-command.cc
+  wox-spec-functions.cc
+  wox-switches.cc
+  wox-temp-files.cc
+  # Least forms, each replaced by the subsystem it stands in for.
+  wox-common-handlers-least.cc
+  wox-env-least.cc
+  wox-jobserver-least.cc
+  wox-option-proposer-least.cc
+  wox-prefix-least.cc
+  wox-print-least.cc
+  wox-spec-interpreter-least.cc
+  wox-specs-least.cc)
+
+wox_library(wox_driver SOURCES ${wox_driver_sources}
+            DEPS wox_options wox_diagnostics wox_core wox_portability)
+add_dependencies(wox_driver wox_driver_specs wox_options_tables)
+
+add_executable(z++ driver-main.cc)
+target_link_libraries(z++ PRIVATE wox_cplus_driver wox_driver)
+include(GNUInstallDirs)
+install(TARGETS z++ RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,472 @@
+// The driver's view of its command line: the option handler of the driver
+// class, the callbacks for options nobody handles, and process_command.
+#include "build-config.h"
+#include "diagnostic-core.h"
+#include "diagnostics/context.h"
+#include "opts.h"
+#include "portability/alloc-or-die.h"
+#include "portability/relocate.h"
+#include "wox-common-handlers-least.h"
+#include "wox-dump-names.h"
+#include "wox-env.h"
+#include "wox-prefix.h"
+#include "wox-spec-functions.h"
+#include "wox-specs.h"
+#include "wox.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+
+const language_driver *active_language_driver;
+const char *exec_prefix;
+const char *libexec_prefix;
+const char *compiler_version;
+const char *spec_language;
+int last_language_input_count = -1;
+const char *output_file;
+bool have_o;
+bool have_c;
+bool have_E;
+bool flag_wpa_mode;
+bool avoid_linker_hardening;
+bool static_link;
+int compare_debug;
+const char *compare_debug_opt;
+bool compare_debug_second;
+const char *completion_text;
+const char *print_file_name_override;
+bool print_help_list;
+bool print_version;
+int print_subprocess_help;
+int verbose_flag;
+int verbose_only_flag;
+const char *target_system_root;
+bool target_system_root_changed;
+const char *linker_suffix;
+char *offload_targets;
+bool undefined_environment_allowed;
+bool had_response_files;
+FILE *time_report_file;
+const char *truncate_file;
+bool pipes_requested;
+bool pass_exit_codes;
+user_specs_node *user_specs_head;
+
+namespace {
+
+user_specs_node **user_specs_tail = &user_specs_head;
+
+// Pieces of TEXT between commas, empty ones included.
+template <typename Fn> void for_each_comma_piece(const char *text, Fn fn) {
+  for (;;) {
+    const char *comma = std::strchr(text, ',');
+    size_t length = comma ? size_t(comma - text) : std::strlen(text);
+    fn(text, length);
+    if (!comma)
+      return;
+    text = comma + 1;
+  }
+}
+
+// SOURCE_DATE_EPOCH, unless already set, so that a second compilation of
+// -fcompare-debug sees the same value as the first.
+void set_source_date_epoch() {
+  char buffer[21];
+  time_t now = time(nullptr);
+  unsigned long long seconds = now == time_t(-1) || now < 0 ? 0 : (unsigned long long)(now);
+  std::snprintf(buffer, sizeof buffer, "%llu", seconds);
+  setenv("SOURCE_DATE_EPOCH", buffer, 0);
+}
+
+bool offload_list_contains(const char *name, size_t length) {
+  for (const char *p = offload_targets; p && *p;) {
+    const char *colon = std::strchr(p, ':');
+    size_t piece = colon ? size_t(colon - p) : std::strlen(p);
+    if (piece == length && !std::strncmp(p, name, length))
+      return true;
+    if (!colon)
+      break;
+    p = colon + 1;
+  }
+  return false;
+}
+
+void set_offload_targets(char *text) {
+  std::free(offload_targets);
+  offload_targets = text;
+}
+
+void handle_foffload(const char *argument) {
+  if (argument[0] == '-')
+    return;
+  const char *equals = std::strchr(argument, '=');
+  size_t end = equals ? size_t(equals - argument) : std::strlen(argument);
+  const char *p = argument;
+  const char *stop = argument + end;
+  while (p <= stop) {
+    const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(stop - p)));
+    size_t length = comma ? size_t(comma - p) : size_t(stop - p);
+    if (length == 7 && !std::strncmp(p, "default", 7)) {
+      set_offload_targets(nullptr);
+    } else if ((length == 7 && !std::strncmp(p, "disable", 7)) ||
+               !check_offload_targets(p, length)) {
+      set_offload_targets(strdup_or_die(""));
+      return;
+    } else if (!offload_list_contains(p, length)) {
+      set_offload_targets(asprintf_or_die("%s%s%.*s", offload_targets ? offload_targets : "",
+                                          offload_targets && *offload_targets ? ":" : "",
+                                          int(length), p));
+    }
+    if (!comma)
+      break;
+    p = comma + 1;
+  }
+}
+
+void handle_foffload_options(const char *argument) {
+  if (argument[0] == '-')
+    return;
+  const char *equals = std::strchr(argument, '=');
+  if (!equals) {
+    error("%<=%>options missing after %<-foffload-options=%>target");
+    return;
+  }
+  const char *p = argument;
+  while (p <= equals) {
+    const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(equals - p)));
+    const char *end = comma ? comma : equals;
+    check_offload_targets(p, size_t(end - p));
+    p = end + 1;
+  }
+}
+
+void set_compare_debug(int mode, const char *option_text, const char *switch_text) {
+  compare_debug = mode;
+  compare_debug_opt = option_text;
+  append_switch(switch_text, 0, nullptr, false, true);
+  set_source_date_epoch();
+}
+
+// -B: a directory named without its "/" gets one.
+void handle_b_option(const char *argument) {
+  size_t length = std::strlen(argument);
+  const char *directory = argument;
+  struct stat st;
+  if (length && argument[length - 1] != '/' && stat(argument, &st) == 0 && S_ISDIR(st.st_mode))
+    directory = asprintf_or_die("%s/", argument);
+  add_prefix(&exec_prefixes, directory, nullptr, prefix_priority::first, 0, false);
+  add_prefix(&startfile_prefixes, directory, nullptr, prefix_priority::first, 0, false);
+  add_prefix(&include_prefixes, directory, nullptr, prefix_priority::first, 0, false);
+}
+
+void store(const decoded_option *decoded, bool validated) {
+  append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1,
+                validated, true);
+}
+
+[[noreturn]] void exit_after_printing() {
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+} // namespace
+
+void set_output_file(const char *name) {
+  have_o = true;
+  output_file = name;
+}
+
+bool driver_handle_option(option_values *opts, option_values *opts_set,
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *, diagnostics::context *dc,
+                          void (*)()) {
+  wox_assert(opts == &global_options && opts_set == &global_options_set);
+  wox_assert(lang_mask == OPTION_DRIVER && kind == diagnostics::kind::unspecified);
+  wox_assert(loc == 0 && dc == global_context);
+  const char *arg = decoded->argument;
+  bool validated = false;
+  bool stored = true;
+  switch (decoded->code) {
+  case OPT____:
+    verbose_only_flag++;
+    verbose_flag = 1;
+    stored = false;
+    break;
+  case OPT__completion_:
+    completion_text = arg;
+    validated = true;
+    break;
+  case OPT__help:
+    print_help_list = true;
+    append_assembler_option("--help", 6);
+    append_linker_option("--help", 6);
+    break;
+  case OPT__help_:
+    print_subprocess_help = 2;
+    break;
+  case OPT__target_help:
+    print_subprocess_help = 1;
+    append_assembler_option("--target-help", 13);
+    append_linker_option("--target-help", 13);
+    break;
+  case OPT__version:
+    print_version = true;
+    append_assembler_option("--version", 9);
+    append_linker_option("--version", 9);
+    break;
+  case OPT__no_sysroot_suffix:
+    stored = false;
+    break;
+  case OPT__sysroot_:
+    target_system_root = arg;
+    target_system_root_changed = true;
+    validated = true;
+    break;
+  case OPT_B:
+    handle_b_option(arg);
+    validated = true;
+    break;
+  case OPT_E:
+    have_E = true;
+    break;
+  case OPT_F:
+  case OPT_L:
+    append_switch(option_concat(decoded->code == OPT_F ? "-F" : "-L", arg, nullptr), 0, nullptr,
+                  false, true);
+    stored = false;
+    break;
+  case OPT_Wa_:
+    for_each_comma_piece(arg, append_assembler_option);
+    stored = false;
+    break;
+  case OPT_Wp_:
+    for_each_comma_piece(arg, append_preprocessor_option);
+    stored = false;
+    break;
+  case OPT_Wl_:
+    for_each_comma_piece(arg, [](const char *text, size_t length) {
+      // On the options obstack, like every other text of the command line.
+      append_input_file(
+          static_cast<const char *>(obstack_copy_terminated(&opts_obstack, text, length)));
+    });
+    if (!std::strcmp(arg, "-z,lazy") || !std::strcmp(arg, "-z,norelro"))
+      avoid_linker_hardening = true;
+    stored = false;
+    break;
+  case OPT_Xassembler:
+    append_assembler_option(arg, std::strlen(arg));
+    stored = false;
+    break;
+  case OPT_Xpreprocessor:
+    append_preprocessor_option(arg, std::strlen(arg));
+    stored = false;
+    break;
+  case OPT_Xlinker:
+    append_input_file(arg);
+    stored = false;
+    break;
+  case OPT_dumpbase:
+    set_dumpbase(arg);
+    break;
+  case OPT_dumpbase_ext:
+    set_dumpbase_ext(arg);
+    break;
+  case OPT_dumpdir:
+    set_dumpdir(arg);
+    break;
+  case OPT_dumpspecs:
+    if (!specs_installed())
+      install_builtin_specs();
+    print_specs();
+    exit_after_printing();
+  case OPT_dumpversion:
+  case OPT_dumpfullversion:
+    std::printf("%s\n", compiler_version);
+    exit_after_printing();
+  case OPT_dumpmachine:
+    std::printf("%s\n", WOX_TARGET_MACHINE);
+    exit_after_printing();
+  case OPT_fcompare_debug:
+    if (decoded->value)
+      set_compare_debug(1, "-gtoggle", "-fcompare-debug=-gtoggle");
+    else
+      set_compare_debug(-1, nullptr, "-fcompare-debug=");
+    stored = false;
+    break;
+  case OPT_fcompare_debug_:
+    set_compare_debug(*arg ? 1 : -1, *arg ? arg : nullptr, decoded->canonical[0]);
+    stored = false;
+    break;
+  case OPT_fcompare_debug_second:
+    compare_debug_second = true;
+    break;
+  case OPT_fdiagnostics_color_:
+    global_context->apply_color_mode(int(decoded->value));
+    break;
+  case OPT_fdiagnostics_urls_:
+    global_context->apply_url_mode(int(decoded->value));
+    break;
+  case OPT_fdiagnostics_text_art_charset_:
+    global_context->set_text_art_charset(int(decoded->value));
+    break;
+  case OPT_foffload_options_:
+    handle_foffload_options(arg);
+    break;
+  case OPT_foffload_:
+    handle_foffload(arg);
+    if (arg[0] == '-' || std::strchr(arg, '='))
+      append_switch(option_concat("-foffload-options=", arg, nullptr), 0, nullptr, false, true);
+    stored = false;
+    break;
+  case OPT_fuse_ld_eq_xob:
+    linker_suffix = ".xob";
+    break;
+  case OPT_fuse_ld_eq_pewter:
+    linker_suffix = ".pewter";
+    break;
+  case OPT_fuse_ld_eq_mold:
+    linker_suffix = ".mold";
+    break;
+  case OPT_fuse_ld_eq_wild:
+    linker_suffix = ".wild";
+    break;
+  case OPT_fwpa:
+    flag_wpa_mode = true;
+    break;
+  case OPT_gcodeview:
+    append_input_file("--pdb=");
+    break;
+  case OPT_l:
+    append_input_file(option_concat("-l", arg, nullptr));
+    stored = false;
+    break;
+  case OPT_pass_exit_codes:
+    pass_exit_codes = true;
+    stored = false;
+    break;
+  case OPT_no_canonical_prefixes:
+  case OPT_print_autofdo_zcov_version:
+  case OPT_print_file_name_:
+  case OPT_print_multi_directory:
+  case OPT_print_multi_lib:
+  case OPT_print_multi_os_directory:
+  case OPT_print_multiarch:
+  case OPT_print_prog_name_:
+  case OPT_print_search_dirs:
+  case OPT_print_sysroot:
+  case OPT_print_sysroot_headers_suffix:
+  case OPT_time:
+  case OPT_wrapper:
+    stored = false;
+    break;
+  case OPT_print_libwox_file_name:
+    print_file_name_override = "libwox.a";
+    stored = false;
+    break;
+  case OPT_pie:
+  case OPT_no_pie:
+  case OPT_r:
+  case OPT_shared:
+    avoid_linker_hardening = true;
+    break;
+  case OPT_z:
+    if (!std::strcmp(arg, "lazy") || !std::strcmp(arg, "norelro"))
+      avoid_linker_hardening = true;
+    break;
+  case OPT_o:
+    set_output_file(arg);
+    append_switch("-o", 1, &output_file, false, true);
+    stored = false;
+    break;
+  case OPT_pipe:
+    pipes_requested = true;
+    validated = true;
+    break;
+  case OPT_save_temps:
+    set_save_temps(nullptr);
+    validated = true;
+    break;
+  case OPT_save_temps_:
+    if (!set_save_temps(arg))
+      fatal_error(0, "%qs is an unknown %<-save-temps%> option", decoded->command_line_text);
+    break;
+  case OPT_shared_libwox:
+  case OPT_static_libwox:
+  case OPT_static_libzfortran:
+  case OPT_static_libwidemath:
+  case OPT_static_libcpprt:
+  case OPT_static_libphobos:
+  case OPT_static_libza68:
+  case OPT_static_libzm2:
+    validated = true;
+    break;
+  case OPT_specs_: {
+    user_specs_node *node = static_cast<user_specs_node *>(malloc_or_die(sizeof *node));
+    *node = {arg, nullptr};
+    *user_specs_tail = node;
+    user_specs_tail = &node->next;
+    validated = true;
+    break;
+  }
+  case OPT_static:
+    static_link = true;
+    break;
+  case OPT_time_:
+    if (time_report_file)
+      std::fclose(time_report_file);
+    time_report_file = std::fopen(arg, "a");
+    // A report file that cannot be opened would be written to later.
+    if (!time_report_file)
+      fatal_error(0, "cannot open time report file %qs: %m", arg);
+    stored = false;
+    break;
+  case OPT_truncate:
+    truncate_file = arg;
+    stored = false;
+    break;
+  case OPT_v:
+    verbose_flag = 1;
+    break;
+  case OPT_x:
+    spec_language = arg;
+    if (!std::strcmp(arg, "none"))
+      spec_language = nullptr;
+    else
+      last_language_input_count = n_infiles;
+    stored = false;
+    break;
+  default:
+    break;
+  }
+  if (stored)
+    store(decoded, validated);
+  return true;
+}
+
+bool on_unknown_option(const decoded_option *decoded) {
+  const char *text = decoded->command_line_text;
+  if (!std::strncmp(text, "-Wno-", 5) && !(decoded->errors & ERROR_NEGATIVE_REJECTED)) {
+    append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1,
+                  false, true);
+    return false;
+  }
+  if (decoded->code == SPECIAL_UNKNOWN) {
+    // A specs file may define it.
+    append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1,
+                  false, false);
+    return false;
+  }
+  return true;
+}
+
+void on_wrong_language_option(const decoded_option *decoded, unsigned) {
+  if (option_table[decoded->code].reject_driver) {
+    error("unrecognized command-line option %qs", decoded->command_line_text);
+    return;
+  }
+  append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1, false,
+                true);
+}

@@ -1,0 +1,269 @@
+// process_command: from the decoded options to switches, inputs, search
+// prefixes and the names of auxiliary files.
+#include "build-config.h"
+#include "diagnostic-core.h"
+#include "opts.h"
+#include "portability/alloc-or-die.h"
+#include "portability/file-names.h"
+#include "portability/relocate.h"
+#include "wox-common-handlers-least.h"
+#include "wox-dump-names.h"
+#include "wox-env.h"
+#include "wox-prefix.h"
+#include "wox-spec.h"
+#include "wox-specs.h"
+#include "wox.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char tool_version[] = "17.0.0";
+
+} // namespace
+
+option_handlers driver_option_handlers() {
+  option_handlers handlers = {on_unknown_option, on_wrong_language_option, nullptr, 3, {}};
+  handlers.handlers[0] = {driver_handle_option, OPTION_DRIVER};
+  handlers.handlers[1] = {common_handle_option, OPTION_COMMON};
+  handlers.handlers[2] = {target_handle_option, OPTION_TARGET};
+  return handlers;
+}
+
+namespace {
+
+bool any_option_is(unsigned count, const decoded_option *decoded,
+                   std::initializer_list<size_t> codes) {
+  for (unsigned i = 1; i < count; i++)
+    for (size_t code : codes)
+      if (decoded[i].code == code)
+        return true;
+  return false;
+}
+
+// The prefixes that come with WOX_EXEC_PREFIX or the installation.
+void choose_exec_prefixes(const decoded_option *decoded, unsigned count) {
+  auto relocate = any_option_is(count, decoded, {OPT_no_canonical_prefixes})
+                      ? relocate_directory_prefix_without_links
+                      : relocate_directory_prefix;
+  libexec_prefix = WOX_STANDARD_LIBEXEC_PREFIX;
+  const char *argv0 = decoded[0].argument;
+  if (exec_prefix) {
+    char *program = asprintf_or_die("%swox", exec_prefix);
+    if (char *relocated = relocate(program, WOX_STANDARD_EXEC_PREFIX, WOX_STANDARD_LIBEXEC_PREFIX))
+      libexec_prefix = relocated;
+    std::free(program);
+    return;
+  }
+  exec_prefix = relocate(argv0, WOX_STANDARD_BINDIR_PREFIX, WOX_STANDARD_EXEC_PREFIX);
+  if (char *relocated = relocate(argv0, WOX_STANDARD_BINDIR_PREFIX, WOX_STANDARD_LIBEXEC_PREFIX))
+    libexec_prefix = relocated;
+  if (exec_prefix)
+    env.xput(asprintf_or_die("WOX_EXEC_PREFIX=%s", exec_prefix));
+}
+
+// Each element of a PATH-like variable as a directory ending in "/".
+template <typename Fn> void for_each_path_element(const char *value, Fn fn) {
+  if (!value)
+    return;
+  for (const char *p = value;;) {
+    const char *colon = std::strchr(p, ':');
+    size_t length = colon ? size_t(colon - p) : std::strlen(p);
+    if (length == 0)
+      fn(strdup_or_die("./"));
+    else if (p[length - 1] == '/')
+      fn(strndup_or_die(p, length));
+    else
+      fn(asprintf_or_die("%.*s/", int(length), p));
+    if (!colon)
+      return;
+    p = colon + 1;
+  }
+}
+
+void add_environment_prefixes() {
+  if (exec_prefix) {
+    size_t length = std::strlen(exec_prefix);
+    if (length > 9 && !std::strcmp(exec_prefix + length - 9, "/lib/wox/"))
+      length -= 9;
+    set_std_prefix(exec_prefix, length);
+    add_prefix(&exec_prefixes, libexec_prefix, "WOX", prefix_priority::last, 0, false);
+    add_prefix(&startfile_prefixes, exec_prefix, "WOX", prefix_priority::last, 0, false);
+  }
+  for_each_path_element(env.get("COMPILER_PATH"), [](char *directory) {
+    add_prefix(&exec_prefixes, directory, nullptr, prefix_priority::last, 0, false);
+    add_prefix(&include_prefixes, directory, nullptr, prefix_priority::last, 0, false);
+  });
+  const char *cross = static_spec_text(builtin_specs::spec_cross_compile);
+  if (cross && cross[0] == '0')
+    for (const char *name : {"LIBRARY_PATH", "LPATH"})
+      for_each_path_element(env.get(name), [](char *directory) {
+        add_prefix(&startfile_prefixes, directory, nullptr, prefix_priority::last, 0, true);
+      });
+}
+
+void read_options(unsigned count, decoded_option *decoded) {
+  option_handlers handlers = driver_option_handlers();
+  for (unsigned i = 1; i < count; i++) {
+    if (decoded[i].code == SPECIAL_INPUT_FILE)
+      append_input(decoded[i].argument, spec_language, decoded[i].mask & OPTION_DRIVER);
+    else
+      read_cmdline_option(&global_options, &global_options_set, &decoded[i], 0, OPTION_DRIVER,
+                          &handlers, global_context);
+  }
+}
+
+void check_output_name() {
+  if (!have_o)
+    return;
+  if (std::strcmp(output_file, "-") && std::strcmp(output_file, "/dev/null"))
+    for (int i = 0; i < n_infiles; i++) {
+      const char *language = infiles[i].language;
+      if ((!language || language[0] != '*') && same_real_path_p(infiles[i].name, output_file))
+        fatal_error(0, "input file %qs is the same as output file", output_file);
+    }
+  if (!*output_file)
+    fatal_error(0, "output filename may not be empty");
+}
+
+void read_compare_debug_environment() {
+  if (compare_debug == 0) {
+    const char *value = env.get("WOX_COMPARE_DEBUG");
+    if (value && value[0] == '-') {
+      compare_debug = 2;
+      compare_debug_opt = value;
+    } else if (value && *value && std::strcmp(value, "0")) {
+      compare_debug = 3;
+      compare_debug_opt = "-gtoggle";
+    }
+  }
+  if (compare_debug < 0)
+    compare_debug = 0;
+}
+
+void add_installation_prefixes() {
+  if (!exec_prefix) {
+    add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "WOX", prefix_priority::last, 1, false);
+    add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 2,
+               false);
+    add_prefix(&exec_prefixes, WOX_STANDARD_EXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 2,
+               false);
+    add_prefix(&startfile_prefixes, WOX_STANDARD_EXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 1,
+               false);
+  }
+  char *tool_dir = asprintf_or_die("%s%s/%s/../../../../../%s/",
+                                   exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
+                                   WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
+  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS", prefix_priority::last,
+             0, false);
+  add_prefix(&startfile_prefixes, asprintf_or_die("%slib/", tool_dir), "OBJTOOLS",
+             prefix_priority::last, 0, true);
+  std::free(tool_dir);
+}
+
+} // namespace
+
+void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in_out) {
+  exec_prefix = env.get("WOX_EXEC_PREFIX");
+  n_switches = 0;
+  n_infiles = 0;
+  added_libraries = 0;
+
+  compiler_version = tool_version;
+  set_static_spec(builtin_specs::spec_version, compiler_version, false);
+  choose_exec_prefixes(*decoded_in_out, *decoded_count_in_out);
+
+  active_language_driver->specific_driver(decoded_in_out, decoded_count_in_out, &added_libraries);
+  decoded_option *decoded = *decoded_in_out;
+  unsigned decoded_count = *decoded_count_in_out;
+  add_environment_prefixes();
+
+  last_language_input_count = -1;
+  have_c = any_option_is(decoded_count, decoded, {OPT_E, OPT_S, OPT_c});
+  read_options(decoded_count, decoded);
+
+  if (global_options.flag_hardened) {
+    if (!avoid_linker_hardening && !static_link) {
+      append_switch("-pie", 0, nullptr, true, false);
+      for (const char *word : {"-z", "now", "-z", "relro"})
+        append_input_file(word);
+    } else {
+      warning(0, "linker hardening options not enabled by %<-fhardened%> because other link "
+                 "options were specified on the command line");
+    }
+  }
+  if (global_options.debug_toggle)
+    global_options.debug_info_level = global_options.debug_info_level == 0 ? 2 : 0;
+
+  check_output_name();
+  choose_dump_names();
+
+  if (save_temps_flag && pipes_requested) {
+    warning(0, "%<-pipe%> ignored because %<-save-temps%> specified");
+    pipes_requested = false;
+  }
+  read_compare_debug_environment();
+  add_installation_prefixes();
+
+  if (n_infiles > 0 && n_infiles == last_language_input_count && spec_language)
+    warning(0, "%<-x %s%> after last input file has no effect", spec_language);
+
+  if (compare_debug == 2 || compare_debug == 3) {
+    append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr, false,
+                  true);
+    compare_debug = 1;
+  }
+  if (n_infiles == 0 && (print_help_list || print_version || print_subprocess_help))
+    append_input("help-dummy", "c", false);
+  undefined_environment_allowed =
+      (verbose_flag && decoded_count == 2) ||
+      decoded_count == 1u + unsigned(print_version) + unsigned(print_help_list);
+  terminate_switches_and_inputs();
+}
+
+void apply_self_spec_words(const char *const *words, unsigned count) {
+  std::vector<const char *> argv = {""};
+  argv.insert(argv.end(), words, words + count);
+  argv.push_back(nullptr);
+  decoded_option *decoded;
+  unsigned decoded_count;
+  decode_argv_options(unsigned(argv.size() - 1), argv.data(), OPTION_DRIVER, &decoded,
+                      &decoded_count);
+  option_handlers handlers = driver_option_handlers();
+  for (unsigned i = 1; i < decoded_count; i++) {
+    decoded_option &option = decoded[i];
+    switch (option.code) {
+    case SPECIAL_INPUT_FILE:
+      if (!std::strcmp(option.argument, "-"))
+        fatal_error(0, "spec-generated switch is just %<-%>");
+      fatal_error(0, "switch %qs does not start with %<-%>", option.argument);
+    // Handled once already, when the command line was read.
+    case OPT_fcompare_debug_second:
+    case OPT_fcompare_debug:
+    case OPT_fcompare_debug_:
+    case OPT_o:
+      append_switch(option.canonical[0], option.canonical_count - 1, option.canonical + 1, false,
+                    true);
+      break;
+    default:
+      read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
+                          &handlers, global_context);
+    }
+  }
+  std::free(decoded);
+  terminate_switches_and_inputs();
+}
+
+void apply_self_specs(const char *spec) {
+  const char **words;
+  unsigned count;
+  if (evaluate_self_spec(spec, &words, &count) < 0)
+    return;
+  for (int i = 0; i < n_switches; i++)
+    if (switches[i].live_flags & SWITCH_SUPPRESSED)
+      switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
+  if (count)
+    apply_self_spec_words(words, count);
+  std::free(words);
+}

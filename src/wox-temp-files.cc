@@ -1,0 +1,105 @@
+#include "wox-temp-files.h"
+
+#include "diagnostic-core.h"
+#include "portability/alloc-or-die.h"
+#include "portability/file-names.h"
+#include "wox.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct temp_file_node {
+  char *name;
+  temp_file_node *next;
+};
+
+// Both lists are only read by the signal handler, so a node is linked in
+// only once it is complete.
+temp_file_node *volatile always_delete_list;
+temp_file_node *volatile failure_delete_list;
+
+void push_unless_present(temp_file_node *volatile *list, const char *name) {
+  for (temp_file_node *node = *list; node; node = node->next)
+    if (file_names_equal_p(node->name, name))
+      return;
+  temp_file_node *node = static_cast<temp_file_node *>(malloc_or_die(sizeof(temp_file_node)));
+  node->name = strdup_or_die(name);
+  node->next = *list;
+  *list = node;
+}
+
+void free_list(temp_file_node *volatile *list) {
+  temp_file_node *node = *list;
+  *list = nullptr;
+  while (node) {
+    temp_file_node *next = node->next;
+    std::free(node->name);
+    std::free(node);
+    node = next;
+  }
+}
+
+// What a signal handler may do: stat and unlink, nothing that allocates
+// or reports, since the signal may have landed inside malloc.
+void unlink_if_regular_quietly(const char *name) {
+  struct stat st;
+  if (stat(name, &st) == 0 && S_ISREG(st.st_mode))
+    unlink(name);
+}
+
+} // namespace
+
+void register_temp_file(const char *name, bool always_delete, bool delete_on_failure) {
+  if (always_delete)
+    push_unless_present(&always_delete_list, name);
+  if (delete_on_failure)
+    push_unless_present(&failure_delete_list, name);
+}
+
+void delete_if_regular_file(const char *name) {
+  struct stat st;
+  if (stat(name, &st) == 0 && S_ISREG(st.st_mode) && unlink(name) < 0 && verbose_flag)
+    error("%s: %m", name);
+}
+
+void delete_failure_queue() {
+  for (temp_file_node *node = failure_delete_list; node; node = node->next)
+    delete_if_regular_file(node->name);
+}
+
+void clear_failure_queue() {
+  free_list(&failure_delete_list);
+}
+
+void remove_temp_files() {
+  for (temp_file_node *node = always_delete_list; node; node = node->next)
+    delete_if_regular_file(node->name);
+  free_list(&always_delete_list);
+}
+
+void on_fatal_signal(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  for (temp_file_node *node = failure_delete_list; node; node = node->next)
+    unlink_if_regular_quietly(node->name);
+  for (temp_file_node *node = always_delete_list; node; node = node->next)
+    unlink_if_regular_quietly(node->name);
+  // The nodes are left allocated: the process ends with the signal.
+  always_delete_list = nullptr;
+  kill(getpid(), signal_number);
+}
+
+void install_fatal_signal_handlers() {
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
+    struct sigaction previous;
+    if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action = {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}

@@ -1,0 +1,20 @@
+// Files the driver deletes: temporary files always, the outputs of the
+// input being compiled only when that compilation fails.
+#pragma once
+
+// Puts a copy of NAME on each list whose flag is set and that does not
+// hold it yet.
+void register_temp_file(const char *name, bool always_delete, bool delete_on_failure);
+// Unlinks NAME when it is a regular file; a failure is reported under -v.
+void delete_if_regular_file(const char *name);
+// Deletes the files of the failure list; the list stays.
+void delete_failure_queue();
+// Empties the failure list without deleting its files.
+void clear_failure_queue();
+// Deletes the files of the always list and empties it; run at exit.
+void remove_temp_files();
+// The handler of SIGINT, SIGHUP, SIGTERM and SIGPIPE.
+void on_fatal_signal(int signal_number);
+// Installs on_fatal_signal for the four signals, except those that were
+// ignored when the driver started.
+void install_fatal_signal_handlers();

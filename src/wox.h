@@ -1,0 +1,166 @@
+// The driver's process-wide state: the switches and inputs of the command
+// line, the flags its options set, and the counters behind the exit status.
+// Everything is built once per run and kept until exit.
+#pragma once
+
+#include "opts-common.h"
+#include "vec.h"
+
+#include <cstddef>
+#include <cstdio>
+
+struct compiler_entry;
+
+// Bits of driver_switch::live_flags.
+inline constexpr unsigned SWITCH_LIVE = 0x1;
+inline constexpr unsigned SWITCH_CANCELLED = 0x2;
+inline constexpr unsigned SWITCH_SUPPRESSED = 0x4;
+inline constexpr unsigned SWITCH_SUPPRESSED_FOR_GOOD = 0x8;
+inline constexpr unsigned SWITCH_KEEP_FOR_ENVIRONMENT = 0x10;
+
+struct driver_switch {
+  const char *name; // without the leading '-'
+  const char **arguments;
+  unsigned live_flags;
+  bool known;
+  bool validated;
+  unsigned char ordering;
+};
+
+struct input_file_entry {
+  const char *name;
+  const char *language; // null: by suffix; "*": a word for the linker
+  compiler_entry *compiler;
+  bool compiled;
+  bool preprocessed;
+  bool artificial;
+};
+
+// The hooks a program's language driver supplies.
+struct language_driver {
+  void (*specific_driver)(decoded_option **options, unsigned *count, int *added_libraries);
+  int (*pre_link)();
+  int extra_output_slots;
+};
+extern const language_driver *active_language_driver;
+
+// Switches and inputs; each array ends with a null-named element after
+// process_command and after every self spec.
+extern driver_switch *switches;
+extern int n_switches;
+extern int n_switches_alloc;
+extern input_file_entry *infiles;
+extern int n_infiles;
+extern int n_infiles_alloc;
+extern int added_libraries;
+
+// Words for the preprocessor, the assembler and the linker.
+extern vec<char *> preprocessor_options;
+extern vec<char *> assembler_options;
+extern vec<char *> linker_options;
+
+// Flags and texts of the command line.
+extern const char *exec_prefix;
+extern const char *libexec_prefix;
+extern const char *compiler_version;
+extern const char *spec_language; // the -x language in force
+extern int last_language_input_count;
+extern const char *output_file;
+extern bool have_o;
+extern bool have_c;
+extern bool have_E;
+extern bool flag_wpa_mode;
+extern bool avoid_linker_hardening;
+extern bool static_link;
+extern int compare_debug;
+extern const char *compare_debug_opt;
+extern bool compare_debug_second;
+extern const char *completion_text;
+extern const char *print_file_name_override;
+extern bool print_help_list;
+extern bool print_version;
+extern int print_subprocess_help;
+extern int verbose_flag;
+extern int verbose_only_flag; // the -### count
+extern const char *target_system_root;
+extern bool target_system_root_changed;
+extern const char *linker_suffix;
+extern char *offload_targets;
+extern bool undefined_environment_allowed;
+extern bool had_response_files;
+extern FILE *time_report_file;
+extern const char *truncate_file;
+extern bool pipes_requested;
+
+// The list of -specs= files, in command-line order.
+struct user_specs_node {
+  const char *file_name;
+  user_specs_node *next;
+};
+extern user_specs_node *user_specs_head;
+
+// The input being worked on and the compiler row it uses.
+extern int current_input_index;
+extern compiler_entry *current_compiler;
+extern const char *current_input_name;
+extern const char *current_input_basename;
+extern size_t current_input_length;
+extern size_t current_input_basename_length;
+extern size_t current_input_suffixed_length;
+extern const char *current_input_suffix;
+extern bool current_input_examined;
+
+// Counters behind the exit status; greatest_status starts at 1.
+extern int signal_count;
+extern int greatest_status;
+extern int execution_count;
+
+// Per input, the name that stands for it on the link line.
+extern const char **outfiles;
+// Per input, whether it goes to the linker as it is.
+extern char *explicit_link_files;
+
+// Appends a switch named OPTION_TEXT less its first character.
+void append_switch(const char *option_text, size_t argument_count, const char *const *arguments,
+                   bool validated, bool known);
+void append_input(const char *name, const char *language, bool artificial);
+// A word for the linker, kept in its place among the inputs.
+void append_input_file(const char *name);
+void terminate_switches_and_inputs();
+void set_current_input(const char *name);
+// -o NAME.
+void set_output_file(const char *name);
+
+void append_preprocessor_option(const char *text, size_t length);
+void append_assembler_option(const char *text, size_t length);
+void append_linker_option(const char *text, size_t length);
+
+bool switch_is_live(int index, size_t prefix_length);
+const char *mark_switches_named_in_spec(const char *position, bool user_spec, bool braced);
+// Marks the switches named after every "%{", "%<", "%W{" and "%@{" of TEXT.
+void mark_switches_in_spec_text(const char *text, bool user_spec);
+// Whether a live switch of exactly this name exists.
+bool switch_given(const char *name);
+void report_unrecognized_options();
+
+// Errors or sorry diagnostics have been counted.
+bool errors_seen();
+void add_to_error_count(int n);
+void set_error_count(int n);
+
+void process_command(unsigned *decoded_count, decoded_option **decoded);
+// The driver's handler of options of the driver class, and the callbacks
+// for the options that nobody handles.
+bool driver_handle_option(option_values *opts, option_values *opts_set,
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
+                          void (*target_option_override_hook)());
+bool on_unknown_option(const decoded_option *decoded);
+void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
+// The handler list through which the driver reads its options.
+option_handlers driver_option_handlers();
+// Adds the switches a self spec produces.
+void apply_self_specs(const char *spec);
+// Decodes WORDS (COUNT of them, after an empty program name) as further
+// command-line options.
+void apply_self_spec_words(const char *const *words, unsigned count);

@@ -1,0 +1,262 @@
+// z++ end to end on the command lines that stop before anything is
+// compiled: exact standard output, standard error and exit status.
+#include "ste.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct zxx_case {
+  const char *name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err; // "$W" stands for the scratch directory
+};
+
+std::string expand(std::string text, const std::string &w) {
+  for (size_t at; (at = text.find("$W")) != std::string::npos;)
+    text.replace(at, 2, w);
+  return text;
+}
+
+const std::string no_link = ": linker input file unused because linking not done\n";
+
+const zxx_case cases[] = {
+    {"NoInputs", {}, 1, "", "z++: fatal error: no input files\ncompilation terminated.\n"},
+    {"OnlyOptions",
+     {"-O2", "-c"},
+     1,
+     "",
+     "z++: fatal error: no input files\ncompilation terminated.\n"},
+    {"DumpVersion", {"-dumpversion"}, 0, "17.0.0\n", ""},
+    {"DumpFullVersion", {"-dumpfullversion"}, 0, "17.0.0\n", ""},
+    {"DumpMachine", {"-dumpmachine"}, 0, "aarch64-portbld-freebsd14.4\n", ""},
+    // The exit happens while the option is handled, before later options.
+    {"DumpVersionFirst",
+     {"-dumpversion", "-fzzzzzzzzzzzzzzzz", "-save-temps=bad"},
+     0,
+     "17.0.0\n",
+     ""},
+    {"BadOptionBeforeDump",
+     {"-save-temps=bad", "-dumpversion"},
+     1,
+     "",
+     "z++: fatal error: '-save-temps=bad' is an unknown '-save-temps' option\n"
+     "compilation terminated.\n"},
+    {"OutputWithCompileOnly",
+     {"-c", "-o", "x.o", "a.cc", "b.cc"},
+     1,
+     "",
+     "z++: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple files\n"
+     "compilation terminated.\n"},
+    {"OutputWithOneInput", {"-S", "-o", "x.s", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
+    {"EmptyOutput",
+     {"-c", "-o", "", "a.o"},
+     1,
+     "",
+     "z++: fatal error: output filename may not be empty\ncompilation terminated.\n"},
+    {"OutputIsInput",
+     {"-c", "-o", "a.o", "a.o"},
+     1,
+     "",
+     "z++: fatal error: input file 'a.o' is the same as output file\ncompilation terminated.\n"},
+    {"UnknownSaveTemps",
+     {"-save-temps=foo", "a.o"},
+     1,
+     "",
+     "z++: fatal error: '-save-temps=foo' is an unknown '-save-temps' option\n"
+     "compilation terminated.\n"},
+    {"UnknownOption",
+     {"-fzzzzzzzzzzzzzzzz", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: unrecognized command-line option '-fzzzzzzzzzzzzzzzz'\n"},
+    {"UnknownOptionWithHint",
+     {"-Wextraa", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: unrecognized command-line option '-Wextraa'; did you mean '-Wextra'?\n"},
+    // Only the compilers that receive a -Wno- option judge it.
+    {"UnknownNegativeWarning", {"-Wno-zzzzzz", "-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
+    // Options that the specs mention are validated.
+    {"OptionsNamedInSpecs",
+     {"-c", "-O2", "-Wall", "-g", "-o", "x.o", "a.o"},
+     0,
+     "",
+     "z++: warning: a.o" + no_link},
+    {"MissingArgument",
+     {"-o"},
+     1,
+     "",
+     "z++: error: missing filename after '-o'\nz++: fatal error: no input files\n"
+     "compilation terminated.\n"},
+    {"OffloadRejected",
+     {"-foffload=nvptx-none", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: WOX is not configured to support 'nvptx-none' as '-foffload=' argument\n"
+     "z++: note: valid '-foffload=' arguments are: default disable\n"},
+    {"OffloadDisabled", {"-foffload=disable", "-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
+    {"OffloadOptionsWithoutTarget",
+     {"-foffload-options=nvptx", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: '='options missing after '-foffload-options='target\n"},
+    {"UninstalledLanguage",
+     {"x.mm"},
+     1,
+     "",
+     "z++: error: x.mm: Objective-C++ compiler not installed on this system\n"},
+    {"UninstalledLanguageBySuffix",
+     {"-c", "p.adb", "q.go"},
+     1,
+     "",
+     "z++: error: p.adb: Ada compiler not installed on this system\n"
+     "z++: error: q.go: Go compiler not installed on this system\n"},
+    {"UnknownLanguage",
+     {"-x", "foo", "a.c"},
+     1,
+     "",
+     "z++: error: language foo not recognized\nz++: error: language foo not recognized\n"},
+    {"HeaderFromStandardInput",
+     {"-x", "c-header", "-"},
+     1,
+     "",
+     "z++: fatal error: cannot use '-' as input filename for a precompiled header\n"
+     "compilation terminated.\n"},
+    // Nothing is installed under the scratch directory's prefix.
+    {"LinkerPluginMissing",
+     {"a.o"},
+     1,
+     "",
+     "z++: fatal error: '-fuse-linker-plugin', but libipo_plugin.so not found\n"
+     "compilation terminated.\n"},
+    {"LinkerInputUnused", {"-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
+    {"LinkerInputMissing",
+     {"-c", "a.o", "missing.o"},
+     1,
+     "",
+     "z++: warning: a.o" + no_link + "z++: warning: missing.o" + no_link +
+         "z++: error: missing.o: linker input file not found: No such file or directory\n"},
+    // Words for the linker itself are not reported.
+    {"LinkerWords",
+     {"-c", "-Wl,-z,defs", "-lfoo", "-Xlinker", "-q", "a.o"},
+     0,
+     "",
+     "z++: warning: a.o" + no_link},
+    {"LanguageAfterLastInput",
+     {"-c", "a.o", "-x", "c"},
+     0,
+     "",
+     "z++: warning: '-x c' after last input file has no effect\nz++: warning: a.o" + no_link},
+    {"LanguageNoneAfterLastInput",
+     {"-c", "a.o", "-x", "none"},
+     0,
+     "",
+     "z++: warning: a.o" + no_link},
+    {"PipeWithSaveTemps",
+     {"-c", "-pipe", "-save-temps", "a.o"},
+     0,
+     "",
+     "z++: warning: '-pipe' ignored because '-save-temps' specified\nz++: warning: a.o" + no_link},
+    {"HardeningAvoided",
+     {"-c", "-fhardened", "-Wl,-z,lazy", "a.o"},
+     0,
+     "",
+     "z++: warning: linker hardening options not enabled by '-fhardened' because other link "
+     "options were specified on the command line\nz++: warning: a.o" +
+         no_link},
+    {"TimeFileUnopenable",
+     {"-time=nodir/t", "-c", "a.o"},
+     1,
+     "",
+     "z++: fatal error: cannot open time report file 'nodir/t': No such file or directory\n"
+     "compilation terminated.\n"},
+    {"CompletionStopsEarly", {"--completion=-fipa-icf-f", "x.mm"}, 0, "-fipa-icf-functions\n", ""},
+};
+
+class ZxxTest : public testing::TestWithParam<zxx_case> {};
+
+TEST_P(ZxxTest, Run) {
+  const zxx_case &c = GetParam();
+  ste t;
+  t.dir().write_file("a.o", "object");
+  program_result r = t.run(c.args);
+  std::string w = t.dir().path().string();
+  EXPECT_EQ(r.exit_status, c.status);
+  EXPECT_EQ(r.standard_output, c.out);
+  EXPECT_EQ(r.standard_error, expand(c.err, w));
+  EXPECT_TRUE(t.temporary_directory_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZxxTest, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<zxx_case> &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Zxx, DumpSpecsPrintsTheStoreAndTheLinkCommand) {
+  ste t;
+  program_result r = t.run({"-dumpspecs", "-fzzzzzz"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "");
+  const std::string &out = r.standard_output;
+  EXPECT_EQ(out.rfind("*asm:\n%{mbig-endian:-EB} ", 0), 0u);
+  EXPECT_NE(out.find("\n*version:\n17.0.0\n\n*multilib:\n"), std::string::npos);
+  EXPECT_NE(out.find("\n*linker:\namass2\n\n"), std::string::npos);
+  EXPECT_NE(out.find("\n*asm_cpu_spec:\n%{march=*:-march=%:rewrite_march("), std::string::npos);
+  size_t link = out.find("\n*link_command:\n%{!fsyntax-only:%{!c:%{!M:%{!MM:%{!E:%{!S:");
+  ASSERT_NE(link, std::string::npos);
+  const std::string ending = "\n%(post_link) }}}}}}\n\n";
+  ASSERT_GT(out.size(), ending.size());
+  EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
+}
+
+// The module sources that the language driver adds do not count as files
+// that -o with -c would name.
+TEST(Zxx, ArtificialInputsDoNotCountAgainstOutput) {
+  ste t;
+  program_result r = t.run({"--compile-std-module", "-c", "-o", "x.o", "a.cc"});
+  EXPECT_EQ(r.standard_error.find("cannot specify"), std::string::npos);
+  program_result two = t.run({"--compile-std-module", "-c", "-o", "x.o", "a.cc", "b.cc"});
+  EXPECT_EQ(two.exit_status, 1);
+  EXPECT_EQ(two.standard_error,
+            "z++: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple files\n"
+            "compilation terminated.\n");
+}
+
+TEST(Zxx, TruncateEmptiesTheFileOnlyWithoutErrors) {
+  ste t;
+  t.dir().write_file("a.o", "object");
+  t.dir().write_file("keep", "contents");
+  t.dir().write_file("empty-me", "contents");
+  EXPECT_EQ(t.run({"-c", "a.o", "missing.o", "-truncate", "keep"}).exit_status, 1);
+  EXPECT_EQ(read_file(t.path("keep")), "contents");
+  EXPECT_EQ(t.run({"-c", "a.o", "-truncate", "empty-me"}).exit_status, 0);
+  EXPECT_EQ(read_file(t.path("empty-me")), "");
+}
+
+TEST(Zxx, TimeReportFileIsOpenedForAppending) {
+  ste t;
+  t.dir().write_file("a.o", "object");
+  t.dir().write_file("times", "before\n");
+  EXPECT_EQ(t.run({"-time=times", "-c", "a.o"}).exit_status, 0);
+  EXPECT_EQ(read_file(t.path("times")), "before\n");
+}
+
+TEST(Zxx, ResponseFilesAreExpanded) {
+  ste t;
+  t.dir().write_file("args", "-c a.o -x c\n");
+  program_result r = t.run({"@args"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.standard_error, "z++: warning: '-x c' after last input file has no effect\n"
+                              "z++: warning: a.o" +
+                                  no_link +
+                                  "z++: error: a.o: linker input file not found: No such file "
+                                  "or directory\n");
+}
+
+} // namespace
