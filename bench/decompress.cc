@@ -87,20 +87,6 @@ bytes objcopy_stream(const bytes &piece, const char *mode) {
   return stream;
 }
 
-// Zstandard frames of 1 MiB pieces of the text, one after another: the
-// decoder takes only single-segment frames, and the compressor writes a
-// larger section as a frame with a window of its own.
-bytes zstd_frames() {
-  bytes frames;
-  for (size_t at = 0; at < text_size; at += 1 << 20) {
-    const bytes frame = objcopy_stream(text().substr(at, 1 << 20), "zstd");
-    if (frame.empty())
-      return {};
-    frames += frame;
-  }
-  return frames;
-}
-
 void report(benchmark::State &state, bool ok) {
   if (!ok)
     state.SkipWithError("decoding failed");
@@ -130,7 +116,7 @@ void inflate_text(benchmark::State &state) {
 }
 
 void zstd_text(benchmark::State &state) {
-  static const bytes stream = zstd_frames();
+  static const bytes stream = objcopy_stream(text(), "zstd");
   decode_text<framewalk::zstd_work>(state, stream, framewalk::decode_zstd);
 }
 

@@ -588,11 +588,22 @@ bool decode_frame(const unsigned char **p, const unsigned char *end, zstd_work *
     return false;
   const unsigned descriptor = q[4];
   q += 5;
-  if (!(descriptor & 0x20) || (descriptor & 0x08) || (descriptor & 0x03))
+  // No dictionaries, and the reserved bit clear. A frame that is not a
+  // single segment gives its window size first; the whole output is in
+  // memory, so the window bounds nothing here, but the frame must still
+  // state its content size (compressors write sections larger than their
+  // window this way).
+  if ((descriptor & 0x08) || (descriptor & 0x03))
     return false;
+  const bool single_segment = descriptor & 0x20;
+  if (!single_segment) {
+    if (q == end)
+      return false;
+    ++q;
+  }
   static constexpr unsigned char size_bytes[4] = {1, 2, 4, 8};
-  const unsigned n = size_bytes[descriptor >> 6];
-  if (size_t(end - q) < n)
+  const unsigned n = descriptor >> 6 || single_segment ? size_bytes[descriptor >> 6] : 0;
+  if (n == 0 || size_t(end - q) < n)
     return false;
   uint64_t content_size = 0;
   for (unsigned i = 0; i < n; ++i)

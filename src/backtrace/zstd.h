@@ -1,5 +1,6 @@
 // Zstandard frames (RFC 8878), as SHF_COMPRESSED sections of type 2 carry
-// them: single-segment frames without dictionaries, one after another.
+// them: frames without dictionaries that state their content size, one
+// after another.
 #pragma once
 
 #include "backtrace/fse-table.h"

@@ -245,6 +245,10 @@ TEST(Zstd, DecodesHandBuiltFrames) {
        zstd_frame_header(3, true) + zstd_raw_block("abc", true) + "\x01\x02\x03\x04", "abc"},
       {"two frames", zstd_raw_frame("first") + zstd_raw_frame("second"), "firstsecond"},
       {"large content size field", zstd_raw_frame(sample(70000, 2), 60000), sample(70000, 2)},
+      {"window descriptor and content size",
+       bytes("\x28\xb5\x2f\xfd\x40\x58", 6) + little_endian(text.size() - 256, 2) +
+           zstd_raw_block(text, true),
+       text},
       {"huffman literals", zstd_frame_header(text.size()) + huffman, text},
       {"sequences",
        zstd_frame_header(seq_expected.size()) + zstd_raw_block(raw8, false) +
@@ -302,7 +306,7 @@ TEST(Zstd, RefusesUnsupportedAndMalformedFrames) {
     size_t size;
   };
   const case_t cases[] = {
-      {"no single segment", multi_segment, 5},
+      {"no single segment, so no content size", multi_segment, 5},
       {"dictionary", dictionary, 5},
       {"reserved bit", reserved, 5},
       {"other magic", skippable, 5},
