@@ -4,7 +4,7 @@
 // 16 MiB are skipped, as their output alone would dominate the run.
 #include "backtrace/xz.h"
 #include "backtrace/backtrace.h"
-#include "backtrace/memory.h"
+#include "backtrace/decode-buffers.h"
 
 #include <cstdint>
 
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   unsigned char *out = nullptr;
   size_t out_size = 0;
   if (framewalk::decode_xz(state, data, size, nullptr, nullptr, &out, &out_size) && out)
-    framewalk::block_free(state, out, out_size, nullptr, nullptr);
+    framewalk::free_decode_buffer(state, out, out_size, nullptr, nullptr);
   return 0;
 }

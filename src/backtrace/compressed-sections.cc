@@ -4,8 +4,8 @@
 // state, as the DWARF built from them does.
 #include "backtrace/compressed-sections.h"
 
+#include "backtrace/decode-buffers.h"
 #include "backtrace/inflate.h"
-#include "backtrace/memory.h"
 #include "backtrace/xz.h"
 #include "backtrace/zstd.h"
 
@@ -59,7 +59,7 @@ bool expand_shf_compressed(backtrace_state *state, debug_section_info *section, 
   const size_t size = size_t(claimed);
   const unsigned char *input = header + compression_header_size;
   const size_t input_size = size_t(section->size) - compression_header_size;
-  auto *out = static_cast<unsigned char *>(block_alloc(state, size, on_error, data));
+  auto *out = static_cast<unsigned char *>(alloc_decode_buffer(state, size, on_error, data));
   if (!out)
     return false;
   const bool ok =
@@ -69,7 +69,7 @@ bool expand_shf_compressed(backtrace_state *state, debug_section_info *section, 
                 verify_adler32(input + input_size - 4, out, size)
           : decode_zstd(input, input_size, static_cast<zstd_work *>(work), out, size);
   if (!ok) {
-    block_free(state, out, size, on_error, data);
+    free_decode_buffer(state, out, size, on_error, data);
     return false;
   }
   section->data = out;
@@ -89,8 +89,8 @@ void expand_compressed_sections(backtrace_state *state, debug_section_info *plai
   for (int i = 0; i < debug_section_count; ++i) {
     if (old_form[i].present && !plain[i].present) {
       if (!inflate_table) {
-        inflate_table =
-            static_cast<inflate_work *>(block_alloc(state, inflate_work_size, on_error, data));
+        inflate_table = static_cast<inflate_work *>(
+            alloc_decode_buffer(state, inflate_work_size, on_error, data));
         if (!inflate_table)
           break;
       }
@@ -103,7 +103,7 @@ void expand_compressed_sections(backtrace_state *state, debug_section_info *plai
     if (!plain[i].present || !plain[i].compressed)
       continue;
     if (!shared_table)
-      shared_table = block_alloc(state, zstd_work_size, on_error, data);
+      shared_table = alloc_decode_buffer(state, zstd_work_size, on_error, data);
     if (!shared_table ||
         !expand_shf_compressed(state, &plain[i], big_endian, shared_table, on_error, data))
       plain[i].present = false;
@@ -111,17 +111,17 @@ void expand_compressed_sections(backtrace_state *state, debug_section_info *plai
       unmap_view(state, &own_views[i], on_error, data);
   }
   if (inflate_table)
-    block_free(state, inflate_table, inflate_work_size, on_error, data);
+    free_decode_buffer(state, inflate_table, inflate_work_size, on_error, data);
   if (shared_table)
-    block_free(state, shared_table, zstd_work_size, on_error, data);
+    free_decode_buffer(state, shared_table, zstd_work_size, on_error, data);
 }
 
 void free_expanded_sections(backtrace_state *state, debug_section_info *plain,
                             error_callback on_error, void *data) {
   for (int i = 0; i < debug_section_count; ++i)
     if (plain[i].expanded) {
-      block_free(state, const_cast<unsigned char *>(plain[i].data), size_t(plain[i].size),
-                 on_error, data);
+      free_decode_buffer(state, const_cast<unsigned char *>(plain[i].data), size_t(plain[i].size),
+                         on_error, data);
       plain[i].expanded = false;
       plain[i].present = false;
     }

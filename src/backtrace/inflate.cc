@@ -1,9 +1,9 @@
 #include "backtrace/inflate.h"
 
 #include "backtrace/bit-reader.h"
+#include "backtrace/decode-buffers.h"
 #include "backtrace/inflate-table.h"
 #include "backtrace/match-copy.h"
-#include "backtrace/memory.h"
 
 #include <array>
 #include <cstring>
@@ -310,12 +310,13 @@ int uncompress_zdebug(backtrace_state *state, const unsigned char *section, size
     claimed = claimed << 8 | section[i];
   if (claimed > SIZE_MAX)
     return 1;
-  auto *buffer = static_cast<unsigned char *>(block_alloc(state, size_t(claimed), on_error, data));
+  auto *buffer =
+      static_cast<unsigned char *>(alloc_decode_buffer(state, size_t(claimed), on_error, data));
   if (!buffer)
     return 0;
   if (!inflate_zlib(section + 12, size - 12, work, buffer, size_t(claimed)) ||
       !verify_adler32(section + size - 4, buffer, size_t(claimed))) {
-    block_free(state, buffer, size_t(claimed), on_error, data);
+    free_decode_buffer(state, buffer, size_t(claimed), on_error, data);
     return 1;
   }
   *out = buffer;
@@ -327,11 +328,11 @@ int uncompress_zdebug_buffer(backtrace_state *state, const unsigned char *sectio
                              error_callback on_error, void *data, unsigned char **out,
                              size_t *out_size) {
   auto *work =
-      static_cast<inflate_work *>(block_alloc(state, sizeof(inflate_work), on_error, data));
+      static_cast<inflate_work *>(alloc_decode_buffer(state, sizeof(inflate_work), on_error, data));
   if (!work)
     return 0;
   const int result = uncompress_zdebug(state, section, size, work, on_error, data, out, out_size);
-  block_free(state, work, sizeof(inflate_work), on_error, data);
+  free_decode_buffer(state, work, sizeof(inflate_work), on_error, data);
   return result;
 }
 

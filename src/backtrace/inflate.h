@@ -31,8 +31,8 @@ int verify_adler32(const unsigned char *stored, const unsigned char *data, size_
 
 // An old-form section: "ZLIB", the 8-byte big-endian size, a zlib stream.
 // Returns 0 only when memory cannot be had; otherwise 1, with *OUT set
-// (from block_alloc, *OUT_SIZE bytes) only when inflating and the checksum
-// succeeded.
+// (*OUT_SIZE bytes from alloc_decode_buffer) only when inflating and the
+// checksum succeeded.
 int uncompress_zdebug(backtrace_state *state, const unsigned char *section, size_t size,
                       inflate_work *work, error_callback on_error, void *data, unsigned char **out,
                       size_t *out_size);

@@ -4,7 +4,7 @@
 #include "backtrace/xz.h"
 
 #include "backtrace/crc32.h"
-#include "backtrace/memory.h"
+#include "backtrace/decode-buffers.h"
 
 namespace framewalk {
 namespace {
@@ -155,20 +155,16 @@ int decode_xz(backtrace_state *state, const unsigned char *input, size_t input_s
   if (layout.uncompressed_size > SIZE_MAX)
     return 0;
   const size_t size = size_t(layout.uncompressed_size);
-  // Whole pages: fresh ones leave no tail on the allocator's short free
-  // list, and a large output that fails goes straight back to the system.
-  const size_t page = page_size();
-  const size_t model_size = (lzma_probabilities_size + page - 1) & ~(page - 1);
-  const size_t output_size = size > SIZE_MAX - (page - 1) ? size : (size + page - 1) & ~(page - 1);
-  auto *probabilities = static_cast<uint16_t *>(block_alloc(state, model_size, on_error, data));
+  auto *probabilities =
+      static_cast<uint16_t *>(alloc_decode_buffer(state, lzma_probabilities_size, on_error, data));
   if (!probabilities)
     return 0;
-  auto *output = static_cast<unsigned char *>(block_alloc(state, output_size, on_error, data));
+  auto *output = static_cast<unsigned char *>(alloc_decode_buffer(state, size, on_error, data));
   const bool ok = output && decode_block(input, layout, probabilities, output, size);
-  block_free(state, probabilities, model_size, on_error, data);
+  free_decode_buffer(state, probabilities, lzma_probabilities_size, on_error, data);
   if (!ok) {
     if (output)
-      block_free(state, output, output_size, on_error, data);
+      free_decode_buffer(state, output, size, on_error, data);
     return 0;
   }
   *out = output;

@@ -12,8 +12,8 @@ namespace framewalk {
 // Size of the LZMA probability model, allocated for each decode.
 inline constexpr size_t lzma_probabilities_size = 28268;
 
-// Decodes the one-stream INPUT. Returns 1 with *OUT (from block_alloc,
-// *OUT_SIZE bytes; null for a stream without blocks), or 0. Only the
+// Decodes the one-stream INPUT. Returns 1 with *OUT (*OUT_SIZE bytes from
+// alloc_decode_buffer; null for a stream without blocks), or 0. Only the
 // allocator reports, with "mmap".
 int decode_xz(backtrace_state *state, const unsigned char *input, size_t input_size,
               error_callback on_error, void *data, unsigned char **out, size_t *out_size);

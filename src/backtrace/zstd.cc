@@ -2,8 +2,8 @@
 
 #include "backtrace/backward-bits.h"
 #include "backtrace/bit-reader.h"
+#include "backtrace/decode-buffers.h"
 #include "backtrace/match-copy.h"
-#include "backtrace/memory.h"
 
 #include <array>
 #include <cstring>
@@ -669,11 +669,11 @@ int decode_zstd(const unsigned char *input, size_t input_size, zstd_work *work,
 int uncompress_zstd_buffer(backtrace_state *state, const unsigned char *input, size_t input_size,
                            error_callback on_error, void *data, unsigned char *output,
                            size_t output_size) {
-  auto *work = static_cast<zstd_work *>(block_alloc(state, zstd_work_size, on_error, data));
+  auto *work = static_cast<zstd_work *>(alloc_decode_buffer(state, zstd_work_size, on_error, data));
   if (!work)
     return 0;
   const int result = decode_zstd(input, input_size, work, output, output_size);
-  block_free(state, work, zstd_work_size, on_error, data);
+  free_decode_buffer(state, work, zstd_work_size, on_error, data);
   return result;
 }
 
