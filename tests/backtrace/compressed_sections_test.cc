@@ -105,6 +105,8 @@ TEST_F(CompressedDemo, CompressedVariantsExpandToTheirTwin) {
   const std::map<std::string, bytes> twin = expanded_sections(WOX_BACKTRACE_DEMO_PIE, nullptr);
   ASSERT_TRUE(twin.count(".debug_info"));
   const std::string twin_answers = resolutions(WOX_BACKTRACE_DEMO_PIE, facts_);
+  // The twin's frames carry files and lines, so equal answers need DWARF.
+  ASSERT_NE(twin_answers.find("demo.cc:"), std::string::npos) << twin_answers;
   const std::pair<std::string, std::string> variants[] = {
       {"compiler zlib", WOX_BACKTRACE_DEMO_GZZLIB},
       {"linker zstd", WOX_BACKTRACE_DEMO_LDZSTD},
