@@ -156,18 +156,22 @@ TEST_F(CompressedDemo, BrokenSectionsFallBackToSymbols) {
     else
       file.replace(it->second.offset + c.at, c.replace.size(), c.replace);
     const std::string broken = dir_.write(std::string("broken-") + c.mode, file);
-    for (const auto &[name, offset] : facts_) {
-      backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
-      framewalk::set_debug_files(state, false);
-      error_log errors;
-      ASSERT_EQ(framewalk::init_file_reader(state, broken.c_str(), "/nonexistent",
-                                            error_log::record, &errors),
-                1)
-          << c.name;
-      EXPECT_EQ(look_up_symbol(state, offset, &errors).name, name) << c.name;
-      for (const std::string &message : errors.messages)
-        EXPECT_TRUE(message.starts_with("mmap (")) << c.name << ": " << message;
-    }
+    // Without ".debug_info" there is no DWARF: frames are named from the
+    // symbol table, with no file and line 0.
+    std::string symbols_only;
+    for (const auto &[name, offset] : facts_)
+      symbols_only += name + ": " + name + " | " + name + " ???:0\n";
+    EXPECT_EQ(resolutions(broken, facts_), symbols_only) << c.name;
+    // Reading reports nothing, unless an allocation fails.
+    backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
+    framewalk::set_debug_files(state, false);
+    error_log errors;
+    EXPECT_EQ(framewalk::init_file_reader(state, broken.c_str(), "/nonexistent", error_log::record,
+                                          &errors),
+              1)
+        << c.name;
+    for (const std::string &message : errors.messages)
+      EXPECT_TRUE(message.starts_with("mmap (")) << c.name << ": " << message;
   }
 }
 
