@@ -38,6 +38,8 @@ bool enter_main_file(cpp_preprocessor *reader, const char *path) {
   cpp_input_buffer *buffer = cpp_push_input_buffer(
       reader, reinterpret_cast<unsigned char *>(source.data), source.len, false);
   buffer->to_free = source.to_free;
+  // Entering the main file settles whether comments are kept.
+  reader->state.keep_comments = !reader->opts.drop_comments;
   _cpp_do_file_change(reader, LC_ENTER, path, 1, 0);
   return true;
 }
