@@ -5,11 +5,9 @@
 #include "libpreproc/lex-internal.h"
 
 #include "libpreproc/include/rich-location.h"
-#include "portability/alloc-or-die.h"
 #include "portability/char-classes.h"
 #include "wox-assert.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -23,52 +21,13 @@ struct bidi_context {
 constexpr unsigned char closed_by_pdf = 1;
 constexpr unsigned char opened_by_ucn = 2;
 
-// Sixteen contexts in place; deeper nesting moves to the heap, which is
-// freed at exit.
-class bidi_context_stack {
-public:
-  bidi_context_stack() { std::atexit([] { std::free(instance().m_heap); }); }
-  static bidi_context_stack &instance();
-
-  int count() const { return m_count; }
-  const bidi_context &at(int i) const {
-    wox_assert(i >= 0 && i < m_count);
-    return i < in_place ? m_in_place[i] : m_heap[i - in_place];
-  }
-  void push(const bidi_context &context) {
-    if (m_count < in_place) {
-      m_in_place[m_count++] = context;
-      return;
-    }
-    const int extra = m_count - in_place;
-    if (extra == m_capacity) {
-      m_capacity = m_capacity ? m_capacity * 2 : 16;
-      m_heap = static_cast<bidi_context *>(
-          realloc_or_die(m_heap, sizeof(bidi_context) * std::uint64_t(m_capacity)));
-    }
-    m_heap[extra] = context;
-    m_count++;
-  }
-  void truncate(int count) {
-    wox_assert(count >= 0 && count <= m_count);
-    m_count = count;
-  }
-
-private:
-  static constexpr int in_place = 16;
-  int m_count = 0;
-  bidi_context m_in_place[in_place] = {};
-  int m_capacity = 0;
-  bidi_context *m_heap = nullptr;
-};
-
-bidi_context_stack &bidi_context_stack::instance() {
-  static bidi_context_stack stack;
-  return stack;
-}
+// Sixteen contexts in place; deeper nesting moves to the heap, which the
+// stack's destructor frees at exit.
+using bidi_context_stack = small_vector<bidi_context, 16>;
 
 bidi_context_stack &stack() {
-  return bidi_context_stack::instance();
+  static bidi_context_stack contexts;
+  return contexts;
 }
 
 const char *to_str(int kind) {
@@ -92,7 +51,7 @@ const char *to_str(int kind) {
 
 // 8 or 9: the kind that closes the context at INDEX.
 int bidi_closer_at(int index) {
-  return stack().at(index).flags & closed_by_pdf ? 8 : 9;
+  return stack()[index].flags & closed_by_pdf ? 8 : 9;
 }
 
 int bidi_current_closer() {
@@ -124,7 +83,7 @@ class bidi_label : public location_label {
 public:
   bidi_label() {
     for (int i = 0; i < stack().count(); i++)
-      m_kinds.push_back(int(stack().at(i).kind));
+      m_kinds.push_back(int(stack()[i].kind));
   }
   maybe_owned_text text_for_range(unsigned range_idx) const override {
     if (range_idx == 0)
@@ -297,7 +256,7 @@ void warn_bidi_control_char(cpp_preprocessor *reader, int kind, bool is_ucn,
     rich_location where(reader->line_table, location);
     where.set_escape_on_output(true);
     if (kind == bidi_current_closer()) {
-      const bidi_context &top = stack().at(stack().count() - 1);
+      const bidi_context &top = stack()[stack().count() - 1];
       if (checks == 5 && bool(top.flags & opened_by_ucn) != is_ucn) {
         where.push_range(top.loc, DISPLAY_WITHOUT_CARET, nullptr, nullptr);
         cpp_report_warning_at(reader, CPP_W_BIDIRECTIONAL, &where,
@@ -318,7 +277,7 @@ void warn_unpaired_bidi_at_close(cpp_preprocessor *reader, const unsigned char *
   bidi_context_stack &s = stack();
   const unsigned checks = reader->opts.bidi_checks;
   const int count = s.count();
-  if (count && (checks & 1) && (!(s.at(count - 1).flags & opened_by_ucn) || (checks & 4))) {
+  if (count && (checks & 1) && (!(s[count - 1].flags & opened_by_ucn) || (checks & 4))) {
     line_map_table *table = reader->line_table;
     const location_t end = linemap_position_for_column(
         table, unsigned(position - reader->buffer->line_start));
@@ -326,7 +285,7 @@ void warn_unpaired_bidi_at_close(cpp_preprocessor *reader, const unsigned char *
     rich_location where(table, end, &label);
     where.set_escape_on_output(true);
     for (int i = 0; i < count; i++)
-      where.push_range(s.at(i).loc, DISPLAY_WITHOUT_CARET, &label, nullptr);
+      where.push_range(s[i].loc, DISPLAY_WITHOUT_CARET, &label, nullptr);
     cpp_report_warning_at(reader, CPP_W_BIDIRECTIONAL, &where,
                           count == 1 ? "unpaired UTF-8 bidirectional control character detected"
                                      : "unpaired UTF-8 bidirectional control characters detected");

@@ -270,6 +270,21 @@ TEST(lexer_probe, WarnsAboutBidirectionalControls) {
   check_tokens(cases);
 }
 
+TEST(lexer_probe, SeventeenOpenContextsAllGetRanges) {
+  std::string source = "\"";
+  for (int i = 0; i < 17; i++)
+    source += "\xe2\x80\xaa";
+  source += "\"\n";
+  const probe_run::run_result result = run("pp-tokens", {{"--raw", "--ranges"}, source, "", ""});
+  std::string expected =
+      "t.c:1:53: warning[34]: unpaired UTF-8 bidirectional control characters detected\n"
+      "  range 0 1:53-1:53 label end of bidirectional context\n";
+  for (int i = 0; i < 17; i++)
+    expected += "  range " + std::to_string(i + 1) + " 1:" + std::to_string(2 + 3 * i) + "-1:" +
+                std::to_string(4 + 3 * i) + " label U+202A (LEFT-TO-RIGHT EMBEDDING)\n";
+  EXPECT_EQ(result.err, expected);
+}
+
 TEST(lexer_probe, WritesPreprocessedText) {
   const lex_case c = {{}, "int  x=1;\n\n\n  y /* c */ z\n#define X\n+ +\n", nullptr, nullptr};
   const probe_run::run_result result = run("pp", c);
