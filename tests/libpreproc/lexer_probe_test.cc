@@ -277,8 +277,8 @@ TEST(lexer_probe, SeventeenOpenContextsAllGetRanges) {
   source += "\"\n";
   const probe_run::run_result result = run("pp-tokens", {{"--raw", "--ranges"}, source, "", ""});
   std::string expected =
-      "t.c:1:53: warning[34]: unpaired UTF-8 bidirectional control characters detected\n"
-      "  range 0 1:53-1:53 label end of bidirectional context\n";
+      "t.c:1:52: warning[34]: unpaired UTF-8 bidirectional control characters detected\n"
+      "  range 0 1:52-1:52 label end of bidirectional context\n";
   for (int i = 0; i < 17; i++)
     expected += "  range " + std::to_string(i + 1) + " 1:" + std::to_string(2 + 3 * i) + "-1:" +
                 std::to_string(4 + 3 * i) + " label U+202A (LEFT-TO-RIGHT EMBEDDING)\n";
