@@ -159,9 +159,26 @@ void warn_unnormalized_spelling(cpp_preprocessor *reader, cpp_token *token,
         linemap_position_for_column(table, unsigned(buffer->cursor - buffer->line_start));
     token->loc = linemap_make_location(table, token->loc, token->loc, finish);
   }
-  auto *spelling = static_cast<unsigned char *>(malloc_or_die(cpp_token_spelling_bound(*token)));
-  const unsigned char *end = cpp_write_token_spelling(reader, *token, spelling, false);
-  const int length = int(end - spelling);
+  // Every non-ASCII character is shown as a UCN.
+  unsigned char *spelling;
+  int length;
+  if (token->type == CPP_NAME) {
+    spelling = static_cast<unsigned char *>(malloc_or_die(cpp_token_spelling_bound(*token)));
+    length = int(cpp_write_token_spelling(reader, *token, spelling, false) - spelling);
+  } else {
+    const cpp_counted_string &text = token->val.str;
+    spelling = static_cast<unsigned char *>(malloc_or_die(std::uint64_t(text.len) * 10 + 1));
+    unsigned char *out = spelling;
+    for (std::uint32_t i = 0; i < text.len;) {
+      if (text.text[i] < 0x80) {
+        *out++ = text.text[i++];
+      } else {
+        i += utf8_to_ucn(out, text.text + i);
+        out += 10;
+      }
+    }
+    length = int(out - spelling);
+  }
   rich_location where(table, token->loc);
   where.set_escape_on_output(true);
   const char *message = state.level == 1 ? "%<%.*s%> is not in NFKC" : "%<%.*s%> is not in NFC";
