@@ -145,6 +145,10 @@ TEST(lexer_probe, LexesNumbersIdentifiersAndComments) {
        "1:1-1:1 NAME BOL a\n1:3-1:9 COMMENT PREV_WHITE /* b */\n1:11-1:14 COMMENT PREV_WHITE // c\n"
        "EOF\n",
        ""},
+      {{"--lang=lang_cxx23"}, "e\xcc\x81 1e\xcc\x81\n",
+       "1:1-1:3 NAME BOL e\\\\U00000301\n1:5-1:8 NUMBER PREV_WHITE 1e\xcc\x81\nEOF\n",
+       "t.c:1:1: pedwarn[16]: 'e\\U00000301' is not in NFC\n"
+       "t.c:1:5: warning[16]: '1e\\U00000301' is not in NFC\n"},
       // The continuation byte after an invalid lead belongs to its warning.
       {{"--opt=invalid_utf8=1"}, "\xff\x80 \xc3\x97 \xc3 \x80\n",
        "1:1-1:1 OTHER BOL \\xff\n1:2-1:2 OTHER - \\x80\n1:4-1:5 OTHER PREV_WHITE \xc3\x97\n"

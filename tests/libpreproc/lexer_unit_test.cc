@@ -261,6 +261,45 @@ TEST_F(lexer_test, WarnsAboutAMacroAsLiteralSuffix) {
                                 "literal and string macro\n");
 }
 
+TEST_F(lexer_test, ReadsHeaderNamesWhereWanted) {
+  push("<a b.h> <c\n");
+  reader->state.header_name_wanted = true;
+  const cpp_token *name = _cpp_lex_token(reader);
+  EXPECT_EQ(name->type, CPP_HEADER_NAME);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(name->val.str.text), name->val.str.len),
+            "<a b.h>");
+  EXPECT_EQ(_cpp_lex_token(reader)->type, CPP_LESS);
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "c"));
+  EXPECT_EQ(take_diagnostics(), "");
+}
+
+TEST_F(lexer_test, ForcedLocationsReplaceEveryTokensOwn) {
+  push("a b\n");
+  const location_t forced = _cpp_lex_token(reader)->loc;
+  cpp_set_forced_token_location(reader, forced);
+  EXPECT_EQ(_cpp_lex_token(reader)->loc, forced);
+  cpp_clear_forced_token_location(reader);
+  EXPECT_EQ(_cpp_lex_token(reader)->type, CPP_EOF);
+}
+
+TEST_F(lexer_test, KeepsCommentsAndSavesThem) {
+  prepare(lang_zebc17, [](cpp_option_block &o) { o.drop_comments = false; });
+  push("/* a */ b // c/*x*/\n");
+  EXPECT_EQ(spellings(), "/* a */ b // c/*x*/");
+  push("d // e/*y*/\n");
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "d"));
+  // In a directive a line comment is kept as a block comment.
+  reader->state.directive_mode = 1;
+  const cpp_token *comment = _cpp_lex_token(reader);
+  EXPECT_STREQ(reinterpret_cast<const char *>(comment->val.str.text), "/* e|*y*|*/");
+  reader->state.directive_mode = 0;
+  const cpp_comment_table *saved = cpp_saved_comment_table(reader);
+  ASSERT_EQ(saved->count, 3u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(saved->entries[0].text), "/* a */");
+  EXPECT_STREQ(reinterpret_cast<const char *>(saved->entries[1].text), "// c/*x*/");
+  EXPECT_STREQ(reinterpret_cast<const char *>(saved->entries[2].text), "/* e|*y*|*/");
+}
+
 TEST(lexer_literals, UserDefinedKindsAndSuffixes) {
   EXPECT_EQ(cpp_string_kind_to_userdef(CPP_UTF8STRING), CPP_UTF8STRING_USERDEF);
   EXPECT_EQ(cpp_userdef_to_string_kind(CPP_WSTRING_USERDEF), CPP_WSTRING);
