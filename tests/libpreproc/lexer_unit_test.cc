@@ -300,6 +300,20 @@ TEST_F(lexer_test, KeepsCommentsAndSavesThem) {
   EXPECT_STREQ(reinterpret_cast<const char *>(saved->entries[2].text), "/* e|*y*|*/");
 }
 
+TEST_F(lexer_test, LongRawStringsSpanPoolBlocks) {
+  prepare(lang_cxx17);
+  const std::string body = std::string(5000, 'x') + "\n" + std::string(5000, 'y') + "\\\n" +
+                           std::string(5000, 'z') + "\n";
+  const std::string literal = "R\"(" + body + ")\"";
+  push(literal + " tail\n");
+  const cpp_token *token = _cpp_lex_token(reader);
+  EXPECT_EQ(token->type, CPP_STRING);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(token->val.str.text), token->val.str.len),
+            literal);
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "tail"));
+  EXPECT_EQ(take_diagnostics(), "");
+}
+
 TEST(lexer_literals, UserDefinedKindsAndSuffixes) {
   EXPECT_EQ(cpp_string_kind_to_userdef(CPP_UTF8STRING), CPP_UTF8STRING_USERDEF);
   EXPECT_EQ(cpp_userdef_to_string_kind(CPP_WSTRING_USERDEF), CPP_WSTRING);
