@@ -21,8 +21,7 @@ const unsigned char *line_limit(const cpp_input_buffer *buffer) {
 
 } // namespace
 
-bool identifier_char_here_p(cpp_preprocessor *reader, bool first,
-                            cpp_normalization_state *state) {
+bool identifier_char_here_p(cpp_preprocessor *reader, bool first, cpp_normalization_state *state) {
   cpp_input_buffer *buffer = reader->buffer;
   cpp_option_block &o = reader->opts;
   const unsigned char c = *buffer->cursor;
@@ -54,8 +53,8 @@ bool identifier_char_here_p(cpp_preprocessor *reader, bool first,
     buffer->cursor = p;
     return true;
   }
-  if (c == '\\' && (buffer->cursor[1] == 'u' || buffer->cursor[1] == 'U' ||
-                    buffer->cursor[1] == 'N')) {
+  if (c == '\\' &&
+      (buffer->cursor[1] == 'u' || buffer->cursor[1] == 'U' || buffer->cursor[1] == 'N')) {
     if (cpp_bidi_checking(reader))
       _cpp_check_bidi_escape(reader, buffer->cursor);
     const unsigned char *p = buffer->cursor + 2;
@@ -116,8 +115,8 @@ void check_lexed_identifier(cpp_preprocessor *reader, cpp_identifier_node *node)
   if ((node->bits & NODE_POISONED) && !reader->state.poisoned_allowed) {
     cpp_report_error(reader, CPP_DL_ERROR, "attempt to use poisoned %qs", cpp_node_name(node));
     if (reader->poison_locations) {
-      auto *entry = reinterpret_cast<cpp_poison_location *>(string_table_lookup(
-          reader->poison_locations, node->ident.str, node->ident.len, false));
+      auto *entry = reinterpret_cast<cpp_poison_location *>(
+          string_table_lookup(reader->poison_locations, node->ident.str, node->ident.len, false));
       if (entry && entry->location)
         cpp_report_error_at(reader, CPP_DL_NOTE, entry->location, "poisoned here");
     }

@@ -123,8 +123,8 @@ int get_bidi_utf8_1(cpp_preprocessor *reader, const unsigned char *p, location_t
 int bidi_kind_of_ucn_escape(const unsigned char *p, bool is_upper_u, const unsigned char **end);
 int bidi_kind_of_named_escape(cpp_preprocessor *reader, const unsigned char *p,
                               location_t *location);
-location_t get_location_for_byte_range_in_cur_line(cpp_preprocessor *reader,
-                                                   const unsigned char *p, std::size_t n);
+location_t get_location_for_byte_range_in_cur_line(cpp_preprocessor *reader, const unsigned char *p,
+                                                   std::size_t n);
 void warn_bidi_control_char(cpp_preprocessor *reader, int kind, bool is_ucn, location_t location);
 void warn_unpaired_bidi_at_close(cpp_preprocessor *reader, const unsigned char *position);
 // Classifies the escape at P (its backslash) and reports a control found.

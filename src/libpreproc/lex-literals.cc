@@ -374,8 +374,8 @@ void scan_quoted_literal(cpp_preprocessor *reader, cpp_token *token, const unsig
       prefix = cur[1] == '8' ? 4 : 3;
       cur += prefix == 4 ? 2 : 1;
     }
-    static const cpp_token_kind strings[] = {CPP_STRING, CPP_WSTRING, CPP_STRING32,
-                                             CPP_STRING16, CPP_UTF8STRING};
+    static const cpp_token_kind strings[] = {CPP_STRING, CPP_WSTRING, CPP_STRING32, CPP_STRING16,
+                                             CPP_UTF8STRING};
     static const cpp_token_kind chars[] = {CPP_CHAR, CPP_WCHAR, CPP_CHAR32, CPP_CHAR16,
                                            CPP_UTF8CHAR};
     if (*cur == 'R') {
@@ -394,8 +394,7 @@ void scan_quoted_literal(cpp_preprocessor *reader, cpp_token *token, const unsig
     const unsigned char c = *cur++;
     if (c == '\\' && !reader->state.header_name_wanted && *cur != '\n') {
       const unsigned char letter = *cur++;
-      if (escapes_checked &&
-          (letter == 'u' || letter == 'U' || (letter == 'N' && *cur == '{')))
+      if (escapes_checked && (letter == 'u' || letter == 'U' || (letter == 'N' && *cur == '{')))
         _cpp_check_bidi_escape(reader, cur - 2);
     } else if (c == terminator) {
       if (bidi)
@@ -426,8 +425,7 @@ void scan_quoted_literal(cpp_preprocessor *reader, cpp_token *token, const unsig
   const cpp_identifier_node *suffix = nullptr;
   if (!terminated) {
     if (o.language != lang_asm)
-      cpp_report_error(reader, CPP_DL_PEDWARN, "missing terminating %c character",
-                       int(terminator));
+      cpp_report_error(reader, CPP_DL_PEDWARN, "missing terminating %c character", int(terminator));
     kind = CPP_OTHER;
   } else if (kind != CPP_HEADER_NAME) {
     lex_suffix(reader, token, &kind, &suffix);

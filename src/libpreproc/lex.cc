@@ -113,8 +113,8 @@ bool skip_line_comment(cpp_preprocessor *reader) {
   const location_t line_before = reader->line_table->highest_line;
   const bool bidi = cpp_bidi_checking(reader);
   if (!bidi && !reader->opts.invalid_utf8) {
-    buffer->cursor = static_cast<const unsigned char *>(std::memchr(
-        buffer->cursor, '\n', std::size_t(line_limit(buffer) - buffer->cursor)));
+    buffer->cursor = static_cast<const unsigned char *>(
+        std::memchr(buffer->cursor, '\n', std::size_t(line_limit(buffer) - buffer->cursor)));
   } else {
     while (*buffer->cursor != '\n') {
       if (*buffer->cursor >= 0x80)
@@ -148,8 +148,8 @@ bool line_comment_allowed(cpp_preprocessor *reader) {
         note_once(cpp_report_pedwarning(reader, CPP_W_PEDANTIC,
                                         "C++ style comments are not allowed in ISO C90"));
     } else if (o.c90_c99_compat > 0 && !warned) {
-      note_once(cpp_report_error(reader, CPP_DL_WARNING,
-                                 "C++ style comments are incompatible with C90"));
+      note_once(
+          cpp_report_error(reader, CPP_DL_WARNING, "C++ style comments are incompatible with C90"));
     }
     return true;
   }
@@ -162,8 +162,8 @@ bool line_comment_allowed(cpp_preprocessor *reader) {
     if (buffer->cursor[1] == '*' || reader->state.directive_mode || reader->state.skipping_group)
       return false;
     if (!warned)
-      note_once(cpp_report_error(reader, CPP_DL_ERROR,
-                                 "C++ style comments are not allowed in ISO C90"));
+      note_once(
+          cpp_report_error(reader, CPP_DL_ERROR, "C++ style comments are not allowed in ISO C90"));
   }
   return true;
 }
@@ -362,9 +362,10 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
     {
       const unsigned char *const start = buffer->cursor;
       const unsigned char c = *buffer->cursor++;
-      result->loc = reader->forced_location
-                        ? reader->forced_location
-                        : linemap_position_for_column(table, unsigned(start - buffer->line_start + 1));
+      result->loc =
+          reader->forced_location
+              ? reader->forced_location
+              : linemap_position_for_column(table, unsigned(start - buffer->line_start + 1));
       const unsigned char *&cur = buffer->cursor;
 
       switch (c) {
@@ -392,8 +393,16 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
         newline_location = result->loc;
         goto fresh_line;
 
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
         lex_number(reader, result);
         break;
 
@@ -407,20 +416,59 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
             return result;
           break;
         }
-        lex_identifier(reader, result, start, false,
-                       fallthrough && fallthrough_buffer == buffer);
+        lex_identifier(reader, result, start, false, fallthrough && fallthrough_buffer == buffer);
         break;
 
       case '_':
-      case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h':
-      case 'i': case 'j': case 'k': case 'l': case 'm': case 'n': case 'o': case 'p':
-      case 'q': case 'r': case 's': case 't': case 'v': case 'w': case 'x': case 'y':
+      case 'a':
+      case 'b':
+      case 'c':
+      case 'd':
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'h':
+      case 'i':
+      case 'j':
+      case 'k':
+      case 'l':
+      case 'm':
+      case 'n':
+      case 'o':
+      case 'p':
+      case 'q':
+      case 'r':
+      case 's':
+      case 't':
+      case 'v':
+      case 'w':
+      case 'x':
+      case 'y':
       case 'z':
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
-      case 'I': case 'J': case 'K': case 'M': case 'N': case 'O': case 'P': case 'Q':
-      case 'S': case 'T': case 'V': case 'W': case 'X': case 'Y': case 'Z':
-        lex_identifier(reader, result, start, false,
-                       fallthrough && fallthrough_buffer == buffer);
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G':
+      case 'H':
+      case 'I':
+      case 'J':
+      case 'K':
+      case 'M':
+      case 'N':
+      case 'O':
+      case 'P':
+      case 'Q':
+      case 'S':
+      case 'T':
+      case 'V':
+      case 'W':
+      case 'X':
+      case 'Y':
+      case 'Z':
+        lex_identifier(reader, result, start, false, fallthrough && fallthrough_buffer == buffer);
         break;
 
       case '\'':
@@ -449,8 +497,7 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
           result->type = CPP_DIV;
           break;
         }
-        if (o.fallthrough_comment_level &&
-            fallthrough_comment_p(reader, start + 2, cur, block)) {
+        if (o.fallthrough_comment_level && fallthrough_comment_p(reader, start + 2, cur, block)) {
           fallthrough = true;
           fallthrough_buffer = buffer;
         }
