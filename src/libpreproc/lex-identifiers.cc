@@ -8,19 +8,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-constexpr bool is_idchar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// One past the newline that ends the current cleaned line.
-const unsigned char *line_limit(const cpp_input_buffer *buffer) {
-  return buffer->notes[buffer->note_count - 1].pos;
-}
-
-} // namespace
-
 bool identifier_char_here_p(cpp_preprocessor *reader, bool first, cpp_normalization_state *state) {
   cpp_input_buffer *buffer = reader->buffer;
   cpp_option_block &o = reader->opts;
@@ -48,7 +35,8 @@ bool identifier_char_here_p(cpp_preprocessor *reader, bool first, cpp_normalizat
         warn_bidi_control_char(reader, kind, false, location);
     }
     const unsigned char *p = buffer->cursor;
-    if (!_cpp_decode_identifier_utf8(reader, &p, line_limit(buffer), position, state, &code_point))
+    if (!_cpp_decode_identifier_utf8(reader, &p, current_line_limit(buffer), position, state,
+                                     &code_point))
       return false;
     buffer->cursor = p;
     return true;
@@ -58,8 +46,8 @@ bool identifier_char_here_p(cpp_preprocessor *reader, bool first, cpp_normalizat
     if (cpp_bidi_checking(reader))
       _cpp_check_bidi_escape(reader, buffer->cursor);
     const unsigned char *p = buffer->cursor + 2;
-    if (!_cpp_valid_ucn(reader, &p, line_limit(buffer), position, state, &code_point, nullptr,
-                        nullptr))
+    if (!_cpp_valid_ucn(reader, &p, current_line_limit(buffer), position, state, &code_point,
+                        nullptr, nullptr))
       return false;
     buffer->cursor = p;
     return true;
@@ -79,7 +67,7 @@ cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned ch
     std::uint32_t hash = 0;
     do
       hash = string_table_hash_step(hash, *cur++);
-    while (is_idchar(*cur));
+    while (lex_idchar_p(*cur));
     buffer->cursor = cur;
     state->previous = cur[-1];
     state->previous_class = 0;
@@ -93,7 +81,7 @@ cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned ch
   }
   for (;;) {
     const unsigned char c = *buffer->cursor;
-    if (is_idchar(c)) {
+    if (lex_idchar_p(c)) {
       state->previous = c;
       state->previous_class = 0;
       buffer->cursor++;
@@ -200,7 +188,7 @@ void scan_pp_number(cpp_preprocessor *reader, cpp_counted_string *str,
     for (;; cur++) {
       const unsigned char c = *cur;
       const unsigned char previous = cur[-1];
-      if (is_idchar(c) || (c == '.' && !(o.digit_separators && previous == '\''))) {
+      if (lex_idchar_p(c) || (c == '.' && !(o.digit_separators && previous == '\''))) {
       } else if (c == '\'' && o.digit_separators) {
         if (previous == '\'' && !adjacent)
           adjacent = cur;

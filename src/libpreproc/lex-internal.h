@@ -56,6 +56,21 @@ inline std::size_t pool_room(const cpp_pool_buffer *block) {
   return std::size_t(block->limit - block->front);
 }
 
+// Horizontal whitespace as the lexer sees it: NUL counts.
+constexpr bool lex_hspace_p(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\0';
+}
+constexpr bool lex_idstart_p(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+constexpr bool lex_idchar_p(unsigned char c) {
+  return lex_idstart_p(c) || (c >= '0' && c <= '9');
+}
+// One past the newline that ends the current cleaned line.
+inline const unsigned char *current_line_limit(const cpp_input_buffer *buffer) {
+  return buffer->notes[buffer->note_count - 1].pos;
+}
+
 // The newest ordinary map, or null before the first.
 inline const ordinary_line_map *last_ordinary_map(const line_map_table *table) {
   return LINEMAPS_ORDINARY_USED(table) ? LINEMAPS_LAST_ORDINARY_MAP(table) : nullptr;

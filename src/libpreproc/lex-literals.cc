@@ -14,10 +14,6 @@ cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned ch
 
 namespace {
 
-constexpr bool is_idstart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
 // The text of a raw string gathered across lines and restored characters.
 // Characters appended after begin_replay are read back one at a time and
 // lexed as if they came from the source.
@@ -106,7 +102,7 @@ literal_suffix scan_literal_suffix(cpp_preprocessor *reader) {
   literal_suffix result = {nullptr, {0, 0, 0}};
   const unsigned char *start = buffer->cursor;
   cpp_identifier_node *written_as;
-  if (is_idstart(*start))
+  if (lex_idstart_p(*start))
     result.node = scan_identifier(reader, start, false, &result.state, &written_as);
   else if (identifier_char_here_p(reader, true, &result.state))
     result.node = scan_identifier(reader, start, true, &result.state, &written_as);
@@ -145,9 +141,9 @@ void lex_suffix(cpp_preprocessor *reader, cpp_token *token, cpp_token_kind *kind
     buffer->cursor = literal_end;
     return;
   }
-  if (o.cxx11_compat && !reader->state.skipping_group && is_idstart(*literal_end)) {
+  if (o.cxx11_compat && !reader->state.skipping_group && lex_idstart_p(*literal_end)) {
     const unsigned char *p = literal_end;
-    while (is_idstart(*p) || (*p >= '0' && *p <= '9'))
+    while (lex_idstart_p(*p) || (*p >= '0' && *p <= '9'))
       p++;
     const cpp_identifier_node *node =
         cpp_find_identifier(reader, literal_end, std::uint32_t(p - literal_end));

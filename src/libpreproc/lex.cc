@@ -21,14 +21,6 @@ namespace {
 // already covered; shared by every reader of the process.
 unsigned invalid_utf8_covered = 0;
 
-constexpr bool is_hspace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\0';
-}
-
-const unsigned char *line_limit(const cpp_input_buffer *buffer) {
-  return buffer->notes[buffer->note_count - 1].pos;
-}
-
 bool cxx_at_least(const cpp_option_block &o, int language) {
   return o.cplusplus && o.language >= language;
 }
@@ -43,7 +35,7 @@ void skip_whitespace(cpp_preprocessor *reader, unsigned char first) {
   cpp_input_buffer *buffer = reader->buffer;
   bool saw_nul = false;
   const unsigned char *p = buffer->cursor - 1;
-  for (unsigned char c = first; is_hspace(c); c = *++p) {
+  for (unsigned char c = first; lex_hspace_p(c); c = *++p) {
     if (c == 0) {
       saw_nul = true;
     } else if ((c == '\f' || c == '\v') && reader->state.directive_mode) {
@@ -113,8 +105,8 @@ bool skip_line_comment(cpp_preprocessor *reader) {
   const location_t line_before = reader->line_table->highest_line;
   const bool bidi = cpp_bidi_checking(reader);
   if (!bidi && !reader->opts.invalid_utf8) {
-    buffer->cursor = static_cast<const unsigned char *>(
-        std::memchr(buffer->cursor, '\n', std::size_t(line_limit(buffer) - buffer->cursor)));
+    buffer->cursor = static_cast<const unsigned char *>(std::memchr(
+        buffer->cursor, '\n', std::size_t(current_line_limit(buffer) - buffer->cursor)));
   } else {
     while (*buffer->cursor != '\n') {
       if (*buffer->cursor >= 0x80)
@@ -260,7 +252,7 @@ void lex_other(cpp_preprocessor *reader, cpp_token *result) {
   const unsigned char *end = start + 1;
   if (c >= 0xC0) {
     const cpp_utf8_decoded decoded =
-        cpp_decode_utf8(start, std::size_t(line_limit(buffer) - start));
+        cpp_decode_utf8(start, std::size_t(current_line_limit(buffer) - start));
     if (decoded.length) {
       if (check && decoded.value > 0x10FFFF) {
         buffer->cursor = start;
@@ -329,7 +321,7 @@ void _cpp_examine_high_byte(cpp_preprocessor *reader) {
     buffer->cursor = p + 1;
     return;
   }
-  const cpp_utf8_decoded decoded = cpp_decode_utf8(p, std::size_t(line_limit(buffer) - p));
+  const cpp_utf8_decoded decoded = cpp_decode_utf8(p, std::size_t(current_line_limit(buffer) - p));
   if (decoded.length && decoded.value <= 0x10FFFF)
     buffer->cursor = p + decoded.length;
   else
