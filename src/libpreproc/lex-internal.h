@@ -116,6 +116,15 @@ unsigned char *_cpp_save_bytes(cpp_preprocessor *reader, const unsigned char *by
 // The direct lexer.
 cpp_token *_cpp_scan_token(cpp_preprocessor *reader);
 bool identifier_char_here_p(cpp_preprocessor *reader, bool first, cpp_normalization_state *state);
+// The identifier from START: the fast form hashes plain ASCII names; the
+// slow form is entered with the cursor past a first character that
+// identifier_char_here_p accepted.
+cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned char *start,
+                                     bool slow, cpp_normalization_state *state,
+                                     cpp_identifier_node **written_as);
+// The pp-number whose first character is just before the cursor.
+void scan_pp_number(cpp_preprocessor *reader, cpp_counted_string *str,
+                    cpp_normalization_state *state);
 void check_lexed_identifier(cpp_preprocessor *reader, cpp_identifier_node *node);
 void warn_unnormalized_spelling(cpp_preprocessor *reader, cpp_token *token,
                                 const cpp_normalization_state &state, bool identifier);

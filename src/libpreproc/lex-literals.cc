@@ -8,10 +8,6 @@
 
 #include <cstring>
 
-cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned char *start,
-                                     bool slow, cpp_normalization_state *state,
-                                     cpp_identifier_node **written_as);
-
 namespace {
 
 // The text of a raw string gathered across lines and restored characters.

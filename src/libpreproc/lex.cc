@@ -9,12 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned char *start,
-                                     bool slow, cpp_normalization_state *state,
-                                     cpp_identifier_node **written_as);
-void scan_pp_number(cpp_preprocessor *reader, cpp_counted_string *str,
-                    cpp_normalization_state *state);
-
 namespace {
 
 // How many continuation bytes after an invalid lead byte its warning
