@@ -220,6 +220,15 @@ TEST_F(lexer_test, RecognisesModuleControlLines) {
   EXPECT_EQ(take_diagnostics(), "3 0 module name followed by '('\n");
 }
 
+TEST_F(lexer_test, SkippedGroupsDropEveryTokenButTheEnd) {
+  prepare(lang_cxx20, [](cpp_option_block &o) { o.module_control_lines = true; });
+  push("a\nmodule x(\nb\n");
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "a"));
+  reader->state.skipping_group = true;
+  EXPECT_EQ(_cpp_lex_token(reader)->type, CPP_EOF);
+  EXPECT_EQ(take_diagnostics(), "");
+}
+
 TEST_F(lexer_test, HostileInputStaysLinear) {
   std::string tokens;
   while (tokens.size() < 2 * 1024 * 1024)
