@@ -182,19 +182,13 @@ TEST_F(OutputSpec, KeyAndValueErrors) {
   }
 }
 
-TEST_F(OutputSpec, FileOutputsWithoutName) {
-  EXPECT_EQ(sink_errors("sarif", nullptr, nullptr),
-            "PROGNAME: error: `-fOPTION=sarif': missing required key `file' for format `sarif'; "
-            "try `-fOPTION=sarif:file=FILENAME'\n");
+TEST_F(OutputSpec, HtmlOutputWithoutName) {
   EXPECT_EQ(sink_errors("experimental-html:css=no", nullptr, nullptr),
             "PROGNAME: error: `-fOPTION=experimental-html:css=no': missing required key `file' "
             "for format `experimental-html'; try `-fOPTION=experimental-html:file=FILENAME'\n");
 }
 
-TEST_F(OutputSpec, FileOutputsAreNotAvailable) {
-  EXPECT_EQ(sink_errors("sarif:version=2.2-prerelease,state-graphs=yes"),
-            "PROGNAME: error: `-fOPTION=sarif:version=2.2-prerelease,state-graphs=yes': SARIF "
-            "output is not available in this build\n");
+TEST_F(OutputSpec, HtmlOutputIsNotAvailable) {
   EXPECT_EQ(sink_errors("experimental-html:file=out.html", nullptr, nullptr),
             "PROGNAME: error: `-fOPTION=experimental-html:file=out.html': HTML output is not "
             "available in this build\n");

@@ -1,7 +1,8 @@
-// A diagnostics context whose one sink keeps a SARIF log in memory, files
-// written for a test, and the compact text of JSON values.
+// A diagnostics context whose one sink keeps a SARIF log in memory, and the
+// compact text of JSON values.
 #pragma once
 
+#include "../portability/scratch-directory.h"
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
 #include "diagnostics/sarif-sink.h"
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 inline std::string compact(const json::value &v) {
   text_printer pp;
@@ -44,27 +43,6 @@ inline std::string key_list(json::value *v) {
     keys += (i ? "," : "") + std::string(obj->get_key(i));
   return keys;
 }
-
-// A directory of its own for files a test writes; removed with its files.
-class scratch_dir {
-public:
-  scratch_dir() {
-    char templ[] = "/tmp/sarif-test-XXXXXX";
-    m_path = mkdtemp(templ);
-  }
-  ~scratch_dir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-  std::string path(const char *name) const { return m_path + "/" + name; }
-  std::string write(const char *name, const std::string &text) const {
-    std::string p = path(name);
-    FILE *f = std::fopen(p.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return p;
-  }
-
-private:
-  std::string m_path;
-};
 
 class sarif_test_context {
 public:

@@ -41,7 +41,7 @@ json::value *first_location(diagnostics::sarif_log &log) {
 }
 
 TEST(SarifLocations, RangeOnAsciiLine) {
-  scratch_dir dir;
+  scratch_directory dir;
   std::string path = dir.write("test.c", "unsinged int i;\n");
   line_table_test fixture;
   one_line_file file(path.c_str());
@@ -64,7 +64,7 @@ TEST(SarifLocations, RangeOnAsciiLine) {
 }
 
 TEST(SarifLocations, WideCharactersLabelsAndEscapedRendering) {
-  scratch_dir dir;
+  scratch_directory dir;
   const char *line = "\xf0\x9f\x98\x82_foo = \xcf\x80_bar.\xf0\x9f\x98\x82_field\xcf\x80;";
   std::string path = dir.write("test.c", std::string(line) + "\n");
   line_table_test fixture;
@@ -99,7 +99,7 @@ TEST(SarifLocations, WideCharactersLabelsAndEscapedRendering) {
 }
 
 TEST(SarifLocations, ColumnsFromOverridesAndTabs) {
-  scratch_dir dir;
+  scratch_directory dir;
   std::string path = dir.write("t.c", "\tab\n");
   line_table_test fixture;
   one_line_file file(path.c_str());
@@ -169,7 +169,7 @@ TEST(SarifArtifacts, RolesFollowTheOrderOfUse) {
 }
 
 TEST(SarifArtifacts, MainInputAloneAndInvalidUtf8) {
-  scratch_dir dir;
+  scratch_directory dir;
   std::string bad = dir.write("bad.c", "x\xff\n");
   line_table_test fixture;
   one_line_file file(bad.c_str());
