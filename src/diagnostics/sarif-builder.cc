@@ -247,8 +247,9 @@ std::unique_ptr<sarif_tool> sarif_builder::make_tool_object() {
   return tool;
 }
 
-std::unique_ptr<sarif_run> sarif_builder::make_run_object(
-    std::unique_ptr<sarif_invocation> invocation, std::unique_ptr<json::array> results) {
+std::unique_ptr<sarif_run>
+sarif_builder::make_run_object(std::unique_ptr<sarif_invocation> invocation,
+                               std::unique_ptr<json::array> results) {
   auto run = std::make_unique<sarif_run>();
   run->set("tool", make_tool_object());
   if (m_cwe_id_set.elements() > 0) {

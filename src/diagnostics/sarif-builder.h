@@ -258,15 +258,16 @@ public:
   std::unique_ptr<json::array> make_locations_array(sarif_location_manager &mgr,
                                                     const diagnostic_record &diagnostic,
                                                     sarif_artifact_role role);
-  std::unique_ptr<sarif_physical_location>
-  make_physical_location(location_t loc, sarif_artifact_role role, int column_override,
-                         rich_location *renderer_richloc);
+  std::unique_ptr<sarif_physical_location> make_physical_location(location_t loc,
+                                                                  sarif_artifact_role role,
+                                                                  int column_override,
+                                                                  rich_location *renderer_richloc);
   std::unique_ptr<sarif_region> make_region_for_location(location_t loc, int column_override);
   std::unique_ptr<sarif_region> make_region_for_fixit_hint(const fixit_hint &hint);
-  std::unique_ptr<sarif_region> make_context_region(location_t loc, rich_location *renderer_richloc);
-  std::unique_ptr<sarif_artifact_content> make_snippet_content(const char *filename, int first,
-                                                               int last,
-                                                               rich_location *renderer_richloc);
+  std::unique_ptr<sarif_region> make_context_region(location_t loc,
+                                                    rich_location *renderer_richloc);
+  std::unique_ptr<sarif_artifact_content>
+  make_snippet_content(const char *filename, int first, int last, rich_location *renderer_richloc);
   char *read_source_line_span(const char *filename, int first, int last);
   std::unique_ptr<sarif_artifact_content> make_content_for_text(const char *text);
   std::unique_ptr<sarif_artifact_location> make_artifact_location_object(const char *filename);
@@ -286,13 +287,12 @@ public:
 
   void queue_include_relationship(sarif_location_manager &mgr, sarif_location &loc,
                                   location_t where);
-  std::unique_ptr<sarif_location> make_worklist_location(sarif_location_manager &mgr,
-                                                         location_t where,
-                                                         sarif_artifact_role role);
+  std::unique_ptr<sarif_location>
+  make_worklist_location(sarif_location_manager &mgr, location_t where, sarif_artifact_role role);
 
 private:
-  std::unique_ptr<sarif_result> make_result(const diagnostic_record &diagnostic,
-                                            kind initial_kind, int result_index);
+  std::unique_ptr<sarif_result> make_result(const diagnostic_record &diagnostic, kind initial_kind,
+                                            int result_index);
   const char *make_rule_id(const diagnostic_record &diagnostic, kind initial_kind,
                            maybe_owned_text &storage);
   std::unique_ptr<sarif_reporting_descriptor_reference>

@@ -60,16 +60,15 @@ sarif_escaped_source_renderer::render(sarif_builder &builder) {
 } // namespace
 
 std::unique_ptr<sarif_location>
-sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr,
-                                               rich_location &richloc,
+sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr, rich_location &richloc,
                                                sarif_artifact_role role) {
   // The escaped rendering is only wanted for locations that ask for it.
   rich_location *renderer_richloc = richloc.escape_on_output_p() ? &richloc : nullptr;
   auto location = std::make_unique<sarif_location>();
   location_t primary = richloc.get_loc();
 
-  if (auto physical = make_physical_location(primary, role, richloc.get_column_override(),
-                                             renderer_richloc))
+  if (auto physical =
+          make_physical_location(primary, role, richloc.get_column_override(), renderer_richloc))
     location->set("physicalLocation", std::move(physical));
 
   std::unique_ptr<json::array> annotations;
@@ -88,8 +87,8 @@ sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr,
         }
     }
     if (!annotated && mgr && i > 0)
-      mgr->queue_relationship_work(*location, sarif_location_manager::worklist_kind::unlabelled_range,
-                                   range->loc);
+      mgr->queue_relationship_work(
+          *location, sarif_location_manager::worklist_kind::unlabelled_range, range->loc);
   }
   if (annotations)
     location->set("annotations", std::move(annotations));
@@ -102,8 +101,7 @@ sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr,
 
 std::unique_ptr<json::array>
 sarif_builder::make_locations_array(sarif_location_manager &mgr,
-                                    const diagnostic_record &diagnostic,
-                                    sarif_artifact_role role) {
+                                    const diagnostic_record &diagnostic, sarif_artifact_role role) {
   auto locations = std::make_unique<json::array>();
   std::unique_ptr<sarif_location> location =
       make_location_for_rich_location(&mgr, *diagnostic.m_richloc, role);
@@ -113,8 +111,8 @@ sarif_builder::make_locations_array(sarif_location_manager &mgr,
 }
 
 std::unique_ptr<sarif_physical_location>
-sarif_builder::make_physical_location(location_t loc, sarif_artifact_role role,
-                                      int column_override, rich_location *renderer_richloc) {
+sarif_builder::make_physical_location(location_t loc, sarif_artifact_role role, int column_override,
+                                      rich_location *renderer_richloc) {
   if (loc < 2)
     return nullptr;
   expanded_location exploc = expand_location(loc);
@@ -198,8 +196,8 @@ std::unique_ptr<sarif_region> sarif_builder::make_context_region(location_t loc,
   region->set_integer("startLine", range.start.line);
   if (range.finish.line > 0 && range.finish.line != range.start.line)
     region->set_integer("endLine", range.finish.line);
-  if (auto snippet = make_snippet_content(range.start.file, range.start.line,
-                                          range.finish.line, renderer_richloc))
+  if (auto snippet = make_snippet_content(range.start.file, range.start.line, range.finish.line,
+                                          renderer_richloc))
     region->set("snippet", std::move(snippet));
   return region;
 }

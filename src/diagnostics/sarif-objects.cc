@@ -27,7 +27,7 @@ void sarif_json_object_base::set_properties_from_bag(const json::object *bag) {
 }
 
 bool sarif_array_of_unique::compare_values::operator()(const json::value *a,
-                                                        const json::value *b) const {
+                                                       const json::value *b) const {
   wox_assert(a && b);
   return json::value::three_way_compare(*a, *b) < 0;
 }

@@ -16,9 +16,9 @@ void sarif_builder::queue_include_relationship(sarif_location_manager &mgr, sari
                               map->included_from);
 }
 
-std::unique_ptr<sarif_location>
-sarif_builder::make_worklist_location(sarif_location_manager &mgr, location_t where,
-                                      sarif_artifact_role role) {
+std::unique_ptr<sarif_location> sarif_builder::make_worklist_location(sarif_location_manager &mgr,
+                                                                      location_t where,
+                                                                      sarif_artifact_role role) {
   auto location = std::make_unique<sarif_location>();
   if (auto physical = make_physical_location(where, role, 0, nullptr))
     location->set("physicalLocation", std::move(physical));

@@ -145,8 +145,8 @@ make_sarif_file_sink(context &ctx, line_map_table *line_maps,
                      std::unique_ptr<sarif_serialization_format> serialization,
                      const sarif_generation_options &options, output_file file) {
   wox_assert(file.get_filename() && file.get_open_file());
-  auto result = std::make_unique<sarif_file_sink>(ctx, line_maps, std::move(serialization),
-                                                  options, std::move(file));
+  auto result = std::make_unique<sarif_file_sink>(ctx, line_maps, std::move(serialization), options,
+                                                  std::move(file));
   result->refresh_printer();
   return result;
 }

@@ -46,7 +46,8 @@ inline std::string key_list(json::value *v) {
 
 class sarif_test_context {
 public:
-  explicit sarif_test_context(diagnostics::sarif_version version = diagnostics::sarif_version::v2_1_0) {
+  explicit sarif_test_context(
+      diagnostics::sarif_version version = diagnostics::sarif_version::v2_1_0) {
     progname = "PROGNAME";
     ctx.initialize(100);
     diagnostics::sarif_generation_options options;

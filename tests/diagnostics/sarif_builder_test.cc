@@ -55,7 +55,8 @@ TEST(SarifLog, EmptyLogLayout) {
                     "2.2-prerelease-2024-08-08/sarif-2.2/schema/sarif-2-2.schema.json\"");
     json::value *run = the_run(*log);
     EXPECT_EQ(key_list(run), "tool,invocations,artifacts,results");
-    EXPECT_EQ(compact(member(run, "tool")), "{\"driver\": {\"name\": \"PROGNAME\", \"rules\": []}}");
+    EXPECT_EQ(compact(member(run, "tool")),
+              "{\"driver\": {\"name\": \"PROGNAME\", \"rules\": []}}");
     json::value *invocation = element(member(run, "invocations"), 0);
     EXPECT_EQ(key_list(invocation), "workingDirectory,startTimeUtc,executionSuccessful,"
                                     "toolExecutionNotifications,endTimeUtc");
@@ -119,8 +120,9 @@ TEST(SarifResults, OptionNamesBecomeRulesOnce) {
   t.option = 0;
   t.report(kind::error, location_t(0), "d");
   auto log = t.flush();
-  EXPECT_EQ(compact(member(member(member(the_run(*log), "tool"), "driver"), "rules")),
-            "[{\"id\": \"-Wopt2\"}, {\"id\": \"-Wopt1\", \"helpUri\": \"https://example.com/opt1\"}]");
+  EXPECT_EQ(
+      compact(member(member(member(the_run(*log), "tool"), "driver"), "rules")),
+      "[{\"id\": \"-Wopt2\"}, {\"id\": \"-Wopt1\", \"helpUri\": \"https://example.com/opt1\"}]");
   const char *expected_ids[] = {"\"-Wopt2\"", "\"-Wopt1\"", "\"-Wopt2\"", "\"error\""};
   for (size_t i = 0; i < 4; i++)
     EXPECT_EQ(compact(member(result_at(*log, i), "ruleId")), expected_ids[i]);
@@ -216,9 +218,8 @@ public:
   const char *get_version_string() const override { return "1.2"; }
   char *maybe_make_version_url() const override { return strdup_or_die("https://example.com/"); }
   void for_each_plugin(plugin_visitor &visitor) const override {
-    const plugin plugins[] = {{"p1", "plugin one", "0.1"},
-                              {nullptr, "unnamed plugin", nullptr},
-                              {nullptr, nullptr, "9"}};
+    const plugin plugins[] = {
+        {"p1", "plugin one", "0.1"}, {nullptr, "unnamed plugin", nullptr}, {nullptr, nullptr, "9"}};
     for (const plugin &p : plugins)
       visitor.on_plugin(p);
   }

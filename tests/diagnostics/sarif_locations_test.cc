@@ -183,10 +183,10 @@ TEST(SarifArtifacts, MainInputAloneAndInvalidUtf8) {
             "\"roles\": [\"analysisTarget\"]}");
   EXPECT_EQ(compact(element(artifacts, 1)),
             "{\"location\": {\"uri\": \"" + bad + "\"}, \"roles\": [\"resultFile\"]}");
-  EXPECT_EQ(compact(member(member(member(first_location(*log), "physicalLocation"),
-                                  "contextRegion"),
-                           "snippet")),
-            "(absent)");
+  EXPECT_EQ(
+      compact(member(member(member(first_location(*log), "physicalLocation"), "contextRegion"),
+                     "snippet")),
+      "(absent)");
 }
 
 // main.c line 1 includes a.h, whose line 2 includes b.h.
@@ -235,16 +235,17 @@ TEST(SarifRelated, IncludeChainsAndSecondaryRanges) {
             "{\"target\": 0, \"kinds\": [\"includes\"]}, "
             "{\"target\": 3, \"kinds\": [\"isIncludedBy\"]}]");
   EXPECT_EQ(compact(member(element(related, 1), "id")), "2");
-  EXPECT_EQ(compact(member(member(member(element(related, 1), "physicalLocation"),
-                                  "artifactLocation"),
-                           "uri")),
-            "\"a.h\"");
+  EXPECT_EQ(
+      compact(member(member(member(element(related, 1), "physicalLocation"), "artifactLocation"),
+                     "uri")),
+      "\"a.h\"");
   EXPECT_EQ(compact(member(element(related, 2), "relationships")),
             "[{\"target\": 2, \"kinds\": [\"includes\"]}]");
   EXPECT_EQ(compact(member(element(related, 2), "id")), "3");
   // Files met only in passing have no roles.
   json::value *artifacts = member(the_run(*log), "artifacts");
-  EXPECT_EQ(compact(element(artifacts, 1)), "{\"location\": {\"uri\": \"a.h\", \"uriBaseId\": \"PWD\"}}");
+  EXPECT_EQ(compact(element(artifacts, 1)),
+            "{\"location\": {\"uri\": \"a.h\", \"uriBaseId\": \"PWD\"}}");
 }
 
 TEST(SarifRelated, ModelOfTwoLocationsInOneIncludedFile) {
@@ -302,9 +303,9 @@ TEST(SarifBacktrace, FrameCallback) {
   for (const row &r : rows) {
     json::array frames;
     for (const frame &f : r.frames)
-      EXPECT_EQ(diagnostics::sarif_backtrace_frame_callback(&frames, f.pc, f.file, f.line,
-                                                            f.function),
-                f.expected_status)
+      EXPECT_EQ(
+          diagnostics::sarif_backtrace_frame_callback(&frames, f.pc, f.file, f.line, f.function),
+          f.expected_status)
           << (f.function ? f.function : "");
     EXPECT_EQ(compact(frames), r.expected);
   }
@@ -315,8 +316,8 @@ TEST(SarifBacktrace, AtMostTwentyFrames) {
   int status = 0;
   int calls = 0;
   while (status == 0 && calls < 30)
-    status = diagnostics::sarif_backtrace_frame_callback(&frames, uintptr_t(calls++), "f.cc", 1,
-                                                         "fn");
+    status =
+        diagnostics::sarif_backtrace_frame_callback(&frames, uintptr_t(calls++), "f.cc", 1, "fn");
   EXPECT_EQ(calls, 21);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(frames.length(), 20u);

@@ -44,31 +44,30 @@ void expect_schema_valid(const std::string &log_path) {
 // An include chain, labelled and unlabelled ranges, a group with notes and
 // a diagram, a buffer, CWE and rule metadata, tool information and an
 // internal error.
-const char full_script[] =
-    "file main.c \"#include \\\"a.h\\\"\\nint x = {1};\\n\"\n"
-    "file a.h \"int y;\\nint unsinged z;\\n\" from main.c 1\n"
-    "set command-line wox-probe -c main.c\n"
-    "tool mytool 1.0 https://example.com/tool\n"
-    "plugin p1 \"plugin one\" 0.1\n"
-    "language a.h c\n"
-    "option 5 -Wfoo https://example.com/Wfoo\n"
-    "begin-group\n"
-    "opt 5\n"
-    "cwe 131\n"
-    "rule \"Rule 1\" https://example.com/rule1\n"
-    "label here\n"
-    "range main.c:2:9-12\n"
-    "range a.h:1:5 why\n"
-    "warning a.h:2:5-12 \"did you mean %qs?\" unsigned\n"
-    "note main.c:2:5 \"a {note}\"\n"
-    "diagram \"ALT {text}\" \"+--+\" \"|ab|\" \"+--+\"\n"
-    "end-group\n"
-    "buffer b\n"
-    "set-buffer b\n"
-    "error main.c:2:1 \"buffered %s\" one\n"
-    "set-buffer none\n"
-    "flush b\n"
-    "ice a.h:1:1 \"it broke\"\n";
+const char full_script[] = "file main.c \"#include \\\"a.h\\\"\\nint x = {1};\\n\"\n"
+                           "file a.h \"int y;\\nint unsinged z;\\n\" from main.c 1\n"
+                           "set command-line wox-probe -c main.c\n"
+                           "tool mytool 1.0 https://example.com/tool\n"
+                           "plugin p1 \"plugin one\" 0.1\n"
+                           "language a.h c\n"
+                           "option 5 -Wfoo https://example.com/Wfoo\n"
+                           "begin-group\n"
+                           "opt 5\n"
+                           "cwe 131\n"
+                           "rule \"Rule 1\" https://example.com/rule1\n"
+                           "label here\n"
+                           "range main.c:2:9-12\n"
+                           "range a.h:1:5 why\n"
+                           "warning a.h:2:5-12 \"did you mean %qs?\" unsigned\n"
+                           "note main.c:2:5 \"a {note}\"\n"
+                           "diagram \"ALT {text}\" \"+--+\" \"|ab|\" \"+--+\"\n"
+                           "end-group\n"
+                           "buffer b\n"
+                           "set-buffer b\n"
+                           "error main.c:2:1 \"buffered %s\" one\n"
+                           "set-buffer none\n"
+                           "flush b\n"
+                           "ice a.h:1:1 \"it broke\"\n";
 
 TEST(SarifSinks, FullScriptToFileIsSchemaValid) {
   scratch_directory dir;
@@ -140,8 +139,8 @@ TEST(SarifSinks, CompactLogOnStandardError) {
 
 TEST(SarifSinks, InternalErrorOnStandardError) {
   scratch_directory dir;
-  run_result r = report(dir, "ice 0 \"oops\"\n", {"-fno-diagnostics-json-formatting",
-                                                   "-fdiagnostics-format=sarif-stderr"});
+  run_result r = report(dir, "ice 0 \"oops\"\n",
+                        {"-fno-diagnostics-json-formatting", "-fdiagnostics-format=sarif-stderr"});
   EXPECT_EQ(r.status, 4);
   // The log comes first; the notice that the sink would repeat is
   // suppressed while the log goes to standard error.
@@ -179,7 +178,8 @@ TEST(SarifSinks, OpenFailures) {
 
 TEST(SarifSinks, UnwritableLogIsAnError) {
   scratch_directory dir;
-  run_result r = report(dir, "warning 0 \"w\"\n", {"-fdiagnostics-add-output=sarif:file=/dev/full"});
+  run_result r =
+      report(dir, "warning 0 \"w\"\n", {"-fdiagnostics-add-output=sarif:file=/dev/full"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "wox-probe: warning: w\n"
                    "wox-probe: error: unable to write '/dev/full': No space left on device\n");
@@ -225,8 +225,9 @@ TEST(SarifSocket, NotificationsReachAListener) {
   std::strcpy(addr.sun_path, path.c_str());
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
   ASSERT_EQ(listen(listener, 1), 0);
-  run_result r = report(dir, "begin-group\nwarning 0 \"w\"\nnote 0 \"n\"\nend-group\nerror 0 \"e\"\n",
-                        {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET=" + path});
+  run_result r =
+      report(dir, "begin-group\nwarning 0 \"w\"\nnote 0 \"n\"\nend-group\nerror 0 \"e\"\n",
+             {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET=" + path});
   EXPECT_EQ(r.status, 1);
   int conn = accept(listener, nullptr, nullptr);
   ASSERT_GE(conn, 0);
@@ -245,9 +246,9 @@ TEST(SarifSocket, NotificationsReachAListener) {
       "{\"jsonrpc\": \"2.0\", \"method\": \"OnSarifResult\", \"params\": {\"result\": "
       "{\"ruleId\": \"error\", \"level\": \"error\", \"message\": {\"text\": \"e\"}, "
       "\"locations\": []}}}";
-  EXPECT_EQ(received, "Content-Length: " + std::to_string(first_body.size()) + "\n\n" +
-                          first_body + "Content-Length: " +
-                          std::to_string(second_body.size()) + "\n\n" + second_body);
+  EXPECT_EQ(received, "Content-Length: " + std::to_string(first_body.size()) + "\n\n" + first_body +
+                          "Content-Length: " + std::to_string(second_body.size()) + "\n\n" +
+                          second_body);
 }
 
 TEST(SarifSocket, ConnectionFailures) {
@@ -264,12 +265,14 @@ TEST(SarifSocket, ConnectionFailures) {
                      "': File name too long\ncompilation terminated.\n"},
   };
   for (const row &r : rows) {
-    run_result result = report(dir, "", {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET=" + r.path});
+    run_result result =
+        report(dir, "", {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET=" + r.path});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, r.err);
   }
   // Without the variable no sink is made.
-  run_result quiet = report(dir, "warning 0 w\n", {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET"});
+  run_result quiet =
+      report(dir, "warning 0 w\n", {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "wox-probe: warning: w\n");
 }

@@ -69,10 +69,18 @@ struct kind_word {
 };
 
 const kind_word kind_words[] = {
-    {"error", kind::error},         {"warning", kind::warning},     {"note", kind::note},
-    {"sorry", kind::sorry},         {"fatal", kind::fatal},         {"ice", kind::ice},
-    {"ice-nobt", kind::ice_nobt},   {"ice_nobt", kind::ice_nobt},   {"pedwarn", kind::pedwarn},
-    {"permerror", kind::permerror}, {"anachronism", kind::anachronism}, {"debug", kind::debug},
+    {"error", kind::error},
+    {"warning", kind::warning},
+    {"note", kind::note},
+    {"sorry", kind::sorry},
+    {"fatal", kind::fatal},
+    {"ice", kind::ice},
+    {"ice-nobt", kind::ice_nobt},
+    {"ice_nobt", kind::ice_nobt},
+    {"pedwarn", kind::pedwarn},
+    {"permerror", kind::permerror},
+    {"anachronism", kind::anachronism},
+    {"debug", kind::debug},
 };
 
 bool find_kind(const std::string &word, kind *out) {
@@ -329,7 +337,8 @@ bool position(const std::string &file, int line, int column, location_t *out) {
     return false;
   const ordinary_line_map *map =
       LINEMAPS_ORDINARY_MAP_AT(line_table, found->second.lines[line - 1].first);
-  *out = linemap_position_for_line_and_column(line_table, map, linenum_type(line), unsigned(column));
+  *out =
+      linemap_position_for_line_and_column(line_table, map, linenum_type(line), unsigned(column));
   return true;
 }
 
@@ -513,8 +522,8 @@ bool script_line(const std::vector<std::string> &words) {
       ctx.push_owned_urlifier(s.urls);
     }
     s.urls->m_entries.push_back({words[1], words[2]});
-  } else if ((cmd == "tool" && n_words >= 2 && n_words <= 4) ||
-             (cmd == "plugin" && n_words == 4) || (cmd == "language" && n_words == 3)) {
+  } else if ((cmd == "tool" && n_words >= 2 && n_words <= 4) || (cmd == "plugin" && n_words == 4) ||
+             (cmd == "language" && n_words == 3)) {
     if (!s.hooks) {
       s.hooks = new probe_hooks;
       delete ctx.set_client_data_hooks(s.hooks);
