@@ -215,6 +215,24 @@ TEST(SarifSinks, FatalErrorWritesTheLog) {
   expect_schema_valid(dir / "out.sarif");
 }
 
+TEST(SarifSinks, DumpShowsTheBuilderSettings) {
+  scratch_directory dir;
+  run_result r = report(
+      dir, "dump\n",
+      {"-fdiagnostics-set-output=sarif:file=o.sarif,version=2.2-prerelease,state-graphs=yes"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("sarif_file_sink: o.sarif\n", 0), 0u);
+  const std::string builder = "  sarif_builder:\n"
+                              "    serialization format:\n"
+                              "      json\n"
+                              "      m_formatted: true\n"
+                              "    SARIF generation options:\n"
+                              "      m_version: v2_2_prerelease_2024_08_08\n"
+                              "      m_state_graph: true\n";
+  ASSERT_GE(r.out.size(), builder.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - builder.size()), builder);
+}
+
 TEST(SarifSocket, NotificationsReachAListener) {
   scratch_directory dir;
   std::string path = dir / "s";
