@@ -233,6 +233,36 @@ TEST(SarifSinks, DumpShowsTheBuilderSettings) {
   EXPECT_EQ(r.out.substr(r.out.size() - builder.size()), builder);
 }
 
+TEST(SarifSinks, EventIdsWithoutACodeFlowStayPlain) {
+  scratch_directory dir;
+  run_result r = report(dir, "error 0 \"from %@ to %@\" @0 @4\n",
+                        {"-fdiagnostics-set-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(read_file(dir / "o.sarif").find("\"text\": \"from (1) to (5)\""), std::string::npos);
+}
+
+TEST(SarifSinks, BadScriptLinesAndOptions) {
+  struct row {
+    std::string script;
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const row rows[] = {
+      {"error 0 \"unterminated\n",
+       {},
+       "wox-probe: report: bad script line 'error 0 \"unterminated'\n"},
+      {"range nowhere.c:1:1\n", {}, "wox-probe: report: bad script line 'range nowhere.c:1:1'\n"},
+      {"end-group\n", {}, "wox-probe: report: bad script line 'end-group'\n"},
+      {"", {"--bogus"}, "wox-probe: usage: wox-probe report [OPTION...] SCRIPT\n"},
+  };
+  for (const row &r : rows) {
+    scratch_directory dir;
+    run_result result = report(dir, r.script, r.options);
+    EXPECT_EQ(result.status, 2) << r.script;
+    EXPECT_EQ(result.err, r.err);
+  }
+}
+
 TEST(SarifSocket, NotificationsReachAListener) {
   scratch_directory dir;
   std::string path = dir / "s";
