@@ -54,6 +54,8 @@ sarif_escaped_source_renderer::render(sarif_builder &builder) {
     result = builder.make_multiformat_text(pp_formatted_text(pp));
   }
   fresh.finish();
+  // The context is a plain record: its sink vector outlives finish.
+  fresh.m_sinks.free_storage();
   return result;
 }
 
