@@ -4,6 +4,7 @@
 
 #include "backtrace/backtrace.h"
 #include "diagnostics/client-data-hooks.h"
+#include "portability/demangle.h"
 #include "portability/file-names.h"
 #include "portability/working-directory.h"
 
@@ -84,11 +85,9 @@ bool reporting_code_p(const char *filename) {
          std::strcmp(base, "diagnostic-global-context.cc") == 0;
 }
 
-// Frame names as the debug information gives them; readable names need
-// the demangler's printer, which is not part of this build yet.
-char *demangle_frame_name(const char *) {
-  return nullptr;
-}
+// Parameters, qualifiers and full names of standard abbreviations.
+constexpr int frame_demangle_options =
+    demangle_with_parameters | demangle_ansi_style | demangle_verbose | demangle_itanium_style;
 
 } // namespace
 
@@ -101,7 +100,7 @@ int sarif_backtrace_frame_callback(void *data, uintptr_t pc, const char *filenam
     return 0;
   if (frames->length() >= max_backtrace_frames)
     return 1;
-  char *demangled = function ? demangle_frame_name(function) : nullptr;
+  char *demangled = function ? demangle_itanium_symbol(function, frame_demangle_options) : nullptr;
   const char *name = demangled ? demangled : function;
   if (name && stop_name_p(name)) {
     free(demangled);

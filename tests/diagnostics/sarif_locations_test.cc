@@ -297,6 +297,10 @@ TEST(SarifBacktrace, FrameCallback) {
        "{\"pc\": \"0x2\", \"function\": \"main_\", \"filename\": \"a.cc\", \"lineno\": 2}, "
        "{\"pc\": \"0x3\", \"function\": \"main::x\", \"filename\": \"a.cc\", \"lineno\": 3}]"},
       {{{0x1, "a.cc", 1, "toplev::main", 1}}, "[]"},
+      // Names are demangled before the stop names are matched.
+      {{{0x1, "a.cc", 1, "_Z3fooi", 0}, {0x2, "a.cc", 2, "_Z4mainiPPc", 1}},
+       "[{\"pc\": \"0x1\", \"function\": \"foo(int)\", \"filename\": \"a.cc\", "
+       "\"lineno\": 1}]"},
       {{{0x1, "a.cc", 1, "compile_file", 1}}, "[]"},
       {{{0x1, "a.cc", 1, "execute_one_pass(opt_pass*)", 1}}, "[]"},
   };
