@@ -102,12 +102,24 @@ private:
 };
 
 // The SARIF and HTML schemes: a file named by the "file" key or after the
-// base file name.
+// base file name, which one of them must give.
 class file_scheme_handler : public scheme_handler {
 public:
   using scheme_handler::scheme_handler;
 
+  sink *make_sink(output_spec_context &ctxt, context &dc) override {
+    if (m_file.empty() && !ctxt.get_base_filename()) {
+      ctxt.report_error("%<%s%s%>: missing required key %qs for format %qs; try %<%s%s:%s=%s%>",
+                        ctxt.m_option_name, ctxt.m_spec_text, "file", m_scheme_name,
+                        ctxt.m_option_name, m_scheme_name, "file", "FILENAME");
+      return nullptr;
+    }
+    return make_file_sink(ctxt, dc);
+  }
+
 protected:
+  virtual sink *make_file_sink(output_spec_context &ctxt, context &dc) = 0;
+
   key_result decode_file_key(const std::string &key, const std::string &value) {
     if (key != "file")
       return key_result::unrecognized;
@@ -122,7 +134,7 @@ class sarif_scheme_handler : public file_scheme_handler {
 public:
   sarif_scheme_handler() : file_scheme_handler("sarif") {}
 
-  sink *make_sink(output_spec_context &ctxt, context &dc) override {
+  sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
     return get_sarif_sink_makers().make_for_spec(dc, ctxt.m_line_table,
                                                  m_file.empty() ? nullptr : m_file.c_str(),
                                                  ctxt.get_base_filename(), m_options);
@@ -166,13 +178,7 @@ public:
 
   // The HTML writer is not part of this build, so a complete spec reports
   // that the output is not available.
-  sink *make_sink(output_spec_context &ctxt, context &) override {
-    if (m_file.empty() && !ctxt.get_base_filename()) {
-      ctxt.report_error("%<%s%s%>: missing required key %qs for format %qs; try %<%s%s:%s=%s%>",
-                        ctxt.m_option_name, ctxt.m_spec_text, "file", m_scheme_name,
-                        ctxt.m_option_name, m_scheme_name, "file", "FILENAME");
-      return nullptr;
-    }
+  sink *make_file_sink(output_spec_context &ctxt, context &) override {
     ctxt.report_error("%<%s%s%>: HTML output is not available in this build",
                       ctxt.m_option_name, ctxt.m_spec_text);
     return nullptr;

@@ -182,7 +182,10 @@ TEST_F(OutputSpec, KeyAndValueErrors) {
   }
 }
 
-TEST_F(OutputSpec, HtmlOutputWithoutName) {
+TEST_F(OutputSpec, FileOutputsWithoutName) {
+  EXPECT_EQ(sink_errors("sarif", nullptr, nullptr),
+            "PROGNAME: error: `-fOPTION=sarif': missing required key `file' for format `sarif'; "
+            "try `-fOPTION=sarif:file=FILENAME'\n");
   EXPECT_EQ(sink_errors("experimental-html:css=no", nullptr, nullptr),
             "PROGNAME: error: `-fOPTION=experimental-html:css=no': missing required key `file' "
             "for format `experimental-html'; try `-fOPTION=experimental-html:file=FILENAME'\n");

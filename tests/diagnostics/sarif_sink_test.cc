@@ -113,15 +113,20 @@ TEST(SarifSinks, NotificationsKeepRelatedLocationsOnlyUnder22) {
   }
 }
 
-TEST(SarifSinks, FormatOptionWritesFileNamedAfterBase) {
-  scratch_directory dir;
-  run_result r = report(dir, "warning 0 \"careful\"\n",
-                        {"--base=out", "--main-input=m.c", "-fdiagnostics-format=sarif-file"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  std::string log = read_file(dir / "out.sarif");
-  EXPECT_NE(log.find("\"uri\": \"m.c\""), std::string::npos);
-  expect_schema_valid(dir / "out.sarif");
+TEST(SarifSinks, FilesNamedAfterTheBase) {
+  const std::vector<std::string> option_sets[] = {
+      {"--base=out", "--main-input=m.c", "-fdiagnostics-format=sarif-file"},
+      {"--base=out", "--main-input=m.c", "-fdiagnostics-set-output=sarif"},
+  };
+  for (const std::vector<std::string> &options : option_sets) {
+    scratch_directory dir;
+    run_result r = report(dir, "warning 0 \"careful\"\n", options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string log = read_file(dir / "out.sarif");
+    EXPECT_NE(log.find("\"uri\": \"m.c\""), std::string::npos) << options.back();
+    expect_schema_valid(dir / "out.sarif");
+  }
 }
 
 TEST(SarifSinks, CompactLogOnStandardError) {
@@ -166,7 +171,8 @@ TEST(SarifSinks, OpenFailures) {
       {{"-fdiagnostics-add-output=sarif:file=missing/x.sarif"},
        "wox-probe: error: unable to open 'missing/x.sarif': No such file or directory\n"},
       {{"-fdiagnostics-add-output=sarif"},
-       "wox-probe: error: unable to determine filename for SARIF output\n"},
+       "wox-probe: error: '-fdiagnostics-add-output=sarif': missing required key 'file' for "
+       "format 'sarif'; try '-fdiagnostics-add-output=sarif:file=FILENAME'\n"},
   };
   for (const row &r : rows) {
     scratch_directory dir;
