@@ -127,6 +127,32 @@ TEST(SarifLocations, ColumnsFromOverridesAndTabs) {
   }
 }
 
+TEST(SarifLocations, FixitRegionsAreHalfOpen) {
+  scratch_directory dir;
+  std::string path = dir.write("f.c", "int foo;\nint bar;\n");
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, path.c_str(), 1);
+  linemap_line_start(line_table, 1, 100);
+  location_t l1c5 = linemap_position_for_column(line_table, 5);
+  location_t l1c8 = linemap_position_for_column(line_table, 8);
+  linemap_line_start(line_table, 2, 100);
+  location_t l2c1 = linemap_position_for_column(line_table, 1);
+  struct row {
+    location_t start, next;
+    const char *region;
+  };
+  const row rows[] = {
+      {l1c5, l1c5, "{\"startLine\": 1, \"startColumn\": 5, \"endColumn\": 5}"},
+      {l1c5, l1c8, "{\"startLine\": 1, \"startColumn\": 5, \"endColumn\": 8}"},
+      {l1c5, l2c1, "{\"startLine\": 1, \"startColumn\": 5, \"endLine\": 2, \"endColumn\": 1}"},
+  };
+  sarif_test_context t;
+  for (const row &r : rows) {
+    fixit_hint hint(r.start, r.next, "x");
+    EXPECT_EQ(compact(*t.sink->get_builder().make_region_for_fixit_hint(hint)), r.region);
+  }
+}
+
 TEST(SarifLocations, RelativeNamesUseTheWorkingDirectory) {
   line_table_test fixture;
   one_line_file file("a.c");
