@@ -269,6 +269,18 @@ TEST(SarifSinks, BadScriptLinesAndOptions) {
   }
 }
 
+TEST(SarifSinks, TheLogShowsReportsAndFlushes) {
+  scratch_directory dir;
+  run_result r = report(dir, "warning 0 w\n", {"-fdiagnostics-set-output=sarif:file=o.sarif"},
+                        {"WOX_DIAGNOSTICS_LOG=" + (dir / "log.txt")});
+  EXPECT_EQ(r.status, 0);
+  std::string log = read_file(dir / "log.txt");
+  EXPECT_NE(log.find("\n    diagnostics::sarif_sink::on_report_diagnostic\n"), std::string::npos);
+  EXPECT_NE(log.find("\n  diagnostics::sarif_builder::flush_to_file\n"
+                     "    diagnostics::sarif_builder::flush_to_object\n"),
+            std::string::npos);
+}
+
 TEST(SarifSocket, NotificationsReachAListener) {
   scratch_directory dir;
   std::string path = dir / "s";
