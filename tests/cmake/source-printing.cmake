@@ -19,3 +19,11 @@ wox_test(changes_test
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/changes_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
+
+# Execution paths: events, summaries, and their text and HTML forms.
+wox_test(paths_test
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/paths_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/paths_output_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
+  LIBS wox_diagnostics)
