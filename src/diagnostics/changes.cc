@@ -248,9 +248,12 @@ void changed_file::write_hunk(text_printer *pp, int old_start, int old_end, int 
   }
   file_cache &cache = m_owner.get_file_cache();
   for (int row = old_start; row <= old_end;) {
-    if (get_line(row)) {
+    if (const changed_line *line = get_line(row)) {
+      // A line that only gains inserted lines keeps its own text as context,
+      // which must stay before the removed lines that follow it; it ends
+      // the run.
       int run_end = row;
-      while (run_end < old_end && get_line(run_end + 1))
+      while (line->actually_edited_p() && run_end < old_end && (line = get_line(run_end + 1)))
         run_end++;
       print_run_of_changed_lines(pp, row, run_end);
       row = run_end + 1;

@@ -27,3 +27,8 @@ wox_test(paths_test
     ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/paths_output_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
+
+# wox-probe diag change sets and paths end to end.
+wox_test(paths_probe_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/paths_probe_test.cc
+  LIBS wox_diagnostics)

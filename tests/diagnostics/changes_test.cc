@@ -320,6 +320,17 @@ TEST(ChangeSet, OverlappingEditsFail) {
   }
 }
 
+// A line that only gains lines before it is context for the old side too:
+// the removals after it must not move before it.
+TEST(ChangeSet, InsertedLinesThenAnEditedLine) {
+  change_fixture c("int a;\nint b = foo (a);\nint c;\n");
+  c.replace(2, 9, 11, "bar");
+  c.insert_before(1, 1, "\n");
+  EXPECT_EQ(c.diff(),
+            "@@ -1,3 +1,4 @@\n+\n int a;\n-int b = foo (a);\n+int b = bar (a);\n int c;\n");
+  EXPECT_EQ(c.content(), "\nint a;\nint b = bar (a);\nint c;\n");
+}
+
 // A lone newline is a line of its own, like any text ending in one.
 TEST(ChangeSet, LoneNewlineIsAnInsertedLine) {
   change_fixture c("a\nb\n");

@@ -27,7 +27,10 @@ public:
     const diagnostics::path_summary summary(policy, *pp, path, check_rich_locations,
                                             pp->m_show_color,
                                             f.ctx.m_source_printing.show_event_links);
+    const prefixing_rule rule = pp->m_prefixing_rule;
     diagnostics::print_path_summary_as_text(summary, sink, show_depths);
+    // Swimlane bars must not leave every later line prefixed.
+    EXPECT_EQ(pp->m_prefixing_rule, rule);
     std::string result = pp_formatted_text(pp);
     pp_discard_output(pp);
     return result;

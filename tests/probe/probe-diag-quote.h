@@ -3,6 +3,8 @@
 // diagnostic, HTML quotes, and the quoting settings.
 #pragma once
 
+#include "libpreproc/include/line-map.h"
+
 #include <string>
 #include <vector>
 
@@ -24,5 +26,10 @@ int apply_setting(const std::vector<std::string> &words);
 // reports at it and then calls clear_pending.
 rich_location *pending();
 void clear_pending();
+
+// "L:C" in the latest mapped file; false when malformed or not mapped.
+bool position_at(const std::string &word, location_t *out);
+// The rest of LINE after its first N words, with the probe escapes undone.
+std::string rest_of_line(const std::string &line, size_t n);
 
 } // namespace probe_diag_quote

@@ -175,6 +175,14 @@ rich_location *pending() {
   return state().pending.get();
 }
 
+bool position_at(const std::string &word, location_t *out) {
+  return parse_position(word, out);
+}
+
+std::string rest_of_line(const std::string &line, size_t n) {
+  return text_after_words(line, n);
+}
+
 void clear_pending() {
   state().pending.reset();
   state().last_range = 0;
