@@ -199,10 +199,10 @@ void print_path_summary_as_text(const path_summary &summary, text_sink &sink, bo
   const bool several_threads = summary.get_threads().size() > 1;
   int32_t leading_column = -1;
   const auto &ranges = summary.get_ranges();
-  for (std::size_t g = 0; g < ranges.size(); g++) {
-    event_range &range = *ranges[g];
-    if (several_threads && (g == 0 || range.m_thread_id != ranges[g - 1]->m_thread_id)) {
-      if (g > 0)
+  for (std::size_t idx = 0; idx < ranges.size(); idx++) {
+    event_range &range = *ranges[idx];
+    if (several_threads && (idx == 0 || range.m_thread_id != ranges[idx - 1]->m_thread_id)) {
+      if (idx > 0)
         pp_add_newline(pp);
       pp_printf(pp, "Thread: %qs", range.m_thread.get_name());
       pp_add_newline(pp);

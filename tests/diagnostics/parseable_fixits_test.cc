@@ -3,9 +3,9 @@
 
 #include "../input-test-support.h"
 #include "../portability/scratch-directory.h"
+#include "diagnostics/changes.h"
 #include "diagnostics/file-cache.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/changes.h"
 #include "libpreproc/include/rich-location.h"
 #include "line-table-test.h"
 #include "pretty-print.h"

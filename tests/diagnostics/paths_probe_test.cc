@@ -7,19 +7,6 @@
 
 namespace {
 
-struct probe_case {
-  const char *name;
-  std::string script; // "$" stands for the source file's path
-  std::string err;    // likewise
-  std::string out;
-};
-
-std::string with_path(std::string text, const std::string &path) {
-  for (size_t pos = text.find('$'); pos != std::string::npos; pos = text.find('$', pos))
-    text.replace(pos, 1, path), pos += path.size();
-  return text;
-}
-
 #define SGR(x) "\33[" x "m\33[K"
 #define STOP "\33[m\33[K"
 
@@ -28,7 +15,7 @@ const char header[] = "file $\nset no-quote\nset change-set\n";
 TEST(PathsProbe, ChangeSets) {
   scratch_directory dir;
   const std::string path = dir.write("a.c", "int a;\nint b = foo (a);\nint c;\n");
-  const probe_case cases[] = {
+  const probe_file_case cases[] = {
       {"patch and content",
        std::string(header) + "at 2:9\nreplace 2:9 2:11 bar\nerror rename\npatch\ncontent $\n",
        "$:2:9: error: rename\n",
@@ -44,12 +31,7 @@ TEST(PathsProbe, ChangeSets) {
        "$:1:1: error: far\n", "invalid change set\nno content\n"},
       {"no change set", "file $\npatch\ncontent $\n", "", "invalid change set\nno content\n"},
   };
-  for (const probe_case &c : cases) {
-    const diag_run r = run_diag_script(with_path(c.script, path), {}, {});
-    EXPECT_TRUE(r.exited) << c.name;
-    EXPECT_EQ(r.err, with_path(c.err, path)) << c.name;
-    EXPECT_EQ(r.out, with_path(c.out, path)) << c.name;
-  }
+  check_probe_file_cases(cases, path, '$', {});
 }
 
 const char path_header[] = "file $\nset quotes ` '\nset charset ascii\nset path-depths\n";
@@ -57,7 +39,7 @@ const char path_header[] = "file $\nset quotes ` '\nset charset ascii\nset path-
 TEST(PathsProbe, Paths) {
   scratch_directory dir;
   const std::string path = dir.write("a.c", "int a;\nint b = foo (a);\nint c;\n");
-  const probe_case cases[] = {
+  const probe_file_case cases[] = {
       {"separate events, a function without a name",
        std::string(path_header) + "set no-quote\nset path-format separate\n"
                                   "event 2:5 2 foo main - first %<free%>\n"
@@ -121,13 +103,7 @@ TEST(PathsProbe, Paths) {
        "  </table>\n"
        "</div>\n"},
   };
-  for (const probe_case &c : cases) {
-    const diag_run r =
-        run_diag_script(with_path(c.script, path), {}, {"-fdiagnostics-color=never"});
-    EXPECT_TRUE(r.exited) << c.name;
-    EXPECT_EQ(r.err, with_path(c.err, path)) << c.name;
-    EXPECT_EQ(r.out, with_path(c.out, path)) << c.name;
-  }
+  check_probe_file_cases(cases, path, '$', {"-fdiagnostics-color=never"});
 }
 
 TEST(PathsProbe, MalformedLines) {

@@ -9,6 +9,9 @@
 #include <vector>
 
 class rich_location;
+namespace xml {
+class element;
+}
 
 namespace probe_diag_quote {
 
@@ -26,6 +29,9 @@ int apply_setting(const std::vector<std::string> &words);
 // reports at it and then calls clear_pending.
 rich_location *pending();
 void clear_pending();
+
+// ROOT's children as the XML writer writes them, on standard output.
+void print_children(const xml::element &root);
 
 // "L:C" in the latest mapped file; false when malformed or not mapped.
 bool position_at(const std::string &word, location_t *out);

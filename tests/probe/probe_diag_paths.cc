@@ -152,11 +152,7 @@ void print_html() {
   xml::printer xp(root);
   diagnostics::print_path_as_html(xp, pending_path(), *global_context, nullptr,
                                   diagnostics::source_quoting_policy(*global_context));
-  text_printer pp;
-  for (const auto &child : root.children())
-    child->write_as_xml(&pp, 0, true);
-  std::fputs(pp_formatted_text(&pp), stdout);
-  std::fflush(stdout);
+  probe_diag_quote::print_children(root);
   state().pending.reset();
 }
 
