@@ -1,6 +1,8 @@
 // Paths printed as text swimlanes and as HTML, byte for byte.
 #include "diagnostics/paths-output.h"
 
+#include "../libpreproc/line_map_test_support.h"
+
 #include "diagnostics/text-sink.h"
 #include "selftest.h"
 #include "source-printing-test-support.h"
@@ -205,6 +207,34 @@ TEST(PathText, RangesOfOneFunctionAreNotJoinedByArrows) {
                                  " (3) three\n"
                                  "  `foo': event 4\nFILENAME:0:0:\n (4): four\n"
                                  "  `foo': event 5\n e\n ^\n |\n (5) five\n");
+}
+
+// A range inside a macro expansion is followed by the notes that unwind
+// it, and no later event joins it.
+TEST(PathText, MacroRangeNotes) {
+  path_fixture p("#define N y\nint x = N;\n");
+  const fake_macro_node macro_n{"N"};
+  const macro_line_map *map =
+      linemap_start_macro_map(line_table, as_node(macro_n), p.f.at(2, 9), 1);
+  const location_t token = linemap_add_macro_token(map, 0, p.f.at(1, 11), p.f.at(1, 11));
+  p.path.add(token, 0, nullptr, "here");
+  p.path.add(token, 0, nullptr, "again");
+  const std::string text = p.text(true, false);
+  const std::string notes =
+      std::string(p.f.path()) + ":2:9: note: in expansion of macro `N'\n int x = N;\n         ^\n";
+  EXPECT_EQ(text.substr(0, 10), "  event 1\n") << text;
+  const size_t second = text.find("  event 2\n");
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.substr(second - notes.size(), notes.size()), notes);
+  EXPECT_EQ(text.substr(text.size() - notes.size()), notes);
+}
+
+// Events whose line cannot be read are listed with their locations.
+TEST(PathText, UnreadableLinesListEvents) {
+  path_fixture p("int x;\n");
+  p.path.add(p.f.at(2, 3), 0, nullptr, "past the end");
+  EXPECT_EQ(p.text(true, false),
+            "  event 1\nFILENAME:2:3:\n" + std::string(p.f.path()) + ":2:3: (1): past the end\n");
 }
 
 // An HTML writer's hooks that record their calls.

@@ -80,6 +80,20 @@ TEST(PathsProbe, Paths) {
        "  `foo': event 1 (depth 0)\n (1): entering `foo'\n"
        "  `foo': event 2 (depth 0)\n (2): again\n",
        ""},
+      {"an edge carried from one quote into the next",
+       "file $\nset charset ascii\nset event-links\n"
+       "event 2:1 0 - main link from here...\nevent 2:10 0 - main - ...to here\n"
+       "path-summary strict\n",
+       "  event 1\n$:2:1:\n int b = foo (a);\n ^\n |\n (1) from here... ->-+\n"
+       "                     |\n"
+       "  event 2\n"
+       "                     |\n"
+       "+--------------------+\n"
+       "|int b = foo (a);\n"
+       "|         ^\n"
+       "|         |\n"
+       "+-------->(2) ...to here\n",
+       ""},
       {"danger under emoji",
        "file $\nset charset emoji\nevent 2:5 0 - main danger bang\n"
        "path-summary strict\n",
