@@ -338,8 +338,12 @@ int change_set::get_effective_column(const char *filename, int line, int column)
 char *change_set::get_content(const char *filename) {
   if (!m_valid)
     return nullptr;
-  changed_file *file = get_or_insert_file(filename);
-  return file->get_content();
+  if (changed_file *file = get_file(filename))
+    return file->get_content();
+  // An untouched file reads as it is, without gaining an entry that a
+  // later diff would print.
+  changed_file untouched(*this, filename);
+  return untouched.get_content();
 }
 
 char *change_set::generate_diff(bool show_filenames) {

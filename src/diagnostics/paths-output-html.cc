@@ -43,7 +43,6 @@ void print_range_header(xml::printer &xp, const event_range &range,
                         const logical_location_manager *manager, bool show_depths) {
   xp.push_tag_with_class_attr("div", "events-hdr", true);
   if (range.m_logical_loc) {
-    wox_assert(manager);
     maybe_owned_text name = manager->get_path_display_name(range.m_logical_loc);
     if (name.get()) {
       add_text_span(xp, "funcname", name.get(), true);
@@ -179,6 +178,8 @@ void print_path_summary_as_html(const path_summary &summary, xml::printer &xp, c
     event_range &range = *range_ptr;
     const int32_t depth = range.m_stack_depth;
     const logical_location key = range.m_logical_loc;
+    // Functions are named through the client's manager.
+    wox_assert(!key || manager);
     if (!top) {
       top = begin_html_stack_frame(xp, nullptr, key, depth, manager);
     } else if (top->m_stack_depth < depth) {

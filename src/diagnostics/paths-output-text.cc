@@ -69,8 +69,9 @@ public:
       : m_thread(thread), m_interprocedural(thread.interprocedural_p(path)),
         m_show_depths(show_depths) {}
 
-  void print_range(text_printer *pp, text_sink &sink, const path_summary &summary,
-                   const path_art &art, event_range &range, cfg_edge_columns &edges);
+  void print_swimlane_for_event_range_as_text(text_printer *pp, text_sink &sink,
+                                              const path_summary &summary, const path_art &art,
+                                              event_range &range, cfg_edge_columns &edges);
 
 private:
   void print_header(text_printer *pp, const path_summary &summary, const event_range &range);
@@ -158,9 +159,11 @@ void thread_swimlane::print_transition(text_printer *pp, const path_art &art,
   art.bar_line(pp, column);
 }
 
-void thread_swimlane::print_range(text_printer *pp, text_sink &sink, const path_summary &summary,
-                                  const path_art &art, event_range &range,
-                                  cfg_edge_columns &edges) {
+void thread_swimlane::print_swimlane_for_event_range_as_text(text_printer *pp, text_sink &sink,
+                                                             const path_summary &summary,
+                                                             const path_art &art,
+                                                             event_range &range,
+                                                             cfg_edge_columns &edges) {
   const auto &ranges = m_thread.get_ranges();
   print_spaces(pp, m_indent);
   if (m_next_idx > 0 && ranges[m_next_idx - 1]->m_stack_depth < range.m_stack_depth) {
@@ -208,8 +211,8 @@ void print_path_summary_as_text(const path_summary &summary, text_sink &sink, bo
       pp_add_newline(pp);
     }
     cfg_edge_columns edges{leading_column, -1};
-    swimlanes[range.m_thread.get_swimlane_index()].print_range(pp, sink, summary, art, range,
-                                                               edges);
+    swimlanes[range.m_thread.get_swimlane_index()].print_swimlane_for_event_range_as_text(
+        pp, sink, summary, art, range, edges);
     leading_column = edges.m_trailing_out_edge_column;
   }
 }

@@ -240,6 +240,9 @@ TEST(ChangeSet, ContentOfShortFiles) {
 
 TEST(ChangeSet, DiffWithFileNamesAndColours) {
   change_fixture c("a\nb\n");
+  // Reading an untouched file adds nothing to the diff.
+  EXPECT_EQ(c.content(), "a\nb\n");
+  EXPECT_EQ(c.diff(true), "");
   c.replace(2, 1, 1, "c");
   EXPECT_EQ(c.diff(true), std::string("--- ") + c.f.path() + "\n+++ " + c.f.path() +
                               "\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n");
