@@ -153,6 +153,35 @@ TEST(PathText, RecursionIndents) {
                                "                         |\n");
 }
 
+#define PATH_COLOR(text) "\33[01;36m\33[K" text "\33[m\33[K"
+#define QUOTED(text) "`\33[01m\33[K" text "\33[m\33[K'"
+
+TEST(PathText, Colours) {
+  path_fixture p;
+  p.f.ctx.get_sink(0).get_printer()->m_show_color = true;
+  p.path.add(0, 0, &foo, "a");
+  p.path.add(0, 1, &bar, "b");
+  EXPECT_EQ(
+      p.text(),
+      "  " QUOTED(
+          "foo") ": event 1 (depth 0)\n"
+                 "    " PATH_COLOR(
+                     "|") "\n"
+                          "    " PATH_COLOR("|") " " PATH_COLOR(
+                              "(1)") ": a\n"
+                                     "    " PATH_COLOR(
+                                         "|") "\n"
+                                              "    " PATH_COLOR("+--> ") QUOTED(
+                                                  "bar") ": event 2 (depth 1)\n"
+                                                         "           " PATH_COLOR(
+                                                             "|") "\n"
+                                                                  "           " PATH_COLOR("|") " " PATH_COLOR(
+                                                                      "(2)") ": b\n"
+                                                                             "          "
+                                                                             " " PATH_COLOR(
+                                                                                 "|") "\n");
+}
+
 TEST(PathText, TwoThreads) {
   path_fixture p;
   const int a = p.path.thread("A"), b = p.path.thread("B");
