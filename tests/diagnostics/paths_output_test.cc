@@ -390,6 +390,22 @@ TEST(PathHtml, FramesNestAndClose) {
       << html;
 }
 
+// Returning below the first frame closes every frame and opens a new root
+// before the arrow.
+TEST(PathHtml, ReturnBelowTheStart) {
+  path_fixture p;
+  p.path.add(0, 2, &bar, "x");
+  p.path.add(0, 1, &foo, "y");
+  const std::string html = path_html(p);
+  const size_t bar_closed = html.find("</table>\n  <table class=\"stack-frame-with-margin\">");
+  const size_t foo_name = html.find("<span>foo</span>");
+  const size_t arrow = html.find(svg("between-ranges-return", 150, "120,0 120,10 20,10 20,20"));
+  ASSERT_NE(bar_closed, std::string::npos) << html;
+  ASSERT_NE(arrow, std::string::npos) << html;
+  EXPECT_LT(bar_closed, foo_name);
+  EXPECT_LT(foo_name, arrow);
+}
+
 // Quoted labels reach the hooks as event ids, whatever order the quote
 // prints them in.
 TEST(PathHtml, QuotedEventsPassTheirIds) {
