@@ -155,6 +155,20 @@ TEST(ChangeSet, EditsOfOneLineInEveryOrder) {
   } while (std::next_permutation(edits.begin(), edits.end(), by_order));
 }
 
+// Hints of one diagnostic arrive together; touching replacements were
+// merged by the rich location, separate insertions were not.
+TEST(ChangeSet, HintsOfOneRichLocation) {
+  change_fixture c("abcdefgh\n");
+  rich_location richloc(line_table, c.at(1, 1));
+  richloc.add_replacement(c.at(1, 1), c.at(1, 3), "x");
+  richloc.add_replacement(c.at(1, 4), c.at(1, 5), "y");
+  richloc.add_insertion_before(c.at(1, 7), "<");
+  richloc.add_insertion_before(c.at(1, 8), ">");
+  ASSERT_EQ(richloc.get_num_fixit_hints(), 3u);
+  c.changes.add_all_fixits(&richloc);
+  EXPECT_EQ(c.content(), "xyf<g>h\n");
+}
+
 TEST(ChangeSet, LineEdits) {
   struct edit_case {
     const char *line;
