@@ -1,5 +1,6 @@
 # Structured diagnostic outputs (library wox_structured_output): the SARIF
-# builder, its object classes and sinks. The engine reaches the sink makers
+# builder, its object classes and sinks, the DOT writer and the runner
+# that has "dot" turn DOT into SVG. The engine reaches the sink makers
 # through the registry that install_sarif_outputs fills. Paths are relative
 # to src/.
 list(APPEND wox_structured_output_sources
@@ -10,7 +11,9 @@ list(APPEND wox_structured_output_sources
   diagnostics/sarif-objects.cc
   diagnostics/sarif-related.cc
   diagnostics/sarif-sinks.cc
-  diagnostics/sarif-socket.cc)
+  diagnostics/sarif-socket.cc
+  graphviz.cc
+  pex.cc)
 
 wox_library(wox_structured_output SOURCES ${wox_structured_output_sources}
   DEPS wox_diagnostics wox_text_art wox_core wox_locations wox_portability wox_backtrace)

@@ -1,0 +1,371 @@
+#include "graphviz.h"
+
+#include "pex.h"
+#include "portability/char-classes.h"
+#include "pretty-print.h"
+#include "wox-assert.h"
+#include "xml.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <string_view>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr std::array<const char *, 9> compass_pt_names = {"n",  "ne", "e",  "se", "s",
+                                                          "sw", "w",  "nw", "c"};
+
+// Keywords are matched without regard to case; printed bare, any of them
+// where an id is expected makes the whole text a syntax error.
+bool keyword_p(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> keywords = {"node",    "edge",     "graph",
+                                                               "digraph", "subgraph", "strict"};
+  for (std::string_view keyword : keywords) {
+    if (keyword.size() != text.size())
+      continue;
+    size_t i = 0;
+    while (i < text.size() && char_to_lower(text[i]) == keyword[i])
+      i++;
+    if (i == text.size())
+      return true;
+  }
+  return false;
+}
+
+// Inside a quoted string a backslash escapes the next byte, so a run of
+// backslashes before a double quote, a newline or the closing quote would
+// end the string early, join lines, or leave it open. Such runs are
+// doubled; every other run stays as written, so that label escapes such as
+// \l and \n keep their meaning.
+void write_quoted(dot_writer &writer, const std::string &text) {
+  writer.write_character('"');
+  const size_t length = text.size();
+  for (size_t i = 0; i < length;) {
+    const char c = text[i];
+    if (c == '\\') {
+      size_t end = i;
+      while (end < length && text[end] == '\\')
+        end++;
+      const bool protect = end == length || text[end] == '"' || text[end] == '\n';
+      const size_t count = (end - i) * (protect ? 2 : 1);
+      for (size_t k = 0; k < count; k++)
+        writer.write_character('\\');
+      i = end;
+      continue;
+    }
+    if (c == '"')
+      writer.write_character('\\');
+    writer.write_character(c);
+    i++;
+  }
+  writer.write_character('"');
+}
+
+} // namespace
+
+namespace dot {
+
+id::id(std::string text)
+    : m_text(std::move(text)),
+      m_kind(is_identifier_p(m_text.c_str()) && !keyword_p(m_text) ? kind::identifier
+                                                                   : kind::quoted) {}
+
+id::id(const xml::node &node) : m_kind(kind::html) {
+  text_printer pp;
+  node.write_as_xml(&pp, 0, true);
+  m_text = pp_formatted_text(&pp);
+}
+
+bool id::is_identifier_p(const char *text) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  if (!is_identifier_start_char(*p))
+    return false;
+  while (*++p)
+    if (!is_identifier_char(*p))
+      return false;
+  return true;
+}
+
+void id::print(dot_writer &writer) const {
+  switch (m_kind) {
+  case kind::identifier:
+    writer.write_bytes(m_text);
+    return;
+  case kind::quoted:
+    write_quoted(writer, m_text);
+    return;
+  case kind::html:
+    writer.write_character('<');
+    writer.write_bytes(m_text);
+    writer.write_character('>');
+    return;
+  }
+  wox_unreachable();
+}
+
+void attr::print(dot_writer &writer) const {
+  m_key.print(writer);
+  writer.write_character('=');
+  m_value.print(writer);
+}
+
+void attr_list::print(dot_writer &writer) const {
+  if (m_attrs.empty())
+    return;
+  writer.write_string(" [");
+  for (size_t i = 0; i < m_attrs.size(); i++) {
+    if (i > 0)
+      writer.write_string("; ");
+    m_attrs[i].print(writer);
+  }
+  writer.write_character(']');
+}
+
+void stmt_list::print(dot_writer &writer) const {
+  for (const std::unique_ptr<stmt> &s : m_stmts) {
+    writer.write_indent();
+    s->print(writer);
+    writer.write_string(";\n");
+  }
+}
+
+void stmt_list::add_assignment(id key, id value) {
+  add_stmt(std::make_unique<assign_stmt>(std::move(key), std::move(value)));
+}
+
+void stmt_list::add_edge(const node_id &src, const node_id &dst) {
+  add_stmt(std::make_unique<edge_stmt>(src, dst));
+}
+
+void assign_stmt::print(dot_writer &writer) const {
+  m_attr.print(writer);
+}
+
+void attr_stmt::print(dot_writer &writer) const {
+  switch (m_kind) {
+  case kind::graph:
+    writer.write_string("graph");
+    break;
+  case kind::node:
+    writer.write_string("node");
+    break;
+  case kind::edge:
+    writer.write_string("edge");
+    break;
+  default:
+    wox_unreachable();
+  }
+  m_attrs.print(writer);
+}
+
+void node_stmt::print(dot_writer &writer) const {
+  m_id.print(writer);
+  m_attrs.print(writer);
+}
+
+void edge_stmt::print(dot_writer &writer) const {
+  for (size_t i = 0; i < m_node_ids.size(); i++) {
+    if (i > 0)
+      writer.write_string(" -> ");
+    m_node_ids[i].print(writer);
+  }
+  m_attrs.print(writer);
+}
+
+port::port(const port &other)
+    : m_id(other.m_id ? std::make_unique<id>(*other.m_id) : nullptr),
+      m_compass_pt(other.m_compass_pt ? std::make_unique<compass_pt>(*other.m_compass_pt)
+                                      : nullptr) {}
+
+void port::print(dot_writer &writer) const {
+  if (m_id) {
+    writer.write_character(':');
+    m_id->print(writer);
+  }
+  if (m_compass_pt) {
+    const size_t index = size_t(*m_compass_pt);
+    if (index >= compass_pt_names.size())
+      wox_unreachable();
+    writer.write_character(':');
+    writer.write_string(compass_pt_names[index]);
+  }
+}
+
+node_id::node_id(const node_id &other)
+    : m_id(other.m_id), m_port(other.m_port ? std::make_unique<port>(*other.m_port) : nullptr) {}
+
+void node_id::print(dot_writer &writer) const {
+  m_id.print(writer);
+  if (m_port)
+    m_port->print(writer);
+}
+
+void graph::print(dot_writer &writer) const {
+  writer.write_indent();
+  writer.write_string("digraph ");
+  if (m_id) {
+    m_id->print(writer);
+    writer.write_character(' ');
+  }
+  writer.write_string("{\n");
+  writer.indent();
+  m_stmt_list.print(writer);
+  writer.outdent();
+  writer.write_indent();
+  writer.write_string("}\n");
+}
+
+void subgraph::print(dot_writer &writer) const {
+  writer.write_character('\n');
+  writer.write_indent();
+  writer.write_string("subgraph ");
+  m_id.print(writer);
+  writer.write_string(" {\n");
+  writer.indent();
+  m_stmt_list.print(writer);
+  writer.outdent();
+  writer.write_character('\n');
+  writer.write_indent();
+  writer.write_character('}');
+}
+
+} // namespace dot
+
+bool parse_compass_pt(const char *text, dot::compass_pt &out) {
+  for (size_t i = 0; i < compass_pt_names.size(); i++)
+    if (std::strcmp(text, compass_pt_names[i]) == 0) {
+      out = dot::compass_pt(i);
+      return true;
+    }
+  return false;
+}
+
+void dot_writer::write_string(const char *text) {
+  pp_string(m_pp, text);
+}
+
+void dot_writer::write_bytes(std::string_view bytes) {
+  pp_string_n(m_pp, bytes.data(), bytes.size());
+}
+
+void dot_writer::write_character(char c) {
+  pp_add_char(m_pp, c);
+}
+
+void dot_writer::write_indent() {
+  for (int i = 0; i < m_indent; i++)
+    pp_string(m_pp, "    ");
+}
+
+graphviz_out::graphviz_out(text_printer *pp) : dot_writer(pp) {
+  wox_assert(pp);
+}
+
+void graphviz_out::print(const char *format, ...) {
+  const int err_no = errno;
+  va_list ap;
+  va_start(ap, format);
+  format_and_print(format, &ap, err_no);
+  va_end(ap);
+}
+
+void graphviz_out::println(const char *format, ...) {
+  const int err_no = errno;
+  write_indent();
+  va_list ap;
+  va_start(ap, format);
+  format_and_print(format, &ap, err_no);
+  va_end(ap);
+  pp_add_newline(m_pp);
+}
+
+// ERR_NO is errno as the entry point found it, for "%m".
+void graphviz_out::format_and_print(const char *format, va_list *ap, int err_no) {
+  format_call_info info = {format, ap, err_no, nullptr, nullptr};
+  pp_format(m_pp, &info);
+  pp_output_formatted_text(m_pp);
+}
+
+void graphviz_out::write_and_flush(const char *text) {
+  pp_string(m_pp, text);
+  pp_write_buffer_to_stream(m_pp);
+}
+
+void graphviz_out::open_row() {
+  write_and_flush("<TR>");
+}
+void graphviz_out::close_row() {
+  write_and_flush("</TR>");
+}
+void graphviz_out::open_left_cell() {
+  write_and_flush("<TD ALIGN=\"LEFT\">");
+}
+void graphviz_out::close_cell() {
+  write_and_flush("</TD>");
+}
+void graphviz_out::open_row_and_left_cell() {
+  write_and_flush("<TR><TD ALIGN=\"LEFT\">");
+}
+void graphviz_out::close_cell_and_row() {
+  write_and_flush("</TD></TR>");
+}
+
+void dump_dot_to_stderr(const dot::ast_node &node) {
+  text_printer pp;
+  pp_buffer(&pp)->m_stream = stderr;
+  dot_writer writer(&pp);
+  node.print(writer);
+  pp_add_newline(&pp);
+  pp_flush_output(&pp);
+}
+
+namespace {
+
+// What "dot" wrote on its standard output, or nothing when it could not be
+// started, was killed, or its output could not be read to the end.
+std::unique_ptr<std::vector<char>> run_dot(const dot::graph &graph) {
+  static const std::vector<std::string> args = {"dot", "-Tsvg"};
+  // No pipes: the output of the one stage goes to a temporary file that the
+  // pipeline removes with its input file.
+  process_pipeline pipeline(0, "dot", nullptr);
+  FILE *input = pipeline.input_file(0, nullptr);
+  wox_assert(input);
+  {
+    text_printer pp;
+    pp_buffer(&pp)->m_stream = input;
+    dot_writer writer(&pp);
+    graph.print(writer);
+    pp_flush_output(&pp);
+  }
+  int err = 0;
+  if (pipeline.run(PEX_PATH_LOOKUP, "dot", args, nullptr, nullptr, &err) || err != 0)
+    return nullptr;
+  FILE *output = pipeline.read_output(true);
+  if (!output)
+    return nullptr;
+  // A failure status still comes with a whole picture (after a label it
+  // could not use, say), but a "dot" killed mid-write leaves markup cut
+  // short that would break the document it is embedded in.
+  int status;
+  if (!pipeline.get_status(status) || WIFSIGNALED(status))
+    return nullptr;
+  file_wrapper wrapper(output, file_wrapper::ownership::borrowed);
+  return wrapper.read_all();
+}
+
+} // namespace
+
+std::unique_ptr<xml::node> make_svg_document_buffer_from_graph(const dot::graph &graph) {
+  std::unique_ptr<std::vector<char>> bytes = run_dot(graph);
+  if (!bytes)
+    return nullptr;
+  static constexpr std::string_view marker = "<!-- Generated by graphviz";
+  const std::string_view text(bytes->data(), bytes->size());
+  const size_t start = text.find(marker);
+  if (start == std::string_view::npos)
+    return nullptr;
+  return std::make_unique<xml::raw>(std::string(text.substr(start)));
+}

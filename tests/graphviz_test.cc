@@ -1,0 +1,328 @@
+#include "graphviz.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pretty-print.h"
+#include "xml.h"
+
+namespace {
+
+std::string print(const dot::ast_node &node) {
+  text_printer pp;
+  dot_writer writer(&pp);
+  node.print(writer);
+  return pp_formatted_text(&pp);
+}
+
+TEST(DotId, IdentifierRule) {
+  struct c {
+    const char *text;
+    bool identifier;
+  } cases[] = {
+      {"foo", true},          {"foo42", true}, {"_", true},
+      {"_9", true},           {"Node", true},  {"node", true},
+      {"hello world", false}, {"42", false},   {"", false},
+      {"a-b", false},         {"a.b", false},  {"\xc3\xa9", false},
+      {"caf\xc3\xa9", false},
+  };
+  for (const c &tc : cases)
+    EXPECT_EQ(dot::id::is_identifier_p(tc.text), tc.identifier) << tc.text;
+}
+
+TEST(DotId, PrintedForms) {
+  struct c {
+    std::string text;
+    const char *printed;
+  } cases[] = {
+      {"foo", "foo"},
+      {"", "\"\""},
+      {"hello world", "\"hello world\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"a\nb", "\"a\nb\""},
+      {"42", "\"42\""},
+      // Label escapes keep their single backslash.
+      {"left\\lright\\n", "\"left\\lright\\n\""},
+      {"a\\\\b", "\"a\\\\b\""},
+      // Backslashes that would escape the closing quote, a quote or a
+      // newline are doubled.
+      {"C:\\", "\"C:\\\\\""},
+      {"C:\\\\", "\"C:\\\\\\\\\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+      {"a\\\nb", "\"a\\\\\nb\""},
+      {"\\", "\"\\\\\""},
+      // Keywords, in any case, are quoted; near misses are not.
+      {"node", "\"node\""},
+      {"Graph", "\"Graph\""},
+      {"EDGE", "\"EDGE\""},
+      {"digraph", "\"digraph\""},
+      {"subGraph", "\"subGraph\""},
+      {"strict", "\"strict\""},
+      {"nodes", "nodes"},
+      {"edg", "edg"},
+  };
+  for (const c &tc : cases)
+    EXPECT_EQ(print(dot::id(tc.text)), tc.printed) << tc.text;
+}
+
+TEST(DotId, KindsFollowTheRule) {
+  EXPECT_EQ(dot::id("foo").get_kind(), dot::id::kind::identifier);
+  EXPECT_EQ(dot::id("a b").get_kind(), dot::id::kind::quoted);
+  EXPECT_EQ(dot::id("node").get_kind(), dot::id::kind::quoted);
+  xml::element b("b", false);
+  b.add_text("x & y");
+  const dot::id html(b);
+  EXPECT_EQ(html.get_kind(), dot::id::kind::html);
+  EXPECT_EQ(html.get_text(), "<b>\n  x &amp; y\n</b>\n");
+  EXPECT_EQ(print(html), "<<b>\n  x &amp; y\n</b>\n>");
+}
+
+TEST(DotCompassPt, Parse) {
+  const char *names[] = {"n", "ne", "e", "se", "s", "sw", "w", "nw", "c"};
+  for (int i = 0; i < 9; i++) {
+    dot::compass_pt pt = dot::compass_pt((i + 1) % 9);
+    EXPECT_TRUE(parse_compass_pt(names[i], pt)) << names[i];
+    EXPECT_EQ(int(pt), i) << names[i];
+  }
+  for (const char *text : {"", "N", "NE", "north", "cc", "e "}) {
+    dot::compass_pt pt = dot::compass_pt::sw;
+    EXPECT_FALSE(parse_compass_pt(text, pt)) << text;
+    EXPECT_EQ(pt, dot::compass_pt::sw) << text;
+  }
+}
+
+TEST(DotNodes, PortsAndStatements) {
+  EXPECT_EQ(print(dot::node_id("a", dot::port("f1", dot::compass_pt::ne))), "a:f1:ne");
+  EXPECT_EQ(print(dot::node_id("a", dot::port(dot::compass_pt::s))), "a:s");
+  EXPECT_EQ(print(dot::node_id("a b", dot::port("p q"))), "\"a b\":\"p q\"");
+  EXPECT_EQ(print(dot::node_stmt("a")), "a");
+  dot::attr_stmt edges(dot::attr_stmt::kind::edge);
+  edges.m_attrs.add("color", "red");
+  EXPECT_EQ(print(edges), "edge [color=red]");
+  EXPECT_EQ(print(dot::attr_stmt(dot::attr_stmt::kind::graph)), "graph");
+  dot::edge_stmt chain(dot::node_id("a"), dot::node_id("b"));
+  chain.m_node_ids.emplace_back(dot::id("c"));
+  EXPECT_EQ(print(chain), "a -> b -> c");
+  EXPECT_EQ(print(dot::assign_stmt("rankdir", "LR")), "rankdir=LR");
+}
+
+TEST(DotNodes, CopiesAreDeep) {
+  auto original = std::make_unique<dot::node_id>("a", dot::port("f0", dot::compass_pt::w));
+  const dot::node_id copy(*original);
+  ASSERT_NE(copy.m_port, nullptr);
+  EXPECT_NE(copy.m_port.get(), original->m_port.get());
+  EXPECT_NE(copy.m_port->m_id.get(), original->m_port->m_id.get());
+  EXPECT_NE(copy.m_port->m_compass_pt.get(), original->m_port->m_compass_pt.get());
+  original.reset();
+  EXPECT_EQ(print(copy), "a:f0:w");
+}
+
+TEST(DotGraph, Trivial) {
+  dot::graph g;
+  g.m_stmt_list.add_stmt(std::make_unique<dot::node_stmt>("a"));
+  auto b = std::make_unique<dot::node_stmt>("b");
+  b->set_label("This is node b");
+  b->m_attrs.add("color", "green");
+  g.m_stmt_list.add_stmt(std::move(b));
+  auto e = std::make_unique<dot::edge_stmt>(dot::node_id("a"), dot::node_id("b"));
+  e->set_label("I'm an edge");
+  g.m_stmt_list.add_stmt(std::move(e));
+  EXPECT_EQ(print(g), "digraph {\n"
+                      "    a;\n"
+                      "    b [label=\"This is node b\"; color=green];\n"
+                      "    a -> b [label=\"I'm an edge\"];\n"
+                      "}\n");
+}
+
+// An HTML-like table whose rows are given as (whitespace-preserving, cells)
+// pairs, each cell as (attributes, text) with <BR/> splitting the text.
+struct cell {
+  std::vector<std::pair<const char *, const char *>> attrs;
+  std::vector<const char *> lines;
+};
+std::unique_ptr<xml::element> table(std::vector<std::pair<const char *, const char *>> attrs,
+                                    std::vector<std::pair<bool, std::vector<cell>>> rows) {
+  auto t = std::make_unique<xml::element>("TABLE", false);
+  for (auto &[name, value] : attrs)
+    t->set_attr(name, value);
+  for (auto &[preserve, cells] : rows) {
+    auto tr = std::make_unique<xml::element>("TR", preserve);
+    for (cell &c : cells) {
+      auto td = std::make_unique<xml::element>("TD", true);
+      for (auto &[name, value] : c.attrs)
+        td->set_attr(name, value);
+      for (size_t i = 0; i < c.lines.size(); i++) {
+        if (i > 0)
+          td->add_child(std::make_unique<xml::element>("BR", false));
+        td->add_text(c.lines[i]);
+      }
+      tr->add_child(std::move(td));
+    }
+    t->add_child(std::move(tr));
+  }
+  return t;
+}
+
+TEST(DotGraph, LayoutExample) {
+  const std::vector<std::pair<const char *, const char *>> borders = {
+      {"BORDER", "0"}, {"CELLBORDER", "1"}, {"CELLSPACING", "0"}};
+  auto with_padding = borders;
+  with_padding.emplace_back("CELLPADDING", "4");
+  auto struct1 = table(
+      borders,
+      {{true, {{{}, {"left"}}, {{{"PORT", "f1"}}, {"mid dle"}}, {{{"PORT", "f2"}}, {"right"}}}}});
+  auto struct2 = table(borders, {{true, {{{{"PORT", "f0"}}, {"one"}}, {{}, {"two"}}}}});
+  auto struct3 =
+      table(with_padding, {{false,
+                            {{{{"ROWSPAN", "3"}}, {"hello", "world"}},
+                             {{{"COLSPAN", "3"}}, {"b"}},
+                             {{{"ROWSPAN", "3"}}, {"g"}},
+                             {{{"ROWSPAN", "3"}}, {"h"}}}},
+                           {false, {{{}, {"c"}}, {{{"PORT", "here"}}, {"d"}}, {{}, {"e"}}}},
+                           {false, {{{{"COLSPAN", "3"}}, {"f"}}}}});
+
+  dot::graph g("structs");
+  auto node_defaults = std::make_unique<dot::attr_stmt>(dot::attr_stmt::kind::node);
+  node_defaults->m_attrs.add("shape", "plaintext");
+  g.m_stmt_list.add_stmt(std::move(node_defaults));
+  const std::pair<const char *, const xml::element *> nodes[] = {
+      {"struct1", struct1.get()}, {"struct2", struct2.get()}, {"struct3", struct3.get()}};
+  for (auto &[name, label] : nodes) {
+    auto n = std::make_unique<dot::node_stmt>(name);
+    n->set_label(dot::id(*label));
+    g.m_stmt_list.add_stmt(std::move(n));
+  }
+  g.m_stmt_list.add_edge(dot::node_id("struct1", dot::port("f1")),
+                         dot::node_id("struct2", dot::port("f0")));
+  g.m_stmt_list.add_edge(dot::node_id("struct1", dot::port("f2")),
+                         dot::node_id("struct3", dot::port("here")));
+
+  EXPECT_EQ(print(g),
+            "digraph structs {\n"
+            "    node [shape=plaintext];\n"
+            "    struct1 [label=<<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n"
+            "  <TR><TD>left</TD><TD PORT=\"f1\">mid dle</TD><TD PORT=\"f2\">right</TD></TR>\n"
+            "</TABLE>\n"
+            ">];\n"
+            "    struct2 [label=<<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n"
+            "  <TR><TD PORT=\"f0\">one</TD><TD>two</TD></TR>\n"
+            "</TABLE>\n"
+            ">];\n"
+            "    struct3 [label=<<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\" "
+            "CELLPADDING=\"4\">\n"
+            "  <TR>\n"
+            "    <TD ROWSPAN=\"3\">hello<BR/>world</TD>\n"
+            "    <TD COLSPAN=\"3\">b</TD>\n"
+            "    <TD ROWSPAN=\"3\">g</TD>\n"
+            "    <TD ROWSPAN=\"3\">h</TD>\n"
+            "  </TR>\n"
+            "  <TR>\n"
+            "    <TD>c</TD>\n"
+            "    <TD PORT=\"here\">d</TD>\n"
+            "    <TD>e</TD>\n"
+            "  </TR>\n"
+            "  <TR>\n"
+            "    <TD COLSPAN=\"3\">f</TD>\n"
+            "  </TR>\n"
+            "</TABLE>\n"
+            ">];\n"
+            "    struct1:f1 -> struct2:f0;\n"
+            "    struct1:f2 -> struct3:here;\n"
+            "}\n");
+}
+
+TEST(DotGraph, Subgraphs) {
+  dot::graph g;
+  auto outer = std::make_unique<dot::subgraph>("cluster_b");
+  outer->add_stmt(std::make_unique<dot::node_stmt>("c"));
+  auto inner = std::make_unique<dot::subgraph>("cluster c");
+  inner->add_assignment("label", "inner one");
+  outer->add_stmt(std::move(inner));
+  g.m_stmt_list.add_stmt(std::move(outer));
+  EXPECT_EQ(print(g), "digraph {\n"
+                      "    \n"
+                      "    subgraph cluster_b {\n"
+                      "        c;\n"
+                      "        \n"
+                      "        subgraph \"cluster c\" {\n"
+                      "            label=\"inner one\";\n"
+                      "\n"
+                      "        };\n"
+                      "\n"
+                      "    };\n"
+                      "}\n");
+}
+
+TEST(DotGraph, EmptyAttributeListsPrintNothing) {
+  dot::graph g("g");
+  g.m_stmt_list.add_stmt(std::make_unique<dot::attr_stmt>(dot::attr_stmt::kind::node));
+  EXPECT_EQ(print(g), "digraph g {\n    node;\n}\n");
+}
+
+// The printer's text, and what reached its stream.
+struct stream_capture {
+  char *data = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&data, &size);
+  ~stream_capture() {
+    fclose(stream);
+    free(data);
+  }
+  std::string written() {
+    fflush(stream);
+    return std::string(data, size);
+  }
+};
+
+TEST(GraphvizOut, FormattedLinesStayInThePrinter) {
+  stream_capture capture;
+  text_printer pp;
+  pp_buffer(&pp)->m_stream = capture.stream;
+  graphviz_out out(&pp);
+  out.print("%s=%i", "n", 42);
+  out.indent();
+  out.println("x%qs", "y");
+  out.indent();
+  out.println("%%");
+  EXPECT_EQ(pp_formatted_text(&pp), std::string("n=42    x'y'\n        %\n"));
+  EXPECT_EQ(capture.written(), "");
+}
+
+TEST(GraphvizOut, TableRowsGoToTheStream) {
+  stream_capture capture;
+  text_printer pp;
+  pp_buffer(&pp)->m_stream = capture.stream;
+  graphviz_out out(&pp);
+  out.print("<TABLE>");
+  out.open_row();
+  out.open_left_cell();
+  out.print("a");
+  out.close_cell();
+  out.open_row_and_left_cell();
+  out.print("b");
+  out.close_cell_and_row();
+  out.close_row();
+  EXPECT_EQ(capture.written(),
+            "<TABLE><TR><TD ALIGN=\"LEFT\">a</TD><TR><TD ALIGN=\"LEFT\">b</TD></TR></TR>");
+  EXPECT_EQ(pp_formatted_text(&pp), std::string());
+}
+
+TEST(DotDump, WritesToStandardError) {
+  dot::graph g("g");
+  g.m_stmt_list.add_edge(dot::node_id("a"), dot::node_id("b"));
+  testing::internal::CaptureStderr();
+  dump_dot_to_stderr(g);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "digraph g {\n    a -> b;\n}\n\n");
+}
+
+TEST(DotDeathTest, InternalErrors) {
+  EXPECT_DEATH(graphviz_out(nullptr), "graphviz_out");
+  EXPECT_DEATH(print(dot::attr_stmt(dot::attr_stmt::kind(3))), "in print");
+  EXPECT_DEATH(print(dot::port(dot::compass_pt(9))), "in print");
+}
+
+} // namespace
