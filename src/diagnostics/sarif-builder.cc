@@ -148,7 +148,8 @@ std::unique_ptr<sarif_result> sarif_builder::make_result(const diagnostic_record
   result->set("message", take_message_from_printer());
   result->set("locations",
               make_locations_array(*result, diagnostic, sarif_artifact_role::result_file));
-  // Code flows, graphs and fixes are written by the outputs that know them.
+  if (auto graphs = make_result_graphs(diagnostic, *result))
+    result->set("graphs", std::move(graphs));
   return result;
 }
 

@@ -3,6 +3,7 @@
 // assembles the log when the sink is flushed.
 #pragma once
 
+#include "diagnostics/client-data-hooks.h"
 #include "diagnostics/context.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/sarif-options.h"
@@ -21,6 +22,12 @@
 class fixit_hint;
 
 namespace diagnostics {
+
+namespace digraphs {
+class digraph;
+class digraph_node;
+class digraph_edge;
+} // namespace digraphs
 
 class diagram;
 class sarif_builder;
@@ -69,6 +76,10 @@ class sarif_region : public sarif_json_object_base {};
 class sarif_artifact_content : public sarif_json_object_base {};
 class sarif_message : public sarif_json_object_base {};
 class sarif_multiformat_message_string : public sarif_json_object_base {};
+class sarif_logical_location : public sarif_json_object_base {};
+class sarif_graph : public sarif_json_object_base {};
+class sarif_node : public sarif_json_object_base {};
+class sarif_edge : public sarif_json_object_base {};
 
 // A json::array holding each value once, found through an ordered index.
 class sarif_array_of_unique : public json::array {
@@ -218,6 +229,19 @@ void set_brace_escaped_string(json::object &obj, const char *key, const char *te
 int sarif_backtrace_frame_callback(void *data, uintptr_t pc, const char *filename, int lineno,
                                    const char *function);
 
+// Graphs as SARIF graph objects. Without a builder, descriptions, labels
+// and locations are left out: that is the graph model's own JSON form.
+std::unique_ptr<sarif_graph> make_sarif_graph_object(const digraphs::digraph &g,
+                                                     sarif_builder *builder,
+                                                     sarif_location_manager *mgr);
+std::unique_ptr<sarif_node> make_sarif_node_object(const digraphs::digraph_node &n,
+                                                   sarif_builder *builder,
+                                                   sarif_location_manager *mgr);
+std::unique_ptr<sarif_edge> make_sarif_edge_object(const digraphs::digraph_edge &e,
+                                                   sarif_builder *builder);
+void set_graph_property(json::object &obj, const char *name, sarif_builder &builder,
+                        sarif_location_manager *mgr, const digraphs::digraph &g);
+
 // "%04i-%02i-%02iT%02i:%02i:%02iZ" of the current UTC time.
 std::unique_ptr<json::string> make_utc_timestamp();
 
@@ -254,7 +278,24 @@ public:
 
   std::unique_ptr<sarif_location> make_location_for_rich_location(sarif_location_manager *mgr,
                                                                   rich_location &richloc,
+                                                                  logical_location logical_loc,
                                                                   sarif_artifact_role role);
+
+  // Logical locations: the run table of full entries, parents first, and
+  // the minimal references to it.
+  int ensure_sarif_logical_location_for(logical_location key);
+  static const char *maybe_get_sarif_kind(logical_location_kind kind);
+  std::unique_ptr<sarif_logical_location> make_minimal_sarif_logical_location(logical_location key);
+  void set_any_logical_locs_arr(sarif_location &location, logical_location key);
+  void set_minimal_logical_location_property(json::object &obj, const char *name,
+                                             logical_location key);
+
+  // Graphs.
+  void report_global_graph(const lazily_created<digraphs::digraph> &lazy);
+  void report_graph_for_logical_location(const lazily_created<digraphs::digraph> &lazy,
+                                         logical_location key);
+  std::unique_ptr<json::array> make_result_graphs(const diagnostic_record &diagnostic,
+                                                  sarif_result &result);
   std::unique_ptr<json::array> make_locations_array(sarif_location_manager &mgr,
                                                     const diagnostic_record &diagnostic,
                                                     sarif_artifact_role role);
