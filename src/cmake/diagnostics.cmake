@@ -43,11 +43,6 @@ list(APPEND wox_diagnostics_sources
   diagnostics/source-printing-selftest.cc
   diagnostics/source-printing-text.cc)
 
-# Stand-ins that the real subsystems replace.
-list(APPEND wox_diagnostics_sources
-  diagnostics/source-printing-fallback.cc)
-  diagnostics/structured-output-fallback.cc)
-
 wox_library(wox_diagnostics SOURCES ${wox_diagnostics_sources}
   DEPS wox_text_art wox_core wox_locations wox_portability wox_backtrace)
 
