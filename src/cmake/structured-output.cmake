@@ -5,6 +5,8 @@
 list(APPEND wox_structured_output_sources
   diagnostics/digraphs.cc
   diagnostics/sarif-builder.cc
+  diagnostics/sarif-code-flows.cc
+  diagnostics/sarif-fixes.cc
   diagnostics/sarif-graphs.cc
   diagnostics/sarif-invocation.cc
   diagnostics/sarif-locations.cc
