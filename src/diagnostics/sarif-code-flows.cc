@@ -70,8 +70,8 @@ char *make_sarif_url_for_event(const sarif_code_flow *flow, int event_index) {
   return url;
 }
 
-std::unique_ptr<sarif_code_flow>
-sarif_builder::make_code_flow(sarif_result &result, unsigned index, const execution_path &path) {
+std::unique_ptr<sarif_code_flow> sarif_builder::make_code_flow(sarif_result &result, unsigned index,
+                                                               const execution_path &path) {
   auto flow = std::make_unique<sarif_code_flow>(result, index);
   for (unsigned i = 0; i < path.num_events(); i++) {
     int thread_index = path.event_at(i).thread_index();
@@ -85,8 +85,7 @@ sarif_builder::make_code_flow(sarif_result &result, unsigned index, const execut
   return flow;
 }
 
-void sarif_builder::fill_thread_flow_location(sarif_result &result,
-                                              sarif_thread_flow_location &tfl,
+void sarif_builder::fill_thread_flow_location(sarif_result &result, sarif_thread_flow_location &tfl,
                                               const path_event &event, unsigned event_index) {
   event.before_output(*this, tfl);
   if (m_options.m_state_graph)

@@ -54,7 +54,8 @@ sarif_builder::make_artifact_change_for_fixits(rich_location &richloc, const cha
   return change;
 }
 
-std::unique_ptr<sarif_replacement> sarif_builder::make_replacement_for_fixit(const fixit_hint &hint) {
+std::unique_ptr<sarif_replacement>
+sarif_builder::make_replacement_for_fixit(const fixit_hint &hint) {
   auto replacement = std::make_unique<sarif_replacement>();
   replacement->set("deletedRegion", make_region_for_fixit_hint(hint));
   replacement->set("insertedContent", make_content_for_text(hint.get_string()));

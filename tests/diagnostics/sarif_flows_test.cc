@@ -1,0 +1,180 @@
+// Logical locations, fixes, code flows and graphs in SARIF logs; every log
+// is also checked against the SARIF 2.1.0 schema.
+#include "../input-test-support.h"
+#include "diagnostics/digraphs.h"
+#include "diagnostics/metadata.h"
+#include "fake-logical-locations.h"
+#include "input.h"
+#include "line-table-test.h"
+#include "sarif-test-support.h"
+#include "test-path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using diagnostics::kind;
+using namespace diagnostics::digraphs;
+
+namespace {
+
+void expect_schema_valid(const scratch_directory &dir, diagnostics::sarif_log &log) {
+  std::string path = dir.write("log.sarif", compact(log) + "\n");
+  std::string command = "python3 " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
+                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") + path;
+  EXPECT_EQ(std::system(command.c_str()), 0) << compact(log);
+}
+
+// Line L of the last mapped file, column C.
+location_t at(int line, int column) {
+  linemap_line_start(line_table, line, 100);
+  return linemap_position_for_column(line_table, column);
+}
+
+TEST(SarifLogicalLocations, ParentsFirstSharedEntriesAndMinimalReferences) {
+  scratch_directory dir;
+  fake_logical_location_manager manager;
+  const fake_logical_location &ns = manager.add({"ns", "ns", "", 4, nullptr});
+  const fake_logical_location &fn = manager.add({"f", "ns::f", "_ZN2ns1fEv", 1, &ns});
+  const fake_logical_location &twin = manager.add({"f", "ns::f", "_ZN2ns1fEv", 1, &ns});
+  const fake_logical_location &plain = manager.add({"v", "", "", 0, nullptr});
+  std::string path = dir.write("t.c", "int i;\n");
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, path.c_str(), 1);
+  location_t loc = at(1, 1);
+  sarif_test_context t;
+  auto *hooks = new fake_client_data_hooks(manager);
+  t.ctx.set_client_data_hooks(hooks);
+  const fake_logical_location *currents[] = {&fn, &twin, &plain, nullptr};
+  for (const fake_logical_location *current : currents) {
+    hooks->m_current = current;
+    t.report(kind::warning, loc, "w");
+  }
+  auto log = t.flush();
+  EXPECT_EQ(compact(member(the_run(*log), "logicalLocations")),
+            "[{\"name\": \"ns\", \"fullyQualifiedName\": \"ns\", \"kind\": \"namespace\", "
+            "\"index\": 0}, "
+            "{\"name\": \"f\", \"fullyQualifiedName\": \"ns::f\", \"decoratedName\": "
+            "\"_ZN2ns1fEv\", \"kind\": \"function\", \"parentIndex\": 0, \"index\": 1}, "
+            "{\"name\": \"v\", \"index\": 2}]");
+  const char *const expected[] = {
+      "[{\"index\": 1, \"fullyQualifiedName\": \"ns::f\"}]",
+      "[{\"index\": 1, \"fullyQualifiedName\": \"ns::f\"}]",
+      "[{\"index\": 2}]",
+      "(absent)",
+  };
+  for (size_t i = 0; i < 4; i++)
+    EXPECT_EQ(
+        compact(member(element(member(result_at(*log, i), "locations"), 0), "logicalLocations")),
+        expected[i])
+        << i;
+  expect_schema_valid(dir, *log);
+}
+
+TEST(SarifLogicalLocations, KindsAndAbsentTable) {
+  const char *const kinds[] = {nullptr,      "function",
+                               "member",     "module",
+                               "namespace",  "type",
+                               "returnType", "parameter",
+                               "variable",   "element",
+                               "attribute",  "text",
+                               "comment",    "processingInstruction",
+                               "dtd",        "declaration",
+                               "object",     "array",
+                               "property",   "value"};
+  for (int k = 0; k < 20; k++) {
+    const char *text =
+        diagnostics::sarif_builder::maybe_get_sarif_kind(diagnostics::logical_location_kind(k));
+    EXPECT_STREQ(text, kinds[k]) << k;
+  }
+  EXPECT_DEATH(
+      diagnostics::sarif_builder::maybe_get_sarif_kind(diagnostics::logical_location_kind(20)),
+      "maybe_get_sarif_kind");
+  sarif_test_context t;
+  t.report(kind::warning, location_t(0), "w");
+  auto log = t.flush();
+  EXPECT_EQ(member(the_run(*log), "logicalLocations"), nullptr);
+}
+
+std::string replace_all(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Fix-its of one diagnostic: descriptions for a single hint within a line,
+// braces doubled only there; one change per file in order of first hint.
+TEST(SarifFixes, DescriptionsAndChangesPerFile) {
+  scratch_directory dir;
+  std::string a = dir.write("a.c", "int i;\nlong j;\n");
+  std::string b = dir.write("b.c", "char c;\n");
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, a.c_str(), 1);
+  location_t a1c1 = at(1, 1), a1c3 = at(1, 3), a1c5 = at(1, 5), a2c1 = at(2, 1);
+  linemap_add(line_table, LC_ENTER, 0, b.c_str(), 1);
+  location_t b1c1 = at(1, 1), b1c4 = at(1, 4);
+
+  struct row {
+    const char *name;
+    void (*add)(rich_location &, location_t[6]);
+    const char *fix;
+  };
+  const row rows[] = {
+      {"insert", [](rich_location &r, location_t l[6]) { r.add_insertion_before(l[2], "x"); },
+       "{\"artifactChanges\": [{\"artifactLocation\": A, \"replacements\": "
+       "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 5, \"endColumn\": 5}, "
+       "\"insertedContent\": {\"text\": \"x\"}}]}], \"description\": {\"text\": \"Insert 'x'\"}}"},
+      {"replace",
+       [](rich_location &r, location_t l[6]) { r.add_replacement(l[0], l[1], "lo{n}g"); },
+       "{\"artifactChanges\": [{\"artifactLocation\": A, \"replacements\": "
+       "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 4}, "
+       "\"insertedContent\": {\"text\": \"lo{n}g\"}}]}], \"description\": {\"text\": "
+       "\"Replace 'int' with 'lo{{n}}g'\"}}"},
+      {"delete", [](rich_location &r, location_t l[6]) { r.add_removal(l[0], l[1]); },
+       "{\"artifactChanges\": [{\"artifactLocation\": A, \"replacements\": "
+       "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 4}, "
+       "\"insertedContent\": {\"text\": \"\"}}]}], \"description\": {\"text\": \"Delete 'int'\"}}"},
+      {"two files",
+       [](rich_location &r, location_t l[6]) {
+         r.add_replacement(l[4], l[5], "int");
+         r.add_insertion_before(l[3], "x");
+         r.add_insertion_before(l[4], "y");
+       },
+       "{\"artifactChanges\": [{\"artifactLocation\": B, \"replacements\": "
+       "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 5}, "
+       "\"insertedContent\": {\"text\": \"int\"}}, "
+       "{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 1}, "
+       "\"insertedContent\": {\"text\": \"y\"}}]}, "
+       "{\"artifactLocation\": A, \"replacements\": "
+       "[{\"deletedRegion\": {\"startLine\": 2, \"startColumn\": 1, \"endColumn\": 1}, "
+       "\"insertedContent\": {\"text\": \"x\"}}]}]}"},
+  };
+  location_t locs[6] = {a1c1, a1c3, a1c5, a2c1, b1c1, b1c4};
+  for (const row &r : rows) {
+    sarif_test_context t;
+    rich_location richloc(line_table, a1c1);
+    r.add(richloc, locs);
+    t.report(kind::error, richloc, "e");
+    auto log = t.flush();
+    std::string expected = replace_all(replace_all(r.fix, "A", "{\"uri\": \"" + a + "\"}"), "B",
+                                       "{\"uri\": \"" + b + "\"}");
+    EXPECT_EQ(compact(element(member(result_at(*log, 0), "fixes"), 0)), expected) << r.name;
+    expect_schema_valid(dir, *log);
+  }
+
+  // Hints made directly: a range onto the next line, or outside the line
+  // read, has no description; a hint without a file makes no change.
+  sarif_test_context t;
+  diagnostics::sarif_builder &builder = t.sink->get_builder();
+  fixit_hint multi_line(a1c5, a2c1, "z");
+  EXPECT_EQ(builder.make_message_describing_fix_it_hint(multi_line), nullptr);
+  linemap_add(line_table, LC_RENAME, 0, a.c_str(), 1);
+  fixit_hint past_end(at(1, 9), at(1, 12), "z");
+  EXPECT_EQ(builder.make_message_describing_fix_it_hint(past_end), nullptr);
+  rich_location no_file(line_table, location_t(0));
+  no_file.add_insertion_before(BUILTINS_LOCATION, "q");
+  EXPECT_EQ(builder.make_fix_object(no_file), nullptr);
+}
+
+} // namespace
