@@ -4,10 +4,10 @@
 #include "diagnostics/digraphs.h"
 #include "diagnostics/metadata.h"
 #include "fake-logical-locations.h"
+#include "flow-test-path.h"
 #include "input.h"
 #include "line-table-test.h"
 #include "sarif-test-support.h"
-#include "test-path.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +175,137 @@ TEST(SarifFixes, DescriptionsAndChangesPerFile) {
   rich_location no_file(line_table, location_t(0));
   no_file.add_insertion_before(BUILTINS_LOCATION, "q");
   EXPECT_EQ(builder.make_fix_object(no_file), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::unique_ptr<digraph> make_state_graph() {
+  auto g = std::make_unique<digraph>();
+  auto n = std::make_unique<digraph_node>(*g, "x");
+  n->set_label("x: {0}");
+  g->add_node(std::move(n));
+  return g;
+}
+
+json::value *thread_flow_location(diagnostics::sarif_log &log, size_t flow, size_t i) {
+  json::value *code_flow = element(member(result_at(log, 0), "codeFlows"), 0);
+  return element(member(element(member(code_flow, "threadFlows"), flow), "locations"), i);
+}
+
+// Threads A, B, A: thread flows in order of first appearance, execution
+// order over the whole path, links from descriptions to any event (also a
+// later one), plain ids in the result's own message, kinds and state graphs.
+TEST(SarifCodeFlows, ThreadsLinksKindsAndStateGraphs) {
+  scratch_directory dir;
+  std::string path_name = dir.write("f.c", "a();\nb();\nc();\n");
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, path_name.c_str(), 1);
+  location_t l1 = at(1, 1), l2 = at(2, 1), l3 = at(3, 1);
+  fake_logical_location_manager manager;
+  const fake_logical_location &fn = manager.add({"f", "f", "", 1, nullptr});
+
+  for (bool state_graphs : {false, true}) {
+    flow_test_path path(manager);
+    int a = path.add_thread("A"), b = path.add_thread("B");
+    flow_test_event &e0 = path.add_event(l1, a, 0, {{"first; see "}, {"", 2}});
+    e0.m_meaning.m_verb = diagnostics::event_meaning::verb::branch;
+    e0.m_meaning.m_property = diagnostics::event_meaning::property::true_;
+    e0.m_function = &fn;
+    flow_test_event &e1 = path.add_event(l2, b, 1, {{"second {x}"}});
+    e1.m_state_graph = make_state_graph;
+    path.add_event(l3, a, 0, {{"back to "}, {"", 0}});
+
+    sarif_test_context t(diagnostics::sarif_version::v2_1_0, state_graphs);
+    t.ctx.set_client_data_hooks(new fake_client_data_hooks(manager));
+    rich_location richloc(line_table, l3);
+    richloc.set_path(&path);
+    diagnostics::event_id id(2);
+    t.report(kind::warning, richloc, "ends at %@", &id);
+    auto log = t.flush();
+    SCOPED_TRACE(state_graphs ? "state graphs" : "no state graphs");
+
+    EXPECT_EQ(compact(member(result_at(*log, 0), "message")), "{\"text\": \"ends at (3)\"}");
+    json::value *code_flow = element(member(result_at(*log, 0), "codeFlows"), 0);
+    EXPECT_EQ(key_list(code_flow), "threadFlows");
+    EXPECT_EQ(compact(member(element(member(code_flow, "threadFlows"), 0), "id")), "\"A\"");
+    EXPECT_EQ(compact(member(element(member(code_flow, "threadFlows"), 1), "id")), "\"B\"");
+    EXPECT_EQ(element(member(code_flow, "threadFlows"), 2), nullptr);
+
+    struct expected_tfl {
+      size_t flow, index;
+      const char *keys, *kinds, *nesting, *order, *message;
+    };
+    const char *const url = "sarif:/runs/0/results/0/codeFlows/0/threadFlows/";
+    const expected_tfl rows[] = {
+        {0, 0, "location,kinds,nestingLevel,executionOrder", "[\"branch\", \"true\"]", "0", "1",
+         "first; see [(3)](%s0/locations/1)"},
+        {1, 0,
+         state_graphs ? "properties,location,nestingLevel,executionOrder"
+                      : "location,nestingLevel,executionOrder",
+         "(absent)", "1", "2", "second {{x}}"},
+        {0, 1, "location,nestingLevel,executionOrder", "(absent)", "0", "3",
+         "back to [(1)](%s0/locations/0)"},
+    };
+    for (const expected_tfl &row : rows) {
+      json::value *tfl = thread_flow_location(*log, row.flow, row.index);
+      EXPECT_EQ(key_list(tfl), row.keys) << row.order;
+      EXPECT_EQ(compact(member(tfl, "kinds")), row.kinds) << row.order;
+      EXPECT_EQ(compact(member(tfl, "nestingLevel")), row.nesting);
+      EXPECT_EQ(compact(member(tfl, "executionOrder")), row.order);
+      std::string message = replace_all(row.message, "%s", url);
+      EXPECT_EQ(compact(member(member(tfl, "location"), "message")),
+                "{\"text\": \"" + message + "\"}");
+    }
+    json::value *first_location = member(thread_flow_location(*log, 0, 0), "location");
+    EXPECT_EQ(key_list(first_location), "physicalLocation,logicalLocations,message");
+    EXPECT_EQ(compact(member(first_location, "logicalLocations")),
+              "[{\"index\": 0, \"fullyQualifiedName\": \"f\"}]");
+    if (state_graphs)
+      EXPECT_EQ(compact(member(thread_flow_location(*log, 1, 0), "properties")),
+                "{\"wox/diagnostics/paths/event/state_graph\": {\"nodes\": [{\"id\": \"x\", "
+                "\"label\": {\"text\": \"x: {{0}}\"}}], \"edges\": []}}");
+    EXPECT_EQ(compact(element(member(the_run(*log), "artifacts"), 0)),
+              "{\"location\": {\"uri\": \"" + path_name +
+                  "\"}, \"contents\": {\"text\": \"a();\\nb();\\nc();\\n\"}, \"roles\": "
+                  "[\"resultFile\", \"tracedFile\"]}");
+    expect_schema_valid(dir, *log);
+  }
+}
+
+TEST(SarifCodeFlows, EmptyPathWritesNoCodeFlows) {
+  fake_logical_location_manager manager;
+  flow_test_path path(manager);
+  sarif_test_context t;
+  rich_location richloc(line_table, 0);
+  richloc.set_path(&path);
+  t.report(kind::warning, richloc, "w");
+  auto log = t.flush();
+  EXPECT_EQ(key_list(result_at(*log, 0)), "ruleId,level,message,locations");
+}
+
+TEST(SarifCodeFlows, EventKinds) {
+  using diagnostics::event_meaning;
+  struct row {
+    int verb, noun, property;
+    const char *kinds;
+  };
+  const row rows[] = {
+      {0, 0, 0, "(absent)"},
+      {7, 0, 1, "[\"branch\", \"true\"]"},
+      {13, 6, 2, "[\"longjmp\", \"resource\", \"false\"]"},
+      {0, 1, 0, "[\"taint\"]"},
+      {6, 0, 0, "[\"return\"]"},
+  };
+  for (const row &r : rows) {
+    event_meaning m;
+    m.m_verb = event_meaning::verb(r.verb);
+    m.m_noun = event_meaning::noun(r.noun);
+    m.m_property = event_meaning::property(r.property);
+    auto kinds = diagnostics::sarif_builder::make_event_kinds_array(m);
+    EXPECT_EQ(compact(kinds.get()), r.kinds) << r.verb << "," << r.noun << "," << r.property;
+  }
 }
 
 } // namespace
