@@ -6,6 +6,7 @@
 #include "fake-logical-locations.h"
 #include "flow-test-path.h"
 #include "input.h"
+#include "lazily-created.h"
 #include "line-table-test.h"
 #include "sarif-test-support.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 using diagnostics::kind;
 using namespace diagnostics::digraphs;
@@ -306,6 +308,90 @@ TEST(SarifCodeFlows, EventKinds) {
     auto kinds = diagnostics::sarif_builder::make_event_kinds_array(m);
     EXPECT_EQ(compact(kinds.get()), r.kinds) << r.verb << "," << r.noun << "," << r.property;
   }
+}
+
+} // namespace
+
+namespace {
+
+class lazy_graph : public lazily_created<digraph> {
+public:
+  explicit lazy_graph(std::function<std::unique_ptr<digraph>()> make) : m_make(std::move(make)) {}
+
+private:
+  std::unique_ptr<digraph> create_object() const override { return m_make(); }
+  std::function<std::unique_ptr<digraph>()> m_make;
+};
+
+class lazy_graphs : public lazy_digraphs {
+public:
+  int m_created = 0;
+
+private:
+  std::unique_ptr<auto_delete_vec<digraph>> create_object() const override {
+    const_cast<lazy_graphs *>(this)->m_created++;
+    auto graphs = std::make_unique<auto_delete_vec<digraph>>();
+    graphs->safe_push(make_state_graph().release());
+    return graphs;
+  }
+};
+
+// Run graphs (global and for a logical location) and result graphs, with
+// descriptions, labels and node locations that a builder adds.
+TEST(SarifGraphs, RunAndResultGraphs) {
+  scratch_directory dir;
+  std::string file = dir.write("g.c", "int g;\n");
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, file.c_str(), 1);
+  location_t loc = at(1, 5);
+  fake_logical_location_manager manager;
+  const fake_logical_location &fn = manager.add({"g", "ns::g", "", 1, nullptr});
+
+  sarif_test_context t;
+  t.ctx.set_client_data_hooks(new fake_client_data_hooks(manager));
+  lazy_graph global([&] {
+    auto g = std::make_unique<digraph>();
+    g->set_description("a {graph}");
+    auto a = std::make_unique<digraph_node>(*g, "a");
+    a->m_physical_loc = loc;
+    a->m_logical_loc = &fn;
+    auto b = std::make_unique<digraph_node>(*g, "b");
+    g->add_edge(nullptr, *a, *b, "a to b");
+    g->add_node(std::move(a));
+    g->add_node(std::move(b));
+    return g;
+  });
+  t.ctx.report_global_graph(global);
+  lazy_graph for_function([] { return std::make_unique<digraph>(); });
+  t.sink->report_graph_for_logical_location(&fn, for_function);
+
+  lazy_graphs graphs;
+  diagnostics::diagnostic_rule_info meta;
+  meta.set_lazy_digraphs(&graphs);
+  t.metadata = &meta;
+  t.report(kind::warning, loc, "with graphs");
+  auto log = t.flush();
+  EXPECT_EQ(graphs.m_created, 1);
+
+  const std::string physical =
+      "{\"artifactLocation\": {\"uri\": \"" + file +
+      "\"}, \"region\": {\"startLine\": 1, \"startColumn\": 5, \"endColumn\": 6}, "
+      "\"contextRegion\": {\"startLine\": 1, \"snippet\": {\"text\": \"int g;\\n\"}}}";
+  EXPECT_EQ(compact(member(the_run(*log), "graphs")),
+            "[{\"description\": {\"text\": \"a {{graph}}\"}, \"nodes\": [{\"id\": \"a\", "
+            "\"location\": {\"physicalLocation\": " +
+                physical +
+                ", \"logicalLocations\": [{\"index\": 0, \"fullyQualifiedName\": \"ns::g\"}]}}, "
+                "{\"id\": \"b\"}], \"edges\": [{\"id\": \"edge0\", \"label\": {\"text\": \"a to "
+                "b\"}, \"sourceNodeId\": \"a\", \"targetNodeId\": \"b\"}]}, "
+                "{\"nodes\": [], \"edges\": [], \"properties\": {\"logicalLocation\": "
+                "{\"index\": 0, \"fullyQualifiedName\": \"ns::g\"}}}]");
+  EXPECT_EQ(compact(member(result_at(*log, 0), "graphs")),
+            "[{\"nodes\": [{\"id\": \"x\", \"label\": {\"text\": \"x: {{0}}\"}}], \"edges\": []}]");
+  // Graph nodes add the file without a role of its own.
+  EXPECT_EQ(compact(member(element(member(the_run(*log), "artifacts"), 0), "roles")),
+            "[\"resultFile\"]");
+  expect_schema_valid(dir, *log);
 }
 
 } // namespace
