@@ -27,6 +27,7 @@
 //   dump                               the sinks' states on standard output
 //   set command-line WORD...|max-errors N|werror|tabstop N|
 //       escape-format unicode|bytes|source-printing|labels|line-numbers
+#include "probe-graph-script.h"
 #include "probe.h"
 
 #include "../libpreproc/fresh-line-table.h"
@@ -102,8 +103,39 @@ int hex_value(char c) {
   return -1;
 }
 
-// Blank-separated words; false for an unterminated quote or a bad escape.
-bool split_words(const std::string &line, std::vector<std::string> *words) {
+// The rest of a double-quoted word from just after its opening quote.
+bool quoted_rest(const std::string &line, size_t &i, std::string &word) {
+  for (;;) {
+    if (i >= line.size())
+      return false;
+    char c = line[i++];
+    if (c == '"')
+      return true;
+    if (c != '\\') {
+      word.push_back(c);
+      continue;
+    }
+    if (i >= line.size())
+      return false;
+    char e = line[i++];
+    if (e == '"' || e == '\\')
+      word.push_back(e);
+    else if (e == 'n')
+      word.push_back('\n');
+    else if (e == 't')
+      word.push_back('\t');
+    else if (e == 'x' && i + 1 < line.size() && hex_value(line[i]) >= 0 &&
+             hex_value(line[i + 1]) >= 0) {
+      word.push_back(char(hex_value(line[i]) * 16 + hex_value(line[i + 1])));
+      i += 2;
+    } else
+      return false;
+  }
+}
+
+} // namespace
+
+bool split_script_words(const std::string &line, std::vector<std::string> *words) {
   size_t i = 0;
   while (i < line.size()) {
     if (line[i] == ' ' || line[i] == '\t') {
@@ -111,42 +143,33 @@ bool split_words(const std::string &line, std::vector<std::string> *words) {
       continue;
     }
     std::string word;
-    if (line[i] != '"') {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-        word.push_back(line[i++]);
+    if (line[i] == '"') {
+      i++;
+      if (!quoted_rest(line, i, word))
+        return false;
       words->push_back(word);
       continue;
     }
-    i++;
-    for (;;) {
-      if (i >= line.size())
-        return false;
-      char c = line[i++];
-      if (c == '"')
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+      // KEY="VALUE": the value may hold blanks.
+      if (line[i] == '"' && !word.empty() && word.back() == '=' &&
+          word.find('=') == word.size() - 1) {
+        i++;
+        if (!quoted_rest(line, i, word))
+          return false;
         break;
-      if (c != '\\') {
-        word.push_back(c);
-        continue;
       }
-      if (i >= line.size())
-        return false;
-      char e = line[i++];
-      if (e == '"' || e == '\\')
-        word.push_back(e);
-      else if (e == 'n')
-        word.push_back('\n');
-      else if (e == 't')
-        word.push_back('\t');
-      else if (e == 'x' && i + 1 < line.size() && hex_value(line[i]) >= 0 &&
-               hex_value(line[i + 1]) >= 0) {
-        word.push_back(char(hex_value(line[i]) * 16 + hex_value(line[i + 1])));
-        i += 2;
-      } else
-        return false;
+      word.push_back(line[i++]);
     }
     words->push_back(word);
   }
   return true;
+}
+
+namespace {
+
+bool split_words(const std::string &line, std::vector<std::string> *words) {
+  return split_script_words(line, words);
 }
 
 bool number_word(const std::string &word, int *out) {
