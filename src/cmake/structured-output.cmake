@@ -4,9 +4,14 @@
 # through the registry that install_sarif_outputs fills. Paths are relative
 # to src/.
 list(APPEND wox_structured_output_sources
+  diagnostics/digraphs.cc
   diagnostics/sarif-builder.cc
+  diagnostics/sarif-code-flows.cc
+  diagnostics/sarif-fixes.cc
+  diagnostics/sarif-graphs.cc
   diagnostics/sarif-invocation.cc
   diagnostics/sarif-locations.cc
+  diagnostics/sarif-logical-locations.cc
   diagnostics/sarif-messages.cc
   diagnostics/sarif-objects.cc
   diagnostics/sarif-related.cc

@@ -1,6 +1,7 @@
 // The SARIF builder: results and their grouping, rules, CWE taxonomy, the
 // tool, and the log document.
 #include "diagnostics/sarif-builder.h"
+#include "diagnostics/paths.h"
 
 #include "diagnostic-core.h"
 #include "diagnostics/client-data-hooks.h"
@@ -148,7 +149,21 @@ std::unique_ptr<sarif_result> sarif_builder::make_result(const diagnostic_record
   result->set("message", take_message_from_printer());
   result->set("locations",
               make_locations_array(*result, diagnostic, sarif_artifact_role::result_file));
-  // Code flows, graphs and fixes are written by the outputs that know them.
+  // A flow needs at least one thread flow, so an empty path writes none.
+  if (const execution_path *path = diagnostic.m_richloc->get_path())
+    if (path->num_events() > 0) {
+      auto flows = std::make_unique<json::array>();
+      flows->append(make_code_flow(*result, 0, *path).release());
+      result->set("codeFlows", std::move(flows));
+    }
+  if (auto graphs = make_result_graphs(diagnostic, *result))
+    result->set("graphs", std::move(graphs));
+  if (diagnostic.m_richloc->get_num_fixit_hints() > 0)
+    if (auto fix = make_fix_object(*diagnostic.m_richloc)) {
+      auto fixes = std::make_unique<json::array>();
+      fixes->append(fix.release());
+      result->set("fixes", std::move(fixes));
+    }
   return result;
 }
 

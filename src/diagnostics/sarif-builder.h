@@ -3,6 +3,7 @@
 // assembles the log when the sink is flushed.
 #pragma once
 
+#include "diagnostics/client-data-hooks.h"
 #include "diagnostics/context.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/sarif-options.h"
@@ -17,10 +18,23 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class fixit_hint;
 
 namespace diagnostics {
+
+class execution_path;
+class path_event;
+class path_thread;
+struct event_meaning;
+class sarif_code_flow;
+
+namespace digraphs {
+class digraph;
+class digraph_node;
+class digraph_edge;
+} // namespace digraphs
 
 class diagram;
 class sarif_builder;
@@ -69,6 +83,13 @@ class sarif_region : public sarif_json_object_base {};
 class sarif_artifact_content : public sarif_json_object_base {};
 class sarif_message : public sarif_json_object_base {};
 class sarif_multiformat_message_string : public sarif_json_object_base {};
+class sarif_logical_location : public sarif_json_object_base {};
+class sarif_fix : public sarif_json_object_base {};
+class sarif_artifact_change : public sarif_json_object_base {};
+class sarif_replacement : public sarif_json_object_base {};
+class sarif_graph : public sarif_json_object_base {};
+class sarif_node : public sarif_json_object_base {};
+class sarif_edge : public sarif_json_object_base {};
 
 // A json::array holding each value once, found through an ordered index.
 class sarif_array_of_unique : public json::array {
@@ -218,6 +239,70 @@ void set_brace_escaped_string(json::object &obj, const char *key, const char *te
 int sarif_backtrace_frame_callback(void *data, uintptr_t pc, const char *filename, int lineno,
                                    const char *function);
 
+// Code flows: one thread flow per thread with events, in order of first
+// appearance; one thread flow location per event, all made before any is
+// filled so that descriptions can link to later events.
+class sarif_thread_flow;
+
+class sarif_thread_flow_location : public sarif_json_object_base {
+public:
+  sarif_thread_flow_location(sarif_thread_flow &parent, unsigned index)
+      : m_parent(parent), m_index(index) {}
+  sarif_thread_flow &get_parent() const { return m_parent; }
+  unsigned get_index() const { return m_index; }
+
+private:
+  sarif_thread_flow &m_parent;
+  unsigned m_index;
+};
+
+class sarif_thread_flow : public sarif_json_object_base {
+public:
+  sarif_thread_flow(sarif_code_flow &parent, const path_thread &thread, unsigned index);
+  sarif_thread_flow_location &append_location();
+  unsigned get_index() const { return m_index; }
+
+private:
+  sarif_code_flow &m_parent;
+  json::array *m_locations_arr;
+  unsigned m_index;
+};
+
+class sarif_code_flow : public sarif_json_object_base {
+public:
+  sarif_code_flow(sarif_result &parent, unsigned index);
+  sarif_result &get_parent() const { return m_parent; }
+  unsigned get_index() const { return m_index; }
+  sarif_thread_flow &thread_flow_for_thread(const path_thread &thread, int thread_index);
+  sarif_thread_flow &get_thread_flow(int thread_index) const;
+  void add_location(sarif_thread_flow_location &tfl) { m_all_tfl_objs.push_back(&tfl); }
+  sarif_thread_flow_location &get_thread_flow_loc_obj(int event_index) const;
+
+private:
+  sarif_result &m_parent;
+  unsigned m_index;
+  std::map<int, sarif_thread_flow *> m_thread_idx_map;
+  std::vector<sarif_thread_flow_location *> m_all_tfl_objs;
+  json::array *m_thread_flows_arr;
+};
+
+// "sarif:/runs/0/results/R/codeFlows/C/threadFlows/T/locations/L" for event
+// EVENT_INDEX of FLOW; null without a flow.
+char *make_sarif_url_for_event(const sarif_code_flow *flow, int event_index);
+
+// Graphs as SARIF graph objects. Without a builder, descriptions, labels
+// and locations are left out: that is the graph model's own JSON form.
+std::unique_ptr<sarif_graph> make_sarif_graph_object(const digraphs::digraph &g,
+                                                     sarif_builder *builder,
+                                                     sarif_location_manager *mgr);
+std::unique_ptr<sarif_node> make_sarif_node_object(const digraphs::digraph_node &n,
+                                                   sarif_builder *builder,
+                                                   sarif_location_manager *mgr);
+std::unique_ptr<sarif_edge> make_sarif_edge_object(const digraphs::digraph_edge &e,
+                                                   sarif_builder *builder);
+void set_graph_property(json::object &obj, const char *name, sarif_builder &builder,
+                        sarif_location_manager *mgr, const digraphs::digraph &g);
+
 // "%04i-%02i-%02iT%02i:%02i:%02iZ" of the current UTC time.
 std::unique_ptr<json::string> make_utc_timestamp();
 
@@ -254,7 +339,42 @@ public:
 
   std::unique_ptr<sarif_location> make_location_for_rich_location(sarif_location_manager *mgr,
                                                                   rich_location &richloc,
+                                                                  logical_location logical_loc,
                                                                   sarif_artifact_role role);
+
+  // Logical locations: the run table of full entries, parents first, and
+  // the minimal references to it.
+  int ensure_sarif_logical_location_for(logical_location key);
+  static const char *maybe_get_sarif_kind(logical_location_kind kind);
+  std::unique_ptr<sarif_logical_location> make_minimal_sarif_logical_location(logical_location key);
+  void set_any_logical_locs_arr(sarif_location &location, logical_location key);
+  void set_minimal_logical_location_property(json::object &obj, const char *name,
+                                             logical_location key);
+
+  // Code flows.
+  std::unique_ptr<sarif_code_flow> make_code_flow(sarif_result &result, unsigned index,
+                                                  const execution_path &path);
+  void fill_thread_flow_location(sarif_result &result, sarif_thread_flow_location &tfl,
+                                 const path_event &event, unsigned event_index);
+  std::unique_ptr<sarif_location> make_location_for_event(sarif_location_manager &mgr,
+                                                          const path_event &event,
+                                                          sarif_artifact_role role);
+  static std::unique_ptr<json::array> make_event_kinds_array(const event_meaning &meaning);
+  const sarif_code_flow *get_current_code_flow() const { return m_current_code_flow; }
+
+  // Fixes: null when no hint names a file.
+  std::unique_ptr<sarif_fix> make_fix_object(rich_location &richloc);
+  std::unique_ptr<sarif_artifact_change> make_artifact_change_for_fixits(rich_location &richloc,
+                                                                         const char *file);
+  std::unique_ptr<sarif_replacement> make_replacement_for_fixit(const fixit_hint &hint);
+  std::unique_ptr<sarif_message> make_message_describing_fix_it_hint(const fixit_hint &hint);
+
+  // Graphs.
+  void report_global_graph(const lazily_created<digraphs::digraph> &lazy);
+  void report_graph_for_logical_location(const lazily_created<digraphs::digraph> &lazy,
+                                         logical_location key);
+  std::unique_ptr<json::array> make_result_graphs(const diagnostic_record &diagnostic,
+                                                  sarif_result &result);
   std::unique_ptr<json::array> make_locations_array(sarif_location_manager &mgr,
                                                     const diagnostic_record &diagnostic,
                                                     sarif_artifact_role role);
@@ -321,6 +441,8 @@ private:
   std::unique_ptr<sarif_serialization_format> m_serialization_format;
   sarif_generation_options m_options;
   int m_next_result_idx = 0;
+  // Set only while the descriptions of a code flow are written.
+  sarif_code_flow *m_current_code_flow = nullptr;
 };
 
 } // namespace diagnostics

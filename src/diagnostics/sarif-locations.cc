@@ -63,6 +63,7 @@ sarif_escaped_source_renderer::render(sarif_builder &builder) {
 
 std::unique_ptr<sarif_location>
 sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr, rich_location &richloc,
+                                               logical_location logical_loc,
                                                sarif_artifact_role role) {
   // The escaped rendering is only wanted for locations that ask for it.
   rich_location *renderer_richloc = richloc.escape_on_output_p() ? &richloc : nullptr;
@@ -72,6 +73,7 @@ sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr, rich
   if (auto physical =
           make_physical_location(primary, role, richloc.get_column_override(), renderer_richloc))
     location->set("physicalLocation", std::move(physical));
+  set_any_logical_locs_arr(*location, logical_loc);
 
   std::unique_ptr<json::array> annotations;
   for (unsigned i = 0; i < richloc.get_num_locations(); i++) {
@@ -105,8 +107,10 @@ std::unique_ptr<json::array>
 sarif_builder::make_locations_array(sarif_location_manager &mgr,
                                     const diagnostic_record &diagnostic, sarif_artifact_role role) {
   auto locations = std::make_unique<json::array>();
+  client_data_hooks *hooks = m_context.m_client_data_hooks;
+  logical_location logical_loc = hooks ? hooks->get_current_logical_location() : nullptr;
   std::unique_ptr<sarif_location> location =
-      make_location_for_rich_location(&mgr, *diagnostic.m_richloc, role);
+      make_location_for_rich_location(&mgr, *diagnostic.m_richloc, logical_loc, role);
   if (location->get_num_keys() > 0)
     locations->append(location.release());
   return locations;

@@ -61,8 +61,6 @@ static void print_link_text(text_printer *pp, const char *text) {
 
 void sarif_token_printer::print_tokens(text_printer *pp, const pp_token_list &tokens) {
   maybe_owned_text pending_url;
-  // Event links need the builder's current code flow.
-  (void)m_builder;
   for (pp_token *token = tokens.m_first; token; token = token->m_next) {
     switch (token->m_kind) {
     case pp_token::kind::text: {
@@ -101,7 +99,12 @@ void sarif_token_printer::print_tokens(text_printer *pp, const pp_token_list &to
       wox_assert(id.known_p());
       // Events link into the current code flow; without one they stay
       // plain.
-      pp_printf(pp, "(%i)", id.one_based());
+      maybe_owned_text url = maybe_owned_text::owned(
+          make_sarif_url_for_event(m_builder.get_current_code_flow(), id.zero_based()));
+      if (url.get())
+        pp_printf(pp, "[(%i)](%s)", id.one_based(), url.get());
+      else
+        pp_printf(pp, "(%i)", id.one_based());
       break;
     }
     default:

@@ -192,7 +192,7 @@ void sarif_location_manager::process_worklist_item(sarif_builder &builder,
 void sarif_location_manager::add_nested_diagnostic_location(const diagnostic_record &diagnostic,
                                                             sarif_builder &builder) {
   std::unique_ptr<sarif_location> loc = builder.make_location_for_rich_location(
-      this, *diagnostic.m_richloc, sarif_artifact_role::result_file);
+      this, *diagnostic.m_richloc, nullptr, sarif_artifact_role::result_file);
   loc->set("message", builder.take_message_from_printer());
   loc->get_or_create_properties().set_integer("nestingLevel",
                                               builder.get_context().get_nesting_level());

@@ -48,10 +48,13 @@ public:
   bool writes_machine_readable_stderr_p() const override { return false; }
   bool tracks_reference_printer_p() const override { return false; }
   void refresh_printer() override;
-  // Graphs come with the graph writer.
-  void report_global_graph(const lazily_created<digraphs::digraph> &) override {}
-  void report_graph_for_logical_location(logical_location,
-                                         const lazily_created<digraphs::digraph> &) override {}
+  void report_global_graph(const lazily_created<digraphs::digraph> &graph) override {
+    m_builder.report_global_graph(graph);
+  }
+  void report_graph_for_logical_location(logical_location key,
+                                         const lazily_created<digraphs::digraph> &graph) override {
+    m_builder.report_graph_for_logical_location(graph, key);
+  }
 
   sarif_builder &get_builder() { return m_builder; }
 

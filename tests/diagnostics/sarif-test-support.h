@@ -47,11 +47,13 @@ inline std::string key_list(json::value *v) {
 class sarif_test_context {
 public:
   explicit sarif_test_context(
-      diagnostics::sarif_version version = diagnostics::sarif_version::v2_1_0) {
+      diagnostics::sarif_version version = diagnostics::sarif_version::v2_1_0,
+      bool state_graphs = false) {
     progname = "PROGNAME";
     ctx.initialize(100);
     diagnostics::sarif_generation_options options;
     options.m_version = version;
+    options.m_state_graph = state_graphs;
     auto made = std::make_unique<diagnostics::sarif_buffered_sink>(
         ctx, line_table, std::make_unique<diagnostics::sarif_serialization_format_json>(true),
         options);

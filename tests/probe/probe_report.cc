@@ -27,6 +27,17 @@
 //   dump                               the sinks' states on standard output
 //   set command-line WORD...|max-errors N|werror|tabstop N|
 //       escape-format unicode|bytes|source-printing|labels|line-numbers
+//   the graph and logical-location lines of probe-graph-script.h, and
+//   current-logical KEY|none           the hooks' current logical location
+//   fixit-insert LOC TEXT, fixit-replace LOC TEXT, fixit-remove LOC,
+//   path P, graphs G...                for the next diagnostic
+//   thread P NAME                      threads of path P, in order
+//   event P THREAD LOC DEPTH [fn=KEY] [meaning=V,N,P] [state=G] DESCRIPTION
+//                                      @N in DESCRIPTION is event id N, @@ "@"
+//   global-graph G, logical-graph KEY G  reported to every sink
+#include "../diagnostics/flow-test-path.h"
+#include "lazily-created.h"
+#include "probe-graph-script.h"
 #include "probe.h"
 
 #include "../libpreproc/fresh-line-table.h"
@@ -102,8 +113,39 @@ int hex_value(char c) {
   return -1;
 }
 
-// Blank-separated words; false for an unterminated quote or a bad escape.
-bool split_words(const std::string &line, std::vector<std::string> *words) {
+// The rest of a double-quoted word from just after its opening quote.
+bool quoted_rest(const std::string &line, size_t &i, std::string &word) {
+  for (;;) {
+    if (i >= line.size())
+      return false;
+    char c = line[i++];
+    if (c == '"')
+      return true;
+    if (c != '\\') {
+      word.push_back(c);
+      continue;
+    }
+    if (i >= line.size())
+      return false;
+    char e = line[i++];
+    if (e == '"' || e == '\\')
+      word.push_back(e);
+    else if (e == 'n')
+      word.push_back('\n');
+    else if (e == 't')
+      word.push_back('\t');
+    else if (e == 'x' && i + 1 < line.size() && hex_value(line[i]) >= 0 &&
+             hex_value(line[i + 1]) >= 0) {
+      word.push_back(char(hex_value(line[i]) * 16 + hex_value(line[i + 1])));
+      i += 2;
+    } else
+      return false;
+  }
+}
+
+} // namespace
+
+bool split_script_words(const std::string &line, std::vector<std::string> *words) {
   size_t i = 0;
   while (i < line.size()) {
     if (line[i] == ' ' || line[i] == '\t') {
@@ -111,42 +153,33 @@ bool split_words(const std::string &line, std::vector<std::string> *words) {
       continue;
     }
     std::string word;
-    if (line[i] != '"') {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-        word.push_back(line[i++]);
+    if (line[i] == '"') {
+      i++;
+      if (!quoted_rest(line, i, word))
+        return false;
       words->push_back(word);
       continue;
     }
-    i++;
-    for (;;) {
-      if (i >= line.size())
-        return false;
-      char c = line[i++];
-      if (c == '"')
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+      // KEY="VALUE": the value may hold blanks.
+      if (line[i] == '"' && !word.empty() && word.back() == '=' &&
+          word.find('=') == word.size() - 1) {
+        i++;
+        if (!quoted_rest(line, i, word))
+          return false;
         break;
-      if (c != '\\') {
-        word.push_back(c);
-        continue;
       }
-      if (i >= line.size())
-        return false;
-      char e = line[i++];
-      if (e == '"' || e == '\\')
-        word.push_back(e);
-      else if (e == 'n')
-        word.push_back('\n');
-      else if (e == 't')
-        word.push_back('\t');
-      else if (e == 'x' && i + 1 < line.size() && hex_value(line[i]) >= 0 &&
-               hex_value(line[i + 1]) >= 0) {
-        word.push_back(char(hex_value(line[i]) * 16 + hex_value(line[i + 1])));
-        i += 2;
-      } else
-        return false;
+      word.push_back(line[i++]);
     }
     words->push_back(word);
   }
   return true;
+}
+
+namespace {
+
+bool split_words(const std::string &line, std::vector<std::string> *words) {
+  return split_script_words(line, words);
 }
 
 bool number_word(const std::string &word, int *out) {
@@ -224,9 +257,9 @@ public:
     return m_tool.m_named ? &m_tool : nullptr;
   }
   const diagnostics::logical_location_manager *find_logical_location_manager() const override {
-    return nullptr;
+    return m_manager;
   }
-  diagnostics::logical_location get_current_logical_location() const override { return nullptr; }
+  diagnostics::logical_location get_current_logical_location() const override { return m_current; }
   const char *get_source_language(const char *filename) const override {
     auto found = m_languages.find(filename);
     return found == m_languages.end() ? nullptr : found->second.c_str();
@@ -235,6 +268,49 @@ public:
 
   probe_tool_info m_tool;
   std::map<std::string, std::string> m_languages;
+  const diagnostics::logical_location_manager *m_manager = nullptr;
+  diagnostics::logical_location m_current = nullptr;
+};
+
+// Graphs of a script, built when an output first asks for them.
+class probe_lazy_graph : public lazily_created<diagnostics::digraphs::digraph> {
+public:
+  probe_lazy_graph(const probe_graph_script &script, std::string name)
+      : m_script(script), m_name(std::move(name)) {}
+
+private:
+  std::unique_ptr<diagnostics::digraphs::digraph> create_object() const override {
+    return m_script.build(m_name);
+  }
+  const probe_graph_script &m_script;
+  std::string m_name;
+};
+
+class probe_lazy_graphs : public diagnostics::digraphs::lazy_digraphs {
+public:
+  probe_lazy_graphs(const probe_graph_script &script, std::vector<std::string> names)
+      : m_script(script), m_names(std::move(names)) {}
+
+private:
+  std::unique_ptr<auto_delete_vec<diagnostics::digraphs::digraph>> create_object() const override {
+    auto graphs = std::make_unique<auto_delete_vec<diagnostics::digraphs::digraph>>();
+    for (const std::string &name : m_names)
+      graphs->safe_push(m_script.build(name).release());
+    return graphs;
+  }
+  const probe_graph_script &m_script;
+  std::vector<std::string> m_names;
+};
+
+struct probe_fixit {
+  std::string kind;
+  location_t loc;
+  std::string text;
+};
+
+struct probe_path {
+  std::unique_ptr<flow_test_path> path;
+  std::map<std::string, int> threads;
 };
 
 class probe_label : public location_label {
@@ -281,7 +357,15 @@ struct report_state {
   std::string base_name, main_input;
   bool json_formatting = true;
 
+  std::unique_ptr<probe_graph_script> graphs;
+  std::map<std::string, probe_path> paths;
+  std::deque<probe_lazy_graph> lazy_graphs;
+  std::deque<probe_lazy_graphs> lazy_graph_lists;
+
   // For the next diagnostic.
+  std::vector<probe_fixit> next_fixits;
+  const flow_test_path *next_path = nullptr;
+  std::vector<std::string> next_graphs;
   int opt = 0, cwe = 0, column_override = 0;
   bool escape = false;
   std::vector<probe_rule *> next_rules;
@@ -395,6 +479,9 @@ void clear_next() {
   s.next_rules.clear();
   s.next_label = nullptr;
   s.next_ranges.clear();
+  s.next_fixits.clear();
+  s.next_path = nullptr;
+  s.next_graphs.clear();
 }
 
 bool report_line(kind k, const std::vector<std::string> &words) {
@@ -408,12 +495,23 @@ bool report_line(kind k, const std::vector<std::string> &words) {
   if (s.column_override)
     richloc.set_column_override(s.column_override);
   richloc.set_escape_on_output(s.escape);
+  for (const probe_fixit &fixit : s.next_fixits) {
+    if (fixit.kind == "fixit-insert")
+      richloc.add_insertion_before(fixit.loc, fixit.text.c_str());
+    else if (fixit.kind == "fixit-replace")
+      richloc.add_replacement_at(fixit.loc, fixit.text.c_str());
+    else
+      richloc.add_removal(fixit.loc);
+  }
+  richloc.set_path(s.next_path);
   diagnostics::diagnostic_rule_info *metadata = nullptr;
-  if (s.cwe || !s.next_rules.empty()) {
+  if (s.cwe || !s.next_rules.empty() || !s.next_graphs.empty()) {
     metadata = &s.metadata.emplace_back();
     metadata->add_cwe(s.cwe);
     for (probe_rule *rule : s.next_rules)
       metadata->add_rule(*rule);
+    if (!s.next_graphs.empty())
+      metadata->set_lazy_digraphs(&s.lazy_graph_lists.emplace_back(*s.graphs, s.next_graphs));
   }
   std::deque<diagnostics::event_id> ids;
   const void *args[4] = {};
@@ -484,6 +582,139 @@ bool setup_line(const std::vector<std::string> &words, bool *handled) {
   return map_file(words[1], words[2], from);
 }
 
+probe_hooks &hooks() {
+  report_state &s = state();
+  if (!s.hooks) {
+    s.hooks = new probe_hooks;
+    delete global_context->set_client_data_hooks(s.hooks);
+  }
+  return *s.hooks;
+}
+
+// DESCRIPTION with @N as event id N and @@ as "@".
+bool description_parts(const std::string &text, std::vector<flow_test_event::part> *parts) {
+  std::string pending;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '@') {
+      pending.push_back(text[i]);
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '@') {
+      pending.push_back('@');
+      i++;
+      continue;
+    }
+    size_t digits = i + 1;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+      digits++;
+    if (digits == i + 1)
+      return false;
+    parts->push_back({pending, -1});
+    pending.clear();
+    parts->push_back({"", std::atoi(text.substr(i + 1, digits - i - 1).c_str())});
+    i = digits - 1;
+  }
+  parts->push_back({pending, -1});
+  return true;
+}
+
+// event P THREAD LOC DEPTH [fn=KEY] [meaning=V,N,P] [state=G] DESCRIPTION
+bool event_line(const std::vector<std::string> &words) {
+  report_state &s = state();
+  if (words.size() < 6)
+    return false;
+  auto path = s.paths.find(words[1]);
+  if (path == s.paths.end())
+    return false;
+  auto thread = path->second.threads.find(words[2]);
+  location_t loc;
+  int depth;
+  if (thread == path->second.threads.end() || !parse_loc(words[3], &loc) ||
+      !number_word(words[4], &depth))
+    return false;
+  std::vector<flow_test_event::part> parts;
+  if (!description_parts(words.back(), &parts))
+    return false;
+  flow_test_event &event = path->second.path->add_event(loc, thread->second, depth, parts);
+  for (size_t i = 5; i + 1 < words.size(); i++) {
+    const std::string &w = words[i];
+    int v, n, p;
+    if (w.rfind("fn=", 0) == 0 && s.graphs->logical().find(w.substr(3))) {
+      event.m_function = s.graphs->logical().find(w.substr(3));
+    } else if (w.rfind("meaning=", 0) == 0 &&
+               std::sscanf(w.c_str() + 8, "%d,%d,%d", &v, &n, &p) == 3 && v >= 0 && v <= 13 &&
+               n >= 0 && n <= 6 && p >= 0 && p <= 2) {
+      event.m_meaning.m_verb = diagnostics::event_meaning::verb(v);
+      event.m_meaning.m_noun = diagnostics::event_meaning::noun(n);
+      event.m_meaning.m_property = diagnostics::event_meaning::property(p);
+    } else if (w.rfind("state=", 0) == 0 && s.graphs->has_graph(w.substr(6))) {
+      const probe_graph_script &script = *s.graphs;
+      std::string name = w.substr(6);
+      event.m_state_graph = [&script, name] { return script.build(name); };
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The graph, logical-location, fix-it and path lines.
+bool graph_path_line(const std::vector<std::string> &words, bool *handled) {
+  report_state &s = state();
+  if (!s.graphs->line(words, handled))
+    return false;
+  const std::string &cmd = words[0];
+  const size_t n_words = words.size();
+  location_t loc;
+  if (*handled) {
+    if (cmd == "logical")
+      hooks().m_manager = &s.graphs->logical();
+    return true;
+  }
+  *handled = true;
+  if (cmd == "current-logical" && n_words == 2) {
+    if (words[1] == "none")
+      hooks().m_current = nullptr;
+    else if (!(hooks().m_current = s.graphs->logical().find(words[1])))
+      return false;
+  } else if ((cmd == "fixit-insert" || cmd == "fixit-replace") && n_words == 3 &&
+             parse_loc(words[1], &loc)) {
+    s.next_fixits.push_back({cmd, loc, words[2]});
+  } else if (cmd == "fixit-remove" && n_words == 2 && parse_loc(words[1], &loc)) {
+    s.next_fixits.push_back({cmd, loc, ""});
+  } else if (cmd == "path" && n_words == 2) {
+    probe_path &path = s.paths[words[1]];
+    if (!path.path) {
+      hooks().m_manager = &s.graphs->logical();
+      path.path = std::make_unique<flow_test_path>(s.graphs->logical());
+    }
+    s.next_path = path.path.get();
+  } else if (cmd == "thread" && n_words == 3 && s.paths.contains(words[1])) {
+    probe_path &path = s.paths[words[1]];
+    if (path.threads.contains(words[2]))
+      return false;
+    path.threads[words[2]] = path.path->add_thread(words[2]);
+  } else if (cmd == "event") {
+    return event_line(words);
+  } else if (cmd == "graphs" && n_words >= 2) {
+    for (size_t i = 1; i < n_words; i++)
+      if (!s.graphs->has_graph(words[i]))
+        return false;
+    s.next_graphs.assign(words.begin() + 1, words.end());
+  } else if (cmd == "global-graph" && n_words == 2 && s.graphs->has_graph(words[1])) {
+    global_context->report_global_graph(s.lazy_graphs.emplace_back(*s.graphs, words[1]));
+  } else if (cmd == "logical-graph" && n_words == 3 && s.graphs->logical().find(words[1]) &&
+             s.graphs->has_graph(words[2])) {
+    const probe_lazy_graph &graph = s.lazy_graphs.emplace_back(*s.graphs, words[2]);
+    for (unsigned i = 0; i < global_context->num_sinks(); i++)
+      global_context->get_sink(i).report_graph_for_logical_location(
+          s.graphs->logical().find(words[1]), graph);
+  } else {
+    *handled = false;
+  }
+  return true;
+}
+
 bool script_line(const std::vector<std::string> &words) {
   report_state &s = state();
   diagnostics::context &ctx = *global_context;
@@ -493,6 +724,10 @@ bool script_line(const std::vector<std::string> &words) {
   kind k;
   if (find_kind(cmd, &k))
     return report_line(k, words);
+  bool handled = false;
+  const bool ok = graph_path_line(words, &handled);
+  if (handled)
+    return ok;
   if (cmd == "opt" && n_words == 2 && number_word(words[1], &n)) {
     s.opt = n;
   } else if (cmd == "cwe" && n_words == 2 && number_word(words[1], &n)) {
@@ -524,10 +759,7 @@ bool script_line(const std::vector<std::string> &words) {
     s.urls->m_entries.push_back({words[1], words[2]});
   } else if ((cmd == "tool" && n_words >= 2 && n_words <= 4) || (cmd == "plugin" && n_words == 4) ||
              (cmd == "language" && n_words == 3)) {
-    if (!s.hooks) {
-      s.hooks = new probe_hooks;
-      delete ctx.set_client_data_hooks(s.hooks);
-    }
+    hooks();
     if (cmd == "tool") {
       s.hooks->m_tool.m_named = true;
       s.hooks->m_tool.m_name = words[1];
@@ -662,6 +894,8 @@ PROBE_COMMAND(report, "[OPTION...] SCRIPT") {
   diagnostics::install_sarif_outputs();
   report_state &s = state();
   s.table = std::make_unique<fresh_line_table>();
+  s.graphs = std::make_unique<probe_graph_script>(
+      [](const std::string &word, location_t *out) { return parse_loc(word, out); });
   line_table = s.table->get();
 
   std::vector<std::vector<std::string>> script_words;

@@ -1,0 +1,101 @@
+// Directed graphs as SARIF graph, node and edge objects, and the graphs
+// that a run gathers.
+#include "diagnostics/digraphs.h"
+#include "diagnostics/metadata.h"
+#include "diagnostics/sarif-builder.h"
+#include "lazily-created.h"
+#include "libpreproc/include/rich-location.h"
+
+namespace diagnostics {
+
+std::unique_ptr<sarif_graph> make_sarif_graph_object(const digraphs::digraph &g,
+                                                     sarif_builder *builder,
+                                                     sarif_location_manager *mgr) {
+  auto result = std::make_unique<sarif_graph>();
+  if (builder)
+    if (const char *description = g.get_description())
+      result->set("description", builder->make_message_for_text(description));
+  result->set_properties_from_bag(g.get_property_bag());
+  auto nodes = std::make_unique<json::array>();
+  for (size_t i = 0; i < g.get_num_nodes(); i++)
+    nodes->append(make_sarif_node_object(g.get_node(i), builder, mgr).release());
+  result->set("nodes", std::move(nodes));
+  auto edges = std::make_unique<json::array>();
+  for (size_t i = 0; i < g.get_num_edges(); i++)
+    edges->append(make_sarif_edge_object(g.get_edge(i), builder).release());
+  result->set("edges", std::move(edges));
+  return result;
+}
+
+std::unique_ptr<sarif_node> make_sarif_node_object(const digraphs::digraph_node &n,
+                                                   sarif_builder *builder,
+                                                   sarif_location_manager *mgr) {
+  auto result = std::make_unique<sarif_node>();
+  result->set_string("id", n.get_id());
+  result->set_properties_from_bag(n.get_property_bag());
+  if (builder) {
+    if (const char *label = n.get_label())
+      result->set("label", builder->make_message_for_text(label));
+    if (n.m_physical_loc || n.m_logical_loc) {
+      rich_location richloc(builder->get_line_maps(), n.m_physical_loc);
+      result->set("location",
+                  builder->make_location_for_rich_location(mgr, richloc, n.m_logical_loc,
+                                                           sarif_artifact_role::scanned_file));
+    }
+  }
+  if (n.get_num_children() > 0) {
+    auto children = std::make_unique<json::array>();
+    for (size_t i = 0; i < n.get_num_children(); i++)
+      children->append(make_sarif_node_object(n.get_child(i), builder, mgr).release());
+    result->set("children", std::move(children));
+  }
+  return result;
+}
+
+std::unique_ptr<sarif_edge> make_sarif_edge_object(const digraphs::digraph_edge &e,
+                                                   sarif_builder *builder) {
+  auto result = std::make_unique<sarif_edge>();
+  result->set_string("id", e.get_id());
+  result->set_properties_from_bag(e.get_property_bag());
+  if (builder)
+    if (const char *label = e.get_label())
+      result->set("label", builder->make_message_for_text(label));
+  result->set_string("sourceNodeId", e.get_src_node().get_id());
+  result->set_string("targetNodeId", e.get_dst_node().get_id());
+  return result;
+}
+
+void set_graph_property(json::object &obj, const char *name, sarif_builder &builder,
+                        sarif_location_manager *mgr, const digraphs::digraph &g) {
+  obj.set(name, make_sarif_graph_object(g, &builder, mgr));
+}
+
+void sarif_builder::report_global_graph(const lazily_created<digraphs::digraph> &lazy) {
+  m_run_graphs->append(make_sarif_graph_object(lazy.get_or_create(), this, nullptr).release());
+}
+
+void sarif_builder::report_graph_for_logical_location(const lazily_created<digraphs::digraph> &lazy,
+                                                      logical_location key) {
+  auto graph = make_sarif_graph_object(lazy.get_or_create(), this, nullptr);
+  graph->get_or_create_properties().set("logicalLocation",
+                                        make_minimal_sarif_logical_location(key));
+  m_run_graphs->append(graph.release());
+}
+
+// The graphs of the diagnostic's metadata, or null when it has none.
+std::unique_ptr<json::array> sarif_builder::make_result_graphs(const diagnostic_record &diagnostic,
+                                                               sarif_result &result) {
+  const diagnostic_rule_info *meta = diagnostic.m_metadata;
+  const digraphs::lazy_digraphs *lazy = meta ? meta->get_lazy_digraphs() : nullptr;
+  if (!lazy)
+    return nullptr;
+  const auto &graphs = lazy->get_or_create();
+  if (graphs.is_empty())
+    return nullptr;
+  auto arr = std::make_unique<json::array>();
+  for (const digraphs::digraph *g : graphs)
+    arr->append(make_sarif_graph_object(*g, this, &result).release());
+  return arr;
+}
+
+} // namespace diagnostics
