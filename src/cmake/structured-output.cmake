@@ -5,6 +5,7 @@
 # to src/.
 list(APPEND wox_structured_output_sources
   diagnostics/digraphs.cc
+  diagnostics/digraphs-to-dot.cc
   diagnostics/sarif-builder.cc
   diagnostics/sarif-code-flows.cc
   diagnostics/sarif-fixes.cc

@@ -20,6 +20,10 @@ namespace diagnostics {
 class sarif_properties_object;
 }
 
+namespace dot {
+class graph;
+}
+
 namespace diagnostics::digraphs {
 
 enum class maybe_bool { unknown = 0, yes = 1, no = 2 };
@@ -144,8 +148,14 @@ public:
   // The first node or edge registered under ID, or null.
   digraph_node *get_node_by_id(const char *id) const;
   digraph_edge *get_edge_by_id(const char *id) const;
+  // Every node made for this graph, nested ones too, in id order.
+  const std::map<std::string, digraph_node *> &get_id_to_node_map() const {
+    return m_id_to_node_map;
+  }
 
   std::unique_ptr<json::object> to_sarif_graph_json() const;
+  // Never null; a "cfg" graph gets the control-flow styling.
+  std::unique_ptr<dot::graph> to_dot_graph() const;
   void dump() const;
   std::unique_ptr<digraph> clone() const;
 

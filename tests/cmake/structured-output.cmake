@@ -2,6 +2,7 @@
 # with logs checked against the SARIF schema.
 list(APPEND wox_structured_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/digraphs_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/digraphs_to_dot_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_builder_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_flows_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_locations_test.cc

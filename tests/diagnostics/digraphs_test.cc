@@ -2,6 +2,7 @@
 // deep copies.
 #include "diagnostics/digraphs.h"
 
+#include "graphviz.h"
 #include "pretty-print.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,39 @@ TEST(digraphs_death, contract_failures) {
   digraph other;
   node_map empty;
   EXPECT_DEATH(e.clone(other, empty), "clone");
+}
+
+std::string dot_text(const digraph &g) {
+  text_printer pp;
+  dot_writer writer(&pp);
+  g.to_dot_graph()->print(writer);
+  return pp_formatted_text(&pp);
+}
+
+TEST(digraphs, dot_forms) {
+  EXPECT_EQ(dot_text(digraph()), "digraph {\n}\n");
+  // "b" is no edge endpoint and has a child, so it becomes a cluster.
+  std::unique_ptr<digraph> g = make_simple_graph();
+  EXPECT_EQ(dot_text(*g), "digraph {\n"
+                          "    label=\"test graph\";\n"
+                          "    a;\n"
+                          "    \n"
+                          "    subgraph cluster_b {\n"
+                          "        c [label=\"I am a node label\"];\n"
+                          "\n"
+                          "    };\n"
+                          "    a -> c [label=\"I am an edge label\"];\n"
+                          "}\n");
+  // Copies keep neither the description nor the labels.
+  EXPECT_EQ(dot_text(*g->clone()), "digraph {\n"
+                                   "    a;\n"
+                                   "    \n"
+                                   "    subgraph cluster_b {\n"
+                                   "        c;\n"
+                                   "\n"
+                                   "    };\n"
+                                   "    a -> c;\n"
+                                   "}\n");
 }
 
 } // namespace
