@@ -18,6 +18,7 @@ list(APPEND wox_structured_output_sources
   diagnostics/sarif-related.cc
   diagnostics/sarif-sinks.cc
   diagnostics/sarif-socket.cc
+  diagnostics/state-graphs-to-dot.cc
   graphviz.cc
   pex.cc)
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace diagnostics {
@@ -89,6 +90,12 @@ extern const array_key edge_flags;
 extern const integer_key edge_probability_pc;
 } // namespace cfg_properties
 
+// Enumerations stored as their names: a specialisation gives, for E,
+//   static const char *to_string(E);
+//   static bool from_string(const char *, E &);
+//   static E unknown_value();
+template <typename E> struct enum_traits;
+
 // What graphs, nodes and edges share: the property bag and its typed access.
 // A value of the wrong JSON kind reads as absent.
 class property_holder {
@@ -108,6 +115,22 @@ public:
   void set_property(const integer_key &key, int64_t v);
   void set_property(const bool_key &key, bool v);
   void set_property(const value_key &key, std::unique_ptr<json::value> v);
+
+  // An absent value, one that is no string, or a name of no value reads as
+  // enum_traits<E>::unknown_value().
+  template <typename E>
+  requires std::is_enum_v<E> E get_property(const property_key<E> &key)
+  const {
+    E result;
+    const char *name = get_property(string_key(key.get_text()));
+    return name && enum_traits<E>::from_string(name, result) ? result
+                                                             : enum_traits<E>::unknown_value();
+  }
+  template <typename E>
+  requires std::is_enum_v<E>
+  void set_property(const property_key<E> &key, E v) {
+    set_property(string_key(key.get_text()), enum_traits<E>::to_string(v));
+  }
 
   sarif_properties_object &ensure_property_bag();
   const json::object *get_property_bag() const;

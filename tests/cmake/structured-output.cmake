@@ -7,6 +7,7 @@ list(APPEND wox_structured_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_flows_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_locations_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_sink_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/state_graphs_to_dot_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/graphviz_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/graphviz_svg_test.cc
