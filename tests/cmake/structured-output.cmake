@@ -10,7 +10,7 @@ list(APPEND wox_structured_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/state_graphs_to_dot_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/graphviz_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/graphviz_svg_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphviz_probe_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/pex_test.cc)
 
 wox_test(structured_output_test SOURCES ${wox_structured_output_tests}
