@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// Owns one pipeline of the portability library.
+// Owns one pipeline of the portability library, which borrows the program
+// name and temporary-file base for its whole life.
 class process_pipeline {
 public:
   process_pipeline(int flags, const char *program_name, const char *temp_base)

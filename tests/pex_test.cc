@@ -67,7 +67,8 @@ TEST(FileWrapperDeathTest, OwnedNullStream) {
 
 TEST(ProcessPipeline, InputArgumentsAndOutput) {
   scratch_directory dir;
-  process_pipeline pipeline(0, "test", (dir / "t").c_str());
+  const std::string temp_base = dir / "t";
+  process_pipeline pipeline(0, "test", temp_base.c_str());
   FILE *input = pipeline.input_file(0, nullptr);
   ASSERT_NE(input, nullptr);
   fputs("from the input file\n", input);
