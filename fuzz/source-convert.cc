@@ -1,6 +1,7 @@
 // Source files and literals arrive in any bytes: converting them must
 // either succeed or fail cleanly, always leave a terminated, padded buffer,
 // and the built-in UTF rows must give back what they were given.
+#include "libpreproc/charset-width.h"
 #include "libpreproc/include/preproc.h"
 #include "portability/alloc-or-die.h"
 
@@ -36,8 +37,12 @@ void check_source_buffer(const char *charset, const uint8_t *data, size_t size) 
   free(to_free);
 }
 
-// Valid UTF-8 survives a trip through UTF-16 or UTF-32 and back.
+// Valid UTF-8 survives a trip through UTF-16 or UTF-32 and back. The
+// converters also take the long forms of values above U+10FFFF, which the
+// wide forms cannot carry back, so only strictly valid text is checked.
 void check_round_trip(const char *wide, const uint8_t *data, size_t size) {
+  if (!cpp_valid_utf8_p(reinterpret_cast<const char *>(data), size))
+    return;
   cpp_converter there = cpp_make_converter(nullptr, wide, "UTF-8");
   cpp_converter back = cpp_make_converter(nullptr, "UTF-8", wide);
   cpp_conversion_buffer middle = {nullptr, 0, 0}, out = {nullptr, 0, 0};

@@ -2,6 +2,7 @@
 // painted from a script, and the box-drawing themes. Texts take the escapes
 // of probe-escapes.h.
 #include "probe-escapes.h"
+#include "probe-text-art.h"
 #include "probe.h"
 
 #include "pretty-print.h"
@@ -19,30 +20,61 @@
 #include <string_view>
 
 using diagnostics::url_format;
+using probe_art::make_theme;
+using probe_art::parse_number;
+using probe_art::take_word;
+using probe_art::write_printed;
 using text_art::cppchar_t;
 using text_art::style;
 
-namespace {
+namespace probe_art {
 
-constexpr const char *color_names[] = {"default", "black",   "red",  "green", "yellow",
-                                       "blue",    "magenta", "cyan", "white"};
-
-template <typename Int> std::optional<Int> parse_number(std::string_view text) {
-  Int value;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty())
-    return std::nullopt;
-  return value;
-}
-
-// Takes the text up to the next SEPARATOR (or the end) off the front of
-// REST.
-std::string_view take_word(std::string_view &rest, char separator = ' ') {
+std::string_view take_word(std::string_view &rest, char separator) {
   const size_t end = rest.find(separator);
   const std::string_view word = rest.substr(0, end);
   rest = end == rest.npos ? std::string_view() : rest.substr(end + 1);
   return word;
 }
+
+std::unique_ptr<text_art::theme> make_theme(std::string_view name) {
+  if (name == "ascii")
+    return std::make_unique<text_art::ascii_box_theme>();
+  if (name == "unicode")
+    return std::make_unique<text_art::unicode_box_theme>();
+  if (name == "emoji")
+    return std::make_unique<text_art::emoji_box_theme>();
+  return nullptr;
+}
+
+int run_script(const char *path, const std::function<bool(std::string_view line)> &run) {
+  std::ifstream script(path, std::ios::binary);
+  if (!script) {
+    fprintf(stderr, "wox-probe: cannot read %s\n", path);
+    return 2;
+  }
+  std::string line;
+  for (int number = 1; std::getline(script, line); number++) {
+    if (line.empty())
+      continue;
+    if (!run(line)) {
+      fprintf(stderr, "wox-probe: %s:%d: bad line\n", path, number);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+void write_printed(text_printer *pp) {
+  obstack *ob = pp->m_buffer->m_obstack;
+  fwrite(obstack_current_base(ob), 1, obstack_current_size(ob), stdout);
+}
+
+} // namespace probe_art
+
+namespace {
+
+constexpr const char *color_names[] = {"default", "black",   "red",  "green", "yellow",
+                                       "blue",    "magenta", "cyan", "white"};
 
 // [bright-]NAME, an index 0-255, or R/G/B.
 std::optional<style::color> parse_color(std::string_view text) {
@@ -172,21 +204,6 @@ struct printer_options {
     return pp;
   }
 };
-
-void write_printed(text_printer *pp) {
-  obstack *ob = pp->m_buffer->m_obstack;
-  fwrite(obstack_current_base(ob), 1, obstack_current_size(ob), stdout);
-}
-
-std::unique_ptr<text_art::theme> make_theme(std::string_view name) {
-  if (name == "ascii")
-    return std::make_unique<text_art::ascii_box_theme>();
-  if (name == "unicode")
-    return std::make_unique<text_art::unicode_box_theme>();
-  if (name == "emoji")
-    return std::make_unique<text_art::emoji_box_theme>();
-  return nullptr;
-}
 
 // DIRS as letters from "udlr", or "-" for none.
 std::optional<text_art::directions> parse_directions(std::string_view text) {
@@ -339,23 +356,12 @@ int art_canvas(std::span<char *const> args) {
   const auto w = parse_number<int>(args[i]), h = parse_number<int>(args[i + 1]);
   if (!w || !h || *w < 0 || *h < 0)
     return probe::usage_error("art-canvas");
-  std::ifstream script(args[i + 2], std::ios::binary);
-  if (!script) {
-    fprintf(stderr, "wox-probe: cannot read %s\n", args[i + 2]);
-    return 2;
-  }
-
   text_art::style_table table;
   text_art::canvas canvas({*w, *h}, table);
-  std::string line;
-  for (int number = 1; std::getline(script, line); number++) {
-    if (line.empty())
-      continue;
-    if (!run_canvas_line(line, canvas, table, *theme)) {
-      fprintf(stderr, "wox-probe: %s:%d: bad line\n", args[i + 2], number);
-      return 2;
-    }
-  }
+  if (const int status = probe_art::run_script(args[i + 2], [&](std::string_view line) {
+        return run_canvas_line(line, canvas, table, *theme);
+      }))
+    return status;
   const std::unique_ptr<text_printer> pp = options.make_printer();
   canvas.print_to_printer(pp.get(), prefix ? prefix->c_str() : nullptr);
   write_printed(pp.get());

@@ -212,3 +212,111 @@ TEST(ArtProbe, Theme) {
   EXPECT_EQ(run_probe(dir, {"art-theme", "round"}).status, 2);
   EXPECT_EQ(run_probe(dir, {"art-theme"}).status, 2);
 }
+
+TEST(ArtProbe, Table) {
+  scratch_directory dir;
+  const std::string tic_tac_toe = dir.write("tic-tac-toe", "cell 0 0 X\ncell 1 0\ncell 2 0 \n"
+                                                           "cell 0 1 O\ncell 1 1 O\ncell 2 1\n"
+                                                           "cell 0 2 X\ncell 1 2\ncell 2 2 O\n");
+  // A span over a covered cell is dropped; "row" grows a 0-row table.
+  // "green" widens the last column by its excess of 1; then "kept" shares
+  // its excess of 3 as 1 per column plus the remainder on the last.
+  const std::string grown = dir.write("grown", "row\nspan 0 0 3 1 right top \\e[32mgreen\n"
+                                               "row\nmaybe 1 0 2 2 dropped\nmaybe 0 1 2 1 kept\n"
+                                               "cell 2 1 \\xf0\\x9f\\x99\\x82\n");
+  expect_outputs(
+      {
+          {{"art-table", "3", "3", tic_tac_toe},
+           "+-+-+-+\n|X| | |\n+-+-+-+\n|O|O| |\n+-+-+-+\n|X| |O|\n+-+-+-+\n"},
+          {{"art-table", "--theme=unicode", "3", "3", tic_tac_toe},
+           "┌─┬─┬─┐\n│X│ │ │\n├─┼─┼─┤\n│O│O│ │\n├─┼─┼─┤\n│X│ │O│\n└─┴─┴─┘\n"},
+          {{"art-table", "3", "0", grown},
+           "+--------+\n|   green|\n+----+---+\n|kept|\xF0\x9F\x99\x82 |\n+----+---+\n"},
+          {{"art-table", "--theme=emoji", "--color", "3", "0", grown},
+           "┌────────┐\n│   \33[32m\33[Kgreen\33[m\33[K│\n├────┬───┤\n│kept│\xF0\x9F\x99\x82 │\n"
+           "└────┴───┘\n"},
+          {{"art-table", "2", "0", dir.write("none", "")}, "\n"},
+      },
+      dir);
+
+  const std::string bad = dir.write("bad", "cell 0 0 a\nspan 0 0 1 1 middle top b\n");
+  const run_result r = run_probe(dir, {"art-table", "2", "2", bad});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "wox-probe: " + bad + ":2: bad line\n");
+  for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+           {"art-table", "2", "2"},
+           {"art-table", "--theme=round", "2", "2", tic_tac_toe},
+           {"art-table", "2", "-1", tic_tac_toe},
+           {"art-table", "2", "2", dir / "missing"},
+       })
+    EXPECT_EQ(run_probe(dir, words).status, 2) << words[1];
+  // Covering a cell twice breaks the table's contract.
+  EXPECT_EQ(
+      run_probe(dir, {"art-table", "1", "1", dir.write("twice", "cell 0 0\ncell 0 0\n")}).status,
+      4);
+}
+
+TEST(ArtProbe, Tree) {
+  scratch_directory dir;
+  const std::string tree = dir.write("tree", "Root\n  Child 0\n    Leaf 0\n\n    Leaf 1\n"
+                                             "  \\e[01mChild 1\n    Leaf 2\n      Leaf 3\n"
+                                             "  Child 2\n");
+  expect_outputs(
+      {
+          {{"art-tree", tree},
+           "Root\n+- Child 0\n|  +- Leaf 0\n|  `- Leaf 1\n+- Child 1\n|  `- Leaf 2\n"
+           "|     `- Leaf 3\n`- Child 2\n"},
+          {{"art-tree", "--theme=unicode", tree},
+           "Root\n├─ Child 0\n│  ├─ Leaf 0\n│  ╰─ Leaf 1\n├─ Child 1\n│  ╰─ Leaf 2\n"
+           "│     ╰─ Leaf 3\n╰─ Child 2\n"},
+          {{"art-tree", dir.write("empty", "")}, ""},
+      },
+      dir);
+  const struct {
+    const char *script;
+    int line;
+  } bad_trees[] = {{"  Root\n", 1}, {"Root\nSecond root\n", 2}, {"Root\n    Grandchild\n", 2}};
+  for (const auto &bad : bad_trees) {
+    const std::string script = dir.write("bad", bad.script);
+    const run_result r = run_probe(dir, {"art-tree", script});
+    EXPECT_EQ(r.status, 2) << bad.script;
+    EXPECT_EQ(r.err, "wox-probe: " + script + ":" + std::to_string(bad.line) + ": bad line\n");
+  }
+  EXPECT_EQ(run_probe(dir, {"art-tree", "--color", tree}).status, 2);
+  EXPECT_EQ(run_probe(dir, {"art-tree"}).status, 2);
+}
+
+TEST(ArtProbe, Ruler) {
+  scratch_directory dir;
+  // Given out of order; the box is the tallest label though it is not the
+  // farthest.
+  const std::string boxes = dir.write("boxes", "6 9 text 01 c\n0 4 box - ab\n");
+  const std::string styled = dir.write("styled", "0 5 text 01;33 foo\n10 15 text 01;34 bar\n");
+  expect_outputs(
+      {
+          {{"art-ruler", "--color", "above", boxes},
+           "+--+\n|ab|\n++-+   c\n |     \33[00;01m\33[K|\33[00m\33[K\n"
+           "|+~|  \33[00;01m\33[K|+|\33[00m\33[K\n"},
+          {{"art-ruler", "--theme=unicode", "below", boxes},
+           "├┬─┤  ├┬┤\n │     │\n╭┴─╮   c\n│ab│\n╰──╯\n"},
+          {{"art-ruler", "--color", "below", styled},
+           "\33[00;01;33m\33[K|~+~|\33[00m\33[K     \33[00;01;34m\33[K|~+~|\33[00m\33[K\n"
+           "  \33[00;01;33m\33[K|\33[00m\33[K         \33[00;01;34m\33[K|\33[00m\33[K\n"
+           " foo       bar\n"},
+          {{"art-ruler", "--theme=emoji", "below", dir.write("empty text", "0 3 text -\n")},
+           "├┬┤\n │\n\n"},
+          {{"art-ruler", "above", dir.write("none", "")}, ""},
+      },
+      dir);
+  const std::string bad = dir.write("bad", "0 5 text - a\n0 5 line - b\n");
+  const run_result r = run_probe(dir, {"art-ruler", "below", bad});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "wox-probe: " + bad + ":2: bad line\n");
+  for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+           {"art-ruler", "below"},
+           {"art-ruler", "sideways", boxes},
+           {"art-ruler", "--theme=round", "below", boxes},
+           {"art-ruler", "below", dir.write("no style", "0 5 text\n")},
+       })
+    EXPECT_EQ(run_probe(dir, words).status, 2) << words[1];
+}
