@@ -30,9 +30,9 @@ int execution_count;
 const char **outfiles;
 char *explicit_link_files;
 
-namespace {
-
 bool combine_inputs;
+
+namespace {
 
 bool language_set_and_real(const char *language) { return language && language[0] != '*'; }
 
@@ -237,10 +237,10 @@ void compiler_driver::maybe_run_linker(const char *argv0) const {
     strip_jobserver_makeflags();
     if (!have_c) {
       const char *linker = static_spec_text(builtin_specs::spec_linker);
-      if (linker && !std::strcmp(linker, "amass2") && !find_a_program("amass2"))
+      if (linker && !std::strcmp(linker, "amass2") && !locate_program("amass2"))
         set_static_spec(builtin_specs::spec_linker, "ld", false);
       if (!switch_given("fno-use-linker-plugin")) {
-        char *plugin = find_a_program("libipo_plugin.so");
+        char *plugin = locate_program("libipo_plugin.so");
         if (!plugin)
           fatal_error(0, "%<-fuse-linker-plugin%>, but %s not found", "libipo_plugin.so");
         set_static_spec(builtin_specs::spec_linker_plugin_file, plugin, true);
