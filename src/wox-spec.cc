@@ -506,7 +506,7 @@ void finish_current_arg() {
   text.clear();
   append_command_arg(word, spec_word.delete_this_word != 0, spec_word.output_file);
   if (spec_word.output_file && outfiles)
-    outfiles[current_input_index] = word;
+    outfiles[current_input_index] = strdup_or_die(word);
   spec_word.going = false;
 }
 
