@@ -181,9 +181,9 @@ void set_output_file(const char *name) {
 }
 
 bool driver_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *,
-                          diagnostics::context *dc, void (*)()) {
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *, diagnostics::context *dc,
+                          void (*)()) {
   wox_assert(opts == &global_options && opts_set == &global_options_set);
   wox_assert(lang_mask == OPTION_DRIVER && kind == diagnostics::kind::unspecified);
   wox_assert(loc == 0 && dc == global_context);
@@ -249,7 +249,9 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     break;
   case OPT_Wl_:
     for_each_comma_piece(arg, [](const char *text, size_t length) {
-      append_input_file(strndup_or_die(text, length));
+      // On the options obstack, like every other text of the command line.
+      append_input_file(
+          static_cast<const char *>(obstack_copy_terminated(&opts_obstack, text, length)));
     });
     if (!std::strcmp(arg, "-z,lazy") || !std::strcmp(arg, "-z,norelro"))
       avoid_linker_hardening = true;
@@ -469,6 +471,6 @@ void on_wrong_language_option(const decoded_option *decoded, unsigned) {
     error("unrecognized command-line option %qs", decoded->command_line_text);
     return;
   }
-  append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1,
-                false, true);
+  append_switch(decoded->canonical[0], decoded->canonical_count - 1, decoded->canonical + 1, false,
+                true);
 }

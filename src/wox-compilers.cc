@@ -40,8 +40,7 @@ compiler_entry *find_language_row(const char *name, const char *language) {
     // standard input does not have.
     if (name && name[0] == '-' && name[1] == '\0' && !have_E &&
         (!std::strcmp(suffix, "@c-header") || !std::strcmp(suffix, "@c++-header")))
-      fatal_error(0,
-                  "cannot use %<-%> as input filename for a precompiled header");
+      fatal_error(0, "cannot use %<-%> as input filename for a precompiled header");
     return &compilers[i];
   }
   error("language %s not recognized", language);
@@ -59,10 +58,10 @@ compiler_entry *find_compiler_for_input(const char *name, size_t length, const c
   for (int i = n_compilers - 1; i >= 0; i--) {
     const char *suffix = compilers[i].suffix;
     size_t suffix_length = std::strlen(suffix);
-    bool match = standard_input ? std::strcmp(suffix, "-") == 0
-                                : suffix_length < length &&
-                                      std::memcmp(name + length - suffix_length, suffix,
-                                                  suffix_length) == 0;
+    bool match = standard_input
+                     ? std::strcmp(suffix, "-") == 0
+                     : suffix_length < length &&
+                           std::memcmp(name + length - suffix_length, suffix, suffix_length) == 0;
     if (!match)
       continue;
     const char *spec = compilers[i].spec;

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 struct compiler_entry {
-  const char *suffix; // ".c", "-", or "@" and a language
-  const char *spec;   // a spec, "@LANG" to use that row, or "#NAME" for no compiler
+  const char *suffix;   // ".c", "-", or "@" and a language
+  const char *spec;     // a spec, "@LANG" to use that row, or "#NAME" for no compiler
   const char *cpp_spec; // replaces the cpp spec for this row's inputs, or null
   int combinable;
   int needs_preprocessing;

@@ -35,7 +35,8 @@ const char *base_name(const char *name) {
 
 bool ends_with(const char *text, size_t length, const char *ending) {
   size_t ending_length = std::strlen(ending);
-  return ending_length <= length && !std::memcmp(text + length - ending_length, ending, ending_length);
+  return ending_length <= length &&
+         !std::memcmp(text + length - ending_length, ending, ending_length);
 }
 
 // The length of BASE without its last suffix; a '.' that starts the name
@@ -94,8 +95,8 @@ void choose_dump_directory(bool dumpdir_given) {
       replace(&dumpdir, nullptr);
     } else {
       const char *slash = std::strrchr(output_file, '/');
-      replace(&dumpdir, slash ? strndup_or_die(output_file, size_t(slash - output_file) + 1)
-                              : nullptr);
+      replace(&dumpdir,
+              slash ? strndup_or_die(output_file, size_t(slash - output_file) + 1) : nullptr);
     }
   } else if (save_temps_overrides_dumpdir) {
     replace(&dumpdir, nullptr);
@@ -112,9 +113,13 @@ void set_dumpdir(const char *text) {
   save_temps_overrides_dumpdir = false;
 }
 
-void set_dumpbase(const char *text) { replace(&dumpbase, strdup_or_die(text)); }
+void set_dumpbase(const char *text) {
+  replace(&dumpbase, strdup_or_die(text));
+}
 
-void set_dumpbase_ext(const char *text) { replace(&dumpbase_ext, strdup_or_die(text)); }
+void set_dumpbase_ext(const char *text) {
+  replace(&dumpbase_ext, strdup_or_die(text));
+}
 
 bool set_save_temps(const char *text) {
   if (!text) {
@@ -140,7 +145,8 @@ void choose_dump_names() {
     replace(&dumpdir, nullptr);
   if (dumpbase_ext && dumpbase && *dumpbase) {
     size_t base_length = std::strlen(dumpbase);
-    if (!(std::strlen(dumpbase_ext) < base_length && ends_with(dumpbase, base_length, dumpbase_ext)))
+    if (!(std::strlen(dumpbase_ext) < base_length &&
+          ends_with(dumpbase, base_length, dumpbase_ext)))
       replace(&dumpbase_ext, nullptr);
   }
 

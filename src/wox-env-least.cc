@@ -15,9 +15,13 @@ void env_manager::init(bool can_restore, bool debug) {
   m_debug = debug;
 }
 
-const char *env_manager::get(const char *name) { return std::getenv(name); }
+const char *env_manager::get(const char *name) {
+  return std::getenv(name);
+}
 
-void env_manager::xput(const char *string) { putenv(const_cast<char *>(string)); }
+void env_manager::xput(const char *string) {
+  putenv(const_cast<char *>(string));
+}
 
 void export_driver_path(const char *argv0) {
   env.xput(asprintf_or_die("AMASS_WOX=%s", argv0));

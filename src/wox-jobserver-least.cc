@@ -33,7 +33,8 @@ jobserver_client::jobserver_client() {
     active = true;
     return;
   }
-  error_message = "jobserver is not available: cannot access %<--jobserver-auth=%> file descriptors";
+  error_message =
+      "jobserver is not available: cannot access %<--jobserver-auth=%> file descriptors";
   if (read_fd < 0 && write_fd < 0)
     return;
   // MAKEFLAGS without the word that names the jobserver.

@@ -3,7 +3,11 @@
 #include "wox-print.h"
 
 void build_multilib_option_strings() {}
-bool handle_print_requests() { return false; }
+bool handle_print_requests() {
+  return false;
+}
 void forget_compare_debug_dumps() {}
-const char *compare_debug_dump_name(int) { return nullptr; }
+const char *compare_debug_dump_name(int) {
+  return nullptr;
+}
 void swap_compare_debug_switches() {}

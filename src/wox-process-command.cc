@@ -10,29 +10,28 @@
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-prefix.h"
+#include "wox-spec.h"
 #include "wox-specs.h"
 #include "wox.h"
 
 #include <cstring>
-
-bool driver_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *handlers,
-                          diagnostics::context *dc, void (*hook)());
-bool on_unknown_option(const decoded_option *decoded);
-void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
+#include <vector>
 
 namespace {
 
 const char tool_version[] = "17.0.0";
 
-option_handlers driver_handlers() {
+} // namespace
+
+option_handlers driver_option_handlers() {
   option_handlers handlers = {on_unknown_option, on_wrong_language_option, nullptr, 3, {}};
   handlers.handlers[0] = {driver_handle_option, OPTION_DRIVER};
   handlers.handlers[1] = {common_handle_option, OPTION_COMMON};
   handlers.handlers[2] = {target_handle_option, OPTION_TARGET};
   return handlers;
 }
+
+namespace {
 
 bool any_option_is(unsigned count, const decoded_option *decoded,
                    std::initializer_list<size_t> codes) {
@@ -52,8 +51,7 @@ void choose_exec_prefixes(const decoded_option *decoded, unsigned count) {
   const char *argv0 = decoded[0].argument;
   if (exec_prefix) {
     char *program = asprintf_or_die("%swox", exec_prefix);
-    if (char *relocated =
-            relocate(program, WOX_STANDARD_EXEC_PREFIX, WOX_STANDARD_LIBEXEC_PREFIX))
+    if (char *relocated = relocate(program, WOX_STANDARD_EXEC_PREFIX, WOX_STANDARD_LIBEXEC_PREFIX))
       libexec_prefix = relocated;
     std::free(program);
     return;
@@ -106,7 +104,7 @@ void add_environment_prefixes() {
 }
 
 void read_options(unsigned count, decoded_option *decoded) {
-  option_handlers handlers = driver_handlers();
+  option_handlers handlers = driver_option_handlers();
   for (unsigned i = 1; i < count; i++) {
     if (decoded[i].code == SPECIAL_INPUT_FILE)
       append_input(decoded[i].argument, spec_language, decoded[i].mask & OPTION_DRIVER);
@@ -146,8 +144,7 @@ void read_compare_debug_environment() {
 
 void add_installation_prefixes() {
   if (!exec_prefix) {
-    add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "WOX", prefix_priority::last, 1,
-               false);
+    add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "WOX", prefix_priority::last, 1, false);
     add_prefix(&exec_prefixes, WOX_STANDARD_LIBEXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 2,
                false);
     add_prefix(&exec_prefixes, WOX_STANDARD_EXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 2,
@@ -155,11 +152,11 @@ void add_installation_prefixes() {
     add_prefix(&startfile_prefixes, WOX_STANDARD_EXEC_PREFIX, "OBJTOOLS", prefix_priority::last, 1,
                false);
   }
-  char *tool_dir =
-      asprintf_or_die("%s%s/%s/../../../../../%s/", exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
-                      WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
-  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS",
-             prefix_priority::last, 0, false);
+  char *tool_dir = asprintf_or_die("%s%s/%s/../../../../../%s/",
+                                   exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
+                                   WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
+  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS", prefix_priority::last,
+             0, false);
   add_prefix(&startfile_prefixes, asprintf_or_die("%slib/", tool_dir), "OBJTOOLS",
              prefix_priority::last, 0, true);
   std::free(tool_dir);
@@ -193,7 +190,7 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
         append_input_file(word);
     } else {
       warning(0, "linker hardening options not enabled by %<-fhardened%> because other link "
-                  "options were specified on the command line");
+                 "options were specified on the command line");
     }
   }
   if (global_options.debug_toggle)
@@ -213,8 +210,8 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
     warning(0, "%<-x %s%> after last input file has no effect", spec_language);
 
   if (compare_debug == 2 || compare_debug == 3) {
-    append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr,
-                  false, true);
+    append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr, false,
+                  true);
     compare_debug = 1;
   }
   if (n_infiles == 0 && (print_help_list || print_version || print_subprocess_help))
@@ -223,4 +220,50 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
       (verbose_flag && decoded_count == 2) ||
       decoded_count == 1u + unsigned(print_version) + unsigned(print_help_list);
   terminate_switches_and_inputs();
+}
+
+void apply_self_spec_words(const char *const *words, unsigned count) {
+  std::vector<const char *> argv = {""};
+  argv.insert(argv.end(), words, words + count);
+  argv.push_back(nullptr);
+  decoded_option *decoded;
+  unsigned decoded_count;
+  decode_argv_options(unsigned(argv.size() - 1), argv.data(), OPTION_DRIVER, &decoded,
+                      &decoded_count);
+  option_handlers handlers = driver_option_handlers();
+  for (unsigned i = 1; i < decoded_count; i++) {
+    decoded_option &option = decoded[i];
+    switch (option.code) {
+    case SPECIAL_INPUT_FILE:
+      if (!std::strcmp(option.argument, "-"))
+        fatal_error(0, "spec-generated switch is just %<-%>");
+      fatal_error(0, "switch %qs does not start with %<-%>", option.argument);
+    // Handled once already, when the command line was read.
+    case OPT_fcompare_debug_second:
+    case OPT_fcompare_debug:
+    case OPT_fcompare_debug_:
+    case OPT_o:
+      append_switch(option.canonical[0], option.canonical_count - 1, option.canonical + 1, false,
+                    true);
+      break;
+    default:
+      read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
+                          &handlers, global_context);
+    }
+  }
+  std::free(decoded);
+  terminate_switches_and_inputs();
+}
+
+void apply_self_specs(const char *spec) {
+  const char **words;
+  unsigned count;
+  if (evaluate_self_spec(spec, &words, &count) < 0)
+    return;
+  for (int i = 0; i < n_switches; i++)
+    if (switches[i].live_flags & SWITCH_SUPPRESSED)
+      switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
+  if (count)
+    apply_self_spec_words(words, count);
+  std::free(words);
 }

@@ -589,6 +589,17 @@ int evaluate_and_execute_spec(const char *spec) {
   return 0;
 }
 
+int evaluate_self_spec(const char *spec, const char ***words, unsigned *count) {
+  int value = evaluate_spec(spec, nullptr);
+  *count = unsigned(spec_argument_vector.size());
+  auto *copy = static_cast<const char **>(malloc_or_die((uint64_t(*count) + 1) * sizeof(char *)));
+  for (unsigned i = 0; i < *count; i++)
+    copy[i] = strdup_or_die(spec_argument_vector[i]);
+  copy[*count] = nullptr;
+  *words = copy;
+  return value;
+}
+
 void init_spec_evaluation() {
   spec_argument_vector.reserve(10);
   spec_response_vector.reserve(10);

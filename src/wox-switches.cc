@@ -3,6 +3,7 @@
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "portability/alloc-or-die.h"
+#include "portability/char-classes.h"
 #include "wox-option-proposer.h"
 #include "wox.h"
 
@@ -74,9 +75,8 @@ struct switch_index {
         last_optimization = i;
       by_name[size_t(i)] = i;
     }
-    std::sort(by_name.begin(), by_name.end(), [](int a, int b) {
-      return std::strcmp(switches[a].name, switches[b].name) < 0;
-    });
+    std::sort(by_name.begin(), by_name.end(),
+              [](int a, int b) { return std::strcmp(switches[a].name, switches[b].name) < 0; });
   }
 
   bool later_named(int index, std::string_view name) const {
@@ -94,7 +94,7 @@ bool cancelled_by_later_switch(int i) {
   index_of_switches.refresh();
   if (name[0] == 'O')
     return index_of_switches.last_optimization > i;
-  if (!std::strchr("Wfgm", name[0]) || !name[0])
+  if (!name[0] || !std::strchr("Wfgm", name[0]))
     return false;
   std::string other;
   if (!std::strncmp(name + 1, "no-", 3))
@@ -104,9 +104,9 @@ bool cancelled_by_later_switch(int i) {
   return index_of_switches.later_named(i, other);
 }
 
+// Letters, digits and "_-+=,.@"; never the terminating NUL.
 bool atom_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::strchr("_-+=,.@", c) != nullptr;
+  return is_alnum_char((unsigned char)c) || (c && std::strchr("_-+=,.@", c) != nullptr);
 }
 
 const char *skip_blanks(const char *p) {
@@ -170,7 +170,9 @@ void append_input(const char *name, const char *language, bool artificial) {
   infiles[n_infiles++] = {name, language, nullptr, false, false, artificial};
 }
 
-void append_input_file(const char *name) { append_input(name, "*", false); }
+void append_input_file(const char *name) {
+  append_input(name, "*", false);
+}
 
 void terminate_switches_and_inputs() {
   make_room(switches, n_switches, n_switches_alloc);
@@ -274,6 +276,22 @@ const char *mark_switches_named_in_spec(const char *p, bool user_spec, bool brac
   }
 }
 
+void mark_switches_in_spec_text(const char *p, bool user_spec) {
+  while (*p) {
+    if (p[0] != '%' || !p[1]) {
+      p++;
+    } else if (p[1] == '{') {
+      p = mark_switches_named_in_spec(p + 2, user_spec, true);
+    } else if (p[1] == '<') {
+      p = mark_switches_named_in_spec(p + 2, user_spec, false);
+    } else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{') {
+      p = mark_switches_named_in_spec(p + 3, user_spec, true);
+    } else {
+      p += 2;
+    }
+  }
+}
+
 void report_unrecognized_options() {
   for (int i = 0; i < n_switches; i++) {
     if (switches[i].validated)
@@ -292,6 +310,10 @@ bool errors_seen() {
          global_context->diagnostic_count(diagnostics::kind::sorry);
 }
 
-void add_to_error_count(int n) { global_context->m_diagnostic_counters[diagnostics::kind::error] += n; }
+void add_to_error_count(int n) {
+  global_context->m_diagnostic_counters[diagnostics::kind::error] += n;
+}
 
-void set_error_count(int n) { global_context->m_diagnostic_counters[diagnostics::kind::error] = n; }
+void set_error_count(int n) {
+  global_context->m_diagnostic_counters[diagnostics::kind::error] = n;
+}

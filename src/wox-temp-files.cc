@@ -71,7 +71,9 @@ void delete_failure_queue() {
     delete_if_regular_file(node->name);
 }
 
-void clear_failure_queue() { free_list(&failure_delete_list); }
+void clear_failure_queue() {
+  free_list(&failure_delete_list);
+}
 
 void remove_temp_files() {
   for (temp_file_node *node = always_delete_list; node; node = node->next)

@@ -34,10 +34,18 @@ bool combine_inputs;
 
 namespace {
 
-bool language_set_and_real(const char *language) { return language && language[0] != '*'; }
+// The argument vector after @file expansion; the decoded options point into
+// it for the whole run.
+char **expanded_argv;
+
+bool language_set_and_real(const char *language) {
+  return language && language[0] != '*';
+}
 
 // The extra output slots of the language driver follow the inputs.
-int output_slot_count() { return n_infiles + active_language_driver->extra_output_slots; }
+int output_slot_count() {
+  return n_infiles + active_language_driver->extra_output_slots;
+}
 
 // The second compilation of -fcompare-debug and the comparison of the two
 // dumps; true when either failed.
@@ -135,6 +143,8 @@ void compiler_driver::expand_response_files(int *argc, char ***argv) const {
   char **before = *argv;
   expand_argument_files(argc, argv);
   had_response_files = *argv != before;
+  if (had_response_files)
+    expanded_argv = *argv;
 }
 
 void compiler_driver::decode_command_line(int argc, const char **argv) {
@@ -161,8 +171,8 @@ bool compiler_driver::check_input_files() {
     fatal_error(0, "no input files");
   if (errors_seen())
     return true;
-  outfiles = static_cast<const char **>(calloc_or_die(uint64_t(output_slot_count()) + 1,
-                                                      sizeof(const char *)));
+  outfiles = static_cast<const char **>(
+      calloc_or_die(uint64_t(output_slot_count()) + 1, sizeof(const char *)));
   explicit_link_files = static_cast<char *>(calloc_or_die(uint64_t(n_infiles) + 1, 1));
   combine_inputs = have_o || flag_wpa_mode;
   int with_compiler = 0;
@@ -329,6 +339,12 @@ void reset_driver_state() {
   signal_count = execution_count = 0;
   greatest_status = 1;
   pass_exit_codes = false;
+  compare_debug = 0;
+  compare_debug_opt = nullptr;
+  compare_debug_second = false;
+  avoid_linker_hardening = static_link = pipes_requested = false;
+  std::free(offload_targets);
+  offload_targets = nullptr;
   current_compiler = nullptr;
   global_context->m_diagnostic_counters.reset();
 }

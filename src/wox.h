@@ -3,13 +3,13 @@
 // Everything is built once per run and kept until exit.
 #pragma once
 
+#include "opts-common.h"
 #include "vec.h"
 
 #include <cstddef>
 #include <cstdio>
 
 struct compiler_entry;
-struct decoded_option;
 
 // Bits of driver_switch::live_flags.
 inline constexpr unsigned SWITCH_LIVE = 0x1;
@@ -144,6 +144,8 @@ void append_linker_option(const char *text, size_t length);
 
 bool switch_is_live(int index, size_t prefix_length);
 const char *mark_switches_named_in_spec(const char *position, bool user_spec, bool braced);
+// Marks the switches named after every "%{", "%<", "%W{" and "%@{" of TEXT.
+void mark_switches_in_spec_text(const char *text, bool user_spec);
 // Whether a live switch of exactly this name exists.
 bool switch_given(const char *name);
 void report_unrecognized_options();
@@ -154,3 +156,18 @@ void add_to_error_count(int n);
 void set_error_count(int n);
 
 void process_command(unsigned *decoded_count, decoded_option **decoded);
+// The driver's handler of options of the driver class, and the callbacks
+// for the options that nobody handles.
+bool driver_handle_option(option_values *opts, option_values *opts_set,
+                          const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
+                          location_t loc, const option_handlers *handlers, diagnostics::context *dc,
+                          void (*target_option_override_hook)());
+bool on_unknown_option(const decoded_option *decoded);
+void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
+// The handler list through which the driver reads its options.
+option_handlers driver_option_handlers();
+// Adds the switches a self spec produces.
+void apply_self_specs(const char *spec);
+// Decodes WORDS (COUNT of them, after an empty program name) as further
+// command-line options.
+void apply_self_spec_words(const char *const *words, unsigned count);

@@ -264,6 +264,8 @@ void lang_specific_driver(decoded_option **in_options, unsigned *in_count, int *
   *in_count = out.count;
 }
 
-int lang_pre_link() { return 0; }
+int lang_pre_link() {
+  return 0;
+}
 
 } // namespace cplus

@@ -21,6 +21,20 @@ std::vector<char *> c_vector(const std::vector<std::string> &strings) {
   return result;
 }
 
+// Waits for CHILD and records how it ended; false when it could not run.
+bool wait_for(pid_t child, const program_run &run, program_result &result) {
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "could not run " << run.executable;
+    return false;
+  }
+  if (WIFEXITED(status))
+    result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    result.term_signal = WTERMSIG(status);
+  return true;
+}
+
 // Reads both pipes to their ends, so that neither fills while the other
 // is waited on.
 void drain(int out_fd, int err_fd, std::string &out, std::string &err) {
@@ -69,15 +83,7 @@ program_result run_piped(const program_run &run) {
   close(out_pipe[1]);
   close(err_pipe[1]);
   drain(out_pipe[0], err_pipe[0], result.standard_output, result.standard_error);
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) {
-    ADD_FAILURE() << "could not run " << run.executable;
-    return result;
-  }
-  if (WIFEXITED(status))
-    result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status))
-    result.term_signal = WTERMSIG(status);
+  wait_for(child, run, result);
   return result;
 }
 
@@ -108,13 +114,8 @@ program_result run_program(const program_run &run) {
     _exit(127);
   }
   program_result result{-1, "", "", 0};
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) {
-    ADD_FAILURE() << "could not run " << run.executable;
+  if (!wait_for(child, run, result))
     return result;
-  }
-  if (WIFEXITED(status))
-    result.exit_status = WEXITSTATUS(status);
   result.standard_error = read_file(error_file);
   unlink(error_file.c_str());
   return result;

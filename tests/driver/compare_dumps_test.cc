@@ -17,7 +17,8 @@ struct dumps_case {
 const dumps_case cases[] = {
     {"Equal", "abc\n", "abc\n", true, ""},
     {"BothEmpty", "", "", true, ""},
-    {"SameLengthDifferent", "abc\n", "abd\n", false, "z++: error: in.c: '-fcompare-debug' failure\n"},
+    {"SameLengthDifferent", "abc\n", "abd\n", false,
+     "z++: error: in.c: '-fcompare-debug' failure\n"},
     {"DifferentLength", "abc\n", "abcd\n", false,
      "z++: error: in.c: '-fcompare-debug' failure (length)\n"},
     {"FirstMissing", nullptr, "x", false,
@@ -26,7 +27,8 @@ const dumps_case cases[] = {
      "z++: error: in.c: could not determine length of compare-debug file $2\n"},
 };
 
-class CompareDumpsTest : public driver_state_test, public testing::WithParamInterface<dumps_case> {};
+class CompareDumpsTest : public driver_state_test,
+                         public testing::WithParamInterface<dumps_case> {};
 
 std::string substitute(std::string text, const std::string &a, const std::string &b) {
   for (size_t at; (at = text.find("$1")) != std::string::npos;)

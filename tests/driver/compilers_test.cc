@@ -37,7 +37,11 @@ const lookup_case cases[] = {
     {"LinkerWord", {"a.c", "*"}, 0, "none\n", ""},
     {"LanguageGiven", {"x.h", "c-header"}, 0, "row 43 @c-header\n", ""},
     {"LanguageOverridesSuffix", {"a.c", "c++"}, 0, "row 75 @c++\n", ""},
-    {"UnknownLanguage", {"a.c", "foo"}, 1, "none\n", "wox-probe: error: language foo not recognized\n"},
+    {"UnknownLanguage",
+     {"a.c", "foo"},
+     1,
+     "none\n",
+     "wox-probe: error: language foo not recognized\n"},
     {"HeaderFromStandardInput", {"-", "c-header"}, 1, "", no_pch},
     {"CxxHeaderFromStandardInput", {"-", "c++-header"}, 1, "", no_pch},
 };

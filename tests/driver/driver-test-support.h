@@ -6,6 +6,7 @@
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
 #include "options.h"
+#include "opts.h"
 #include "wox-driver.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ protected:
     if (!global_context->get_reference_printer()) {
       progname = "z++";
       global_context->initialize(OPTION_COUNT);
+      init_option_obstack();
+      init_options_struct(&global_options, &global_options_set);
     }
     reset_driver_state();
   }

@@ -24,7 +24,8 @@ TEST(Specgen, CountsAndLanguageRowsAreChecked) {
                               "wox-specgen: 0 asm_cpu_spec texts, expected 1\n"
                               "wox-specgen: 0 link command texts, expected 1\n"
                               "wox-specgen: 2 compilers rows, expected 106\n" +
-                                  file + ":3: row '.x' sends its inputs to the missing row '@nope'\n");
+                                  file +
+                                  ":3: row '.x' sends its inputs to the missing row '@nope'\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "out.h"));
 }
 

@@ -38,9 +38,7 @@ public:
   }
 
   // Whether the scratch TMPDIR is still empty: nothing left behind.
-  bool temporary_directory_empty() const {
-    return std::filesystem::is_empty(dir_.path() / "tmp");
-  }
+  bool temporary_directory_empty() const { return std::filesystem::is_empty(dir_.path() / "tmp"); }
 
 private:
   scratch_dir dir_;

@@ -27,70 +27,153 @@ const std::string no_link = ": linker input file unused because linking not done
 
 const zxx_case cases[] = {
     {"NoInputs", {}, 1, "", "z++: fatal error: no input files\ncompilation terminated.\n"},
-    {"OnlyOptions", {"-O2", "-c"}, 1, "", "z++: fatal error: no input files\ncompilation terminated.\n"},
+    {"OnlyOptions",
+     {"-O2", "-c"},
+     1,
+     "",
+     "z++: fatal error: no input files\ncompilation terminated.\n"},
     {"DumpVersion", {"-dumpversion"}, 0, "17.0.0\n", ""},
     {"DumpFullVersion", {"-dumpfullversion"}, 0, "17.0.0\n", ""},
     {"DumpMachine", {"-dumpmachine"}, 0, "aarch64-portbld-freebsd14.4\n", ""},
     // The exit happens while the option is handled, before later options.
-    {"DumpVersionFirst", {"-dumpversion", "-fzzzzzzzzzzzzzzzz", "-save-temps=bad"}, 0, "17.0.0\n", ""},
-    {"BadOptionBeforeDump", {"-save-temps=bad", "-dumpversion"}, 1, "",
+    {"DumpVersionFirst",
+     {"-dumpversion", "-fzzzzzzzzzzzzzzzz", "-save-temps=bad"},
+     0,
+     "17.0.0\n",
+     ""},
+    {"BadOptionBeforeDump",
+     {"-save-temps=bad", "-dumpversion"},
+     1,
+     "",
      "z++: fatal error: '-save-temps=bad' is an unknown '-save-temps' option\n"
      "compilation terminated.\n"},
-    {"OutputWithCompileOnly", {"-c", "-o", "x.o", "a.cc", "b.cc"}, 1, "",
+    {"OutputWithCompileOnly",
+     {"-c", "-o", "x.o", "a.cc", "b.cc"},
+     1,
+     "",
      "z++: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple files\n"
      "compilation terminated.\n"},
     {"OutputWithOneInput", {"-S", "-o", "x.s", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
-    {"EmptyOutput", {"-c", "-o", "", "a.o"}, 1, "",
+    {"EmptyOutput",
+     {"-c", "-o", "", "a.o"},
+     1,
+     "",
      "z++: fatal error: output filename may not be empty\ncompilation terminated.\n"},
-    {"OutputIsInput", {"-c", "-o", "a.o", "a.o"}, 1, "",
+    {"OutputIsInput",
+     {"-c", "-o", "a.o", "a.o"},
+     1,
+     "",
      "z++: fatal error: input file 'a.o' is the same as output file\ncompilation terminated.\n"},
-    {"UnknownSaveTemps", {"-save-temps=foo", "a.o"}, 1, "",
+    {"UnknownSaveTemps",
+     {"-save-temps=foo", "a.o"},
+     1,
+     "",
      "z++: fatal error: '-save-temps=foo' is an unknown '-save-temps' option\n"
      "compilation terminated.\n"},
-    {"UnknownOption", {"-fzzzzzzzzzzzzzzzz", "-c", "a.o"}, 1, "",
+    {"UnknownOption",
+     {"-fzzzzzzzzzzzzzzzz", "-c", "a.o"},
+     1,
+     "",
      "z++: error: unrecognized command-line option '-fzzzzzzzzzzzzzzzz'\n"},
-    {"UnknownOptionWithHint", {"-Wextraa", "-c", "a.o"}, 1, "",
+    {"UnknownOptionWithHint",
+     {"-Wextraa", "-c", "a.o"},
+     1,
+     "",
      "z++: error: unrecognized command-line option '-Wextraa'; did you mean '-Wextra'?\n"},
     // Only the compilers that receive a -Wno- option judge it.
     {"UnknownNegativeWarning", {"-Wno-zzzzzz", "-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
     // Options that the specs mention are validated.
-    {"OptionsNamedInSpecs", {"-c", "-O2", "-Wall", "-g", "-o", "x.o", "a.o"}, 0, "",
+    {"OptionsNamedInSpecs",
+     {"-c", "-O2", "-Wall", "-g", "-o", "x.o", "a.o"},
+     0,
+     "",
      "z++: warning: a.o" + no_link},
-    {"MissingArgument", {"-o"}, 1, "",
+    {"MissingArgument",
+     {"-o"},
+     1,
+     "",
      "z++: error: missing filename after '-o'\nz++: fatal error: no input files\n"
      "compilation terminated.\n"},
-    {"OffloadRejected", {"-foffload=nvptx-none", "-c", "a.o"}, 1, "",
+    {"OffloadRejected",
+     {"-foffload=nvptx-none", "-c", "a.o"},
+     1,
+     "",
      "z++: error: WOX is not configured to support 'nvptx-none' as '-foffload=' argument\n"
      "z++: note: valid '-foffload=' arguments are: default disable\n"},
     {"OffloadDisabled", {"-foffload=disable", "-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
-    {"OffloadOptionsWithoutTarget", {"-foffload-options=nvptx", "-c", "a.o"}, 1, "",
+    {"OffloadOptionsWithoutTarget",
+     {"-foffload-options=nvptx", "-c", "a.o"},
+     1,
+     "",
      "z++: error: '='options missing after '-foffload-options='target\n"},
-    {"UninstalledLanguage", {"x.mm"}, 1, "",
+    {"UninstalledLanguage",
+     {"x.mm"},
+     1,
+     "",
      "z++: error: x.mm: Objective-C++ compiler not installed on this system\n"},
-    {"UninstalledLanguageBySuffix", {"-c", "p.adb", "q.go"}, 1, "",
+    {"UninstalledLanguageBySuffix",
+     {"-c", "p.adb", "q.go"},
+     1,
+     "",
      "z++: error: p.adb: Ada compiler not installed on this system\n"
      "z++: error: q.go: Go compiler not installed on this system\n"},
-    {"UnknownLanguage", {"-x", "foo", "a.c"}, 1, "",
+    {"UnknownLanguage",
+     {"-x", "foo", "a.c"},
+     1,
+     "",
      "z++: error: language foo not recognized\nz++: error: language foo not recognized\n"},
-    {"HeaderFromStandardInput", {"-x", "c-header", "-"}, 1, "",
+    {"HeaderFromStandardInput",
+     {"-x", "c-header", "-"},
+     1,
+     "",
      "z++: fatal error: cannot use '-' as input filename for a precompiled header\n"
      "compilation terminated.\n"},
+    // Nothing is installed under the scratch directory's prefix.
+    {"LinkerPluginMissing",
+     {"a.o"},
+     1,
+     "",
+     "z++: fatal error: '-fuse-linker-plugin', but libipo_plugin.so not found\n"
+     "compilation terminated.\n"},
     {"LinkerInputUnused", {"-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
-    {"LinkerInputMissing", {"-c", "a.o", "missing.o"}, 1, "",
+    {"LinkerInputMissing",
+     {"-c", "a.o", "missing.o"},
+     1,
+     "",
      "z++: warning: a.o" + no_link + "z++: warning: missing.o" + no_link +
          "z++: error: missing.o: linker input file not found: No such file or directory\n"},
     // Words for the linker itself are not reported.
-    {"LinkerWords", {"-c", "-Wl,-z,defs", "-lfoo", "-Xlinker", "-q", "a.o"}, 0, "",
+    {"LinkerWords",
+     {"-c", "-Wl,-z,defs", "-lfoo", "-Xlinker", "-q", "a.o"},
+     0,
+     "",
      "z++: warning: a.o" + no_link},
-    {"LanguageAfterLastInput", {"-c", "a.o", "-x", "c"}, 0, "",
+    {"LanguageAfterLastInput",
+     {"-c", "a.o", "-x", "c"},
+     0,
+     "",
      "z++: warning: '-x c' after last input file has no effect\nz++: warning: a.o" + no_link},
-    {"LanguageNoneAfterLastInput", {"-c", "a.o", "-x", "none"}, 0, "", "z++: warning: a.o" + no_link},
-    {"PipeWithSaveTemps", {"-c", "-pipe", "-save-temps", "a.o"}, 0, "",
+    {"LanguageNoneAfterLastInput",
+     {"-c", "a.o", "-x", "none"},
+     0,
+     "",
+     "z++: warning: a.o" + no_link},
+    {"PipeWithSaveTemps",
+     {"-c", "-pipe", "-save-temps", "a.o"},
+     0,
+     "",
      "z++: warning: '-pipe' ignored because '-save-temps' specified\nz++: warning: a.o" + no_link},
-    {"HardeningAvoided", {"-c", "-fhardened", "-Wl,-z,lazy", "a.o"}, 0, "",
+    {"HardeningAvoided",
+     {"-c", "-fhardened", "-Wl,-z,lazy", "a.o"},
+     0,
+     "",
      "z++: warning: linker hardening options not enabled by '-fhardened' because other link "
-     "options were specified on the command line\nz++: warning: a.o" + no_link},
-    {"TimeFileUnopenable", {"-time=nodir/t", "-c", "a.o"}, 1, "",
+     "options were specified on the command line\nz++: warning: a.o" +
+         no_link},
+    {"TimeFileUnopenable",
+     {"-time=nodir/t", "-c", "a.o"},
+     1,
+     "",
      "z++: fatal error: cannot open time report file 'nodir/t': No such file or directory\n"
      "compilation terminated.\n"},
     {"CompletionStopsEarly", {"--completion=-fipa-icf-f", "x.mm"}, 0, "-fipa-icf-functions\n", ""},
@@ -130,6 +213,19 @@ TEST(Zxx, DumpSpecsPrintsTheStoreAndTheLinkCommand) {
   const std::string ending = "\n%(post_link) }}}}}}\n\n";
   ASSERT_GT(out.size(), ending.size());
   EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
+}
+
+// The module sources that the language driver adds do not count as files
+// that -o with -c would name.
+TEST(Zxx, ArtificialInputsDoNotCountAgainstOutput) {
+  ste t;
+  program_result r = t.run({"--compile-std-module", "-c", "-o", "x.o", "a.cc"});
+  EXPECT_EQ(r.standard_error.find("cannot specify"), std::string::npos);
+  program_result two = t.run({"--compile-std-module", "-c", "-o", "x.o", "a.cc", "b.cc"});
+  EXPECT_EQ(two.exit_status, 1);
+  EXPECT_EQ(two.standard_error,
+            "z++: fatal error: cannot specify '-o' with '-c', '-S' or '-E' with multiple files\n"
+            "compilation terminated.\n");
 }
 
 TEST(Zxx, TruncateEmptiesTheFileOnlyWithoutErrors) {

@@ -44,8 +44,8 @@ bool check_compilers(const definitions &defs) {
     bool forward = row.spec.size() > 1 && row.spec[0] == '@' &&
                    row.spec.find_first_of(" \t\n") == std::string::npos;
     if (forward && row.spec != "@*" && !languages.count(row.spec)) {
-      report(row.where, "row '" + row.suffix + "' sends its inputs to the missing row '" +
-                            row.spec + "'");
+      report(row.where,
+             "row '" + row.suffix + "' sends its inputs to the missing row '" + row.spec + "'");
       ok = false;
     }
     if (row.uses_cpp && !have_cpp) {

@@ -1,52 +1,17 @@
 #include "emit.h"
 
-#include <cstdio>
-#include <fstream>
+#include "../common/generated-file.h"
+
 #include <sstream>
 
 namespace specgen {
 
 namespace {
 
-// Rewriting an unchanged file would rebuild everything that includes it.
-bool write_if_changed(const char *path, const std::string &text) {
-  std::ifstream old(path, std::ios::binary);
-  if (old) {
-    std::ostringstream contents;
-    contents << old.rdbuf();
-    if (contents.str() == text)
-      return true;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) {
-    std::fprintf(stderr, "%s: cannot write the file\n", path);
-    return false;
-  }
-  return true;
-}
+using gen::write_if_changed;
 
-// A C++ string literal of TEXT; octal escapes are written with three
-// digits so that a following digit cannot join them.
 std::string literal(const std::string &text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-    case '\\': out += "\\\\"; break;
-    case '"': out += "\\\""; break;
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    default:
-      if (c < 0x20 || c >= 0x7f) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\%03o", c);
-        out += buf;
-      } else {
-        out += char(c);
-      }
-    }
-  }
-  return out + "\"";
+  return gen::c_string_literal(text);
 }
 
 const std::string *cpp_text(const definitions &defs) {

@@ -1,0 +1,1 @@
+wox_benchmark(demangle-parse LIBS wox_portability)

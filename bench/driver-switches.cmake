@@ -1,0 +1,1 @@
+wox_benchmark(driver-switches LIBS wox_driver)

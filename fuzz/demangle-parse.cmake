@@ -1,0 +1,1 @@
+wox_fuzz_target(demangle-parse LIBS wox_portability)

@@ -1,0 +1,1 @@
+wox_fuzz_target(spec-marking LIBS wox_driver)
