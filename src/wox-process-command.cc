@@ -94,12 +94,14 @@ void add_environment_prefixes() {
   for_each_path_element(env.get("COMPILER_PATH"), [](char *directory) {
     add_prefix(&exec_prefixes, directory, nullptr, prefix_priority::last, 0, false);
     add_prefix(&include_prefixes, directory, nullptr, prefix_priority::last, 0, false);
+    std::free(directory);
   });
   const char *cross = static_spec_text(builtin_specs::spec_cross_compile);
   if (cross && cross[0] == '0')
     for (const char *name : {"LIBRARY_PATH", "LPATH"})
       for_each_path_element(env.get(name), [](char *directory) {
         add_prefix(&startfile_prefixes, directory, nullptr, prefix_priority::last, 0, true);
+        std::free(directory);
       });
 }
 
@@ -155,10 +157,12 @@ void add_installation_prefixes() {
   char *tool_dir = asprintf_or_die("%s%s/%s/../../../../../%s/",
                                    exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
                                    WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
-  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS", prefix_priority::last,
-             0, false);
-  add_prefix(&startfile_prefixes, asprintf_or_die("%slib/", tool_dir), "OBJTOOLS",
-             prefix_priority::last, 0, true);
+  char *bin = asprintf_or_die("%sbin/", tool_dir);
+  char *lib = asprintf_or_die("%slib/", tool_dir);
+  add_prefix(&exec_prefixes, bin, "OBJTOOLS", prefix_priority::last, 0, false);
+  add_prefix(&startfile_prefixes, lib, "OBJTOOLS", prefix_priority::last, 0, true);
+  std::free(bin);
+  std::free(lib);
   std::free(tool_dir);
 }
 

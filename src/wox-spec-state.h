@@ -15,9 +15,9 @@ struct spec_word_state {
   bool linker_script = false;
 };
 
-extern spec_word_state spec_word;
+extern spec_word_state &spec_word;
 extern const char *spec_suffix_subst;
-extern std::vector<char *> spec_response_vector;
+extern std::vector<char *> &spec_response_vector;
 extern bool spec_response_open;
 
 // Appends TEXT (LENGTH characters) to the current word.

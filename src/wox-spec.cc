@@ -1,6 +1,7 @@
 // The spec interpreter's main loop: characters, words, commands and the
 // escape table.
 #include "diagnostic-core.h"
+#include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "wox-compilers.h"
 #include "wox-dump-names.h"
@@ -15,12 +16,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <unistd.h>
 
-std::vector<char *> spec_argument_vector;
-std::vector<char *> spec_response_vector;
+// Never destroyed, so that the words they hold stay reachable until exit.
+std::vector<char *> &spec_argument_vector = *new std::vector<char *>;
+std::vector<char *> &spec_response_vector = *new std::vector<char *>;
 bool spec_response_open;
-spec_word_state spec_word;
+spec_word_state &spec_word = *new spec_word_state;
 const char *spec_suffix_subst;
 int spec_function_depth;
 const char *spec_in_progress = "";
@@ -191,11 +194,9 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     const char *start = p;
     while (*p && !is_blank(*p) && *p != '%')
       p++;
-    char *subst = static_cast<char *>(malloc_or_die(uint64_t(p - start) + 2));
-    subst[0] = '.';
-    std::memcpy(subst + 1, start, size_t(p - start));
-    subst[p - start + 1] = '\0';
-    spec_suffix_subst = subst;
+    // Suffixes are few; each is kept once for the whole run.
+    static std::set<std::string> &suffixes = *new std::set<std::string>;
+    spec_suffix_subst = suffixes.insert("." + std::string(start, p)).first->c_str();
     break;
   }
   case '1':
@@ -593,8 +594,10 @@ int evaluate_self_spec(const char *spec, const char ***words, unsigned *count) {
   int value = evaluate_spec(spec, nullptr);
   *count = unsigned(spec_argument_vector.size());
   auto *copy = static_cast<const char **>(malloc_or_die((uint64_t(*count) + 1) * sizeof(char *)));
+  // The switches made from the words point into them for the whole run.
   for (unsigned i = 0; i < *count; i++)
-    copy[i] = strdup_or_die(spec_argument_vector[i]);
+    copy[i] = static_cast<const char *>(obstack_copy_terminated(
+        &opts_obstack, spec_argument_vector[i], std::strlen(spec_argument_vector[i])));
   copy[*count] = nullptr;
   *words = copy;
   return value;

@@ -22,7 +22,7 @@ void init_spec_evaluation();
 int evaluate_self_spec(const char *spec, const char ***words, unsigned *count);
 
 // The words of the command being built (heap texts).
-extern std::vector<char *> spec_argument_vector;
+extern std::vector<char *> &spec_argument_vector;
 // Non-zero while a spec function's arguments are being evaluated.
 extern int spec_function_depth;
 // The base name the last temporary file was made from, for pipe files.

@@ -67,7 +67,15 @@ protected:
     target_dir = "mach/";
     target_tool_prefix = "mach-";
   }
-  void TearDown() override { exec_prefixes = saved_; }
+  void TearDown() override {
+    for (prefix_node *node = exec_prefixes.first; node;) {
+      prefix_node *next = node->next;
+      std::free(node->text);
+      delete node;
+      node = next;
+    }
+    exec_prefixes = saved_;
+  }
   std::string program(const std::string &relative) {
     dir_.write_file(relative, "", std::filesystem::perms(0755));
     return dir_ / relative;
