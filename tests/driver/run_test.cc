@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -60,7 +61,11 @@ TEST(Run, VerboseEchoDoesNotQuoteAndShowsPipelineStages) {
                                    env);
   EXPECT_NE(r.standard_error.find(echo), std::string::npos) << r.standard_error;
   EXPECT_EQ(read_file(env.path("x.o")), "stub object\n");
-  EXPECT_EQ(env.tools(), (std::vector<std::string>{"fe1plus", "as"}));
+  // The two stages run at the same time, so their records come in either
+  // order.
+  std::vector<std::string> tools = env.tools();
+  std::sort(tools.begin(), tools.end());
+  EXPECT_EQ(tools, (std::vector<std::string>{"as", "fe1plus"}));
 }
 
 TEST(Run, CompilesAndLinksThroughTheStandIns) {
