@@ -221,14 +221,8 @@ maybe_owned_text fortran_preinclude_file_spec_function(int argc, const char *con
                 "aarch64-portbld-freebsd14.4/include/finclude/",
                 nullptr, 1, 0, 0);
   std::string system_dir = "/usr/include/finclude/";
-  if (target_system_root) {
-    std::string root = target_system_root;
-    if (!root.empty() && root.back() == '/')
-      root.pop_back();
-    if (target_sysroot_hdrs_suffix)
-      root += target_sysroot_hdrs_suffix;
-    system_dir = root + system_dir;
-  }
+  if (target_system_root)
+    system_dir = under_sysroot(target_sysroot_hdrs_suffix, system_dir.c_str());
   insert_prefix(&list, system_dir.c_str(), "WOX", 1, 0, 0);
   char *found = find_file_in_prefixes(&include_prefixes, argv[1], false);
   if (!found)
