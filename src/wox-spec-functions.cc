@@ -1,5 +1,6 @@
 // Spec functions about files, the environment, sanitizers, link inputs
 // and words.
+#include "build-config.h"
 #include "diagnostic-core.h"
 #include "opts-common.h"
 #include "portability/alloc-or-die.h"
@@ -217,8 +218,8 @@ maybe_owned_text fortran_preinclude_file_spec_function(int argc, const char *con
   prefix_search_list list{nullptr, 0, ""};
   insert_prefix(&list, argv[2], nullptr, 1, 0, 0);
   insert_prefix(&list,
-                "/usr/local/lib/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0/../../../../../"
-                "aarch64-portbld-freebsd14.4/include/finclude/",
+                WOX_STANDARD_EXEC_PREFIX WOX_TARGET_MACHINE "/17.0.0/../../../../../" WOX_TARGET_MACHINE
+                "/include/finclude/",
                 nullptr, 1, 0, 0);
   std::string system_dir = "/usr/include/finclude/";
   if (target_system_root)
