@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -104,6 +105,17 @@ TEST(Run, SaveTempsKeepsIntermediatesBesideTheOutput) {
   EXPECT_TRUE(env.base().temporary_directory_empty());
 }
 
+TEST(Run, SaveTempsWhenLinkingNamesAfterTheLinkOutput) {
+  stand_in_env env;
+  env.write("dir/foo.cc", "int x;\n");
+  program_result r = env.run({"-save-temps", "dir/foo.cc"}, {}, true);
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_EQ(read_file(env.path("a-foo.s")), "stub asm\n");
+  EXPECT_EQ(read_file(env.path("a-foo.o")), "stub object\n");
+  EXPECT_EQ(read_file(env.path("a.out")), "stub exe\n");
+  EXPECT_FALSE(std::filesystem::exists(env.path("foo.s")));
+}
+
 TEST(Run, ResponseFileGroupsWhenGivenArgumentFiles) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
@@ -176,6 +188,32 @@ TEST(Run, ProgramThatCannotBeFoundCannotBeExecuted) {
   EXPECT_EQ(r.standard_error, "z++: fatal error: cannot execute 'fe1plus': posix_spawnp: No such "
                               "file or directory\ncompilation terminated.\n");
   EXPECT_TRUE(env.temporary_directory_empty());
+}
+
+// A program directory of the test's own: the stand-ins named, copied from
+// the fixture's directory.
+void copy_stand_ins(const stand_in_env &env, const std::string &dir,
+                    const std::vector<std::string> &names) {
+  env.base().dir().make_dir(dir);
+  for (const std::string &name : names)
+    std::filesystem::copy_file(WOX_STAND_INS_DIR + name, env.path(dir + "/" + name));
+}
+
+TEST(Run, BDirectoriesComeFirstInOrderAndLdStandsInForAMissingAmass2) {
+  stand_in_env env;
+  env.write("x.cc", "int x;\n");
+  copy_stand_ins(env, "first", {"as"});
+  copy_stand_ins(env, "tools", {"fe1plus", "as", "ld", "libipo_plugin.so"});
+  program_result r = env.base().run({"-B" + env.path("first/"), "-B" + env.path("tools/"),
+                                     "--sysroot=" + env.path("root"), "x.cc"},
+                                    {"STUB_LOG=" + env.path("log")});
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  std::vector<stub_record> records = env.records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].argv0, env.path("tools/fe1plus"));
+  EXPECT_EQ(records[1].argv0, env.path("first/as"));
+  EXPECT_EQ(records[2].argv0, env.path("tools/ld"));
+  EXPECT_EQ(read_file(env.path("a.out")), "stub exe\n");
 }
 
 TEST(Run, WrapperRunsEachCommandWithItsWords) {

@@ -128,3 +128,64 @@ TEST(SpecsFile, DumpSpecsMatchesTheGoldenFile) {
 }
 
 } // namespace
+
+namespace {
+
+struct function_case {
+  const char *name;
+  std::string call; // the rest of the command after "ko51"
+  std::vector<std::string> environment;
+  std::vector<std::string> args; // more options; "$W" as above
+  int status;
+  std::string err; // after the two set-up lines of -###
+};
+
+const function_case function_cases[] = {
+    {"GetenvEscapesEveryCharacter", "%:getenv(WORDS /x)", {"WORDS=a b"}, {}, 0,
+     " $S/ko51 \"a b/x\"\n"},
+    {"GetenvUnset", "%:getenv(WORDS /x)", {}, {}, 1,
+     fatal("environment variable 'WORDS' not defined")},
+    {"IfExistsThenElseNeedsAnAbsolutePath", "%:if-exists-then-else(f.specs yes no)", {}, {}, 0,
+     " $S/ko51 no\n"},
+    {"IfExistsThenElseAbsolute", "%:if-exists-then-else($W/f.specs yes no)", {}, {}, 0,
+     " $S/ko51 yes\n"},
+    {"VersionCompareRejectsLeadingZeros", "%:version-compare(>= 1.2 ffile-prefix-map= new)", {}, {"-ffile-prefix-map=01"}, 1,
+     fatal("invalid version number '01'")},
+    {"VersionCompareUnknownOperator", "%:version-compare(== 1.2 ffile-prefix-map= new)", {}, {}, 1,
+     fatal("unknown operator '==' in %:version-compare")},
+    {"VersionCompareTwoBounds", "%:version-compare(>< 1.2 2 ffile-prefix-map= in)", {},
+     {"-ffile-prefix-map=1.10"}, 0, " $S/ko51 in\n"},
+    {"VersionCompareTwoBoundsMissingOne", "%:version-compare(<> 1.2 ffile-prefix-map= in)", {}, {}, 1,
+     fatal("too many arguments to %:version-compare")},
+    {"VersionCompareTooFew", "%:version-compare(>=)", {}, {}, 1,
+     fatal("too few arguments to %:version-compare")},
+    {"LeakSanitizerAlone", "%{%:sanitize(leak):L} %{%:sanitize(address):A}", {},
+     {"-fsanitize=address", "-fno-sanitize=address", "-fsanitize=leak"}, 0,
+     " $S/ko51 L\n"},
+    {"DebugLevelWrongCount", "%:debug-level-gt(1 2)", {}, {}, 1,
+     fatal("wrong number of arguments to %:debug-level-gt")},
+    {"FindFileOnTheStartfilePrefixes", "%:find-file(f.specs) %:find-file(nosuch.a)", {},
+     {"-B$W/"}, 0, " $S/ko51 $W/f.specs nosuch.a\n"},
+    {"DumpsNameTheDumpFiles", "%:dumps()", {}, {}, 0,
+     " $S/ko51 -dumpbase x.zz -dumpbase-ext .zz\n"},
+};
+
+class SpecFunction : public testing::TestWithParam<function_case> {};
+
+TEST_P(SpecFunction, ExpandsInAUserSpec) {
+  const function_case &c = GetParam();
+  stand_in_env env;
+  env.write("f.specs", expand_places(".zz:\nko51 " + c.call + "\n", env));
+  std::vector<std::string> args{"-###", "-specs=" + env.path("f.specs"), "-c", "x.zz"};
+  for (const std::string &arg : c.args)
+    args.push_back(expand_places(arg, env));
+  program_result r = env.run(args, c.environment);
+  EXPECT_EQ(r.exit_status, c.status);
+  std::string head = expand_places("Using built-in specs.\nReading specs from $W/f.specs\n", env);
+  EXPECT_EQ(r.standard_error, head + expand_places(c.err, env));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, SpecFunction, testing::ValuesIn(function_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
