@@ -41,11 +41,15 @@ void expand(benchmark::State &state, builtin_specs::static_spec_id id) {
   state.SetComplexityN(state.range(0));
 }
 
-void compiler_options(benchmark::State &state) { expand(state, builtin_specs::spec_fe1_options); }
+void compiler_options(benchmark::State &state) {
+  expand(state, builtin_specs::spec_fe1_options);
+}
 void preprocessor_options(benchmark::State &state) {
   expand(state, builtin_specs::spec_cpp_unique_options);
 }
-void assembler_options(benchmark::State &state) { expand(state, builtin_specs::spec_asm_options); }
+void assembler_options(benchmark::State &state) {
+  expand(state, builtin_specs::spec_asm_options);
+}
 
 BENCHMARK(compiler_options)->RangeMultiplier(8)->Range(8, 4096)->Complexity();
 BENCHMARK(preprocessor_options)->RangeMultiplier(8)->Range(8, 4096)->Complexity();

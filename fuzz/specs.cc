@@ -17,8 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern "C" const char *__asan_default_options() { return "abort_on_error=1"; }
-extern "C" const char *__ubsan_default_options() { return "abort_on_error=1:halt_on_error=1"; }
+extern "C" const char *__asan_default_options() {
+  return "abort_on_error=1";
+}
+extern "C" const char *__ubsan_default_options() {
+  return "abort_on_error=1:halt_on_error=1";
+}
 
 namespace {
 

@@ -54,7 +54,8 @@ void add_startfile_prefixes() {
   bool native = cross && !std::strcmp(cross, "0");
   if (!native && !target_system_root)
     return;
-  for (auto id : {builtin_specs::spec_md_startfile_prefix, builtin_specs::spec_md_startfile_prefix_1}) {
+  for (auto id :
+       {builtin_specs::spec_md_startfile_prefix, builtin_specs::spec_md_startfile_prefix_1}) {
     const char *text = static_spec_text(id);
     if (text && *text)
       add_sysroot_prefix(text, "WOX");
@@ -71,10 +72,11 @@ void add_startfile_prefixes() {
 
 void set_default_multilib_texts() {
   using namespace builtin_specs;
-  const std::pair<static_spec_id, const char *> defaults[] = {
-      {spec_multilib, ". ;"},           {spec_multilib_defaults, "mabi=lp64"},
-      {spec_multilib_matches, ""},      {spec_multilib_exclusions, ""},
-      {spec_multilib_reuse, ""}};
+  const std::pair<static_spec_id, const char *> defaults[] = {{spec_multilib, ". ;"},
+                                                              {spec_multilib_defaults, "mabi=lp64"},
+                                                              {spec_multilib_matches, ""},
+                                                              {spec_multilib_exclusions, ""},
+                                                              {spec_multilib_reuse, ""}};
   for (auto [id, text] : defaults)
     if (!static_spec_text(id))
       set_static_spec(id, text, false);
@@ -120,8 +122,7 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
   if (cross && !std::strcmp(cross, "0") && md_exec && *md_exec)
     insert_prefix(&exec_prefixes, md_exec, "WOX", 1, 0, 0);
 
-  if (const char *suffix =
-          single_word_of(builtin_specs::spec_sysroot_suffix_spec))
+  if (const char *suffix = single_word_of(builtin_specs::spec_sysroot_suffix_spec))
     target_sysroot_suffix = suffix;
   if (target_system_root) {
     const char *link = static_spec_text(builtin_specs::spec_link);

@@ -1,8 +1,8 @@
 // The prefix lists and the searches along them.
+#include "wox-prefix.h"
 #include "build-config.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
-#include "wox-prefix.h"
 #include "wox-specs.h"
 #include "wox.h"
 
@@ -22,8 +22,8 @@ const char *multilib_subdir;
 const char *multilib_os_subdir;
 const char *multiarch_subdir;
 
-void insert_prefix(prefix_search_list *list, const char *directory, const char *key,
-                   int priority, int require_machine_suffix, int os_multilib) {
+void insert_prefix(prefix_search_list *list, const char *directory, const char *key, int priority,
+                   int require_machine_suffix, int os_multilib) {
   char *text = translate_install_path(directory, key);
   size_t length = std::strlen(text);
   if (length > list->longest)

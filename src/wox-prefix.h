@@ -34,8 +34,8 @@ extern const char *multilib_subdir;
 extern const char *multilib_os_subdir;
 extern const char *multiarch_subdir;
 
-void insert_prefix(prefix_search_list *list, const char *directory, const char *key,
-                   int priority, int require_machine_suffix, int os_multilib);
+void insert_prefix(prefix_search_list *list, const char *directory, const char *key, int priority,
+                   int require_machine_suffix, int os_multilib);
 inline void add_prefix(prefix_search_list *list, const char *directory, const char *key,
                        prefix_priority priority, int require_machine_suffix, bool os_multilib) {
   insert_prefix(list, directory, key, priority == prefix_priority::first ? 0 : 1,

@@ -1,5 +1,6 @@
 // The spec interpreter's main loop: characters, words, commands and the
 // escape table.
+#include "wox-spec.h"
 #include "diagnostic-core.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
@@ -9,7 +10,6 @@
 #include "wox-execute.h"
 #include "wox-prefix.h"
 #include "wox-spec-state.h"
-#include "wox-spec.h"
 #include "wox-specs.h"
 #include "wox-temp-files.h"
 #include "wox.h"
@@ -34,7 +34,9 @@ namespace {
 constexpr int max_named_spec_nesting = 64;
 int named_spec_nesting;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Evaluates the named spec NAME; non-zero results end the caller.
 int evaluate_named(const char *name, const char *text) {
@@ -444,7 +446,9 @@ int end_command() {
 
 } // namespace
 
-void append_to_word(const char *text, size_t length) { spec_word.text.append(text, length); }
+void append_to_word(const char *text, size_t length) {
+  spec_word.text.append(text, length);
+}
 
 void clear_word_flags() {
   spec_word.delete_this_word = 0;
@@ -493,8 +497,7 @@ void finish_current_arg() {
   if (spec_word.linker_script) {
     char *found = find_file_in_prefixes(&startfile_prefixes, text.c_str(), true);
     if (!found) {
-      error("unable to locate default linker script %qs in the library search paths",
-            text.c_str());
+      error("unable to locate default linker script %qs in the library search paths", text.c_str());
       text.clear();
       spec_word.going = false;
       return;

@@ -8,7 +8,9 @@
 // or the non-zero result of a command that failed.
 int evaluate_and_execute_spec(const char *spec);
 // The main flow's name for evaluate_and_execute_spec.
-inline int do_spec(const char *spec) { return evaluate_and_execute_spec(spec); }
+inline int do_spec(const char *spec) {
+  return evaluate_and_execute_spec(spec);
+}
 // Evaluates SPEC into the argument vector without running its last
 // command; SOFT_MATCHED is what %* stands for (or null).
 int evaluate_spec(const char *spec, const char *soft_matched);

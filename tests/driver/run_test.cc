@@ -151,15 +151,27 @@ const status_case status_cases[] = {
     {"InternalErrorOfCompiler", {"-c", "x.cc"}, {"STUB_FE1PLUS_EXIT=4"}, 1, ""},
     {"AssemblerFails", {"-pass-exit-codes", "-c", "x.cc"}, {"STUB_AS_EXIT=2"}, 2, ""},
     {"BrokenPipe", {"-pipe", "-c", "x.cc"}, {"STUB_FE1PLUS_BIG=1", "STUB_AS_FAIL_IF=-EL"}, 2, ""},
-    {"Segfault", {"-c", "x.cc"}, {"STUB_FE1PLUS_SIGNAL=SEGV"}, 4,
+    {"Segfault",
+     {"-c", "x.cc"},
+     {"STUB_FE1PLUS_SIGNAL=SEGV"},
+     4,
      "z++: internal compiler error: Segmentation fault signal terminated program fe1plus" +
          ice_tail},
-    {"Killed", {"-c", "x.cc"}, {"STUB_AS_SIGNAL=KILL"}, 1,
+    {"Killed",
+     {"-c", "x.cc"},
+     {"STUB_AS_SIGNAL=KILL"},
+     1,
      "z++: fatal error: Killed signal terminated program as\ncompilation terminated.\n"},
-    {"Terminated", {"-c", "x.cc"}, {"STUB_FE1PLUS_SIGNAL=TERM"}, 1,
+    {"Terminated",
+     {"-c", "x.cc"},
+     {"STUB_FE1PLUS_SIGNAL=TERM"},
+     1,
      "z++: fatal error: Terminated signal terminated program fe1plus\ncompilation terminated.\n"},
     {"LinkerFails", {"x.cc"}, {"STUB_AMASS2_EXIT=1"}, 1, ""},
-    {"ErrorEscapeStopsTheSpec", {"-pg", "-fomit-frame-pointer", "-c", "x.cc"}, {}, 1,
+    {"ErrorEscapeStopsTheSpec",
+     {"-pg", "-fomit-frame-pointer", "-c", "x.cc"},
+     {},
+     1,
      "z++: error: -pg and -fomit-frame-pointer are incompatible\n"},
 };
 
@@ -236,8 +248,8 @@ TEST(Run, WrapperRunsEachCommandWithItsWords) {
 TEST(Run, TimeReportsChildCpuTime) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
-  program_result r = env.run({"-time", "-time=" + env.path("times"), "-c", "x.cc"},
-                             {"STUB_FE1PLUS_BURN_MS=60"});
+  program_result r =
+      env.run({"-time", "-time=" + env.path("times"), "-c", "x.cc"}, {"STUB_FE1PLUS_BURN_MS=60"});
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
   EXPECT_TRUE(std::regex_search(r.standard_error,
                                 std::regex("^# fe1plus [0-9]+\\.[0-9]{2} [0-9]+\\.[0-9]{2}\n")))
