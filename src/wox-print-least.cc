@@ -10,4 +10,3 @@ void forget_compare_debug_dumps() {}
 const char *compare_debug_dump_name(int) {
   return nullptr;
 }
-void swap_compare_debug_switches() {}
