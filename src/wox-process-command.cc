@@ -2,11 +2,11 @@
 // prefixes and the names of auxiliary files.
 #include "build-config.h"
 #include "diagnostic-core.h"
+#include "opts-handler.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
 #include "portability/relocate.h"
-#include "wox-common-handlers-least.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-prefix.h"

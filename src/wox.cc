@@ -12,7 +12,6 @@
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-jobserver-least.h"
-#include "wox-option-proposer.h"
 #include "wox-prefix.h"
 #include "wox-print.h"
 #include "wox-spec.h"
@@ -118,9 +117,9 @@ int compiler_driver::run(int argc, const char **argv) {
   if (!have_c)
     export_lto_runner_path();
   export_offload_targets();
-  report_unrecognized_options();
+  report_unrecognized_options(m_option_proposer);
   if (completion_text) {
-    print_completions(completion_text);
+    m_option_proposer.print_completions(completion_text);
     return 0;
   }
   if (handle_print_requests())

@@ -148,7 +148,10 @@ const char *mark_switches_named_in_spec(const char *position, bool user_spec, bo
 void mark_switches_in_spec_text(const char *text, bool user_spec);
 // Whether a live switch of exactly this name exists.
 bool switch_given(const char *name);
-void report_unrecognized_options();
+class option_suggester;
+// Reports every switch nobody validated, with the closest known spelling
+// that SUGGESTER finds.
+void report_unrecognized_options(option_suggester &suggester);
 
 // Errors or sorry diagnostics have been counted.
 bool errors_seen();

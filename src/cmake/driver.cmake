@@ -37,11 +37,9 @@ set(wox_driver_sources
   wox-switches.cc
   wox-temp-files.cc
   # Least forms, each replaced by the subsystem it stands in for.
-  wox-common-handlers-least.cc
   wox-env-least.cc
   wox-jobserver-least.cc
   wox-crash-report-least.cc
-  wox-option-proposer-least.cc
   wox-print-least.cc)
 
 wox_library(wox_driver SOURCES ${wox_driver_sources}

@@ -80,6 +80,19 @@ const zxx_case cases[] = {
      1,
      "",
      "z++: error: unrecognized command-line option '-Wextraa'; did you mean '-Wextra'?\n"},
+    // Negative forms are candidates too.
+    {"UnknownOptionWithNegativeHint",
+     {"-fno-commonn", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: unrecognized command-line option '-fno-commonn'; did you mean '-fno-common'?\n"},
+    // The common handler judges the driver's common options.
+    {"UnknownSanitizer",
+     {"-fsanitize=adress", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: unrecognized argument to '-fsanitize=' option: 'adress'; did you mean "
+     "'address'?\n"},
     // Only the compilers that receive a -Wno- option judge it.
     {"UnknownNegativeWarning", {"-Wno-zzzzzz", "-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
     // Options that the specs mention are validated.
@@ -177,6 +190,16 @@ const zxx_case cases[] = {
      "z++: fatal error: cannot open time report file 'nodir/t': No such file or directory\n"
      "compilation terminated.\n"},
     {"CompletionStopsEarly", {"--completion=-fipa-icf-f", "x.mm"}, 0, "-fipa-icf-functions\n", ""},
+    {"CompletionOfNegativeForm",
+     {"--completion=-fno-ipa-icf-f"},
+     0,
+     "-fno-ipa-icf-functions\n",
+     ""},
+    {"CompletionOfSanitizerNames",
+     {"--completion=-fsanitize-recover=u"},
+     0,
+     "-fsanitize-recover=undefined\n-fsanitize-recover=unreachable\n",
+     ""},
 };
 
 class ZxxTest : public testing::TestWithParam<zxx_case> {};
