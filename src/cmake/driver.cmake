@@ -1,4 +1,4 @@
-# The compiler driver (library wox_driver) and the z++ program.  The
+# The compiler driver (library wox_driver) and its programs z++ and zfortran.  The
 # built-in specs and compilers table are generated from the definitions in
 # specs/ by wox-specgen (tools/specgen).
 
@@ -48,7 +48,14 @@ wox_library(wox_driver SOURCES ${wox_driver_sources}
             DEPS wox_aarch64 wox_options wox_diagnostics wox_core wox_portability)
 add_dependencies(wox_driver wox_driver_specs wox_options_tables)
 
-add_executable(z++ driver-main.cc)
+# The driver programs share one main, compiled once; the language library
+# linked beside it decides which program it is.
+add_library(wox_driver_main OBJECT driver-main.cc)
+target_link_libraries(wox_driver_main PRIVATE wox_driver)
+add_dependencies(wox_driver_main wox_options_tables)
+add_executable(z++ $<TARGET_OBJECTS:wox_driver_main>)
 target_link_libraries(z++ PRIVATE wox_cplus_driver wox_driver)
+add_executable(zfortran $<TARGET_OBJECTS:wox_driver_main>)
+target_link_libraries(zfortran PRIVATE wox_fortran_driver wox_driver)
 include(GNUInstallDirs)
-install(TARGETS z++ RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS z++ zfortran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
