@@ -33,3 +33,5 @@ target_compile_definitions(driver_run_test PRIVATE
 add_dependencies(driver_run_test z++ stub-tool wox-probe)
 gtest_discover_tests(driver_run_test DISCOVERY_MODE PRE_TEST
   PROPERTIES FIXTURES_REQUIRED driver-ste)
+
+include(${CMAKE_CURRENT_LIST_DIR}/fortran.cmake)
