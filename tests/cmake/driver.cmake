@@ -8,8 +8,9 @@ wox_test(driver_test
   LIBS wox_driver wox_cplus_driver wox_test_programs)
 target_compile_definitions(driver_test PRIVATE
   WOX_ZXX_PROGRAM="$<TARGET_FILE:z++>"
+  WOX_ZFORTRAN_PROGRAM="$<TARGET_FILE:zfortran>"
   WOX_SPECGEN_PATH="$<TARGET_FILE:wox-specgen>")
-add_dependencies(driver_test z++ wox-specgen)
+add_dependencies(driver_test z++ zfortran wox-specgen)
 
 # The stand-in tools and the fixture that installs them for the tests that
 # run z++ through them.
