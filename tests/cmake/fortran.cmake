@@ -2,7 +2,7 @@
 # tests/fortran/): the hook over decoded command lines, and zfortran run end
 # to end through the standard test environment and the stand-ins of the
 # driver's tests.
-add_executable(fortran_test fortran/lang_driver_test.cc)
+add_executable(fortran_test fortran/lang_driver_test.cc fortran/zfortran_test.cc)
 target_link_libraries(fortran_test PRIVATE wox_fortran_driver wox_driver wox_test_programs
                       GTest::gtest GTest::gtest_main)
 target_compile_definitions(fortran_test PRIVATE
