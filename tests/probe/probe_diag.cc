@@ -27,12 +27,16 @@
 //   noinit                  (first line) leave the context uninitialised
 #include "probe.h"
 
+#include "../libpreproc/fresh-line-table.h"
+
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/location-text.h"
 #include "diagnostics/output-spec.h"
 #include "diagnostics/sink.h"
+#include "opts-diagnostic.h"
+#include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
@@ -182,13 +186,9 @@ int apply_setting(const std::vector<std::string> &words) {
   return 0;
 }
 
-// Output specs name no file here, so file outputs need a "file" key.
-class probe_spec_context : public diagnostics::context_output_spec_context {
-public:
-  probe_spec_context(const char *option_name, const char *spec)
-      : context_output_spec_context(option_name, spec, nullptr, *global_context, line_table, 0) {}
-  const char *get_base_filename() const override { return nullptr; }
-};
+// The output options want a line table, as in the programs that handle
+// them; the probe's stays empty.
+fresh_line_table probe_line_table;
 
 bool option_value(const char *arg, const char *option, const char **value) {
   const size_t length = std::strlen(option);
@@ -213,13 +213,17 @@ bool apply_option(const char *arg) {
   const bool add = option_value(arg, "-fdiagnostics-add-output=", &value);
   if (!add && !option_value(arg, "-fdiagnostics-set-output=", &value))
     return false;
-  probe_spec_context ctxt(add ? "-fdiagnostics-add-output=" : "-fdiagnostics-set-output=", value);
-  if (diagnostics::sink *made = diagnostics::make_sink_from_spec(ctxt, *global_context)) {
-    if (add)
-      global_context->add_sink(made);
-    else
-      global_context->set_sink(made);
+  // No input and no dump base: file outputs need a "file" key.
+  if (!line_table)
+    line_table = probe_line_table.get();
+  if (!opts_obstack.chunk) {
+    init_option_obstack();
+    init_options_struct(&global_options, &global_options_set);
   }
+  if (add)
+    handle_OPT_fdiagnostics_add_output_(&global_options, *global_context, value, 0);
+  else
+    handle_OPT_fdiagnostics_set_output_(&global_options, *global_context, value, 0);
   return true;
 }
 
