@@ -50,6 +50,7 @@ char *offload_targets;
 bool undefined_environment_allowed;
 bool had_response_files;
 FILE *time_report_file;
+bool report_times;
 const char *truncate_file;
 bool pipes_requested;
 bool pass_exit_codes;
@@ -359,6 +360,9 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
   case OPT_print_sysroot:
   case OPT_print_sysroot_headers_suffix:
   case OPT_time:
+    report_times = true;
+    stored = false;
+    break;
   case OPT_wrapper:
     stored = false;
     break;

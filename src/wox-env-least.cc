@@ -35,3 +35,4 @@ void export_offload_targets() {
 void export_assembler_options() {}
 void export_lto_runner_path() {}
 void export_search_paths() {}
+void xsetenv_amass_wox_options() {}

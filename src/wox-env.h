@@ -22,3 +22,5 @@ void export_offload_targets();
 void export_assembler_options();
 void export_lto_runner_path();
 void export_search_paths();
+// Exports AMASS_WOX_OPTIONS for the command about to run.
+void xsetenv_amass_wox_options();

@@ -254,16 +254,3 @@ void apply_self_spec_words(const char *const *words, unsigned count) {
   std::free(decoded);
   terminate_switches_and_inputs();
 }
-
-void apply_self_specs(const char *spec) {
-  const char **words;
-  unsigned count;
-  if (evaluate_self_spec(spec, &words, &count) < 0)
-    return;
-  for (int i = 0; i < n_switches; i++)
-    if (switches[i].live_flags & SWITCH_SUPPRESSED)
-      switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
-  if (count)
-    apply_self_spec_words(words, count);
-  std::free(words);
-}

@@ -30,17 +30,15 @@ int execution_count;
 const char **outfiles;
 char *explicit_link_files;
 
+bool combine_inputs;
+
 namespace {
 
-bool combine_inputs;
+bool language_set_and_real(const char *language) { return language && language[0] != '*'; }
 
 // The argument vector after @file expansion; the decoded options point into
 // it for the whole run.
 char **expanded_argv;
-
-bool language_set_and_real(const char *language) {
-  return language && language[0] != '*';
-}
 
 // The extra output slots of the language driver follow the inputs.
 int output_slot_count() {
@@ -247,10 +245,10 @@ void compiler_driver::maybe_run_linker(const char *argv0) const {
     strip_jobserver_makeflags();
     if (!have_c) {
       const char *linker = static_spec_text(builtin_specs::spec_linker);
-      if (linker && !std::strcmp(linker, "amass2") && !find_a_program("amass2"))
+      if (linker && !std::strcmp(linker, "amass2") && !locate_program("amass2"))
         set_static_spec(builtin_specs::spec_linker, "ld", false);
       if (!switch_given("fno-use-linker-plugin")) {
-        char *plugin = find_a_program("libipo_plugin.so");
+        char *plugin = locate_program("libipo_plugin.so");
         if (!plugin)
           fatal_error(0, "%<-fuse-linker-plugin%>, but %s not found", "libipo_plugin.so");
         set_static_spec(builtin_specs::spec_linker_plugin_file, plugin, true);

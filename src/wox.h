@@ -84,11 +84,18 @@ extern int verbose_flag;
 extern int verbose_only_flag; // the -### count
 extern const char *target_system_root;
 extern bool target_system_root_changed;
+// Set by the sysroot suffix specs, or null.
+extern const char *target_sysroot_suffix;
+extern const char *target_sysroot_hdrs_suffix;
+// The inputs of one compiler go to it together (-o with one compiler, or
+// whole-program mode).
+extern bool combine_inputs;
 extern const char *linker_suffix;
 extern char *offload_targets;
 extern bool undefined_environment_allowed;
 extern bool had_response_files;
 extern FILE *time_report_file;
+extern bool report_times; // -time
 extern const char *truncate_file;
 extern bool pipes_requested;
 

@@ -22,21 +22,30 @@ set(wox_driver_sources
   wox-compilers.cc
   wox-dump-names.cc
   wox-process-command.cc
+  prefix.cc
+  wox-configure-specs.cc
+  wox-execute.cc
+  wox-prefix.cc
+  wox-spec.cc
+  wox-spec-braces.cc
+  wox-spec-function-numbers.cc
+  wox-spec-function-table.cc
   wox-spec-functions.cc
+  wox-spec-names.cc
+  wox-specs.cc
+  wox-specs-file.cc
   wox-switches.cc
   wox-temp-files.cc
   # Least forms, each replaced by the subsystem it stands in for.
   wox-common-handlers-least.cc
   wox-env-least.cc
   wox-jobserver-least.cc
+  wox-crash-report-least.cc
   wox-option-proposer-least.cc
-  wox-prefix-least.cc
-  wox-print-least.cc
-  wox-spec-interpreter-least.cc
-  wox-specs-least.cc)
+  wox-print-least.cc)
 
 wox_library(wox_driver SOURCES ${wox_driver_sources}
-            DEPS wox_options wox_diagnostics wox_core wox_portability)
+            DEPS wox_aarch64 wox_options wox_diagnostics wox_core wox_portability)
 add_dependencies(wox_driver wox_driver_specs wox_options_tables)
 
 add_executable(z++ driver-main.cc)

@@ -205,7 +205,7 @@ TEST(Zxx, DumpSpecsPrintsTheStoreAndTheLinkCommand) {
   EXPECT_EQ(r.standard_error, "");
   const std::string &out = r.standard_output;
   EXPECT_EQ(out.rfind("*asm:\n%{mbig-endian:-EB} ", 0), 0u);
-  EXPECT_NE(out.find("\n*version:\n17.0.0\n\n*multilib:\n"), std::string::npos);
+  EXPECT_NE(out.find("\n*version:\n17.0.0\n\n*multilib:\n. ;\n\n"), std::string::npos);
   EXPECT_NE(out.find("\n*linker:\namass2\n\n"), std::string::npos);
   EXPECT_NE(out.find("\n*asm_cpu_spec:\n%{march=*:-march=%:rewrite_march("), std::string::npos);
   size_t link = out.find("\n*link_command:\n%{!fsyntax-only:%{!c:%{!M:%{!MM:%{!E:%{!S:");

@@ -1,0 +1,220 @@
+// The set-up sequence of the specs, run once the command line is read, and
+// self specs, which add switches.
+#include "build-config.h"
+#include "diagnostic-core.h"
+#include "opts.h"
+#include "portability/alloc-or-die.h"
+#include "wox-compilers.h"
+#include "wox-env.h"
+#include "wox-prefix.h"
+#include "wox-spec.h"
+#include "wox-specs.h"
+#include "wox.h"
+
+#include <cstring>
+#include <unistd.h>
+
+const char *target_sysroot_suffix;
+const char *target_sysroot_hdrs_suffix;
+
+bool driver_handle_option(option_values *opts, option_values *opts_set,
+                          const decoded_option *decoded, unsigned lang_mask,
+                          diagnostics::kind kind, location_t loc, const option_handlers *handlers,
+                          diagnostics::context *dc, void (*hook)());
+bool on_unknown_option(const decoded_option *decoded);
+void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
+bool common_handle_option(option_values *, option_values *, const decoded_option *, unsigned,
+                          diagnostics::kind, location_t, const option_handlers *,
+                          diagnostics::context *, void (*)());
+bool target_handle_option(option_values *, option_values *, const decoded_option *, unsigned,
+                          diagnostics::kind, location_t, const option_handlers *,
+                          diagnostics::context *, void (*)());
+
+namespace {
+
+// Marks the switches named after every "%{", "%<", "%W{" and "%@{".
+void mark_spec_text(const char *p, bool user_spec) {
+  while (*p) {
+    if (p[0] != '%' || !p[1]) {
+      p++;
+    } else if (p[1] == '{') {
+      p = mark_switches_named_in_spec(p + 2, user_spec, true);
+    } else if (p[1] == '<') {
+      p = mark_switches_named_in_spec(p + 2, user_spec, false);
+    } else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{') {
+      p = mark_switches_named_in_spec(p + 3, user_spec, true);
+    } else {
+      p += 2;
+    }
+  }
+}
+
+// Evaluates a one-word spec such as the sysroot suffix specs.
+const char *single_word_of(builtin_specs::static_spec_id id) {
+  const char *text = static_spec_text(id);
+  if (!text || !*text || switch_given("-no-sysroot-suffix"))
+    return nullptr;
+  if (evaluate_spec(text, nullptr) != 0)
+    return nullptr;
+  if (spec_argument_vector.size() > 1) {
+    if (id == builtin_specs::spec_sysroot_suffix_spec)
+      error("spec failure: more than one argument to %<SYSROOT_SUFFIX_SPEC%>");
+    else
+      error("spec failure: more than one argument to %<SYSROOT_HEADERS_SUFFIX_SPEC%>");
+    return nullptr;
+  }
+  return spec_argument_vector.empty() ? nullptr : strdup_or_die(spec_argument_vector[0]);
+}
+
+const char *executables_prefix() {
+  const char *value = env.get("WOX_EXEC_PREFIX");
+  return value ? value : WOX_STANDARD_EXEC_PREFIX;
+}
+
+void add_startfile_prefixes() {
+  const char *spec = static_spec_text(builtin_specs::spec_startfile_prefix_spec);
+  if (spec && *spec && evaluate_spec(spec, nullptr) == 0 && do_spec_1(" ", false, nullptr) == 0) {
+    std::vector<char *> words;
+    for (char *word : spec_argument_vector)
+      words.push_back(strdup_or_die(word));
+    for (char *word : words)
+      add_sysroot_prefix(word, "OBJTOOLS");
+    return;
+  }
+  const char *cross = static_spec_text(builtin_specs::spec_cross_compile);
+  bool native = cross && !std::strcmp(cross, "0");
+  if (!native && !target_system_root)
+    return;
+  for (auto id : {builtin_specs::spec_md_startfile_prefix, builtin_specs::spec_md_startfile_prefix_1}) {
+    const char *text = static_spec_text(id);
+    if (text && *text)
+      add_sysroot_prefix(text, "WOX");
+  }
+  if (native) {
+    char *directory = asprintf_or_die("%s%s%s", executables_prefix(), target_version_dir,
+                                      WOX_STANDARD_STARTFILE_PREFIX);
+    insert_prefix(&startfile_prefixes, directory, nullptr, 1, 0, 1);
+    std::free(directory);
+  }
+  add_sysroot_prefix("/lib/", "OBJTOOLS");
+  add_sysroot_prefix("/usr/lib/", "OBJTOOLS");
+}
+
+void set_default_multilib_texts() {
+  using namespace builtin_specs;
+  const std::pair<static_spec_id, const char *> defaults[] = {
+      {spec_multilib, ". ;"},           {spec_multilib_defaults, "mabi=lp64"},
+      {spec_multilib_matches, ""},      {spec_multilib_exclusions, ""},
+      {spec_multilib_reuse, ""}};
+  for (auto [id, text] : defaults)
+    if (!static_spec_text(id))
+      set_static_spec(id, text, false);
+}
+
+void apply_named_self_spec(const char *name, const char *text, bool) {
+  if (!std::strcmp(name, "self_spec") && text)
+    apply_self_specs(text);
+}
+
+void mark_named_spec(const char *, const char *text, bool user) {
+  if (text)
+    mark_spec_text(text, user);
+}
+
+} // namespace
+
+void apply_self_specs(const char *spec) {
+  if (evaluate_spec(spec, nullptr) < 0)
+    return;
+  for (int i = 0; i < n_switches; i++)
+    if (switches[i].live_flags & SWITCH_SUPPRESSED)
+      switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
+  if (spec_argument_vector.empty())
+    return;
+  std::vector<const char *> argv{""};
+  for (char *word : spec_argument_vector)
+    argv.push_back(strdup_or_die(word));
+  decoded_option *decoded = nullptr;
+  unsigned count = 0;
+  decode_argv_options(unsigned(argv.size()), argv.data(), OPTION_DRIVER, &decoded, &count);
+  option_handlers handlers = {on_unknown_option, on_wrong_language_option, nullptr, 3, {}};
+  handlers.handlers[0] = {driver_handle_option, OPTION_DRIVER};
+  handlers.handlers[1] = {common_handle_option, OPTION_COMMON};
+  handlers.handlers[2] = {target_handle_option, OPTION_TARGET};
+  for (unsigned i = 1; i < count; i++) {
+    decoded_option &option = decoded[i];
+    if (option.code == SPECIAL_INPUT_FILE) {
+      if (!std::strcmp(option.argument, "-"))
+        fatal_error(0, "spec-generated switch is just %<-%>");
+      fatal_error(0, "switch %qs does not start with %<-%>", option.argument);
+    }
+    if (option.code == OPT_fcompare_debug_second || option.code == OPT_fcompare_debug ||
+        option.code == OPT_fcompare_debug_ || option.code == OPT_o) {
+      append_switch(option.canonical[0], option.canonical_count - 1,
+                    option.canonical + 1, false, true);
+      continue;
+    }
+    read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
+                        &handlers, global_context);
+  }
+  std::free(decoded);
+  terminate_switches_and_inputs();
+}
+
+void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
+  set_default_multilib_texts();
+  process_command(decoded_count, decoded);
+  init_compilers_table();
+  target_version_dir = WOX_TARGET_MACHINE "/17.0.0/";
+  target_dir = WOX_TARGET_MACHINE "/";
+  target_tool_prefix = WOX_TARGET_MACHINE "-";
+
+  char *installed = find_file_in_prefixes(&startfile_prefixes, "specs", true);
+  if (installed && std::strcmp(installed, "specs"))
+    load_specs_file(installed, true, false);
+  else if (!specs_installed())
+    install_builtin_specs();
+  std::free(installed);
+
+  char *machine_specs = asprintf_or_die("%s%sspecs", executables_prefix(), target_dir);
+  if (access(machine_specs, R_OK) == 0)
+    load_specs_file(machine_specs, true, false);
+  std::free(machine_specs);
+
+  for (const char *spec : builtin_specs::self_specs)
+    apply_self_specs(spec);
+
+  const char *cross = static_spec_text(builtin_specs::spec_cross_compile);
+  const char *md_exec = static_spec_text(builtin_specs::spec_md_exec_prefix);
+  if (cross && !std::strcmp(cross, "0") && md_exec && *md_exec)
+    insert_prefix(&exec_prefixes, md_exec, "WOX", 1, 0, 0);
+
+  if (const char *suffix =
+          single_word_of(builtin_specs::spec_sysroot_suffix_spec))
+    target_sysroot_suffix = suffix;
+  if (target_system_root) {
+    const char *link = static_spec_text(builtin_specs::spec_link);
+    char *text = asprintf_or_die("%%(sysroot_spec) %s", link ? link : "");
+    define_named_spec("link", text, false);
+    std::free(text);
+  }
+  if (const char *suffix = single_word_of(builtin_specs::spec_sysroot_hdrs_suffix_spec))
+    target_sysroot_hdrs_suffix = suffix;
+  add_startfile_prefixes();
+
+  for (const user_specs_node *node = user_specs_head; node; node = node->next) {
+    char *found = find_file_in_prefixes(&startfile_prefixes, node->file_name, true);
+    load_specs_file(found ? found : node->file_name, false, true);
+    std::free(found);
+  }
+  for_each_named_spec(apply_named_self_spec);
+
+  if (exec_prefix)
+    exec_prefix = asprintf_or_die("%s%s", exec_prefix, target_version_dir);
+
+  for (int i = 0; i < n_compilers; i++)
+    if (compilers[i].spec)
+      mark_spec_text(compilers[i].spec, false);
+  for_each_named_spec(mark_named_spec);
+  mark_spec_text(link_command_spec, false);
+}
