@@ -7,13 +7,16 @@
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/response-files.h"
+#include "wox-compare-debug.h"
 #include "wox-compilers.h"
+#include "wox-doc-urls.h"
 #include "wox-driver.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-jobserver-least.h"
 #include "wox-option-proposer.h"
 #include "wox-prefix.h"
+#include "wox-multilib.h"
 #include "wox-print.h"
 #include "wox-spec.h"
 #include "wox-specs.h"
@@ -156,6 +159,7 @@ void compiler_driver::init_global_state() const {
   global_context->initialize(OPTION_COUNT);
   global_context->apply_color_mode(-1);
   global_context->apply_url_mode(-1);
+  global_context->push_owned_urlifier(make_doc_urlifier(0).release());
   if (atexit(remove_temp_files) != 0)
     fatal_error(0, "atexit failed");
   install_fatal_signal_handlers();

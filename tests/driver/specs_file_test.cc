@@ -1,5 +1,6 @@
 // Specs files given with -specs=: sections, directives, their errors, and
 // the nesting limits of files and specs.
+#include "echo-filter.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST_P(SpecsFile, ReportsWhereItStopped) {
   args.insert(args.end(), c.args.begin(), c.args.end());
   program_result r = env.run(args);
   EXPECT_EQ(r.exit_status, c.status);
-  EXPECT_EQ(r.standard_error, expand_places(c.err, env));
+  EXPECT_EQ(without_echoed_details(r.standard_error), expand_places(c.err, env));
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, SpecsFile, testing::ValuesIn(error_cases),
@@ -116,7 +117,7 @@ TEST(SpecsFile, SectionWithoutAsteriskAddsACompilerForItsSuffix) {
   env.write("f.specs", ".zz:\nko51 %i %{O*} -o %w%b.zo\n\n*self_spec:\n-O1\n");
   program_result r = env.run({"-###", "-specs=" + env.path("f.specs"), "-O2", "-c", "t.zz"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.standard_error,
+  EXPECT_EQ(without_echoed_details(r.standard_error),
             expand_places("Using built-in specs.\nReading specs from $W/f.specs\n $S/ko51 t.zz -O2 -O1 -o t.zo\n", env));
 }
 
