@@ -142,4 +142,93 @@ TEST(VersionRun, VerboseAlonePrintsTheDetailsAndStops) {
                                   "\n" + version_details);
 }
 
+struct specs_multilib_case {
+  const char *name;
+  const char *specs;
+  std::vector<std::string> args;
+  const char *out;
+};
+
+const specs_multilib_case specs_multilib_cases[] = {
+    {"MatchedOptionSelects",
+     "*multilib:\n. !mbig-endian;be:../lib-be mbig-endian;\n\n"
+     "*multilib_matches:\nmbig-endian mbig-endian;\n",
+     {"-mbig-endian", "-print-multi-directory"},
+     "be\n"},
+    {"OsDirectoryOfTheSelection",
+     "*multilib:\n. !mbig-endian;be:../lib-be mbig-endian;\n\n"
+     "*multilib_matches:\nmbig-endian mbig-endian;\n",
+     {"-mbig-endian", "-print-multi-os-directory"},
+     "../lib-be\n"},
+    {"WithoutMatchesNothingIsSelected",
+     "*multilib:\n. !mbig-endian;be mbig-endian;\n",
+     {"-mbig-endian", "-print-multi-directory"},
+     ".\n"},
+    {"TableOfTheSpecsFile",
+     "*multilib:\n. !mbig-endian;be mbig-endian;\n\n*multilib_extra:\nfno-x\n",
+     {"-print-multi-lib"},
+     ".;@fno-x\nbe;@mbig-endian@fno-x\n"},
+};
+
+class SpecsMultilib : public testing::TestWithParam<specs_multilib_case> {};
+
+TEST_P(SpecsMultilib, SpecsFilesRedefineTheTexts) {
+  const specs_multilib_case &c = GetParam();
+  stand_in_env env;
+  env.write("m.specs", c.specs);
+  std::vector<std::string> args{"-specs=" + env.path("m.specs")};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  program_result r = env.base().run(args);
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_EQ(r.standard_output, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SpecsMultilib, testing::ValuesIn(specs_multilib_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SpecsMultilibRun, MalformedSelectTextStopsTheDriver) {
+  stand_in_env env;
+  env.write("m.specs", "*multilib:\n. ;be mbig-endian\n");
+  program_result r = env.base().run({"-specs=" + env.path("m.specs"), "-print-multi-lib"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.standard_output, "");
+  EXPECT_EQ(r.standard_error, "z++: fatal error: multilib select '. ;be mbig-endian' '' is invalid\n"
+                              "compilation terminated.\n");
+}
+
+// A quoted option in a driver message as a hyperlink, in each URL form.
+struct url_form_case {
+  const char *name;
+  const char *variable; // WOX_URLS
+  const char *before, *after;
+};
+
+const url_form_case url_form_cases[] = {
+    {"None", "no", "", ""},
+    {"StringTerminator", "st", "\33]8;;", "\33\\"},
+    {"Bell", "bel", "\33]8;;", "\a"},
+};
+
+class HyperlinkRun : public testing::TestWithParam<url_form_case> {};
+
+TEST_P(HyperlinkRun, QuotedOptionsLinkToTheirManualPages) {
+  const url_form_case &c = GetParam();
+  ste env;
+  program_result r = env.run({"-fdiagnostics-urls=always", "-c", "-o", "x.o", "a.cc", "b.cc"},
+                             {std::string("WOX_URLS=") + c.variable});
+  auto link = [&](const std::string &option, const std::string &page) {
+    if (!*c.before)
+      return option;
+    return c.before + std::string(WOX_DOCUMENTATION_URL) + "wox/Overall-Options.html#index-" +
+           page + c.after + option + c.before + c.after;
+  };
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.standard_error, "z++: fatal error: cannot specify '" + link("-o", "o") + "' with '" +
+                                  link("-c", "c") + "', '" + link("-S", "S") +
+                                  "' or '-E' with multiple files\ncompilation terminated.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HyperlinkRun, testing::ValuesIn(url_form_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
