@@ -1,10 +1,10 @@
 // The compare-debug machinery of the specs: the second compilation's
 // switches, the dump option and the random seed that both compilations
 // share, so that their dumps can be compared byte for byte.
+#include "wox-compare-debug.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
-#include "wox-compare-debug.h"
 #include "wox-dump-names.h"
 #include "wox-spec-function-impls.h"
 #include "wox-spec-functions.h"
@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -38,7 +38,9 @@ char *dump_names[2];
 // "%#lx" of a 64-bit value: at most 18 characters.
 char random_seed[19];
 
-switch_set current_switches() { return {switches, n_switches, n_switches_alloc}; }
+switch_set current_switches() {
+  return {switches, n_switches, n_switches_alloc};
+}
 
 void make_current(const switch_set &set) {
   switches = set.array;
@@ -118,9 +120,13 @@ void forget_compare_debug_dumps() {
   }
 }
 
-const char *compare_debug_dump_name(int which) { return dump_names[which]; }
+const char *compare_debug_dump_name(int which) {
+  return dump_names[which];
+}
 
-const char *compare_debug_random_seed() { return random_seed; }
+const char *compare_debug_random_seed() {
+  return random_seed;
+}
 
 maybe_owned_text compare_debug_dump_opt_spec_function(int argc, const char *const *) {
   if (argc != 0)

@@ -2,12 +2,12 @@
 // times with its output on standard output; when all three fail alike, the
 // third one's messages, the command and the preprocessed source make the
 // report file.
+#include "wox-crash-report.h"
 #include "diagnostic-core.h"
 #include "diagnostics/location-text.h"
 #include "portability/alloc-or-die.h"
 #include "portability/pex.h"
 #include "portability/temp-files.h"
-#include "wox-crash-report.h"
 #include "wox-print.h"
 #include "wox.h"
 
@@ -203,8 +203,8 @@ void try_reproduce_crash(char **argv) {
     files[attempt * 2] = create_temp_file(".out");
     files[attempt * 2 + 1] = create_temp_file(".err");
     bool last = attempt == repro_attempts - 1;
-    all_failed = run_repro_attempt(command.data(), files[attempt * 2], files[attempt * 2 + 1],
-                                   last, last) == 2;
+    all_failed = run_repro_attempt(command.data(), files[attempt * 2], files[attempt * 2 + 1], last,
+                                   last) == 2;
   }
   const char *kept = nullptr;
   if (!all_failed || !outputs_equal_ignoring_addresses(files[0], files[2]) ||

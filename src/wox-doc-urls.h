@@ -23,8 +23,7 @@ std::unique_ptr<doc_urlifier> make_doc_urlifier(unsigned lang_mask);
 // at TEXT for the languages of LANG_MASK; an empty value when there is none.
 maybe_owned_text get_url_suffix_for_quoted_text(const char *text, size_t length,
                                                 unsigned lang_mask = 0);
-maybe_owned_text get_url_suffix_for_option(const char *text, size_t length,
-                                           unsigned lang_mask = 0);
+maybe_owned_text get_url_suffix_for_option(const char *text, size_t length, unsigned lang_mask = 0);
 
 // The rows of the quoted-text table, for its consistency test.
 struct quoted_text_url {

@@ -1,15 +1,15 @@
 // The one environment manager and the entries the driver exports.  Every
 // entry is built in memory that is never freed, because the environment
 // keeps the pointer it is given.
+#include "wox-env.h"
 #include "diagnostic-core.h"
 #include "opts-amass.h"
-#include "portability/alloc-or-die.h"
 #include "opts.h"
+#include "portability/alloc-or-die.h"
 #include "portability/response-files.h"
 #include "portability/temp-files.h"
 #include "wox-assert.h"
 #include "wox-dump-names.h"
-#include "wox-env.h"
 #include "wox-prefix.h"
 #include "wox-specs.h"
 #include "wox-temp-files.h"
@@ -38,7 +38,9 @@ void append_quoted(std::string &out, const char *text) {
 }
 
 // Exports a copy of TEXT that is never freed.
-void export_copy(const std::string &text) { env.xput(strdup_or_die(text.c_str())); }
+void export_copy(const std::string &text) {
+  env.xput(strdup_or_die(text.c_str()));
+}
 
 // Writes the words of VALUE, one per line, to a new temporary file and
 // returns its name.
@@ -106,7 +108,9 @@ void env_manager::restore() {
   m_saved.truncate(0);
 }
 
-void export_driver_path(const char *argv0) { export_copy(std::string("AMASS_WOX=") + argv0); }
+void export_driver_path(const char *argv0) {
+  export_copy(std::string("AMASS_WOX=") + argv0);
+}
 
 const char *escape_blanks_and_tabs(const char *text) {
   if (!std::strpbrk(text, " \t"))
@@ -150,7 +154,9 @@ std::string amass_as_options_entry(const vec<char *> &options) {
   return entry;
 }
 
-void export_assembler_options() { export_copy(amass_as_options_entry(assembler_options)); }
+void export_assembler_options() {
+  export_copy(amass_as_options_entry(assembler_options));
+}
 
 std::string amass_wox_options_entry(const driver_switch *list, int count,
                                     const char *dump_directory) {

@@ -1,8 +1,8 @@
 // Reading the multilib texts: the option matches and defaults, the
 // selection of the library subdirectories and the -print-multi-lib table.
+#include "wox-multilib.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
-#include "wox-multilib.h"
 #include "wox-prefix.h"
 #include "wox-specs.h"
 #include "wox.h"
@@ -32,7 +32,9 @@ struct multilib_entry {
   std::vector<std::string_view> args;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Reads the entry at TEXT[AT]; WITH_PATH reads a PATH and its blank first.
 // False when the text ends inside the entry (or a PATH lacks its blank).
@@ -88,9 +90,9 @@ bool in_list(const std::vector<std::string> &list, std::string_view text) {
   return false;
 }
 
-void split_defaults() {
-  default_switches.clear();
-  std::string_view text = spec_text(builtin_specs::spec_multilib_defaults);
+// The words of TEXT, separated by blanks and tabs.
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
   size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && is_blank(text[at]))
@@ -99,22 +101,21 @@ void split_defaults() {
     while (at < text.size() && !is_blank(text[at]))
       at++;
     if (at > start)
-      default_switches.emplace_back(text.substr(start, at - start));
+      words.push_back(text.substr(start, at - start));
   }
+  return words;
+}
+
+void split_defaults() {
+  default_switches.clear();
+  for (std::string_view word : words_of(spec_text(builtin_specs::spec_multilib_defaults)))
+    default_switches.emplace_back(word);
 }
 
 // The group of the options text that holds OPTION as an alternative.
 std::vector<std::string_view> option_group_of(std::string_view option) {
-  std::string_view text = spec_text(builtin_specs::spec_multilib_options);
-  size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && is_blank(text[at]))
-      at++;
-    size_t start = at;
-    while (at < text.size() && !is_blank(text[at]))
-      at++;
+  for (std::string_view words : words_of(spec_text(builtin_specs::spec_multilib_options))) {
     std::vector<std::string_view> group;
-    std::string_view words = text.substr(start, at - start);
     for (size_t from = 0;;) {
       size_t slash = words.find('/', from);
       group.push_back(words.substr(from, slash == std::string_view::npos ? slash : slash - from));
@@ -178,7 +179,9 @@ bool arg_holds(std::string_view arg) {
   return multilib_option_used(arg.data(), arg.size());
 }
 
-bool default_arg(std::string_view arg) { return multilib_default_option(arg.data(), arg.size()); }
+bool default_arg(std::string_view arg) {
+  return multilib_default_option(arg.data(), arg.size());
+}
 
 // The parts of PATH: DIR, then OSDIR and MULTIARCH when present.
 struct path_parts {
@@ -206,7 +209,9 @@ path_parts split_path(std::string_view path) {
   return parts;
 }
 
-const char *copy_of(std::string_view text) { return strndup_or_die(text.data(), text.size()); }
+const char *copy_of(std::string_view text) {
+  return strndup_or_die(text.data(), text.size());
+}
 
 void take_os_parts(const path_parts &parts) {
   multilib_os_subdir = parts.os.empty() ? "." : copy_of(parts.os);
@@ -272,7 +277,8 @@ void select_multilib_directories() {
   if (excluded())
     return;
   std::string_view select = spec_text(builtin_specs::spec_multilib);
-  std::string walk = std::string(select) + std::string(spec_text(builtin_specs::spec_multilib_reuse));
+  std::string walk =
+      std::string(select) + std::string(spec_text(builtin_specs::spec_multilib_reuse));
   bool subdir_decided = false;
   bool well_formed = for_each_entry(walk, true, [&](const multilib_entry &entry) {
     bool all_hold = true;
@@ -328,16 +334,8 @@ void print_multilib_info() {
       }))
     fatal_error(0, "multilib exclusion %qs is invalid", std::string(exclusions).c_str());
   std::string extra;
-  std::string_view extra_text = spec_text(builtin_specs::spec_multilib_extra);
-  for (size_t at = 0; at < extra_text.size();) {
-    while (at < extra_text.size() && is_blank(extra_text[at]))
-      at++;
-    size_t start = at;
-    while (at < extra_text.size() && !is_blank(extra_text[at]))
-      at++;
-    if (at > start)
-      extra += "@" + std::string(extra_text.substr(start, at - start));
-  }
+  for (std::string_view word : words_of(spec_text(builtin_specs::spec_multilib_extra)))
+    extra += "@" + std::string(word);
   std::string_view last_path;
   bool have_last = false;
   auto excluded_by = [&](const multilib_entry &entry, const multilib_entry &exclusion) {

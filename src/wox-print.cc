@@ -1,5 +1,6 @@
 // Answers the print queries, prints the driver's own --help text and
 // --version banner, and the configuration details of -v.
+#include "wox-print.h"
 #include "build-config.h"
 #include "diagnostic-core.h"
 #include "diagnostics/location-text.h"
@@ -7,7 +8,6 @@
 #include "portability/alloc-or-die.h"
 #include "wox-multilib.h"
 #include "wox-prefix.h"
-#include "wox-print.h"
 #include "wox-specs.h"
 #include "wox-usage.h"
 #include "wox.h"
@@ -33,7 +33,9 @@ enum print_query : unsigned {
 
 unsigned queries_given;
 
-bool given(print_query query) { return queries_given & query; }
+bool given(print_query query) {
+  return queries_given & query;
+}
 
 void print_search_dirs() {
   if (exec_prefix)
@@ -184,8 +186,7 @@ bool handle_print_requests() {
     std::printf("%s\n", multiarch_subdir ? multiarch_subdir : "");
   } else if (given(query_sysroot)) {
     if (target_system_root)
-      std::printf("%s%s\n", target_system_root,
-                  target_sysroot_suffix ? target_sysroot_suffix : "");
+      std::printf("%s%s\n", target_system_root, target_sysroot_suffix ? target_sysroot_suffix : "");
   } else if (given(query_multi_os_directory)) {
     std::printf("%s\n", multilib_os_subdir ? multilib_os_subdir : ".");
   } else if (given(query_sysroot_headers_suffix)) {

@@ -61,9 +61,10 @@ TEST(CompareDebugRun, AGivenSeedReplacesTheDrawnOne) {
   for (const stub_record &record : env.records())
     if (record.tool == "fe1plus") {
       EXPECT_EQ(argument_after(record, "-frandom-seed="), "7");
-      EXPECT_EQ(std::count_if(record.args.begin(), record.args.end(),
-                              [](const std::string &a) { return a.rfind("-frandom-seed=", 0) == 0; }),
-                1);
+      EXPECT_EQ(
+          std::count_if(record.args.begin(), record.args.end(),
+                        [](const std::string &a) { return a.rfind("-frandom-seed=", 0) == 0; }),
+          1);
     }
 }
 
@@ -83,8 +84,8 @@ class CompareDebugDiffer : public testing::TestWithParam<differ_case> {};
 TEST_P(CompareDebugDiffer, FailsTheInputAndLeavesNothing) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
-  program_result r =
-      env.run({"-fcompare-debug", "-c", "x.cc"}, {std::string("STUB_DUMP_DIFFER=") + GetParam().control});
+  program_result r = env.run({"-fcompare-debug", "-c", "x.cc"},
+                             {std::string("STUB_DUMP_DIFFER=") + GetParam().control});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.standard_error, GetParam().message);
   EXPECT_FALSE(fs::exists(env.path("x.o")));
@@ -117,8 +118,8 @@ TEST(ReportBugRun, ReproducibleCrashLeavesAReport) {
   std::string text = read_file(report);
   std::string details = "// Target: aarch64-portbld-freebsd14.4\n";
   EXPECT_EQ(text.rfind(details, 0), 0u) << text;
-  std::string command_start = "// " + message + "\n\n// " + std::string(WOX_STAND_INS_DIR) +
-                              "fe1plus -quiet ";
+  std::string command_start =
+      "// " + message + "\n\n// " + std::string(WOX_STAND_INS_DIR) + "fe1plus -quiet ";
   EXPECT_NE(text.find(command_start), std::string::npos) << text;
   EXPECT_TRUE(ends_with(text, " -o - -frandom-seed=0 -fdump-noaddr\n\n# stub preprocessed x.cc\n"))
       << text;
@@ -133,8 +134,8 @@ TEST(ReportBugRun, ReproducibleCrashLeavesAReport) {
 TEST(ReportBugRun, CrashThatDoesNotRepeatIsNotReported) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
-  program_result r = env.run({"-freport-bug", "-c", "x.cc"},
-                             {"STUB_FE1PLUS_ICE_ONCE=" + env.path("ice-seen")});
+  program_result r =
+      env.run({"-freport-bug", "-c", "x.cc"}, {"STUB_FE1PLUS_ICE_ONCE=" + env.path("ice-seen")});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.standard_error,
             "The bug is not reproducible, so it is likely a hardware or OS problem.\n");

@@ -135,8 +135,7 @@ TEST(ExportsRun, UnusableJobserverIsLeftOutOfMakeflagsBeforeLinking) {
   program_result r = env.run({"x.cc"}, {"MAKEFLAGS=-j4 --jobserver-auth=57,58 -k"}, true);
   ASSERT_EQ(r.exit_status, 0) << r.standard_error;
   std::vector<stub_record> records = env.records();
-  EXPECT_EQ(env_of(record_of(records, "fe1plus"), "MAKEFLAGS"),
-            "-j4 --jobserver-auth=57,58 -k");
+  EXPECT_EQ(env_of(record_of(records, "fe1plus"), "MAKEFLAGS"), "-j4 --jobserver-auth=57,58 -k");
   std::string linked = env_of(record_of(records, "amass2"), "MAKEFLAGS");
   EXPECT_EQ(linked.find("jobserver"), std::string::npos) << linked;
   EXPECT_NE(linked.find("-k"), std::string::npos) << linked;

@@ -58,7 +58,9 @@ protected:
   }
 };
 
-const char *or_null(const char *text) { return text ? text : "(null)"; }
+const char *or_null(const char *text) {
+  return text ? text : "(null)";
+}
 
 struct selection_case {
   const char *name;
@@ -184,7 +186,8 @@ class MultilibPrint : public MultilibTest, public testing::WithParamInterface<pr
 const print_case print_cases[] = {
     {"BuiltIn", {}, ".;\n"},
     {"ArgumentsAfterAt", {.select = ". !m32;32 m32;"}, ".;\n32;@m32\n"},
-    {"ExtraWordsOnEveryLine", {.select = ". !m32;32 m32;", .extra = "mfoo  mbar"},
+    {"ExtraWordsOnEveryLine",
+     {.select = ". !m32;32 m32;", .extra = "mfoo  mbar"},
      ".;@mfoo@mbar\n32;@m32@mfoo@mbar\n"},
     {"ExcludedCombination",
      {.select = "32 m32;32fpu m32 mfpu;", .exclusions = "m32 mfpu;"},

@@ -30,8 +30,8 @@ const equal_case equal_cases[] = {
     {"SeventeenDigitsAreTooMany", "0x12345678901234567 f\n", "0x12345678901234568 f\n", false},
     {"LongLinesCompareInPieces", long_line + "a\n", long_line + "a\n", true},
     {"LongLinesDifferLate", long_line + "a\n", long_line + "b\n", false},
-    {"AddressRuleOnlyAtTheStartOfALongLine",
-     std::string(255, 'y') + "0x12 z\n", std::string(255, 'y') + "0x34 z\n", false},
+    {"AddressRuleOnlyAtTheStartOfALongLine", std::string(255, 'y') + "0x12 z\n",
+     std::string(255, 'y') + "0x34 z\n", false},
     {"FirstShorter", "one\n", "one\ntwo\n", false},
     {"SecondShorter", "one\ntwo\n", "one\n", false},
 };

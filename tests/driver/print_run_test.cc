@@ -25,10 +25,7 @@ const query_case query_cases[] = {
     {"Sysroot", {"--sysroot=/r", "-print-sysroot"}, "/r\n", 0},
     {"AutofdoVersion", {"-print-autofdo-zcov-version"}, "3\n", 0},
     {"FileFoundNowhere", {"-print-file-name=libnothing.a"}, "libnothing.a\n", 0},
-    {"FileOnTheStartfilePrefixes",
-     {"-B$W/lib/", "-print-file-name=libx.a"},
-     "$W/lib/libx.a\n",
-     0},
+    {"FileOnTheStartfilePrefixes", {"-B$W/lib/", "-print-file-name=libx.a"}, "$W/lib/libx.a\n", 0},
     {"LibwoxFoundNowhere", {"-print-libwox-file-name"}, "libwox.a\n", 0},
     {"ProgramFoundNowhere", {"-print-prog-name=fe1plus"}, "fe1plus\n", 0},
     {"ProgramOnTheStandIns", {"-B$S/", "-print-prog-name=fe1plus"}, "$S/fe1plus\n", 0},
@@ -50,10 +47,10 @@ TEST_P(PrintQuery, PrintsItsAnswer) {
   program_result r = env.base().run(args);
   EXPECT_EQ(r.exit_status, c.status);
   EXPECT_EQ(r.standard_output, expand_places(c.out, env));
-  EXPECT_EQ(r.standard_error,
-            c.status ? "z++: fatal error: not configured with sysroot headers suffix\n"
-                       "compilation terminated.\n"
-                     : "");
+  EXPECT_EQ(r.standard_error, c.status
+                                  ? "z++: fatal error: not configured with sysroot headers suffix\n"
+                                    "compilation terminated.\n"
+                                  : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, PrintQuery, testing::ValuesIn(query_cases),
@@ -68,15 +65,16 @@ TEST(PrintQueryRun, SearchDirectoriesStartWithTheInstallLine) {
                                       "programs: =",
                                       env);
   ASSERT_EQ(out.rfind(install, 0), 0u) << out;
-  std::string libraries =
-      expand_places("\nlibraries: =$W/noexec/pfx/aarch64-portbld-freebsd14.4/17.0.0/:$W/noexec/pfx/:",
-                    env);
+  std::string libraries = expand_places(
+      "\nlibraries: =$W/noexec/pfx/aarch64-portbld-freebsd14.4/17.0.0/:$W/noexec/pfx/:", env);
   EXPECT_NE(out.find(libraries), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.size() - 11), ":/usr/lib/\n");
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
 }
 
-std::string help_golden() { return read_file(WOX_TEST_SOURCE_DIR "/driver/golden/help.txt"); }
+std::string help_golden() {
+  return read_file(WOX_TEST_SOURCE_DIR "/driver/golden/help.txt");
+}
 
 const std::string bug_lines =
     std::string("\nFor bug reporting instructions, please see:\n") + WOX_BUG_REPORT_URL;
@@ -101,7 +99,8 @@ TEST(HelpRun, HelpWithVerboseRunsTheProgramsForTheirHelp) {
   EXPECT_TRUE(env.base().temporary_directory_empty());
 }
 
-const std::string version_banner = std::string("z++ ") + WOX_PACKAGE_VERSION WOX_VERSION_STRING "\n" +
+const std::string version_banner = std::string("z++ ") +
+                                   WOX_PACKAGE_VERSION WOX_VERSION_STRING "\n" +
                                    WOX_VERSION_NOTICE "\n" WOX_WARRANTY_NOTICE "\n";
 
 const std::string version_details = std::string("Target: aarch64-portbld-freebsd14.4\n") +
@@ -192,8 +191,9 @@ TEST(SpecsMultilibRun, MalformedSelectTextStopsTheDriver) {
   program_result r = env.base().run({"-specs=" + env.path("m.specs"), "-print-multi-lib"});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.standard_output, "");
-  EXPECT_EQ(r.standard_error, "z++: fatal error: multilib select '. ;be mbig-endian' '' is invalid\n"
-                              "compilation terminated.\n");
+  EXPECT_EQ(r.standard_error,
+            "z++: fatal error: multilib select '. ;be mbig-endian' '' is invalid\n"
+            "compilation terminated.\n");
 }
 
 // A quoted option in a driver message as a hyperlink, in each URL form.
