@@ -130,9 +130,11 @@ std::vector<std::string_view> option_group_of(std::string_view option) {
   return {};
 }
 
-void build_matched_switches() {
-  std::string_view matches = spec_text(builtin_specs::spec_multilib_matches);
-  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+using match_pairs = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// Reads the (TEXT, REPLACEMENT) pairs of the matches text; false when it is
+// malformed.
+bool parse_matches(std::string_view matches, match_pairs &pairs) {
   for (size_t at = 0; at < matches.size();) {
     if (matches[at] == '\n') {
       at++;
@@ -140,16 +142,24 @@ void build_matched_switches() {
     }
     size_t blank = matches.find(' ', at);
     if (blank == std::string_view::npos)
-      fatal_error(0, "multilib spec %qs is invalid", std::string(matches).c_str());
+      return false;
     size_t end = matches.find(';', blank + 1);
     if (end == std::string_view::npos)
       end = matches.size();
     std::string_view replacement = matches.substr(blank + 1, end - blank - 1);
     if (replacement.find(' ') != std::string_view::npos)
-      fatal_error(0, "multilib spec %qs is invalid", std::string(matches).c_str());
+      return false;
     pairs.emplace_back(matches.substr(at, blank - at), replacement);
     at = end < matches.size() ? end + 1 : end;
   }
+  return true;
+}
+
+void build_matched_switches() {
+  std::string_view matches = spec_text(builtin_specs::spec_multilib_matches);
+  match_pairs pairs;
+  if (!parse_matches(matches, pairs))
+    fatal_error(0, "multilib spec %qs is invalid", std::string(matches).c_str());
   for (int i = 0; i < n_switches; i++) {
     if (switches[i].live_flags & SWITCH_SUPPRESSED)
       continue;
@@ -270,6 +280,17 @@ bool multilib_option_used(const char *text, size_t length) {
 
 bool multilib_default_option(const char *text, size_t length) {
   return in_list(default_switches, std::string_view(text, length));
+}
+
+bool multilib_texts_well_formed() {
+  match_pairs pairs;
+  auto go_on = [](const multilib_entry &) { return true; };
+  std::string walk = std::string(spec_text(builtin_specs::spec_multilib)) +
+                     std::string(spec_text(builtin_specs::spec_multilib_reuse));
+  return parse_matches(spec_text(builtin_specs::spec_multilib_matches), pairs) &&
+         for_each_entry(spec_text(builtin_specs::spec_multilib_exclusions), false, go_on) &&
+         for_each_entry(spec_text(builtin_specs::spec_multilib), true, go_on) &&
+         for_each_entry(walk, true, go_on);
 }
 
 void select_multilib_directories() {

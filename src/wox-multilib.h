@@ -12,6 +12,8 @@ void build_multilib_option_strings();
 bool multilib_option_used(const char *text, size_t length);
 // Whether the option is one the compiler assumes without being told.
 bool multilib_default_option(const char *text, size_t length);
+// Whether the texts can be read without a fatal error.
+bool multilib_texts_well_formed();
 // Sets multilib_subdir, multilib_os_subdir and multiarch_subdir.
 void select_multilib_directories();
 // The -print-multi-lib table on standard output.
