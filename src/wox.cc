@@ -255,7 +255,10 @@ void compiler_driver::maybe_run_linker(const char *argv0) const {
         char *plugin = locate_program("libipo_plugin.so");
         if (!plugin)
           fatal_error(0, "%<-fuse-linker-plugin%>, but %s not found", "libipo_plugin.so");
-        set_static_spec(builtin_specs::spec_linker_plugin_file, plugin, true);
+        const char *escaped = escape_blanks_and_tabs(plugin);
+        if (escaped != plugin)
+          std::free(plugin);
+        set_static_spec(builtin_specs::spec_linker_plugin_file, escaped, true);
       }
       set_static_spec(builtin_specs::spec_lto_wox, argv0, false);
     }

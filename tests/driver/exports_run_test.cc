@@ -129,6 +129,19 @@ TEST(ExportsRun, LtoRunnerIsExportedEscapedUnlessCompilingOnly) {
   EXPECT_EQ(env_of(record_of(compile_only.records(), "fe1plus"), "AMASS_LTO_RUNNER"), "(unset)");
 }
 
+TEST(ExportsRun, LinkerPluginPathWithABlankStaysOneWord) {
+  stand_in_env env;
+  env.write("x.cc", "int x;\n");
+  env.write("plug in/libipo_plugin.so", "");
+  program_result r = env.run({"-B" + env.path("plug in") + "/", "x.cc"}, {}, true);
+  ASSERT_EQ(r.exit_status, 0) << r.standard_error;
+  std::vector<std::string> args = record_of(env.records(), "amass2").args;
+  auto plugin = std::find(args.begin(), args.end(), "-plugin");
+  ASSERT_NE(plugin, args.end());
+  ASSERT_NE(plugin + 1, args.end());
+  EXPECT_EQ(plugin[1], env.path("plug in/libipo_plugin.so"));
+}
+
 TEST(ExportsRun, UnusableJobserverIsLeftOutOfMakeflagsBeforeLinking) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
