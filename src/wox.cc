@@ -14,9 +14,9 @@
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-jobserver-least.h"
+#include "wox-multilib.h"
 #include "wox-option-proposer.h"
 #include "wox-prefix.h"
-#include "wox-multilib.h"
 #include "wox-print.h"
 #include "wox-spec.h"
 #include "wox-specs.h"
@@ -37,7 +37,9 @@ bool combine_inputs;
 
 namespace {
 
-bool language_set_and_real(const char *language) { return language && language[0] != '*'; }
+bool language_set_and_real(const char *language) {
+  return language && language[0] != '*';
+}
 
 // The argument vector after @file expansion; the decoded options point into
 // it for the whole run.

@@ -133,7 +133,12 @@ TEST(ExportsRun, LinkerPluginPathWithABlankStaysOneWord) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
   env.write("plug in/libipo_plugin.so", "");
-  program_result r = env.run({"-B" + env.path("plug in") + "/", "x.cc"}, {}, true);
+  std::filesystem::permissions(env.path("plug in/libipo_plugin.so"), std::filesystem::perms(0755));
+  // The plug-in's directory comes before the stand-ins' own plug-in.
+  program_result r =
+      env.base().run({"-B" + env.path("plug in") + "/", std::string("-B") + WOX_STAND_INS_DIR,
+                      "--sysroot=" + env.path("root"), "x.cc"},
+                     {"STUB_LOG=" + env.path("log")});
   ASSERT_EQ(r.exit_status, 0) << r.standard_error;
   std::vector<std::string> args = record_of(env.records(), "amass2").args;
   auto plugin = std::find(args.begin(), args.end(), "-plugin");
