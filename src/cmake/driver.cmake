@@ -52,7 +52,6 @@ set(wox_driver_sources
   wox-temp-files.cc
   # Least forms, each replaced by the subsystem it stands in for.
   wox-common-handlers-least.cc
-  wox-jobserver-least.cc
   wox-option-proposer-least.cc)
 
 wox_library(wox_driver SOURCES ${wox_driver_sources}
