@@ -24,6 +24,10 @@ env_manager env;
 
 namespace {
 
+// Every entry handed to the environment, so that entries replaced by later
+// ones stay reachable (and are never taken for leaks) until exit.
+vec<const char *> exported_entries;
+
 // AMASS_WOX_OPTIONS longer than this goes through a response file.
 constexpr size_t amass_wox_options_limit = 1024;
 
@@ -88,6 +92,7 @@ void env_manager::xput(const char *entry) {
       m_saved.reserve(4, true);
     m_saved.safe_push({name, old_value ? strdup_or_die(old_value) : nullptr});
   }
+  exported_entries.safe_push(entry);
   putenv(const_cast<char *>(entry));
 }
 
@@ -105,7 +110,7 @@ void env_manager::restore() {
     std::free(pair.name);
     std::free(pair.old_value);
   }
-  m_saved.truncate(0);
+  m_saved.free_storage();
 }
 
 void export_driver_path(const char *argv0) {
