@@ -3,6 +3,7 @@
 #include "wox-multilib.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
+#include "vec.h"
 #include "wox-prefix.h"
 #include "wox-specs.h"
 #include "wox.h"
@@ -219,8 +220,14 @@ path_parts split_path(std::string_view path) {
   return parts;
 }
 
+// The multilib strings live for the whole run: every copy stays on this
+// list, so that a selection made again only adds to it.
+vec<char *> multilib_strings;
+
 const char *copy_of(std::string_view text) {
-  return strndup_or_die(text.data(), text.size());
+  char *copy = strndup_or_die(text.data(), text.size());
+  multilib_strings.safe_push(copy);
+  return copy;
 }
 
 void take_os_parts(const path_parts &parts) {
