@@ -256,14 +256,13 @@ bool lto_argument_valid_p(const char *arg) {
          std::strcmp(arg, "auto") == 0 || std::atoi(arg) != 0;
 }
 
-// The cases of the common options that the drivers can reach.  Returns
-// false for an option that is not handled here.
+// The cases of the common options that the drivers can reach; false for
+// an option that is not one of them.
 bool handle_driver_reachable(option_values *opts, option_values *opts_set,
                              const decoded_option *decoded, unsigned lang_mask, location_t loc,
-                             diagnostics::context *dc, bool *done) {
+                             diagnostics::context *dc) {
   const char *arg = decoded->argument;
   const int64_t value = decoded->value;
-  *done = true;
   switch (decoded->code) {
   case OPT__help_:
     help_option_arguments.safe_push(arg);
@@ -341,8 +340,7 @@ bool handle_driver_reachable(option_values *opts, option_values *opts_set,
   case OPT_fsanitize_address_use_after_scope:
     return true;
   default:
-    *done = false;
-    return true;
+    return false;
   }
 }
 
@@ -358,9 +356,7 @@ bool common_handle_option(option_values *opts, option_values *opts_set,
   const int64_t value = decoded->value;
   const bool driver = lang_mask == OPTION_DRIVER;
 
-  bool done;
-  handle_driver_reachable(opts, opts_set, decoded, lang_mask, loc, dc, &done);
-  if (done)
+  if (handle_driver_reachable(opts, opts_set, decoded, lang_mask, loc, dc))
     return common_handle_option_auto(opts, opts_set, decoded, lang_mask, kind, loc, handlers, dc);
 
   switch (code) {
@@ -511,13 +507,13 @@ bool common_handle_option(option_values *opts, option_values *opts_set,
     dc->m_show_cwe = value != 0;
     break;
   case OPT_fdiagnostics_show_event_links:
-    dc->m_source_printing.show_event_links_p = value != 0;
+    dc->m_source_printing.show_event_links = value != 0;
     break;
   case OPT_fdiagnostics_show_labels:
-    dc->m_source_printing.show_labels_p = value != 0;
+    dc->m_source_printing.show_labels = value != 0;
     break;
   case OPT_fdiagnostics_show_line_numbers:
-    dc->m_source_printing.show_line_numbers_p = value != 0;
+    dc->m_source_printing.show_line_numbers = value != 0;
     break;
   case OPT_fdiagnostics_show_option:
     dc->m_show_option_requested = value != 0;

@@ -50,11 +50,12 @@ void collapse_missing_parents(std::string &text) {
 
 } // namespace
 
-void set_std_prefix(const char *prefix, size_t length) { standard_prefix.assign(prefix, length); }
+void set_std_prefix(const char *prefix, size_t length) {
+  standard_prefix.assign(prefix, length);
+}
 
 char *expand_prefix_references(char *text) {
-  for (int round = 0; round < max_reference_rounds && (text[0] == '@' || text[0] == '$');
-       round++) {
+  for (int round = 0; round < max_reference_rounds && (text[0] == '@' || text[0] == '$'); round++) {
     const char *slash = std::strchr(text, '/');
     size_t key_length = slash ? size_t(slash - text - 1) : std::strlen(text) - 1;
     std::string key(text + 1, key_length);

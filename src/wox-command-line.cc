@@ -162,6 +162,8 @@ void handle_b_option(const char *argument) {
   add_prefix(&exec_prefixes, directory, nullptr, prefix_priority::first, 0, false);
   add_prefix(&startfile_prefixes, directory, nullptr, prefix_priority::first, 0, false);
   add_prefix(&include_prefixes, directory, nullptr, prefix_priority::first, 0, false);
+  if (directory != argument)
+    std::free(const_cast<char *>(directory));
 }
 
 void store(const decoded_option *decoded, bool validated) {

@@ -1,5 +1,4 @@
-// The set-up sequence of the specs, run once the command line is read, and
-// self specs, which add switches.
+// The set-up sequence of the specs, run once the command line is read.
 #include "build-config.h"
 #include "diagnostic-core.h"
 #include "opts.h"
@@ -19,37 +18,7 @@
 const char *target_sysroot_suffix;
 const char *target_sysroot_hdrs_suffix;
 
-bool driver_handle_option(option_values *opts, option_values *opts_set,
-                          const decoded_option *decoded, unsigned lang_mask,
-                          diagnostics::kind kind, location_t loc, const option_handlers *handlers,
-                          diagnostics::context *dc, void (*hook)());
-bool on_unknown_option(const decoded_option *decoded);
-void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
-bool common_handle_option(option_values *, option_values *, const decoded_option *, unsigned,
-                          diagnostics::kind, location_t, const option_handlers *,
-                          diagnostics::context *, void (*)());
-bool target_handle_option(option_values *, option_values *, const decoded_option *, unsigned,
-                          diagnostics::kind, location_t, const option_handlers *,
-                          diagnostics::context *, void (*)());
-
 namespace {
-
-// Marks the switches named after every "%{", "%<", "%W{" and "%@{".
-void mark_spec_text(const char *p, bool user_spec) {
-  while (*p) {
-    if (p[0] != '%' || !p[1]) {
-      p++;
-    } else if (p[1] == '{') {
-      p = mark_switches_named_in_spec(p + 2, user_spec, true);
-    } else if (p[1] == '<') {
-      p = mark_switches_named_in_spec(p + 2, user_spec, false);
-    } else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{') {
-      p = mark_switches_named_in_spec(p + 3, user_spec, true);
-    } else {
-      p += 2;
-    }
-  }
-}
 
 // Evaluates a one-word spec such as the sysroot suffix specs.
 const char *single_word_of(builtin_specs::static_spec_id id) {
@@ -87,7 +56,8 @@ void add_startfile_prefixes() {
   bool native = cross && !std::strcmp(cross, "0");
   if (!native && !target_system_root)
     return;
-  for (auto id : {builtin_specs::spec_md_startfile_prefix, builtin_specs::spec_md_startfile_prefix_1}) {
+  for (auto id :
+       {builtin_specs::spec_md_startfile_prefix, builtin_specs::spec_md_startfile_prefix_1}) {
     const char *text = static_spec_text(id);
     if (text && *text)
       add_sysroot_prefix(text, "WOX");
@@ -109,48 +79,10 @@ void apply_named_self_spec(const char *name, const char *text, bool) {
 
 void mark_named_spec(const char *, const char *text, bool user) {
   if (text)
-    mark_spec_text(text, user);
+    mark_switches_in_spec_text(text, user);
 }
 
 } // namespace
-
-void apply_self_specs(const char *spec) {
-  if (evaluate_spec(spec, nullptr) < 0)
-    return;
-  for (int i = 0; i < n_switches; i++)
-    if (switches[i].live_flags & SWITCH_SUPPRESSED)
-      switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
-  if (spec_argument_vector.empty())
-    return;
-  std::vector<const char *> argv{""};
-  for (char *word : spec_argument_vector)
-    argv.push_back(strdup_or_die(word));
-  decoded_option *decoded = nullptr;
-  unsigned count = 0;
-  decode_argv_options(unsigned(argv.size()), argv.data(), OPTION_DRIVER, &decoded, &count);
-  option_handlers handlers = {on_unknown_option, on_wrong_language_option, nullptr, 3, {}};
-  handlers.handlers[0] = {driver_handle_option, OPTION_DRIVER};
-  handlers.handlers[1] = {common_handle_option, OPTION_COMMON};
-  handlers.handlers[2] = {target_handle_option, OPTION_TARGET};
-  for (unsigned i = 1; i < count; i++) {
-    decoded_option &option = decoded[i];
-    if (option.code == SPECIAL_INPUT_FILE) {
-      if (!std::strcmp(option.argument, "-"))
-        fatal_error(0, "spec-generated switch is just %<-%>");
-      fatal_error(0, "switch %qs does not start with %<-%>", option.argument);
-    }
-    if (option.code == OPT_fcompare_debug_second || option.code == OPT_fcompare_debug ||
-        option.code == OPT_fcompare_debug_ || option.code == OPT_o) {
-      append_switch(option.canonical[0], option.canonical_count - 1,
-                    option.canonical + 1, false, true);
-      continue;
-    }
-    read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
-                        &handlers, global_context);
-  }
-  std::free(decoded);
-  terminate_switches_and_inputs();
-}
 
 void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
   process_command(decoded_count, decoded);
@@ -179,8 +111,7 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
   if (cross && !std::strcmp(cross, "0") && md_exec && *md_exec)
     insert_prefix(&exec_prefixes, md_exec, "WOX", 1, 0, 0);
 
-  if (const char *suffix =
-          single_word_of(builtin_specs::spec_sysroot_suffix_spec))
+  if (const char *suffix = single_word_of(builtin_specs::spec_sysroot_suffix_spec))
     target_sysroot_suffix = suffix;
   if (target_system_root) {
     const char *link = static_spec_text(builtin_specs::spec_link);
@@ -205,8 +136,8 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
 
   for (int i = 0; i < n_compilers; i++)
     if (compilers[i].spec)
-      mark_spec_text(compilers[i].spec, false);
+      mark_switches_in_spec_text(compilers[i].spec, false);
   for_each_named_spec(mark_named_spec);
-  mark_spec_text(link_command_spec, false);
+  mark_switches_in_spec_text(link_command_spec, false);
   select_multilib_directories();
 }

@@ -1,12 +1,12 @@
 // Running a command: locating its programs, echoing it, starting the
 // pipeline and turning the wait statuses into the driver's result.
+#include "wox-execute.h"
 #include "diagnostic-core.h"
 #include "diagnostics/location-text.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/pex.h"
 #include "wox-crash-report.h"
-#include "wox-execute.h"
 #include "wox-prefix.h"
 #include "wox-spec.h"
 #include "wox.h"
@@ -159,9 +159,9 @@ int execute() {
   size_t count = commands.size();
   for (size_t i = 0; i < count; i++) {
     int err = 0;
-    const char *message =
-        pex_add_stage(pex, (i + 1 == count ? PEX_FINAL_STAGE : 0) | (located[i] ? 0 : PEX_PATH_LOOKUP),
-                      commands[i][0], commands[i], nullptr, nullptr, &err);
+    const char *message = pex_add_stage(
+        pex, (i + 1 == count ? PEX_FINAL_STAGE : 0) | (located[i] ? 0 : PEX_PATH_LOOKUP),
+        commands[i][0], commands[i], nullptr, nullptr, &err);
     if (message) {
       errno = err;
       if (err)

@@ -1,8 +1,8 @@
 // The prefix lists and the searches along them.
+#include "wox-prefix.h"
 #include "build-config.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
-#include "wox-prefix.h"
 #include "wox-specs.h"
 #include "wox.h"
 
@@ -22,8 +22,8 @@ const char *multilib_subdir;
 const char *multilib_os_subdir;
 const char *multiarch_subdir;
 
-void insert_prefix(prefix_search_list *list, const char *directory, const char *key,
-                   int priority, int require_machine_suffix, int os_multilib) {
+void insert_prefix(prefix_search_list *list, const char *directory, const char *key, int priority,
+                   int require_machine_suffix, int os_multilib) {
   char *text = translate_install_path(directory, key);
   size_t length = std::strlen(text);
   if (length > list->longest)
@@ -34,17 +34,21 @@ void insert_prefix(prefix_search_list *list, const char *directory, const char *
   *link = new prefix_node{text, *link, require_machine_suffix, priority, os_multilib};
 }
 
+std::string under_sysroot(const char *suffix, const char *directory) {
+  std::string root = target_system_root;
+  if (!root.empty() && root.back() == '/')
+    root.pop_back();
+  if (suffix)
+    root += suffix;
+  return root + directory;
+}
+
 void add_sysroot_prefix(const char *directory, const char *key) {
   if (directory[0] != '/')
     fatal_error(0, "system path %qs is not absolute", directory);
   if (target_system_root) {
-    std::string root = target_system_root;
-    if (!root.empty() && root.back() == '/')
-      root.pop_back();
-    if (target_sysroot_suffix)
-      root += target_sysroot_suffix;
-    root += directory;
-    insert_prefix(&startfile_prefixes, root.c_str(), "WOX", 1, 0, 1);
+    insert_prefix(&startfile_prefixes, under_sysroot(target_sysroot_suffix, directory).c_str(),
+                  "WOX", 1, 0, 1);
     return;
   }
   insert_prefix(&startfile_prefixes, directory, key, 1, 0, 1);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 struct prefix_node {
   char *text; // ends in "/"
@@ -33,13 +34,16 @@ extern const char *multilib_subdir;
 extern const char *multilib_os_subdir;
 extern const char *multiarch_subdir;
 
-void insert_prefix(prefix_search_list *list, const char *directory, const char *key,
-                   int priority, int require_machine_suffix, int os_multilib);
+void insert_prefix(prefix_search_list *list, const char *directory, const char *key, int priority,
+                   int require_machine_suffix, int os_multilib);
 inline void add_prefix(prefix_search_list *list, const char *directory, const char *key,
                        prefix_priority priority, int require_machine_suffix, bool os_multilib) {
   insert_prefix(list, directory, key, priority == prefix_priority::first ? 0 : 1,
                 require_machine_suffix, os_multilib);
 }
+// DIRECTORY under the sysroot (set): the sysroot less one final '/', then
+// SUFFIX when not null, then DIRECTORY.
+std::string under_sysroot(const char *suffix, const char *directory);
 // Adds an absolute DIRECTORY under the sysroot to the startfile list.
 void add_sysroot_prefix(const char *directory, const char *key);
 

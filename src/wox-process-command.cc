@@ -94,12 +94,14 @@ void add_environment_prefixes() {
   for_each_path_element(env.getenv("COMPILER_PATH"), [](char *directory) {
     add_prefix(&exec_prefixes, directory, nullptr, prefix_priority::last, 0, false);
     add_prefix(&include_prefixes, directory, nullptr, prefix_priority::last, 0, false);
+    std::free(directory);
   });
   const char *cross = static_spec_text(builtin_specs::spec_cross_compile);
   if (cross && cross[0] == '0')
     for (const char *name : {"LIBRARY_PATH", "LPATH"})
       for_each_path_element(env.getenv(name), [](char *directory) {
         add_prefix(&startfile_prefixes, directory, nullptr, prefix_priority::last, 0, true);
+        std::free(directory);
       });
 }
 
@@ -155,10 +157,12 @@ void add_installation_prefixes() {
   char *tool_dir = asprintf_or_die("%s%s/%s/../../../../../%s/",
                                    exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
                                    WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
-  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS", prefix_priority::last,
-             0, false);
-  add_prefix(&startfile_prefixes, asprintf_or_die("%slib/", tool_dir), "OBJTOOLS",
-             prefix_priority::last, 0, true);
+  char *bin = asprintf_or_die("%sbin/", tool_dir);
+  char *lib = asprintf_or_die("%slib/", tool_dir);
+  add_prefix(&exec_prefixes, bin, "OBJTOOLS", prefix_priority::last, 0, false);
+  add_prefix(&startfile_prefixes, lib, "OBJTOOLS", prefix_priority::last, 0, true);
+  std::free(bin);
+  std::free(lib);
   std::free(tool_dir);
 }
 
@@ -253,4 +257,17 @@ void apply_self_spec_words(const char *const *words, unsigned count) {
   }
   std::free(decoded);
   terminate_switches_and_inputs();
+}
+
+void apply_self_specs(const char *spec) {
+  const char **words;
+  unsigned count;
+  if (evaluate_self_spec(spec, &words, &count) < 0)
+    return;
+  for (int i = 0; i < n_switches; i++)
+    if (switches[i].live_flags & SWITCH_SUPPRESSED)
+      switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
+  if (count)
+    apply_self_spec_words(words, count);
+  std::free(words);
 }

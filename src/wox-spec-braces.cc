@@ -13,7 +13,9 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 bool atom_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -42,8 +44,8 @@ bool switch_test(const std::string &atom, bool starred) {
     const driver_switch &sw = switches[i];
     if (name_matches(sw.name, atom, starred) && switch_is_live(i, prefix))
       return true;
-    if (sw.arguments && (sw.name[0] == 'D' || sw.name[0] == 'U') && !sw.name[1] &&
-        !atom.empty() && atom[0] == sw.name[0]) {
+    if (sw.arguments && (sw.name[0] == 'D' || sw.name[0] == 'U') && !sw.name[1] && !atom.empty() &&
+        atom[0] == sw.name[0]) {
       const char *argument = sw.arguments[0];
       size_t rest = atom.size() - 1;
       if (!std::strncmp(argument, atom.data() + 1, rest) && (starred || !argument[rest]))
@@ -53,7 +55,9 @@ bool switch_test(const std::string &atom, bool starred) {
   return false;
 }
 
-bool suffix_test(const std::string &atom) { return atom == (current_input_suffix ? current_input_suffix : ""); }
+bool suffix_test(const std::string &atom) {
+  return atom == (current_input_suffix ? current_input_suffix : "");
+}
 
 bool language_test(const std::string &atom) {
   return current_compiler && current_compiler->suffix && current_compiler->suffix[0] &&
@@ -77,8 +81,8 @@ void emit_marked_switches() {
 
 // The body after ':' up to the ';' or '}' at its level.  Runs it when
 // MATCHED; returns the position of the ending character, or null.
-const char *process_body(const char *p, const char *group, const std::string &atom,
-                         bool starred, bool matched, const char *soft_matched) {
+const char *process_body(const char *p, const char *group, const std::string &atom, bool starred,
+                         bool matched, const char *soft_matched) {
   const char *body = p;
   int nesting = 0;
   bool has_subst = false;
@@ -107,8 +111,7 @@ const char *process_body(const char *p, const char *group, const std::string &at
   if (!has_subst)
     return do_spec_1(text.c_str(), false, soft_matched) < 0 ? nullptr : p;
   for (int i = 0; i < n_switches; i++) {
-    if (std::strncmp(switches[i].name, atom.data(), atom.size()) ||
-        !switch_is_live(i, atom.size()))
+    if (std::strncmp(switches[i].name, atom.data(), atom.size()) || !switch_is_live(i, atom.size()))
       continue;
     if (do_spec_1(text.c_str(), false, switches[i].name + atom.size()) < 0)
       return nullptr;
@@ -176,8 +179,8 @@ const char *evaluate_braces(const char *p, const char *soft_matched) {
       if (ordered_set)
         invalid_braces(group, *p);
       if (!is_function && atom.empty()) {
-        if (!n_way_choice || disjunct_matched || *p == '|' || negated || is_suffix ||
-            is_language || starred)
+        if (!n_way_choice || disjunct_matched || *p == '|' || negated || is_suffix || is_language ||
+            starred)
           invalid_braces(group, *p);
         must_be_last = true;
         disjunct_matched = !n_way_matched;
@@ -188,10 +191,10 @@ const char *evaluate_braces(const char *p, const char *soft_matched) {
         if (!starred)
           disjunct_starred = false;
         if (!disjunct_matched && !n_way_matched) {
-          bool result = is_function    ? function_matched
-                        : is_suffix    ? suffix_test(atom)
-                        : is_language  ? language_test(atom)
-                                       : switch_test(atom, starred);
+          bool result = is_function   ? function_matched
+                        : is_suffix   ? suffix_test(atom)
+                        : is_language ? language_test(atom)
+                                      : switch_test(atom, starred);
           if (result != negated) {
             disjunct_matched = true;
             matched_atom = atom;
@@ -290,8 +293,7 @@ const char *call_spec_function(const char *p, bool *returned_text, const char *s
   spec_response_vector.reserve(10);
   if (evaluate_spec(arguments.c_str(), soft_matched) < 0)
     fatal_error(0, "error in arguments to spec function %qs", name.c_str());
-  maybe_owned_text result =
-      handler(int(spec_argument_vector.size()), spec_argument_vector.data());
+  maybe_owned_text result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
   free_words(spec_argument_vector);
   free_words(spec_response_vector);
   spec_argument_vector.swap(saved_arguments);

@@ -16,8 +16,12 @@
 
 namespace {
 
-maybe_owned_text none() { return maybe_owned_text(); }
-maybe_owned_text empty_text() { return maybe_owned_text::borrowed(""); }
+maybe_owned_text none() {
+  return maybe_owned_text();
+}
+maybe_owned_text empty_text() {
+  return maybe_owned_text::borrowed("");
+}
 
 // The decimal number in WORD; a word without digits is a fault of the spec.
 long read_number(const char *word) {
@@ -39,7 +43,9 @@ bool is_version(const char *text) {
   return regex::regexec(&program, text, 0, nullptr, 0) == 0;
 }
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value) {
+  return (value > 0) - (value < 0);
+}
 
 } // namespace
 

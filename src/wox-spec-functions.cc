@@ -1,12 +1,13 @@
 // Spec functions about files, the environment, sanitizers, link inputs
 // and words.
+#include "wox-spec-functions.h"
+#include "build-config.h"
 #include "diagnostic-core.h"
 #include "opts-common.h"
 #include "portability/alloc-or-die.h"
 #include "wox-env.h"
 #include "wox-prefix.h"
 #include "wox-spec-function-impls.h"
-#include "wox-spec-functions.h"
 #include "wox-specs.h"
 #include "wox.h"
 
@@ -19,13 +20,19 @@
 
 namespace {
 
-maybe_owned_text none() { return maybe_owned_text(); }
-maybe_owned_text empty_text() { return maybe_owned_text::borrowed(""); }
+maybe_owned_text none() {
+  return maybe_owned_text();
+}
+maybe_owned_text empty_text() {
+  return maybe_owned_text::borrowed("");
+}
 maybe_owned_text copy_of(const std::string &text) {
   return maybe_owned_text::owned(strdup_or_die(text.c_str()));
 }
 
-bool readable(const char *path) { return path[0] == '/' && access(path, R_OK) == 0; }
+bool readable(const char *path) {
+  return path[0] == '/' && access(path, R_OK) == 0;
+}
 
 // The sanitizers the -fsanitize= and -fno-sanitize= switches leave on.
 std::set<std::string> sanitizers_in_force() {
@@ -52,11 +59,29 @@ std::set<std::string> sanitizers_in_force() {
   return on;
 }
 
-const char *const undefined_checks[] = {
-    "undefined", "shift", "shift-exponent", "shift-base", "integer-divide-by-zero", "unreachable",
-    "vla-bound", "null", "return", "signed-integer-overflow", "bounds", "bounds-strict",
-    "alignment", "object-size", "float-divide-by-zero", "float-cast-overflow", "nonnull-attribute",
-    "returns-nonnull-attribute", "bool", "enum", "vptr", "pointer-overflow", "builtin"};
+const char *const undefined_checks[] = {"undefined",
+                                        "shift",
+                                        "shift-exponent",
+                                        "shift-base",
+                                        "integer-divide-by-zero",
+                                        "unreachable",
+                                        "vla-bound",
+                                        "null",
+                                        "return",
+                                        "signed-integer-overflow",
+                                        "bounds",
+                                        "bounds-strict",
+                                        "alignment",
+                                        "object-size",
+                                        "float-divide-by-zero",
+                                        "float-cast-overflow",
+                                        "nonnull-attribute",
+                                        "returns-nonnull-attribute",
+                                        "bool",
+                                        "enum",
+                                        "vptr",
+                                        "pointer-overflow",
+                                        "builtin"};
 
 } // namespace
 
@@ -217,18 +242,12 @@ maybe_owned_text fortran_preinclude_file_spec_function(int argc, const char *con
   prefix_search_list list{nullptr, 0, ""};
   insert_prefix(&list, argv[2], nullptr, 1, 0, 0);
   insert_prefix(&list,
-                "/usr/local/lib/wox17/wox/aarch64-portbld-freebsd14.4/17.0.0/../../../../../"
-                "aarch64-portbld-freebsd14.4/include/finclude/",
+                WOX_STANDARD_EXEC_PREFIX WOX_TARGET_MACHINE
+                "/17.0.0/../../../../../" WOX_TARGET_MACHINE "/include/finclude/",
                 nullptr, 1, 0, 0);
   std::string system_dir = "/usr/include/finclude/";
-  if (target_system_root) {
-    std::string root = target_system_root;
-    if (!root.empty() && root.back() == '/')
-      root.pop_back();
-    if (target_sysroot_hdrs_suffix)
-      root += target_sysroot_hdrs_suffix;
-    system_dir = root + system_dir;
-  }
+  if (target_system_root)
+    system_dir = under_sysroot(target_sysroot_hdrs_suffix, system_dir.c_str());
   insert_prefix(&list, system_dir.c_str(), "WOX", 1, 0, 0);
   char *found = find_file_in_prefixes(&include_prefixes, argv[1], false);
   if (!found)

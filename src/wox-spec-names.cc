@@ -214,8 +214,8 @@ bool add_path_switches(const char *directory, const spec_path_options &options) 
 }
 
 void emit_dirs(prefix_search_list *list, bool multilib, const spec_path_options &options) {
-  for_each_prefix_path(list, multilib,
-                       [&](const char *directory) { return add_path_switches(directory, options); });
+  for_each_prefix_path(
+      list, multilib, [&](const char *directory) { return add_path_switches(directory, options); });
 }
 
 void emit_isystem(const char *append) {

@@ -7,22 +7,24 @@
 #include <vector>
 
 struct spec_word_state {
-  std::string text;   // the current word
-  bool going = false; // a word is being built
+  std::string text;         // the current word
+  bool going = false;       // a word is being built
   int delete_this_word = 0; // 1 temporary, 2 by %d
   bool output_file = false;
   bool library_file = false;
   bool linker_script = false;
 };
 
-extern spec_word_state spec_word;
+extern spec_word_state &spec_word;
 extern const char *spec_suffix_subst;
-extern std::vector<char *> spec_response_vector;
+extern std::vector<char *> &spec_response_vector;
 extern bool spec_response_open;
 
 // Appends TEXT (LENGTH characters) to the current word.
 void append_to_word(const char *text, size_t length);
-inline void append_to_word(const std::string &text) { append_to_word(text.data(), text.size()); }
+inline void append_to_word(const std::string &text) {
+  append_to_word(text.data(), text.size());
+}
 void append_arg_text(const char *text);
 void finish_current_arg();
 void append_command_arg(char *word, bool delete_always, bool delete_on_failure);

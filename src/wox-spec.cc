@@ -1,6 +1,8 @@
 // The spec interpreter's main loop: characters, words, commands and the
 // escape table.
+#include "wox-spec.h"
 #include "diagnostic-core.h"
+#include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "wox-compilers.h"
 #include "wox-dump-names.h"
@@ -8,19 +10,20 @@
 #include "wox-execute.h"
 #include "wox-prefix.h"
 #include "wox-spec-state.h"
-#include "wox-spec.h"
 #include "wox-specs.h"
 #include "wox-temp-files.h"
 #include "wox.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <unistd.h>
 
-std::vector<char *> spec_argument_vector;
-std::vector<char *> spec_response_vector;
+// Never destroyed, so that the words they hold stay reachable until exit.
+std::vector<char *> &spec_argument_vector = *new std::vector<char *>;
+std::vector<char *> &spec_response_vector = *new std::vector<char *>;
 bool spec_response_open;
-spec_word_state spec_word;
+spec_word_state &spec_word = *new spec_word_state;
 const char *spec_suffix_subst;
 int spec_function_depth;
 const char *spec_in_progress = "";
@@ -31,7 +34,9 @@ namespace {
 constexpr int max_named_spec_nesting = 64;
 int named_spec_nesting;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Evaluates the named spec NAME; non-zero results end the caller.
 int evaluate_named(const char *name, const char *text) {
@@ -191,11 +196,9 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     const char *start = p;
     while (*p && !is_blank(*p) && *p != '%')
       p++;
-    char *subst = static_cast<char *>(malloc_or_die(uint64_t(p - start) + 2));
-    subst[0] = '.';
-    std::memcpy(subst + 1, start, size_t(p - start));
-    subst[p - start + 1] = '\0';
-    spec_suffix_subst = subst;
+    // Suffixes are few; each is kept once for the whole run.
+    static std::set<std::string> &suffixes = *new std::set<std::string>;
+    spec_suffix_subst = suffixes.insert("." + std::string(start, p)).first->c_str();
     break;
   }
   case '1':
@@ -443,7 +446,9 @@ int end_command() {
 
 } // namespace
 
-void append_to_word(const char *text, size_t length) { spec_word.text.append(text, length); }
+void append_to_word(const char *text, size_t length) {
+  spec_word.text.append(text, length);
+}
 
 void clear_word_flags() {
   spec_word.delete_this_word = 0;
@@ -492,8 +497,7 @@ void finish_current_arg() {
   if (spec_word.linker_script) {
     char *found = find_file_in_prefixes(&startfile_prefixes, text.c_str(), true);
     if (!found) {
-      error("unable to locate default linker script %qs in the library search paths",
-            text.c_str());
+      error("unable to locate default linker script %qs in the library search paths", text.c_str());
       text.clear();
       spec_word.going = false;
       return;
@@ -587,6 +591,19 @@ int evaluate_and_execute_spec(const char *spec) {
   if (!spec_argument_vector.empty())
     return execute();
   return 0;
+}
+
+int evaluate_self_spec(const char *spec, const char ***words, unsigned *count) {
+  int value = evaluate_spec(spec, nullptr);
+  *count = unsigned(spec_argument_vector.size());
+  auto *copy = static_cast<const char **>(malloc_or_die((uint64_t(*count) + 1) * sizeof(char *)));
+  // The switches made from the words point into them for the whole run.
+  for (unsigned i = 0; i < *count; i++)
+    copy[i] = static_cast<const char *>(obstack_copy_terminated(
+        &opts_obstack, spec_argument_vector[i], std::strlen(spec_argument_vector[i])));
+  copy[*count] = nullptr;
+  *words = copy;
+  return value;
 }
 
 void init_spec_evaluation() {

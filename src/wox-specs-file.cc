@@ -22,8 +22,12 @@ namespace {
 constexpr int max_specs_file_nesting = 64;
 int specs_file_nesting;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Drops the carriage returns of CR/LF and LF/CR pairs; a lone one ends a
 // line.

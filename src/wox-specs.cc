@@ -1,8 +1,8 @@
 // The named specs: the built-in rows, the rows specs files add, and their
 // printing.
+#include "wox-specs.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
-#include "wox-specs.h"
 #include "wox.h"
 
 #include <cctype>
@@ -32,8 +32,9 @@ static_spec *spec_list_head;
 [[maybe_unused]] const bool defaults_ready = [] {
   for (int i = 0; i < static_spec_count; i++) {
     const char *name = builtin_specs::static_spec_names[i];
-    static_rows[i] = {name, builtin_specs::static_spec_texts[i], nullptr, int(std::strlen(name)),
-                      false, false, builtin_specs::static_spec_texts[i]};
+    static_rows[i] = {
+        name,  builtin_specs::static_spec_texts[i], nullptr, int(std::strlen(name)), false,
+        false, builtin_specs::static_spec_texts[i]};
   }
   return true;
 }();
@@ -94,7 +95,9 @@ char *rewrite_libwox(const char *text) {
 
 const char *link_command_spec = builtin_specs::link_command;
 
-const char *static_spec_text(builtin_specs::static_spec_id id) { return static_rows[id].text; }
+const char *static_spec_text(builtin_specs::static_spec_id id) {
+  return static_rows[id].text;
+}
 
 void set_static_spec(builtin_specs::static_spec_id id, const char *text, bool allocated) {
   replace_text(&static_rows[id], text, allocated);
@@ -105,7 +108,9 @@ const char *lookup_named_spec(const char *name, size_t length) {
   return spec ? spec->text : nullptr;
 }
 
-bool specs_installed() { return spec_list_head != nullptr; }
+bool specs_installed() {
+  return spec_list_head != nullptr;
+}
 
 void define_named_spec(const char *name, const char *text, bool user) {
   if (!spec_list_head)
@@ -113,8 +118,8 @@ void define_named_spec(const char *name, const char *text, bool user) {
   size_t length = std::strlen(name);
   static_spec *spec = find_spec(name, length);
   if (!spec) {
-    spec = new static_spec{strdup_or_die(name), nullptr, spec_list_head, int(length), false, false,
-                           nullptr};
+    spec = new static_spec{
+        strdup_or_die(name), nullptr, spec_list_head, int(length), false, false, nullptr};
     spec_list_head = spec;
   }
   char *new_text;
@@ -130,15 +135,16 @@ void install_builtin_specs() {
   if (verbose_flag)
     std::fputs("Using built-in specs.\n", stderr);
   asm_cpu_row = new static_spec{"asm_cpu_spec", builtin_specs::asm_cpu_spec, nullptr, 12, false,
-                                false, builtin_specs::asm_cpu_spec};
+                                false,          builtin_specs::asm_cpu_spec};
   link_static_rows();
   static_rows[static_spec_count - 1].next = asm_cpu_row;
   static_spec &libwox = static_rows[builtin_specs::spec_libwox];
   replace_text(&libwox, rewrite_libwox(libwox.text ? libwox.text : ""), true);
   static_spec &link = static_rows[builtin_specs::spec_link];
-  replace_text(&link,
-               asprintf_or_die("%%{!static|static-pie:--eh-frame-hdr} %s", link.text ? link.text : ""),
-               true);
+  replace_text(
+      &link,
+      asprintf_or_die("%%{!static|static-pie:--eh-frame-hdr} %s", link.text ? link.text : ""),
+      true);
 }
 
 void print_specs() {
@@ -148,7 +154,9 @@ void print_specs() {
     std::printf("*link_command:\n%s\n\n", link_command_spec);
 }
 
-void set_link_command_spec(const char *text) { link_command_spec = text; }
+void set_link_command_spec(const char *text) {
+  link_command_spec = text;
+}
 
 void rename_named_spec(const char *old_name, const char *new_name, const char *path, bool user) {
   static_spec *old_spec = find_spec(old_name, std::strlen(old_name));

@@ -26,8 +26,6 @@ void print_specs();
 void load_specs_file(const char *path, bool main, bool user);
 // Reads a specs file from memory (PATH names it in messages).
 void load_specs_text(const char *path, const char *data, size_t size, bool main, bool user);
-// Evaluates SPEC and adds the words it gives as switches.
-void apply_self_specs(const char *spec);
 
 // Processes the command line and sets up the specs.
 struct decoded_option;

@@ -37,13 +37,13 @@ bool combine_inputs;
 
 namespace {
 
-bool language_set_and_real(const char *language) {
-  return language && language[0] != '*';
-}
-
 // The argument vector after @file expansion; the decoded options point into
 // it for the whole run.
 char **expanded_argv;
+
+bool language_set_and_real(const char *language) {
+  return language && language[0] != '*';
+}
 
 // The extra output slots of the language driver follow the inputs.
 int output_slot_count() {
@@ -251,8 +251,10 @@ void compiler_driver::maybe_run_linker(const char *argv0) const {
     strip_jobserver_makeflags();
     if (!have_c) {
       const char *linker = static_spec_text(builtin_specs::spec_linker);
-      if (linker && !std::strcmp(linker, "amass2") && !locate_program("amass2"))
+      char *amass = locate_program("amass2");
+      if (linker && !std::strcmp(linker, "amass2") && !amass)
         set_static_spec(builtin_specs::spec_linker, "ld", false);
+      std::free(amass);
       if (!switch_given("fno-use-linker-plugin")) {
         char *plugin = locate_program("libipo_plugin.so");
         if (!plugin)

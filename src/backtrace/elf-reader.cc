@@ -94,8 +94,8 @@ private:
                          size_t expected_size, bool check, elf_read_result *into);
   void try_build_id_file(bool *done, int *outcome);
   void try_debuglink_file(bool *done, int *outcome);
-  void try_alternate_file(dwarf_data **alternate);
-  int read_debug_sections(dwarf_data *alternate);
+  void try_alternate_file(dwarf_module **alternate);
+  int read_debug_sections(dwarf_module *alternate);
 
   backtrace_state *state_;
   const elf_read_request &request_;
@@ -442,7 +442,7 @@ void elf_file_reading::try_debuglink_file(bool *done, int *outcome) {
   block_free(state_, path, path_size, on_error_, data_);
 }
 
-void elf_file_reading::try_alternate_file(dwarf_data **alternate) {
+void elf_file_reading::try_alternate_file(dwarf_module **alternate) {
   char *path = nullptr;
   size_t path_size = 0;
   const int descriptor = find_debuglink_file(state_, request_.path, altlink_.name, on_error_, data_,
@@ -459,7 +459,7 @@ void elf_file_reading::try_alternate_file(dwarf_data **alternate) {
   block_free(state_, path, path_size, on_error_, data_);
 }
 
-int elf_file_reading::read_debug_sections(dwarf_data *alternate) {
+int elf_file_reading::read_debug_sections(dwarf_module *alternate) {
   // The old compressed form matters only where the plain one is missing.
   for (int i = 0; i < debug_section_count; ++i)
     if (plain_[i].present)
@@ -512,8 +512,11 @@ int elf_file_reading::read_debug_sections(dwarf_data *alternate) {
       sections.data[i] = plain_[i].data;
       sections.size[i] = size_t(plain_[i].size);
     }
+  // Without unit data there is nothing to read: the file has no DWARF.
+  if (sections.size[debug_info] == 0)
+    return 1;
   lines_resolver_fn resolver = nullptr;
-  dwarf_data *module = nullptr;
+  dwarf_module *module = nullptr;
   if (build_dwarf_module(state_, request_.base_address, sections, order_.big_endian, alternate,
                          on_error_, data_, &resolver, &module)) {
     result_->lines_resolver = resolver;
@@ -549,7 +552,7 @@ int elf_file_reading::run() {
     try_debuglink_file(&done, &outcome);
   if (done)
     return outcome;
-  dwarf_data *alternate = nullptr;
+  dwarf_module *alternate = nullptr;
   if (separate_files && altlink_.name)
     try_alternate_file(&alternate);
   const unsigned char *image = nullptr;

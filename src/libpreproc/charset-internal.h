@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-// Room for BYTES more bytes at the end of OUT, growing it by 256 bytes at a
-// time; returns where they go. The caller raises the length.
+// Room for BYTES more bytes at the end of OUT, growing it geometrically;
+// returns where they go. The caller raises the length.
 unsigned char *_cpp_reserve_output(cpp_conversion_buffer *out, std::size_t bytes);
 
 struct cpp_builtin_conversion {

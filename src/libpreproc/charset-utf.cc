@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 cpp_utf8_decoded cpp_decode_utf8(const unsigned char *input, std::size_t available) {
   const unsigned char lead = input[0];
@@ -40,6 +41,24 @@ cpp_utf8_decoded cpp_decode_utf8(const unsigned char *input, std::size_t availab
   return {length, 0, value};
 }
 
+unsigned cpp_encode_utf8(std::uint32_t value, unsigned char *out) {
+  if (value < 0x80) {
+    out[0] = static_cast<unsigned char>(value);
+    return 1;
+  }
+  const unsigned length = value < 0x800       ? 2
+                          : value < 0x10000   ? 3
+                          : value < 0x200000  ? 4
+                          : value < 0x4000000 ? 5
+                                              : 6;
+  for (unsigned i = length - 1; i > 0; i--) {
+    out[i] = static_cast<unsigned char>(0x80 | (value & 0x3f));
+    value >>= 6;
+  }
+  out[0] = static_cast<unsigned char>((0xff00u >> length) | value);
+  return length;
+}
+
 namespace {
 
 bool big_endian(void *handle) {
@@ -64,24 +83,10 @@ std::uint32_t get_unit(const unsigned char *p, unsigned bytes, bool big) {
   return unit;
 }
 
-// The classic UTF-8 form of up to six bytes.
 void put_utf8(cpp_conversion_buffer *out, std::uint32_t value) {
-  if (value < 0x80) {
-    *_cpp_reserve_output(out, 1) = static_cast<unsigned char>(value);
-    out->length++;
-    return;
-  }
-  unsigned length = value < 0x800       ? 2
-                    : value < 0x10000   ? 3
-                    : value < 0x200000  ? 4
-                    : value < 0x4000000 ? 5
-                                        : 6;
-  unsigned char *p = _cpp_reserve_output(out, length);
-  for (unsigned i = length - 1; i > 0; i--) {
-    p[i] = static_cast<unsigned char>(0x80 | (value & 0x3f));
-    value >>= 6;
-  }
-  p[0] = static_cast<unsigned char>((0xff00u >> length) | value);
+  unsigned char bytes[6];
+  const unsigned length = cpp_encode_utf8(value, bytes);
+  std::memcpy(_cpp_reserve_output(out, length), bytes, length);
   out->length += length;
 }
 

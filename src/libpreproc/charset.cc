@@ -48,8 +48,9 @@ cpp_conversion_buffer new_buffer(std::size_t size) {
 } // namespace
 
 unsigned char *_cpp_reserve_output(cpp_conversion_buffer *out, std::size_t bytes) {
-  while (out->allocated - out->length < bytes) {
-    out->allocated += 256;
+  if (out->allocated - out->length < bytes) {
+    // Doubling keeps a long literal built one unit at a time linear.
+    out->allocated = std::max({out->allocated * 2, out->length + bytes, std::size_t(256)});
     out->text = static_cast<unsigned char *>(realloc_or_die(out->text, out->allocated));
   }
   return out->text + out->length;

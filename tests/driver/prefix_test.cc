@@ -30,7 +30,10 @@ const install_path_case install_cases[] = {
     {"MissingDirectoryCollapses", {"$W/nosuch/../lib/"}, {}, "$W/lib/\n"},
     {"ExistingDirectoryStays", {"$W/here/../lib/"}, {}, "$W/here/../lib/\n"},
     // A key whose root names itself stops after a fixed number of rounds.
-    {"SelfReferenceStops", {"/usr/local/x", "WOX"}, {"WOX_ROOT=@WOX/y"}, "@WOX/y/y/y/y/y/y/y/y/y/y/y/y/y/y/y/y/x\n"},
+    {"SelfReferenceStops",
+     {"/usr/local/x", "WOX"},
+     {"WOX_ROOT=@WOX/y"},
+     "@WOX/y/y/y/y/y/y/y/y/y/y/y/y/y/y/y/y/x\n"},
 };
 
 class InstallPath : public testing::TestWithParam<install_path_case> {};
@@ -45,8 +48,11 @@ TEST_P(InstallPath, Translates) {
       text.replace(at, 2, w);
     return text;
   };
-  program_run run{.executable = WOX_PROBE_PATH, .argv = {WOX_PROBE_PATH, "install-path"},
-                  .environment = c.environment, .capture_dir = w, .pipe_outputs = true};
+  program_run run{.executable = WOX_PROBE_PATH,
+                  .argv = {WOX_PROBE_PATH, "install-path"},
+                  .environment = c.environment,
+                  .capture_dir = w,
+                  .pipe_outputs = true};
   for (const std::string &arg : c.args)
     run.argv.push_back(expand(arg));
   program_result r = run_program(run);
@@ -67,7 +73,15 @@ protected:
     target_dir = "mach/";
     target_tool_prefix = "mach-";
   }
-  void TearDown() override { exec_prefixes = saved_; }
+  void TearDown() override {
+    for (prefix_node *node = exec_prefixes.first; node;) {
+      prefix_node *next = node->next;
+      std::free(node->text);
+      delete node;
+      node = next;
+    }
+    exec_prefixes = saved_;
+  }
   std::string program(const std::string &relative) {
     dir_.write_file(relative, "", std::filesystem::perms(0755));
     return dir_ / relative;

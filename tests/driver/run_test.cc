@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -61,7 +63,11 @@ TEST(Run, VerboseEchoDoesNotQuoteAndShowsPipelineStages) {
                                    env);
   EXPECT_NE(r.standard_error.find(echo), std::string::npos) << r.standard_error;
   EXPECT_EQ(read_file(env.path("x.o")), "stub object\n");
-  EXPECT_EQ(env.tools(), (std::vector<std::string>{"fe1plus", "as"}));
+  // The two stages run at the same time, so their records come in either
+  // order.
+  std::vector<std::string> tools = env.tools();
+  std::sort(tools.begin(), tools.end());
+  EXPECT_EQ(tools, (std::vector<std::string>{"as", "fe1plus"}));
 }
 
 TEST(Run, CompilesAndLinksThroughTheStandIns) {
@@ -100,6 +106,17 @@ TEST(Run, SaveTempsKeepsIntermediatesBesideTheOutput) {
   EXPECT_TRUE(env.base().temporary_directory_empty());
 }
 
+TEST(Run, SaveTempsWhenLinkingNamesAfterTheLinkOutput) {
+  stand_in_env env;
+  env.write("dir/foo.cc", "int x;\n");
+  program_result r = env.run({"-save-temps", "dir/foo.cc"}, {}, true);
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_EQ(read_file(env.path("a-foo.s")), "stub asm\n");
+  EXPECT_EQ(read_file(env.path("a-foo.o")), "stub object\n");
+  EXPECT_EQ(read_file(env.path("a.out")), "stub exe\n");
+  EXPECT_FALSE(std::filesystem::exists(env.path("foo.s")));
+}
+
 TEST(Run, ResponseFileGroupsWhenGivenArgumentFiles) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
@@ -135,15 +152,27 @@ const status_case status_cases[] = {
     {"InternalErrorOfCompiler", {"-c", "x.cc"}, {"STUB_FE1PLUS_EXIT=4"}, 1, ""},
     {"AssemblerFails", {"-pass-exit-codes", "-c", "x.cc"}, {"STUB_AS_EXIT=2"}, 2, ""},
     {"BrokenPipe", {"-pipe", "-c", "x.cc"}, {"STUB_FE1PLUS_BIG=1", "STUB_AS_FAIL_IF=-EL"}, 2, ""},
-    {"Segfault", {"-c", "x.cc"}, {"STUB_FE1PLUS_SIGNAL=SEGV"}, 4,
+    {"Segfault",
+     {"-c", "x.cc"},
+     {"STUB_FE1PLUS_SIGNAL=SEGV"},
+     4,
      "z++: internal compiler error: Segmentation fault signal terminated program fe1plus" +
          ice_tail},
-    {"Killed", {"-c", "x.cc"}, {"STUB_AS_SIGNAL=KILL"}, 1,
+    {"Killed",
+     {"-c", "x.cc"},
+     {"STUB_AS_SIGNAL=KILL"},
+     1,
      "z++: fatal error: Killed signal terminated program as\ncompilation terminated.\n"},
-    {"Terminated", {"-c", "x.cc"}, {"STUB_FE1PLUS_SIGNAL=TERM"}, 1,
+    {"Terminated",
+     {"-c", "x.cc"},
+     {"STUB_FE1PLUS_SIGNAL=TERM"},
+     1,
      "z++: fatal error: Terminated signal terminated program fe1plus\ncompilation terminated.\n"},
     {"LinkerFails", {"x.cc"}, {"STUB_AMASS2_EXIT=1"}, 1, ""},
-    {"ErrorEscapeStopsTheSpec", {"-pg", "-fomit-frame-pointer", "-c", "x.cc"}, {}, 1,
+    {"ErrorEscapeStopsTheSpec",
+     {"-pg", "-fomit-frame-pointer", "-c", "x.cc"},
+     {},
+     1,
      "z++: error: -pg and -fomit-frame-pointer are incompatible\n"},
 };
 
@@ -174,6 +203,32 @@ TEST(Run, ProgramThatCannotBeFoundCannotBeExecuted) {
   EXPECT_TRUE(env.temporary_directory_empty());
 }
 
+// A program directory of the test's own: the stand-ins named, copied from
+// the fixture's directory.
+void copy_stand_ins(const stand_in_env &env, const std::string &dir,
+                    const std::vector<std::string> &names) {
+  env.base().dir().make_dir(dir);
+  for (const std::string &name : names)
+    std::filesystem::copy_file(WOX_STAND_INS_DIR + name, env.path(dir + "/" + name));
+}
+
+TEST(Run, BDirectoriesComeFirstInOrderAndLdStandsInForAMissingAmass2) {
+  stand_in_env env;
+  env.write("x.cc", "int x;\n");
+  copy_stand_ins(env, "first", {"as"});
+  copy_stand_ins(env, "tools", {"fe1plus", "as", "ld", "libipo_plugin.so"});
+  program_result r = env.base().run({"-B" + env.path("first/"), "-B" + env.path("tools/"),
+                                     "--sysroot=" + env.path("root"), "x.cc"},
+                                    {"STUB_LOG=" + env.path("log")});
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  std::vector<stub_record> records = env.records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].argv0, env.path("tools/fe1plus"));
+  EXPECT_EQ(records[1].argv0, env.path("first/as"));
+  EXPECT_EQ(records[2].argv0, env.path("tools/ld"));
+  EXPECT_EQ(read_file(env.path("a.out")), "stub exe\n");
+}
+
 TEST(Run, WrapperRunsEachCommandWithItsWords) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
@@ -194,8 +249,8 @@ TEST(Run, WrapperRunsEachCommandWithItsWords) {
 TEST(Run, TimeReportsChildCpuTime) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
-  program_result r = env.run({"-time", "-time=" + env.path("times"), "-c", "x.cc"},
-                             {"STUB_FE1PLUS_BURN_MS=60"});
+  program_result r =
+      env.run({"-time", "-time=" + env.path("times"), "-c", "x.cc"}, {"STUB_FE1PLUS_BURN_MS=60"});
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
   EXPECT_TRUE(std::regex_search(r.standard_error,
                                 std::regex("^# fe1plus [0-9]+\\.[0-9]{2} [0-9]+\\.[0-9]{2}\n")))

@@ -29,8 +29,8 @@ public:
   }
 
   // z++ -B<stand-ins>/ [--sysroot=W/root] ARGS.
-  program_result run(const std::vector<std::string> &args, const std::vector<std::string> &extra = {},
-                     bool link = false) const {
+  program_result run(const std::vector<std::string> &args,
+                     const std::vector<std::string> &extra = {}, bool link = false) const {
     std::vector<std::string> all{std::string("-B") + WOX_STAND_INS_DIR};
     if (link)
       all.push_back("--sysroot=" + path("root"));

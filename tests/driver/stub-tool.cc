@@ -75,10 +75,15 @@ void write_log(int argc, char **argv) {
   field(out, "argv0", argv[0]);
   for (int i = 1; i < argc; i++)
     field(out, "arg", argv[i]);
-  static const char *const variables[] = {
-      "AMASS_WOX",      "AMASS_WOX_OPTIONS", "AMASS_AS_OPTIONS", "AMASS_LTO_RUNNER",
-      "OFFLOAD_TARGET_NAMES", "COMPILER_PATH", "LIBRARY_PATH", "MAKEFLAGS",
-      "SOURCE_DATE_EPOCH"};
+  static const char *const variables[] = {"AMASS_WOX",
+                                          "AMASS_WOX_OPTIONS",
+                                          "AMASS_AS_OPTIONS",
+                                          "AMASS_LTO_RUNNER",
+                                          "OFFLOAD_TARGET_NAMES",
+                                          "COMPILER_PATH",
+                                          "LIBRARY_PATH",
+                                          "MAKEFLAGS",
+                                          "SOURCE_DATE_EPOCH"};
   for (const char *name : variables)
     if (const char *value = std::getenv(name))
       field(out, "env", std::string(name) + "=" + value);
@@ -125,9 +130,9 @@ void write_line(const char *path, const std::string &line) {
 }
 
 bool takes_separate_argument(const char *word) {
-  static const char *const options[] = {"-o", "-iprefix", "-isystem", "-isysroot", "-dumpbase",
-                                        "-dumpbase-ext", "-dumpdir", "-D", "-U", "-I",
-                                        "-include", "-x", "--output-pch"};
+  static const char *const options[] = {
+      "-o", "-iprefix", "-isystem", "-isysroot", "-dumpbase", "-dumpbase-ext", "-dumpdir",
+      "-D", "-U",       "-I",       "-include",  "-x",        "--output-pch"};
   for (const char *option : options)
     if (!std::strcmp(word, option))
       return true;
@@ -169,7 +174,7 @@ void die_by(const char *name) {
 void compiler_outputs(int argc, char **argv, bool preprocess) {
   const char *output = value_after(argc, argv, "-o");
   std::string line = preprocess ? std::string("# stub preprocessed ") + input_of(argc, argv)
-                                 : std::string("stub asm");
+                                : std::string("stub asm");
   if (output)
     write_line(output, line);
   else if (preprocess)
@@ -181,8 +186,9 @@ void compiler_outputs(int argc, char **argv, bool preprocess) {
       const char *differ = std::getenv("STUB_DUMP_DIFFER");
       std::string dump = "dump";
       if (has_argument(argc, argv, "-fcompare-debug-second") && differ)
-        dump = !std::strcmp(differ, "same") ? "DUMP" : !std::strcmp(differ, "length") ? "dump2"
-                                                                                      : "dump";
+        dump = !std::strcmp(differ, "same")     ? "DUMP"
+               : !std::strcmp(differ, "length") ? "dump2"
+                                                : "dump";
       write_line(argv[i] + 19, dump);
     }
 }
@@ -223,9 +229,9 @@ int main(int argc, char **argv) {
   tool_name = slash ? slash + 1 : argv[0];
   variable_prefix = "STUB_";
   for (char c : tool_name)
-    variable_prefix += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A')
+    variable_prefix += (c >= 'a' && c <= 'z')                               ? char(c - 'a' + 'A')
                        : ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) ? c
-                                                                             : '_';
+                                                                            : '_';
   variable_prefix += '_';
   write_log(argc, argv);
 

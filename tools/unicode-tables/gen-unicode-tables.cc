@@ -9,7 +9,7 @@
 // run covers the code points that the lookups never consult, so the
 // generator forces them to one value and the lookups start at index 1.
 
-#include "portability/char-classes.h"
+#include "ucd-reader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,76 +24,9 @@
 
 namespace {
 
-constexpr std::uint32_t code_point_count = 0x110000;
-
-[[noreturn]] void fail(const std::string &message) {
-  std::fprintf(stderr, "gen-unicode-tables: %s\n", message.c_str());
-  std::exit(1);
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank_char(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && (is_blank_char(s.back()) || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-std::uint32_t parse_code_point(std::string_view text, const std::string &where) {
-  text = trim(text);
-  std::uint32_t value = 0;
-  if (text.empty() || text.size() > 6)
-    fail(where + ": bad code point '" + std::string(text) + "'");
-  for (char c : text) {
-    unsigned digit = hex_digit_value_table[static_cast<unsigned char>(c)];
-    if (digit == not_a_hex_digit)
-      fail(where + ": bad code point '" + std::string(text) + "'");
-    value = value * 16 + digit;
-  }
-  if (value >= code_point_count)
-    fail(where + ": code point out of range");
-  return value;
-}
-
-// Calls FN(first, last, fields) for every data line of a database file of
-// the "XXXX..YYYY ; field ; field # comment" shape.
-void for_each_range_line(const std::string &path,
-                         const std::function<void(std::uint32_t, std::uint32_t,
-                                                  const std::vector<std::string_view> &)> &fn) {
-  std::ifstream in(path);
-  if (!in)
-    fail("cannot read " + path);
-  std::string line;
-  unsigned line_number = 0;
-  while (std::getline(in, line)) {
-    line_number++;
-    std::string_view view(line);
-    if (auto hash = view.find('#'); hash != std::string_view::npos)
-      view = view.substr(0, hash);
-    if (trim(view).empty())
-      continue;
-    std::vector<std::string_view> fields;
-    while (true) {
-      auto semi = view.find(';');
-      fields.push_back(trim(view.substr(0, semi)));
-      if (semi == std::string_view::npos)
-        break;
-      view.remove_prefix(semi + 1);
-    }
-    std::string where = path + ":" + std::to_string(line_number);
-    std::string_view range = fields[0];
-    std::uint32_t first, last;
-    if (auto dots = range.find(".."); dots != std::string_view::npos) {
-      first = parse_code_point(range.substr(0, dots), where);
-      last = parse_code_point(range.substr(dots + 2), where);
-    } else {
-      first = last = parse_code_point(range, where);
-    }
-    if (last < first)
-      fail(where + ": reversed range");
-    fn(first, last, fields);
-  }
-}
+using ucd::code_point_count;
+using ucd::fail;
+using ucd::for_each_range_line;
 
 // What the database says about every code point.
 struct character_data {
@@ -108,35 +41,14 @@ struct character_data {
 };
 
 void read_unicode_data(const std::string &dir, character_data &data) {
-  // Ranges of similar characters appear as a "<..., First>" line followed by
-  // a "<..., Last>" line.
-  std::uint32_t range_first = 0;
-  bool in_range = false;
-  for_each_range_line(dir + "/UnicodeData.txt",
-                      [&](std::uint32_t cp, std::uint32_t, const std::vector<std::string_view> &f) {
-                        if (f.size() < 4)
-                          fail("UnicodeData.txt: short line");
-                        std::string_view name = f[1];
-                        bool first = name.ends_with(", First>");
-                        bool last = name.ends_with(", Last>");
-                        if (first) {
-                          range_first = cp;
-                          in_range = true;
-                          return;
-                        }
-                        std::uint32_t from = cp;
-                        if (last) {
-                          if (!in_range)
-                            fail("UnicodeData.txt: range end without start");
-                          from = range_first;
-                          in_range = false;
-                        }
-                        unsigned ccc = std::strtoul(std::string(f[3]).c_str(), nullptr, 10);
-                        for (std::uint32_t c = from; c <= cp; c++) {
-                          data.general_category[c] = std::string(f[2]);
-                          data.combining_class[c] = ccc;
-                        }
-                      });
+  ucd::for_each_unicode_data_entry(
+      dir, [&](std::uint32_t first, std::uint32_t last, const ucd::fields &f) {
+        unsigned ccc = std::strtoul(std::string(f[3]).c_str(), nullptr, 10);
+        for (std::uint32_t c = first; c <= last; c++) {
+          data.general_category[c] = std::string(f[2]);
+          data.combining_class[c] = ccc;
+        }
+      });
 }
 
 unsigned parse_version(std::string_view text) {
@@ -303,15 +215,6 @@ int main(int argc, char **argv) {
   for (const auto &spec : tables)
     write_table(text, data, spec);
 
-  std::string output = argv[2];
-  std::string temporary = output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    if (!out.flush())
-      fail("cannot write " + temporary);
-  }
-  if (std::rename(temporary.c_str(), output.c_str()) != 0)
-    fail("cannot rename " + temporary + " to " + output);
+  ucd::write_output(argv[2], text.str());
   return 0;
 }

@@ -89,3 +89,7 @@ struct cpp_utf8_decoded {
   std::uint32_t value;
 };
 cpp_utf8_decoded cpp_decode_utf8(const unsigned char *input, std::size_t available);
+
+// Writes the classic UTF-8 form of VALUE (up to six bytes, for values up
+// to 0x7FFFFFFF) to OUT and returns its length.
+unsigned cpp_encode_utf8(std::uint32_t value, unsigned char *out);

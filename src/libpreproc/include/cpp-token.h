@@ -27,6 +27,10 @@ struct cpp_token_kind_info {
 // The token-spelling table, indexed by kind.
 extern const cpp_token_kind_info cpp_token_kinds[CPP_TOKEN_KIND_COUNT];
 
+// The digraph spellings of kinds CPP_HASH to CPP_CLOSE_BRACE, for tokens
+// that carry TOKEN_DIGRAPH.
+extern const char *const cpp_digraph_spellings[CPP_CLOSE_BRACE - CPP_HASH + 1];
+
 // Token flags.
 constexpr std::uint16_t TOKEN_PREV_WHITE = 0x0001;
 constexpr std::uint16_t TOKEN_DIGRAPH = 0x0002;
@@ -68,6 +72,18 @@ struct cpp_token {
     std::uint32_t pragma_id;
   } val;
 };
+
+// Which member of a token's value union is live.
+enum cpp_token_value_member : int {
+  CPP_TOKEN_VAL_IDENT = 0,
+  CPP_TOKEN_VAL_PADDING_SOURCE = 1,
+  CPP_TOKEN_VAL_STR = 2,
+  CPP_TOKEN_VAL_PARAM = 3,
+  CPP_TOKEN_VAL_PASTE_NO = 4,
+  CPP_TOKEN_VAL_PRAGMA_ID = 5,
+  CPP_TOKEN_VAL_NONE = 6,
+};
+cpp_token_value_member cpp_token_value_kind(const cpp_token &token);
 
 // A block of token slots; the reader chains them as it needs more.
 struct cpp_token_run {

@@ -8,7 +8,10 @@
 #include "libpreproc/include/cpp-charset.h"
 #include "libpreproc/include/cpp-diagnostics.h"
 #include "libpreproc/include/cpp-identifiers.h"
+#include "libpreproc/include/cpp-literals.h"
+#include "libpreproc/include/cpp-numbers.h"
 #include "libpreproc/include/cpp-options.h"
+#include "libpreproc/include/cpp-token-spelling.h"
 #include "libpreproc/include/cpp-token.h"
 #include "libpreproc/include/string-table.h"
 

@@ -1,0 +1,1 @@
+wox_benchmark(preproc-literals LIBS wox_preproc)

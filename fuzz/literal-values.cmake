@@ -1,0 +1,1 @@
+wox_fuzz_target(literal-values LIBS wox_preproc)

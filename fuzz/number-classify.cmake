@@ -1,0 +1,1 @@
+wox_fuzz_target(number-classify LIBS wox_preproc)
