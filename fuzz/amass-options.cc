@@ -40,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int i = 0; i < count; i++)
     if (std::strcmp(words[i], copies[i]) != 0)
       __builtin_trap();
+  // The words live in one copy each split made; it starts at the first word.
+  if (count > 0) {
+    std::free(words[0]);
+    std::free(copies[0]);
+  }
   obstack_free_to(&opts_obstack, mark);
   return 0;
 }

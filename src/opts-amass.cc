@@ -4,6 +4,7 @@
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -67,8 +68,13 @@ char **split_amass_wox_options(const char *text, obstack *stack, int *count) {
     *write++ = '\0';
     return after;
   });
-  if (!ok)
+  if (!ok) {
+    std::free(copy);
     malformed();
+  }
+  // Without words nothing refers to the copy.
+  if (words == 0)
+    std::free(copy);
   obstack_append_pointer(stack, nullptr);
   *count = words;
   return static_cast<char **>(obstack_seal(stack));

@@ -118,9 +118,12 @@ bool parse_patch_area(const char *argument, bool report, int64_t *entries, int64
 }
 
 void push_comma_separated(vec<const char *> **items, const char *text) {
-  char *copy = strdup_or_die(text); // the items point into it until exit
   if (!*items)
     *items = new vec<const char *>;
+  // An empty text has no item that could keep a copy alive.
+  if (!*text)
+    return;
+  char *copy = strdup_or_die(text); // the items point into it until exit
   char *read = copy, *write = copy, *start = copy;
   for (; *read; read++) {
     if (read[0] == '\\' && read[1] == ',') {

@@ -43,16 +43,38 @@ private:
   const option_values *m_opts;
 };
 
-std::unique_ptr<diagnostics::sink> handle_output_option(const option_values *opts,
-                                                        diagnostics::context &dc,
-                                                        const char *option_name, const char *spec,
-                                                        location_t loc) {
-  wox_assert(spec);
-  diagnostics::diagnostics_logger *logger = dc.get_logger();
-  if (logger)
-    logger->log_line("handling: %s%s", option_name, spec);
-  diagnostics::auto_inc_log_depth depth(logger);
-  return try_to_make_sink(opts, dc, option_name, spec, loc);
+// Logs the option and keeps the log indented for the rest of its handling.
+class log_option_handling {
+public:
+  log_option_handling(diagnostics::context &dc, const char *option_name, const char *spec)
+      : m_logger(write_line(dc, option_name, spec)), m_depth(m_logger) {}
+
+private:
+  static diagnostics::diagnostics_logger *write_line(diagnostics::context &dc,
+                                                     const char *option_name, const char *spec) {
+    wox_assert(spec);
+    diagnostics::diagnostics_logger *logger = dc.get_logger();
+    if (logger)
+      logger->log_line("handling: %s%s", option_name, spec);
+    return logger;
+  }
+
+  diagnostics::diagnostics_logger *m_logger;
+  diagnostics::auto_inc_log_depth m_depth;
+};
+
+} // namespace
+
+namespace {
+
+// Makes the sink of one output option and hands it to the context with
+// INSTALL, logging the option for the whole of its handling.
+void handle_output_option(const option_values *opts, diagnostics::context &dc,
+                          const char *option_name, const char *spec, location_t loc,
+                          void (diagnostics::context::*install)(diagnostics::sink *)) {
+  log_option_handling log(dc, option_name, spec);
+  if (auto sink = try_to_make_sink(opts, dc, option_name, spec, loc))
+    (dc.*install)(sink.release());
 }
 
 } // namespace
@@ -90,12 +112,12 @@ std::unique_ptr<diagnostics::sink> try_to_make_sink(const option_values *opts,
 
 void handle_OPT_fdiagnostics_add_output_(const option_values *opts, diagnostics::context &dc,
                                          const char *spec, location_t loc) {
-  if (auto sink = handle_output_option(opts, dc, "-fdiagnostics-add-output=", spec, loc))
-    dc.add_sink(sink.release());
+  handle_output_option(opts, dc, "-fdiagnostics-add-output=", spec, loc,
+                       &diagnostics::context::add_sink);
 }
 
 void handle_OPT_fdiagnostics_set_output_(const option_values *opts, diagnostics::context &dc,
                                          const char *spec, location_t loc) {
-  if (auto sink = handle_output_option(opts, dc, "-fdiagnostics-set-output=", spec, loc))
-    dc.set_sink(sink.release());
+  handle_output_option(opts, dc, "-fdiagnostics-set-output=", spec, loc,
+                       &diagnostics::context::set_sink);
 }

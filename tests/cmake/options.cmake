@@ -14,7 +14,8 @@ list(APPEND wox_options_tests options/opts_decode_test.cc options/opts_probe_tes
 # and the jobserver client.
 list(APPEND wox_options_tests options/opts_handler_probe_test.cc options/opts_handler_test.cc
   options/opts_help_test.cc options/opt_suggestions_test.cc
-  options/option_urls_test.cc options/opts_jobserver_test.cc)
+  options/option_urls_test.cc options/opts_jobserver_test.cc options/opts_output_options_test.cc
+  options/optgen_urls_test.cc)
 
 
 # The generator itself.

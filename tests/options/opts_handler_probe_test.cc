@@ -173,6 +173,11 @@ TEST(CommonHandlerProbe, CompilerCases) {
        "wox-probe: error: '-falign-labels' is not between 0 and 65536\n"
        "wox-probe: error: invalid arguments for '-falign-functions' option: 'a:1'\n",
        1},
+      {{"handle", "C", "-Wno-attributes=a\\,b,c", "-Wno-attributes=d,", "::", "@attributes"},
+       "handled -Wno-attributes=a\\,b,c\nhandled -Wno-attributes=d,\n"
+       "show @attributes \"a,b\" \"c\"\n",
+       "wox-probe: error: trailing ',' in arguments for '-Wno-attributes='\n",
+       1},
       {{"handle", "common", "-fcallgraph-info", "-fcallgraph-info=su,da", "::", "-fcallgraph-info"},
        "handled -fcallgraph-info\nhandled -fcallgraph-info=su,da\nshow -fcallgraph-info 7 "
        "explicit\n",

@@ -2,14 +2,17 @@
 // the cases of rows the probe cannot dispatch, and the consistency checks.
 #include "global-context-ready.h"
 
+#include "hooks.h"
 #include "opts-handler.h"
 #include "opts-sanitizers.h"
 #include "opts.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -24,19 +27,21 @@ protected:
   // Decodes TEXT (one element) for every language and hands it to the
   // common handler; returns what the handler answered and stores what it
   // printed in report_.
-  bool handle(const char *text) {
+  bool handle(const char *text, bool capture = true) {
     const char *elements[] = {text, nullptr};
     decoded_option decoded;
     decode_cmdline_option(elements, ~0u & ~OPTION_DRIVER, &decoded);
     EXPECT_EQ(decoded.errors, 0) << text;
-    testing::internal::CaptureStderr();
+    if (capture)
+      testing::internal::CaptureStderr();
     set_option_variable(&opts_, &set_, decoded.code, decoded.value, decoded.argument,
                         diagnostics::kind::unspecified, 0, global_context);
     option_handlers handlers = {nullptr, nullptr, nullptr, 0, {}};
     const bool handled =
         common_handle_option(&opts_, &set_, &decoded, LANG_C, diagnostics::kind::unspecified, 0,
                              &handlers, global_context, nullptr);
-    report_ = testing::internal::GetCapturedStderr();
+    if (capture)
+      report_ = testing::internal::GetCapturedStderr();
     return handled;
   }
 
@@ -44,6 +49,16 @@ protected:
     testing::internal::CaptureStderr();
     run(&opts_, &set_);
     return testing::internal::GetCapturedStderr();
+  }
+
+  // Frees a vector that push_comma_separated filled, with the copies its
+  // calls made: each copy starts at the first item of its call.
+  static void free_items(void *items, std::initializer_list<unsigned> copies) {
+    auto *v = static_cast<vec<const char *> *>(items);
+    for (unsigned first : copies)
+      std::free(const_cast<char *>((*v)[first]));
+    v->free_storage();
+    delete v;
   }
 
   static std::vector<std::string> words(const void *items) {
@@ -140,8 +155,10 @@ TEST_F(OptsHandler, CommaSeparatedLists) {
     EXPECT_EQ(words(items), c.items) << c.text;
     push_comma_separated(&items, "more");
     EXPECT_EQ(words(items).back(), "more");
-    items->free_storage();
-    delete items;
+    if (c.items.empty())
+      free_items(items, {items->length() - 1});
+    else
+      free_items(items, {0, items->length() - 1});
   }
 }
 
@@ -267,8 +284,7 @@ TEST_F(OptsHandler, SanitizerNamesAndConflicts) {
   EXPECT_EQ(parse_sanitizer_list("address", 0, OPT_fsanitize_, 0x3, false, true), 0x0u);
 }
 
-// Rows without the common class, so that no dispatch reaches them in the
-// probe; the handler still owns their cases.
+// Rows of the C family that carry the common class as well.
 TEST_F(OptsHandler, AttributesDumpLettersAndTabStops) {
   EXPECT_TRUE(handle("-Wno-attributes=a\\,b,c"));
   EXPECT_EQ(report_, "");
@@ -279,6 +295,7 @@ TEST_F(OptsHandler, AttributesDumpLettersAndTabStops) {
   EXPECT_EQ(report_,
             "t: error: arguments ignored for '-Wattributes='; use '-Wno-attributes=' instead\n");
   EXPECT_EQ(words(opts_.warn_attributes_entries).size(), 2u);
+  free_items(opts_.warn_attributes_entries, {0});
 
   EXPECT_TRUE(handle("-dPxDq"));
   EXPECT_EQ(report_, "t: warning: unrecognized wox debugging option: q\n");
@@ -296,6 +313,54 @@ TEST_F(OptsHandler, AttributesDumpLettersAndTabStops) {
   EXPECT_TRUE(handle("-ftabstop=101"));
   EXPECT_EQ(global_context->m_tabstop, 4);
   global_context->m_tabstop = tabstop;
+}
+
+// Where the target's unwind information cannot describe split functions,
+// block partitioning goes.
+TEST_F(OptsHandler, BlockPartitioning) {
+  const auto saved = common_target_hooks;
+  common_target_hooks.except_unwind_info = [](option_values *) { return 1; };
+  opts_.flag_reorder_blocks_and_partition = 1;
+  set_.flag_reorder_blocks_and_partition = 1;
+  opts_.flag_exceptions = 1;
+  EXPECT_EQ(check([](option_values *o, option_values *s) { check_option_consistency(o, s, 0); }),
+            "t: note: '-freorder-blocks-and-partition' does not work with exceptions on this "
+            "architecture\n");
+  EXPECT_EQ(opts_.flag_reorder_blocks_and_partition, 0);
+  EXPECT_EQ(opts_.flag_reorder_blocks, 1);
+  init_options_struct(&opts_, &set_);
+  opts_.flag_reorder_blocks_and_partition = 1;
+  set_.flag_reorder_blocks_and_partition = 1;
+  opts_.flag_unwind_tables = 1;
+  EXPECT_EQ(check([](option_values *o, option_values *s) { check_option_consistency(o, s, 0); }),
+            "t: note: '-freorder-blocks-and-partition' does not support unwind info on this "
+            "architecture\n");
+  common_target_hooks = saved;
+  common_target_hooks.have_named_sections = false;
+  init_options_struct(&opts_, &set_);
+  opts_.flag_reorder_blocks_and_partition = 1;
+  set_.flag_reorder_blocks_and_partition = 1;
+  EXPECT_EQ(check([](option_values *o, option_values *s) { check_option_consistency(o, s, 0); }),
+            "t: note: '-freorder-blocks-and-partition' does not work on this architecture\n");
+  common_target_hooks = saved;
+}
+
+// -dH: aborts leave a core file and the context aborts on errors.
+TEST_F(OptsHandler, DumpLetterH) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGABRT, SIG_IGN);
+        handle("-dH", false);
+        rlimit limit;
+        getrlimit(RLIMIT_CORE, &limit);
+        struct sigaction action;
+        sigaction(SIGABRT, nullptr, &action);
+        std::_Exit(action.sa_handler == SIG_DFL && limit.rlim_cur == limit.rlim_max &&
+                           global_context->m_abort_on_error
+                       ? 7
+                       : 1);
+      },
+      testing::ExitedWithCode(7), "");
 }
 
 TEST_F(OptsHandler, FastMathInEffect) {
@@ -363,6 +428,92 @@ TEST_F(OptsHandler, ConsistencyChecks) {
        "t: error: '-fipa-cp' is incompatible with '-flive-patching=inline-only-static'\n"
        "t: error: '-fipa-modref' is incompatible with "
        "'-flive-patching=inline-only-static|inline-clone'\n"},
+      {"pointer-subtract alone",
+       [](option_values *o, option_values *) {
+         o->sanitize_mask =
+             SANITIZE_POINTER_SUBTRACT | SANITIZE_HWADDRESS | SANITIZE_USER_HWADDRESS;
+       },
+       "t: error: '-fsanitize=pointer-subtract' must be combined with '-fsanitize=address' or "
+       "'-fsanitize=kernel-address'\n"},
+      {"thread with address and hwaddress",
+       [](option_values *o, option_values *) {
+         o->sanitize_mask = 0x3 | SANITIZE_THREAD | 0x30000000;
+       },
+       "t: error: '-fsanitize=thread' is incompatible with '-fsanitize=address'\n"
+       "t: error: '-fsanitize=thread' is incompatible with '-fsanitize=hwaddress'\n"
+       "t: error: '-fsanitize=hwaddress' is incompatible with '-fsanitize=address'\n"},
+      {"kernel and user sanitizers",
+       [](option_values *o, option_values *) { o->sanitize_mask = 0x7 | 0x70000000; },
+       "t: error: '-fsanitize=hwaddress' is incompatible with '-fsanitize=address'\n"
+       "t: error: '-fsanitize=kernel-hwaddress' is incompatible with '-fsanitize=hwaddress'\n"
+       "t: error: '-fsanitize=address' is incompatible with '-fsanitize=kernel-address'\n"},
+      {"memtag-stack",
+       [](option_values *o, option_values *s) {
+         o->sanitize_mask = SANITIZE_MEMTAG_STACK | 0x30000000;
+         o->param_hwasan_random_frame_tag = 0;
+         s->param_hwasan_random_frame_tag = 1;
+       },
+       "t: error: '-fsanitize=memtag-stack' is incompatible with '-fsanitize=hwaddress'\n"
+       "t: warning: '--param hwasan-random-frame-tag=0' is ignored when "
+       "'-fsanitize=memtag-stack' is present\n"},
+      {"trap not supported",
+       [](option_values *o, option_values *) { o->sanitize_trap_mask = SANITIZE_THREAD; },
+       "t: error: '-fsanitize-trap=thread' is not supported\n"},
+      {"hardened auto init",
+       [](option_values *o, option_values *s) {
+         o->flag_hardened = 1;
+         o->flag_trivial_auto_var_init = 1;
+         s->flag_trivial_auto_var_init = 1;
+       },
+       "t: warning: '-ftrivial-auto-var-init=zero' is not enabled by '-fhardened' because it "
+       "was specified on the command line\n"},
+      {"lto",
+       [](option_values *o, option_values *s) {
+         o->flag_lto = 1;
+         o->flag_fat_lto_objects = 0;
+         s->flag_fat_lto_objects = 1;
+         o->debug_split_dwarf = 1;
+         o->flag_vtable_verify = 1;
+         o->flag_live_patching = 2;
+         o->flag_ipa_reorder_for_locality = 1;
+         s->flag_lto_partition = 1;
+       },
+       "t: error: '-fno-fat-lto-objects' are supported only with linker plugin\n"
+       "t: note: '-gsplit-dwarf' is not supported with LTO, disabling\n"
+       "t: error: '-fipa-reorder-for-locality' is incompatible with an explicit "
+       "'-flto-partition' option\n"
+       "t: sorry, unimplemented: live patching (with 'inline-clone') is not supported with LTO\n"
+       "t: sorry, unimplemented: vtable verification is not supported with LTO\n"},
+      {"variable tracking without debug info",
+       [](option_values *o, option_values *s) {
+         o->flag_var_tracking = 1;
+         s->flag_var_tracking = 1;
+       },
+       "t: warning: variable tracking requested, but useless unless producing debug info\n"},
+      {"variable tracking without dwarf",
+       [](option_values *o, option_values *s) {
+         o->flag_var_tracking = 1;
+         s->flag_var_tracking = 1;
+         o->debug_info_level = 2;
+         o->write_symbols = CTF_DEBUG;
+         o->flag_var_tracking_assignments = 1;
+         s->flag_var_tracking_assignments = 1;
+         o->flag_selective_scheduling = 1;
+       },
+       "t: warning: variable tracking requested, but not supported by this debug format\n"
+       "t: warning: var-tracking-assignments changes selective scheduling\n"},
+      {"strict flex arrays",
+       [](option_values *o, option_values *) { o->warn_strict_flex_arrays = 1; },
+       "t: warning: '-Wstrict-flex-arrays' is ignored when '-fstrict-flex-arrays' is not "
+       "present\n"},
+      {"toplevel reorder",
+       [](option_values *o, option_values *s) {
+         o->flag_unit_at_a_time = 1;
+         o->flag_toplevel_reorder = 0;
+         o->flag_section_anchors = 1;
+         s->flag_section_anchors = 1;
+       },
+       "t: error: section anchors must be disabled when toplevel reorder is disabled\n"},
       {"unit at a time",
        [](option_values *o, option_values *s) {
          o->flag_unit_at_a_time = 0;

@@ -252,6 +252,57 @@ TEST_F(HelpOutput, Headings) {
                "unrecognized 'include_flags 0x80000' passed to 'print_specific_help'");
 }
 
+// Texts built for an entry: alias arguments, and the cut at 255 bytes.
+TEST_F(HelpOutput, BuiltTexts) {
+  static const std::string long_help(240, 'h');
+  option_descriptor rows[3] = {
+      fixture_row("-ftarget=", "-ftarget=<x>\tTarget.", OPTION_COMMON | OPTION_JOINED),
+      fixture_row("-fshort", nullptr, OPTION_COMMON),
+      fixture_row("-flong", long_help.c_str(), OPTION_COMMON)};
+  rows[1].alias_target = 0;
+  rows[1].alias_argument = "on";
+  rows[1].negative_alias_argument = "off";
+  rows[2].warning_message = "%qs is deprecated";
+  const help_table_view view = {rows, 3, fixture_enums, 0, fixture_variable, fixture_enabled};
+  help_table = &view;
+  opts_.help_columns = 300;
+  testing::internal::CaptureStdout();
+  print_option_list(OPTION_COMMON, 0, 0, 300, &opts_, LANG_C);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "  -ftarget=<x>                Target.\n"
+            "  -fshort                     Same as -ftarget=on (or, in negated form, "
+            "-ftarget=off).\n"
+            "  -flong                      " +
+                long_help + "  Uses of this \n\n");
+}
+
+// --help: each language alone, all languages, then the classes; the
+// undocumented rows only with -v or -Wextra.
+TEST_F(HelpOutput, FullHelpOrder) {
+  opts_.help_columns = 80;
+  testing::internal::CaptureStdout();
+  print_full_help(&opts_, LANG_C);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::string headings;
+  for (size_t at = 0; (at = out.find("The following", at)) != std::string::npos; at++)
+    headings += out.substr(at + 22, out.find('\n', at) - at - 22) + "|";
+  std::string expected;
+  for (unsigned l = 0; l < LANGUAGE_COUNT; l++)
+    expected += std::string("are specific to just the language ") + language_names[l] + ":|";
+  expected += "are language-related:|control parameters:|control compiler warning messages:|"
+              "control optimizations:|are target specific:|are language-independent:|";
+  EXPECT_EQ(headings, expected);
+  EXPECT_EQ(out.find("-fundocumented"), std::string::npos);
+  EXPECT_NE(out.find("  -fc-only=<text>             For C.\n"), std::string::npos);
+
+  std::free(opts_.help_printed_flags);
+  opts_.help_printed_flags = nullptr;
+  opts_.opt_v = 1;
+  testing::internal::CaptureStdout();
+  print_full_help(&opts_, LANG_C);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("-fundocumented"), std::string::npos);
+}
+
 TEST_F(HelpOutput, ClassArguments) {
   opts_.help_columns = 80;
   testing::internal::CaptureStdout();

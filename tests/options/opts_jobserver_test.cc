@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +47,37 @@ TEST(Jobserver, PipeDescriptors) {
   client.return_token();
   EXPECT_TRUE(client.get_token());
   EXPECT_FALSE(client.get_token());
+  close(fds[0]);
+  close(fds[1]);
+}
+
+void ignore_signal(int) {}
+
+// A signal that arrives while the client waits for a token is no failure:
+// the read is retried until the token comes.
+TEST(Jobserver, SignalDuringRead) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  makeflags flags("--jobserver-auth=" + std::to_string(fds[0]) + "," + std::to_string(fds[1]));
+  jobserver_client client;
+  ASSERT_TRUE(client.active);
+  struct sigaction action = {}, saved;
+  action.sa_handler = ignore_signal; // no SA_RESTART: the read fails with EINTR
+  ASSERT_EQ(sigaction(SIGALRM, &action, &saved), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    usleep(300000);
+    const char token = 'G';
+    _exit(write(fds[1], &token, 1) == 1 ? 0 : 1);
+  }
+  itimerval timer = {};
+  timer.it_value.tv_usec = 50000;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  EXPECT_TRUE(client.get_token());
+  int status;
+  waitpid(writer, &status, 0);
+  sigaction(SIGALRM, &saved, nullptr);
   close(fds[0]);
   close(fds[1]);
 }

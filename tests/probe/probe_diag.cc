@@ -7,7 +7,9 @@
 //   -fdiagnostics-color=always|never|auto  (without it, the default rule)
 //   -fdiagnostics-add-output=SPEC   adds the sink made from SPEC
 //   -fdiagnostics-set-output=SPEC   replaces every sink by it
-// A spec that cannot be made into a sink is reported as an error.
+// Both go through the option handlers, with an empty line table of the
+// probe's own; a spec that cannot be made into a sink is reported as an
+// error.
 //
 // One command per line; blank lines and lines starting with '#' are skipped:
 //   KIND [OPTION] MESSAGE   report MESSAGE as KIND (error, warning, note,
@@ -46,6 +48,7 @@
 //       escape-format unicode|bytes|charset none|ascii|unicode|emoji
 #include "probe.h"
 
+#include "../libpreproc/fresh-line-table.h"
 #include "probe-diag-quote.h"
 
 #include "diagnostic-core.h"
@@ -55,6 +58,8 @@
 #include "diagnostics/output-spec.h"
 #include "diagnostics/sink.h"
 #include "libpreproc/include/rich-location.h"
+#include "opts-diagnostic.h"
+#include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
@@ -232,13 +237,9 @@ int apply_setting(const std::vector<std::string> &words) {
   return 0;
 }
 
-// Output specs name no file here, so file outputs need a "file" key.
-class probe_spec_context : public diagnostics::context_output_spec_context {
-public:
-  probe_spec_context(const char *option_name, const char *spec)
-      : context_output_spec_context(option_name, spec, nullptr, *global_context, line_table, 0) {}
-  const char *get_base_filename() const override { return nullptr; }
-};
+// The output options want a line table, as in the programs that handle
+// them; the probe's stays empty.
+fresh_line_table probe_line_table;
 
 bool option_value(const char *arg, const char *option, const char **value) {
   const size_t length = std::strlen(option);
@@ -263,13 +264,17 @@ bool apply_option(const char *arg) {
   const bool add = option_value(arg, "-fdiagnostics-add-output=", &value);
   if (!add && !option_value(arg, "-fdiagnostics-set-output=", &value))
     return false;
-  probe_spec_context ctxt(add ? "-fdiagnostics-add-output=" : "-fdiagnostics-set-output=", value);
-  if (diagnostics::sink *made = diagnostics::make_sink_from_spec(ctxt, *global_context)) {
-    if (add)
-      global_context->add_sink(made);
-    else
-      global_context->set_sink(made);
+  // No input and no dump base: file outputs need a "file" key.
+  if (!line_table)
+    line_table = probe_line_table.get();
+  if (!opts_obstack.chunk) {
+    init_option_obstack();
+    init_options_struct(&global_options, &global_options_set);
   }
+  if (add)
+    handle_OPT_fdiagnostics_add_output_(&global_options, *global_context, value, 0);
+  else
+    handle_OPT_fdiagnostics_set_output_(&global_options, *global_context, value, 0);
   return true;
 }
 
