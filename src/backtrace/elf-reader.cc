@@ -111,6 +111,7 @@ private:
   uint64_t names_size_ = 0;
   file_view views_[view_count] = {};
   file_view section_views_[debug_section_count] = {};
+  uint64_t debugdata_size_ = 0;
   bool keep_debug_views_ = false;
   bool keep_descriptor_ = false;
 
@@ -293,8 +294,10 @@ int elf_file_reading::scan_section(const elf::section_header &section, std::stri
       altlink_.build_id_size = size_t(section.size - file.size() - 1);
     }
   } else if (name == ".gnu_debugdata") {
-    if (!request_.debug_file && !views_[debugdata].data)
+    if (!request_.debug_file && !views_[debugdata].data) {
+      debugdata_size_ = section.size;
       return view(debugdata, section.offset, section.size);
+    }
   } else if (name == ".opd" && section.type == elf::section_progbits &&
              file_.machine == elf::machine_ppc64 && (file_.flags & 3) < 2 && !has_opd_) {
     if (!view(opd, section.offset, section.size))
@@ -504,7 +507,8 @@ int elf_file_reading::read_debug_sections(dwarf_module *alternate) {
   }
   // Everything from here on works on the views.
   close_descriptor();
-  expand_compressed_sections(state_, plain_, old_form_, on_error_, data_);
+  expand_compressed_sections(state_, plain_, old_form_, order_.big_endian, section_views_,
+                             on_error_, data_);
 
   dwarf_sections sections{};
   for (int i = 0; i < debug_section_count; ++i)
@@ -523,6 +527,8 @@ int elf_file_reading::read_debug_sections(dwarf_module *alternate) {
     result_->dwarf = module;
     result_->found_dwarf = true;
     keep_debug_views_ = true;
+  } else {
+    free_expanded_sections(state_, plain_, on_error_, data_);
   }
   return 1;
 }
@@ -557,8 +563,8 @@ int elf_file_reading::run() {
     try_alternate_file(&alternate);
   const unsigned char *image = nullptr;
   size_t image_size = 0;
-  if (views_[debugdata].data &&
-      decode_mini_debuginfo(state_, views_[debugdata], &image, &image_size)) {
+  if (views_[debugdata].data && decode_mini_debuginfo(state_, views_[debugdata], debugdata_size_,
+                                                      on_error_, data_, &image, &image_size)) {
     close_descriptor();
     // Read as a debug file, so that an image cannot lead to images of its
     // own without end.

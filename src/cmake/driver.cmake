@@ -12,15 +12,29 @@ add_custom_command(
   DEPENDS wox-specgen ${wox_spec_definitions}
   COMMENT "Generating the built-in specs"
   VERBATIM)
-add_custom_target(wox_driver_specs DEPENDS ${wox_specs_generated})
+set(wox_usage_generated ${PROJECT_BINARY_DIR}/src/driver-usage.cc)
+add_custom_command(
+  OUTPUT ${wox_usage_generated}
+  COMMAND wox-usagegen ${wox_usage_generated} ${CMAKE_CURRENT_SOURCE_DIR}/driver-usage.txt
+  DEPENDS wox-usagegen ${CMAKE_CURRENT_SOURCE_DIR}/driver-usage.txt
+  COMMENT "Generating the driver's usage text"
+  VERBATIM)
+add_custom_target(wox_driver_specs DEPENDS ${wox_specs_generated} ${wox_usage_generated})
 
 set(wox_driver_sources
   ${PROJECT_BINARY_DIR}/src/builtin-specs.cc
+  ${wox_usage_generated}
   wox.cc
   wox-command-line.cc
   wox-compare-dumps.cc
+  wox-compare-debug.cc
   wox-compilers.cc
+  wox-crash-report.cc
+  wox-doc-urls.cc
   wox-dump-names.cc
+  wox-env.cc
+  wox-multilib.cc
+  wox-print.cc
   wox-process-command.cc
   prefix.cc
   wox-configure-specs.cc
@@ -38,11 +52,7 @@ set(wox_driver_sources
   wox-temp-files.cc
   # Least forms, each replaced by the subsystem it stands in for.
   wox-common-handlers-least.cc
-  wox-env-least.cc
-  wox-jobserver-least.cc
-  wox-crash-report-least.cc
-  wox-option-proposer-least.cc
-  wox-print-least.cc)
+  wox-option-proposer-least.cc)
 
 wox_library(wox_driver SOURCES ${wox_driver_sources}
             DEPS wox_aarch64 wox_options wox_diagnostics wox_core wox_portability)

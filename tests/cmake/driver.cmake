@@ -4,7 +4,8 @@ wox_test(driver_test
   SOURCES driver/zxx_test.cc driver/dump_names_test.cc driver/compilers_test.cc
           driver/lang_driver_test.cc driver/switches_test.cc driver/compare_dumps_test.cc
           driver/exit_code_test.cc driver/temp_files_test.cc driver/specgen_test.cc
-          driver/self_specs_test.cc driver/driver_options_test.cc
+          driver/self_specs_test.cc driver/driver_options_test.cc driver/env_exports_test.cc
+          driver/multilib_test.cc driver/doc_urls_test.cc driver/outputs_equal_test.cc
   LIBS wox_driver wox_cplus_driver wox_test_programs)
 target_compile_definitions(driver_test PRIVATE
   WOX_ZXX_PROGRAM="$<TARGET_FILE:z++>"
@@ -23,7 +24,8 @@ add_test(NAME driver_ste_setup
 set_tests_properties(driver_ste_setup PROPERTIES FIXTURES_SETUP driver-ste)
 
 add_executable(driver_run_test driver/run_test.cc driver/specs_file_test.cc
-               driver/spec_eval_test.cc driver/prefix_test.cc)
+               driver/spec_eval_test.cc driver/prefix_test.cc driver/print_run_test.cc
+               driver/exports_run_test.cc driver/crash_run_test.cc)
 target_link_libraries(driver_run_test PRIVATE wox_driver wox_cplus_driver wox_test_programs
                       GTest::gtest GTest::gtest_main)
 target_compile_definitions(driver_run_test PRIVATE
