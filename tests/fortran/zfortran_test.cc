@@ -63,6 +63,38 @@ std::string first_line(const std::string &text) {
   return text.substr(0, text.find('\n') + 1);
 }
 
+std::string after_first_line(const std::string &text) {
+  return text.substr(text.find('\n') + 1);
+}
+
+// Both drivers' banners end with the same notices.
+TEST(Zfortran, VersionSharesTheNoticesOfZxx) {
+  ste fortran(WOX_ZFORTRAN_PROGRAM);
+  ste cplus(WOX_ZXX_PROGRAM);
+  program_result f = fortran.run({"--version"});
+  program_result c = cplus.run({"--version"});
+  EXPECT_EQ(c.exit_status, 0);
+  EXPECT_EQ(first_line(f.standard_output), "ZEB Fortran (wox) 17.0.0 20260621 (experimental)\n");
+  EXPECT_EQ(after_first_line(f.standard_output), after_first_line(c.standard_output));
+  EXPECT_NE(after_first_line(f.standard_output), "");
+}
+
+// --help, even before --version, leaves the command line to the driver,
+// whose usage text names zfortran where z++'s names z++.
+TEST(Zfortran, HelpIsTheDriversWithItsName) {
+  ste fortran(WOX_ZFORTRAN_PROGRAM);
+  ste cplus(WOX_ZXX_PROGRAM);
+  program_result f = fortran.run({"--help", "--version", "a.f90"});
+  program_result c = cplus.run({"--help", "--version", "a.f90"});
+  EXPECT_EQ(f.exit_status, 0);
+  EXPECT_EQ(f.standard_error, "");
+  EXPECT_EQ(first_line(f.standard_output), "Usage: zfortran [options] file...\n");
+  std::string expected = c.standard_output;
+  for (size_t at = 0; (at = expected.find("z++", at)) != std::string::npos; at += 8)
+    expected.replace(at, 3, "zfortran");
+  EXPECT_EQ(f.standard_output, expected);
+}
+
 // The "Driving:" line shows the new array: the words as the user wrote
 // them, the added ones in their canonical form.
 TEST(Zfortran, DrivingLineShowsTheRewrittenCommandLine) {
