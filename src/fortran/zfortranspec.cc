@@ -27,7 +27,10 @@ decoded_option *output_options;
 unsigned output_count;
 uint64_t output_capacity;
 
-// "zfortran" while the runtime is to be linked; lang_pre_link reads it.
+constexpr const char *fortran_runtime = "zfortran";
+
+// The runtime's name while it is to be linked, else null; lang_pre_link
+// reads it.
 const char *runtime_library;
 
 bool same_text(const char *a, const char *b) {
@@ -66,7 +69,7 @@ void append_output_arg(const decoded_option &option) {
 }
 
 void append_option(size_t code, const char *argument, int64_t value = 1) {
-  decoded_option option;
+  decoded_option option{};
   generate_option(code, argument, value, OPTION_DRIVER, &option);
   append_output_arg(option);
 }
@@ -74,7 +77,7 @@ void append_option(size_t code, const char *argument, int64_t value = 1) {
 void append_fortran_runtime(bool static_link) {
   if (static_link)
     append_option(OPT_Wl_, "-Bstatic");
-  append_option(OPT_l, "zfortran");
+  append_option(OPT_l, fortran_runtime);
   if (static_link)
     append_option(OPT_Wl_, "-Bdynamic");
 }
@@ -176,7 +179,7 @@ void rewrite_library(const decoded_option &o, rewrite_state &s) {
       append_fortran_runtime(s.static_link);
       append_output_arg(o);
     }
-  } else if (!std::strcmp(o.argument, "zfortran")) {
+  } else if (!std::strcmp(o.argument, fortran_runtime)) {
     append_fortran_runtime(s.static_link);
     s.library = 1;
   } else {
@@ -253,7 +256,7 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
   output_options = input_options;
   output_count = 0;
   output_capacity = 0;
-  runtime_library = "zfortran";
+  runtime_library = fortran_runtime;
 
   if (input_count <= 1) {
     runtime_library = nullptr;
