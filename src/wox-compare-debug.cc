@@ -1,6 +1,6 @@
-// The compare-debug machinery of the specs: the second compilation's
-// switches, the dump option and the random seed that both compilations
-// share, so that their dumps can be compared byte for byte.
+// The compare-debug machinery of the specs: the dump option and the random
+// seed that both compilations share, so that their dumps can be compared
+// byte for byte.
 #include "wox-compare-debug.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
@@ -24,37 +24,10 @@
 
 namespace {
 
-struct switch_set {
-  driver_switch *array;
-  int count;
-  int capacity;
-};
-
-// The set not in use: the second compilation's while the first runs.
-switch_set other_switches;
-
 char *dump_names[2];
 
 // "%#lx" of a 64-bit value: at most 18 characters.
 char random_seed[19];
-
-switch_set current_switches() {
-  return {switches, n_switches, n_switches_alloc};
-}
-
-void make_current(const switch_set &set) {
-  switches = set.array;
-  n_switches = set.count;
-  n_switches_alloc = set.capacity;
-}
-
-switch_set copy_of_current() {
-  size_t size = sizeof(driver_switch) * size_t(n_switches_alloc > 0 ? n_switches_alloc : 1);
-  auto *array = static_cast<driver_switch *>(malloc_or_die(size));
-  if (switches)
-    std::memcpy(array, switches, sizeof(driver_switch) * size_t(n_switches_alloc));
-  return {array, n_switches, n_switches_alloc};
-}
 
 uint64_t draw_seed() {
   uint64_t value = 0;
@@ -84,34 +57,6 @@ char *last_word_of(const char *spec) {
 }
 
 } // namespace
-
-void prepare_compare_debug_switches() {
-  if (!compare_debug)
-    return;
-  switch_set first{};
-  if (!compare_debug_second) {
-    switch_set saved = copy_of_current();
-    apply_self_specs("%:compare-debug-self-opt()");
-    first = current_switches();
-    make_current(saved);
-  }
-  compare_debug = -compare_debug;
-  int saved_save_temps = save_temps_flag;
-  save_temps_flag = 0;
-  apply_self_specs("%:compare-debug-self-opt()");
-  save_temps_flag = saved_save_temps;
-  if (!compare_debug_second) {
-    other_switches = current_switches();
-    compare_debug = -compare_debug;
-    make_current(first);
-  }
-}
-
-void swap_compare_debug_switches() {
-  switch_set in_use = current_switches();
-  make_current(other_switches);
-  other_switches = in_use;
-}
 
 void forget_compare_debug_dumps() {
   for (char *&name : dump_names) {

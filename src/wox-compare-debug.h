@@ -1,11 +1,9 @@
-// -fcompare-debug: the switch sets of the two compilations, the names of
-// their final-insns dumps and the random seed they share.
+// -fcompare-debug: the names of the two compilations' final-insns dumps
+// and the random seed they share.
 #pragma once
 
-// Prepares the switch sets of both compilations once the specs are set
-// up; nothing unless -fcompare-debug is in force.
-void prepare_compare_debug_switches();
-// Swaps in the switch set of the other compilation.
+// Swaps in the switch set of the other compilation (prepared with the
+// specs).
 void swap_compare_debug_switches();
 // Forgets the dump-file names of the previous input.
 void forget_compare_debug_dumps();

@@ -5,9 +5,11 @@
 #include "portability/alloc-or-die.h"
 #include "wox-compare-debug.h"
 #include "wox-compilers.h"
+#include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-multilib.h"
 #include "wox-prefix.h"
+#include "wox-print.h"
 #include "wox-spec.h"
 #include "wox-specs.h"
 #include "wox.h"
@@ -82,7 +84,62 @@ void mark_named_spec(const char *, const char *text, bool user) {
     mark_switches_in_spec_text(text, user);
 }
 
+// The switch sets of the two compilations of -fcompare-debug: the one not
+// in use waits here.
+struct switch_set {
+  driver_switch *array;
+  int count;
+  int allocated;
+};
+switch_set waiting_switch_set;
+
+switch_set current_switch_set() {
+  return {switches, n_switches, n_switches_alloc};
+}
+
+void make_current(const switch_set &set) {
+  switches = set.array;
+  n_switches = set.count;
+  n_switches_alloc = set.allocated;
+}
+
+switch_set copy_of_current_switches() {
+  auto *array = static_cast<driver_switch *>(
+      malloc_or_die(uint64_t(n_switches_alloc) * sizeof(driver_switch)));
+  std::memcpy(array, switches, (size_t(n_switches) + 1) * sizeof(driver_switch));
+  return {array, n_switches, n_switches_alloc};
+}
+
 } // namespace
+
+// The second compilation drops the outputs and dumps of the first and
+// writes a throw-away file; its switches are prepared once, here.
+void prepare_compare_debug_switches() {
+  const char *self_spec = "%:compare-debug-self-opt()";
+  switch_set first{};
+  if (!compare_debug_second) {
+    switch_set saved = copy_of_current_switches();
+    apply_self_specs(self_spec);
+    first = current_switch_set();
+    make_current(saved);
+  }
+  compare_debug = -compare_debug;
+  int save_temps = save_temps_flag;
+  save_temps_flag = 0;
+  apply_self_specs(self_spec);
+  save_temps_flag = save_temps;
+  if (!compare_debug_second) {
+    waiting_switch_set = current_switch_set();
+    compare_debug = -compare_debug;
+    make_current(first);
+  }
+}
+
+void swap_compare_debug_switches() {
+  switch_set current = current_switch_set();
+  make_current(waiting_switch_set);
+  waiting_switch_set = current;
+}
 
 void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
   process_command(decoded_count, decoded);
@@ -129,7 +186,8 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
     std::free(found);
   }
   for_each_named_spec(apply_named_self_spec);
-  prepare_compare_debug_switches();
+  if (compare_debug)
+    prepare_compare_debug_switches();
 
   if (exec_prefix)
     exec_prefix = asprintf_or_die("%s%s", exec_prefix, target_version_dir);

@@ -27,6 +27,10 @@ void load_specs_file(const char *path, bool main, bool user);
 // Reads a specs file from memory (PATH names it in messages).
 void load_specs_text(const char *path, const char *data, size_t size, bool main, bool user);
 
+// With -fcompare-debug: prepares the switches of the second compilation,
+// which swap_compare_debug_switches swaps in.
+void prepare_compare_debug_switches();
+
 // Processes the command line and sets up the specs.
 struct decoded_option;
 void configure_specs(unsigned *decoded_count, decoded_option **decoded);

@@ -3,7 +3,10 @@
 #include "driver-test-support.h"
 
 #include "opts.h"
+#include "wox-compare-debug.h"
+#include "wox-print.h"
 #include "wox-spec.h"
+#include "wox-specs.h"
 #include "wox.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +129,39 @@ TEST_F(TemporaryNames, RecordedLinkerOptionEndsTheSecondSpec) {
   ASSERT_EQ(evaluate_spec("%X", nullptr), 0);
   ASSERT_EQ(spec_argument_vector.size(), 1u);
   EXPECT_STREQ(spec_argument_vector[0], "-q");
+}
+
+} // namespace
+
+namespace {
+
+class CompareDebugSwitches : public driver_state_test {
+protected:
+  std::string live_names() const {
+    std::string text;
+    for (int i = 0; i < n_switches; i++)
+      if (!(switches[i].live_flags & SWITCH_SUPPRESSED))
+        text += std::string(switches[i].name) + " ";
+    return text;
+  }
+};
+
+TEST_F(CompareDebugSwitches, SecondCompilationDropsOutputsAndDumps) {
+  const char *output[] = {"x.o", nullptr};
+  append_switch("-fcompare-debug", 0, nullptr, true, true);
+  append_switch("-o", 1, output, true, true);
+  append_switch("-MD", 0, nullptr, true, true);
+  append_switch("-O2", 0, nullptr, true, true);
+  terminate_switches_and_inputs();
+  compare_debug = 1;
+  compare_debug_opt = "-gtoggle";
+  prepare_compare_debug_switches();
+  EXPECT_EQ(compare_debug, 1);
+  EXPECT_EQ(live_names(), "fcompare-debug o MD O2 ");
+  swap_compare_debug_switches();
+  EXPECT_EQ(live_names(), "fcompare-debug O2 w S o fcompare-debug-second gtoggle ");
+  swap_compare_debug_switches();
+  EXPECT_EQ(live_names(), "fcompare-debug o MD O2 ");
 }
 
 } // namespace
