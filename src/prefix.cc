@@ -61,11 +61,11 @@ char *expand_prefix_references(char *text) {
     std::string key(text + 1, key_length);
     const char *value;
     if (text[0] == '@') {
-      value = env.get((key + "_ROOT").c_str());
+      value = env.getenv((key + "_ROOT").c_str());
       if (!value)
         value = standard_prefix.c_str();
     } else {
-      value = env.get(key.c_str());
+      value = env.getenv(key.c_str());
       if (!value)
         value = "/usr/local";
     }

@@ -9,6 +9,7 @@
 #include "portability/relocate.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
+#include "wox-print.h"
 #include "wox-prefix.h"
 #include "wox-spec-functions.h"
 #include "wox-specs.h"
@@ -351,16 +352,21 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     stored = false;
     break;
   case OPT_no_canonical_prefixes:
-  case OPT_print_autofdo_zcov_version:
   case OPT_print_file_name_:
+  case OPT_print_prog_name_:
+    stored = false;
+    break;
+  case OPT_print_autofdo_zcov_version:
   case OPT_print_multi_directory:
   case OPT_print_multi_lib:
   case OPT_print_multi_os_directory:
   case OPT_print_multiarch:
-  case OPT_print_prog_name_:
   case OPT_print_search_dirs:
   case OPT_print_sysroot:
   case OPT_print_sysroot_headers_suffix:
+    record_print_query(decoded->code);
+    stored = false;
+    break;
   case OPT_time:
     report_times = true;
     stored = false;

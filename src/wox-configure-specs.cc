@@ -3,9 +3,11 @@
 #include "diagnostic-core.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
+#include "wox-compare-debug.h"
 #include "wox-compilers.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
+#include "wox-multilib.h"
 #include "wox-prefix.h"
 #include "wox-print.h"
 #include "wox-spec.h"
@@ -38,7 +40,7 @@ const char *single_word_of(builtin_specs::static_spec_id id) {
 }
 
 const char *executables_prefix() {
-  const char *value = env.get("WOX_EXEC_PREFIX");
+  const char *value = env.getenv("WOX_EXEC_PREFIX");
   return value ? value : WOX_STANDARD_EXEC_PREFIX;
 }
 
@@ -70,18 +72,6 @@ void add_startfile_prefixes() {
   }
   add_sysroot_prefix("/lib/", "OBJTOOLS");
   add_sysroot_prefix("/usr/lib/", "OBJTOOLS");
-}
-
-void set_default_multilib_texts() {
-  using namespace builtin_specs;
-  const std::pair<static_spec_id, const char *> defaults[] = {{spec_multilib, ". ;"},
-                                                              {spec_multilib_defaults, "mabi=lp64"},
-                                                              {spec_multilib_matches, ""},
-                                                              {spec_multilib_exclusions, ""},
-                                                              {spec_multilib_reuse, ""}};
-  for (auto [id, text] : defaults)
-    if (!static_spec_text(id))
-      set_static_spec(id, text, false);
 }
 
 void apply_named_self_spec(const char *name, const char *text, bool) {
@@ -152,7 +142,6 @@ void swap_compare_debug_switches() {
 }
 
 void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
-  set_default_multilib_texts();
   process_command(decoded_count, decoded);
   init_compilers_table();
   target_version_dir = WOX_TARGET_MACHINE "/17.0.0/";
@@ -208,4 +197,5 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
       mark_switches_in_spec_text(compilers[i].spec, false);
   for_each_named_spec(mark_named_spec);
   mark_switches_in_spec_text(link_command_spec, false);
+  select_multilib_directories();
 }

@@ -188,7 +188,7 @@ int execute() {
       if (code == 4 && i == 0 && global_options.flag_report_bug) {
         const char *slash = std::strrchr(commands[0][0], '/');
         if (slash && !std::strncmp(slash + 1, "fe1", 3))
-          try_generate_repro(commands[0]);
+          try_reproduce_crash(commands[0]);
       }
       if (code >= 1) {
         result = -1;

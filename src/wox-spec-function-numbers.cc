@@ -166,11 +166,3 @@ maybe_owned_text compare_debug_self_opt_spec_function(int argc, const char *cons
       "%%{!fcompare-debug-second:-fcompare-debug-second} %s",
       compare_debug_opt ? compare_debug_opt : ""));
 }
-
-// The dump and seed options come with the compare-debug machinery; until
-// then a compilation gets none.
-maybe_owned_text compare_debug_dump_opt_spec_function(int argc, const char *const *) {
-  if (argc != 0)
-    fatal_error(0, "too many arguments to %%:compare-debug-dump-opt");
-  return none();
-}

@@ -100,7 +100,7 @@ char *quote_spec_argument(const char *text) {
 maybe_owned_text getenv_spec_function(int argc, const char *const *argv) {
   if (argc != 2)
     return none();
-  const char *value = env.get(argv[0]);
+  const char *value = env.getenv(argv[0]);
   if (!value) {
     if (undefined_environment_allowed)
       return copy_of(std::string("/") + argv[0]);

@@ -4,14 +4,17 @@
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
+#include "opts-jobserver.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/response-files.h"
+#include "wox-compare-debug.h"
 #include "wox-compilers.h"
+#include "wox-doc-urls.h"
 #include "wox-driver.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
-#include "wox-jobserver-least.h"
+#include "wox-multilib.h"
 #include "wox-prefix.h"
 #include "wox-print.h"
 #include "wox-spec.h"
@@ -157,6 +160,7 @@ void compiler_driver::init_global_state() const {
   global_context->initialize(OPTION_COUNT);
   global_context->apply_color_mode(-1);
   global_context->apply_url_mode(-1);
+  global_context->push_owned_urlifier(make_doc_urlifier(0).release());
   if (atexit(remove_temp_files) != 0)
     fatal_error(0, "atexit failed");
   install_fatal_signal_handlers();
@@ -254,7 +258,10 @@ void compiler_driver::maybe_run_linker(const char *argv0) const {
         char *plugin = locate_program("libipo_plugin.so");
         if (!plugin)
           fatal_error(0, "%<-fuse-linker-plugin%>, but %s not found", "libipo_plugin.so");
-        set_static_spec(builtin_specs::spec_linker_plugin_file, plugin, true);
+        const char *escaped = escape_blanks_and_tabs(plugin);
+        if (escaped != plugin)
+          std::free(plugin);
+        set_static_spec(builtin_specs::spec_linker_plugin_file, escaped, true);
       }
       set_static_spec(builtin_specs::spec_lto_wox, argv0, false);
     }

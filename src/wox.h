@@ -43,6 +43,10 @@ struct language_driver {
   int extra_output_slots;
 };
 extern const language_driver *active_language_driver;
+// The hooks of the language library a driver program is linked with; each
+// language library defines it in a unit of its own, so the one main serves
+// every driver program.
+extern const language_driver program_language_driver;
 
 // Switches and inputs; each array ends with a null-named element after
 // process_command and after every self spec.

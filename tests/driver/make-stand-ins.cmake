@@ -1,5 +1,6 @@
-# Fills DIR with the stand-in tool under the names of the programs z++
-# starts, plus an empty linker plug-in.  Run as a CTest fixture set-up:
+# Fills DIR with the stand-in tool under the names of the programs the
+# drivers start, plus an empty linker plug-in and an empty specs file of the
+# Fortran runtime.  Run as a CTest fixture set-up:
 #   cmake -DSTUB=... -DDIR=... -DASSEMBLER=... -DLINKER=... -P make-stand-ins.cmake
 foreach(setting_and_path "WOX_DEFAULT_ASSEMBLER;${ASSEMBLER}" "WOX_DEFAULT_LINKER;${LINKER}")
   list(GET setting_and_path 0 setting)
@@ -22,3 +23,4 @@ endforeach()
 file(TOUCH "${DIR}/libipo_plugin.so")
 file(CHMOD "${DIR}/libipo_plugin.so" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(TOUCH "${DIR}/libzfortran.spec")

@@ -1,6 +1,7 @@
 // z++ end to end through the stand-in tools: the commands it builds, the
 // files it leaves, and how every way a child can end becomes the exit
 // status.
+#include "echo-filter.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(Run, EchoesTheCommandsOfACompileQuotedAndRunsNothing) {
   stand_in_env env;
   program_result r = env.run({"-###", "-c", "-DA=a b", "-DB=x$y", "x.cc"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(mask_temporaries(r.standard_error, env),
+  EXPECT_EQ(mask_temporaries(without_echoed_details(r.standard_error), env),
             expand_places(std::string(banner) +
                               " $S/fe1plus -quiet -iprefix "
                               "$W/noexec/pfx/aarch64-portbld-freebsd14.4/17.0.0/ -D \"A=a b\" "

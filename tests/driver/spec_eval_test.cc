@@ -3,6 +3,7 @@
 #include "driver-test-support.h"
 
 #include "opts.h"
+#include "wox-compare-debug.h"
 #include "wox-print.h"
 #include "wox-spec.h"
 #include "wox-specs.h"

@@ -1,5 +1,6 @@
 // Specs files given with -specs=: sections, directives, their errors, and
 // the nesting limits of files and specs.
+#include "echo-filter.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ TEST_P(SpecsFile, ReportsWhereItStopped) {
   args.insert(args.end(), c.args.begin(), c.args.end());
   program_result r = env.run(args);
   EXPECT_EQ(r.exit_status, c.status);
-  EXPECT_EQ(r.standard_error, expand_places(c.err, env));
+  EXPECT_EQ(without_echoed_details(r.standard_error), expand_places(c.err, env));
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, SpecsFile, testing::ValuesIn(error_cases),
@@ -166,7 +167,7 @@ TEST(SpecsFile, SectionWithoutAsteriskAddsACompilerForItsSuffix) {
   program_result r = env.run({"-###", "-specs=" + env.path("f.specs"), "-O2", "-c", "t.zz"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(
-      r.standard_error,
+      without_echoed_details(r.standard_error),
       expand_places(
           "Using built-in specs.\nReading specs from $W/f.specs\n $S/ko51 t.zz -O2 -O1 -o t.zo\n",
           env));
@@ -285,7 +286,7 @@ TEST_P(SpecFunction, ExpandsInAUserSpec) {
   program_result r = env.run(args, c.environment);
   EXPECT_EQ(r.exit_status, c.status);
   std::string head = expand_places("Using built-in specs.\nReading specs from $W/f.specs\n", env);
-  EXPECT_EQ(r.standard_error, head + expand_places(c.err, env));
+  EXPECT_EQ(without_echoed_details(r.standard_error), head + expand_places(c.err, env));
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, SpecFunction, testing::ValuesIn(function_cases),

@@ -1,12 +1,13 @@
-// The standard test environment with the stand-in tools: z++ runs in a
-// scratch directory W (see ste.h) with -B pointing at the stand-ins, an
-// empty W/root as the sysroot of links, and every stand-in run logged to
-// W/log, read back as records.
+// The standard test environment with the stand-in tools: a driver program
+// (z++ unless another is named) runs in a scratch directory W (see ste.h)
+// with -B pointing at the stand-ins, an empty W/root as the sysroot of
+// links, and every stand-in run logged to W/log, read back as records.
 #pragma once
 
 #include "ste.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct stub_record {
@@ -20,7 +21,9 @@ struct stub_record {
 
 class stand_in_env {
 public:
-  stand_in_env() { base_.dir().make_dir("root"); }
+  explicit stand_in_env(std::string program = WOX_ZXX_PROGRAM) : base_(std::move(program)) {
+    base_.dir().make_dir("root");
+  }
 
   const ste &base() const { return base_; }
   std::string path(const std::string &name) const { return base_.path(name); }
@@ -28,7 +31,7 @@ public:
     base_.dir().write_file(name, text);
   }
 
-  // z++ -B<stand-ins>/ [--sysroot=W/root] ARGS.
+  // PROGRAM -B<stand-ins>/ [--sysroot=W/root] ARGS.
   program_result run(const std::vector<std::string> &args,
                      const std::vector<std::string> &extra = {}, bool link = false) const {
     std::vector<std::string> all{std::string("-B") + WOX_STAND_INS_DIR};
