@@ -25,6 +25,7 @@ list(APPEND wox_diagnostics_sources
   diagnostics/location-text.cc
   diagnostics/macro-unwinding.cc
   diagnostics/output-spec.cc
+  diagnostics/sarif-options.cc
   diagnostics/text-sink.cc)
 
 # Source quoting: layout, fix-it corrections, text and HTML forms.
@@ -38,8 +39,7 @@ list(APPEND wox_diagnostics_sources
 
 # Stand-ins that the real subsystems replace.
 list(APPEND wox_diagnostics_sources
-  diagnostics/source-printing-fallback.cc
-  diagnostics/structured-output-fallback.cc)
+  diagnostics/source-printing-fallback.cc)
 
 wox_library(wox_diagnostics SOURCES ${wox_diagnostics_sources}
   DEPS wox_text_art wox_core wox_locations wox_portability wox_backtrace)

@@ -2,6 +2,7 @@
 // post-processing, the built-in macro nodes and the named operators.
 
 #include "libpreproc/internal.h"
+#include "libpreproc/lex-internal.h"
 
 #include "portability/alloc-or-die.h"
 
@@ -136,6 +137,8 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
                                  line_map_table *table, string_table *poison_locations) {
   // The file cache quotes sources in other character sets through us.
   cpp_install_converted_source_reader();
+  static const bool lexer_ready = (cpp_lexer_init(), true);
+  (void)lexer_ready;
 
   auto *reader = static_cast<cpp_preprocessor *>(calloc_or_die(1, sizeof(cpp_preprocessor)));
   _cpp_set_option_defaults(&reader->opts);
@@ -145,6 +148,7 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
   reader->state.keep_comments = !reader->opts.drop_comments;
   reader->padding_token.type = CPP_PADDING;
   reader->eof_token.type = CPP_EOF;
+  reader->directive_token.type = CPP_PADDING;
   _cpp_alloc_token_run(&reader->first_run, cpp_token_run_size);
   reader->current_run = &reader->first_run;
   reader->next_token_slot = reader->first_run.base;
@@ -158,6 +162,7 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
 }
 
 void cpp_delete_reader(cpp_preprocessor *reader) {
+  _cpp_destroy_lexer(reader);
   obstack_free_to(&reader->buffer_obstack, nullptr);
   _cpp_destroy_identifier_tables(reader);
   cpp_close_converters(reader);

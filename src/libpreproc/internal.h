@@ -9,6 +9,8 @@
 #include <ctime>
 
 struct directive_table;
+struct cpp_input_buffer;
+struct cpp_pool_buffer;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -82,6 +84,15 @@ struct cpp_preprocessor {
   cpp_identifier_node *node_import;
   cpp_identifier_node *node_import_directive;
   cpp_identifier_node *node_internal_import;
+
+  // The input buffer stack and the memory pools of token texts.
+  cpp_input_buffer *buffer;
+  cpp_pool_buffer *aligned_pool;
+  cpp_pool_buffer *unaligned_pool;
+  cpp_pool_buffer *free_pool;
+  cpp_comment_table saved_comments;
+  // The token the directive runner leaves for the stream.
+  cpp_token directive_token;
 
   bool owns_identifiers;
   bool owns_poison_locations;

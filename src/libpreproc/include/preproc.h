@@ -8,6 +8,7 @@
 #include "libpreproc/include/cpp-charset.h"
 #include "libpreproc/include/cpp-diagnostics.h"
 #include "libpreproc/include/cpp-identifiers.h"
+#include "libpreproc/include/cpp-lexer.h"
 #include "libpreproc/include/cpp-literals.h"
 #include "libpreproc/include/cpp-numbers.h"
 #include "libpreproc/include/cpp-options.h"

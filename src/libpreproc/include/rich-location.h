@@ -80,6 +80,10 @@ public:
 
   // Forgets every element; the heap array stays for reuse.
   void truncate_to_empty() { m_count = 0; }
+  void truncate(int count) {
+    wox_assert(count >= 0 && count <= m_count);
+    m_count = count;
+  }
 
 private:
   int m_count = 0;

@@ -1,0 +1,1 @@
+wox_benchmark(preproc-lex LIBS wox_preproc)

@@ -1,0 +1,1 @@
+wox_fuzz_target(preproc-lex LIBS wox_preproc)

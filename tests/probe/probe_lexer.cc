@@ -1,0 +1,225 @@
+// Subcommands for the preprocessor's lexer and token stream; PPOPTS and the
+// diagnostic lines are described in preproc-session.h.
+//
+//   pp-tokens [--raw] [--padding] [PPOPTS] [--ranges] FILE
+//       one line per token, "SL:SC-FL:FC KIND FLAGS SPELLING": the token's
+//       source range, its kind name, "-" or its flags without "TOKEN_"
+//       joined by "|", and its spelling with '\' as "\\", a newline as
+//       "\n", other control bytes and bytes of invalid UTF-8 as "\xHH"
+//       (nothing, and no blank, for kinds without one); "EOF" ends the
+//       list. --raw reads the unexpanded stream; --padding shows padding
+//       tokens as "PADDING -" or "PADDING SRCKIND SRCFLAGS".
+//   pp [PPOPTS] [--ranges] FILE
+//       the preprocessed text: tokens as written, one output line per
+//       source line that produced any, single spaces where the source had
+//       whitespace or where two tokens would otherwise paste.
+// Both read FILE as the main file; status 1 when it cannot be read or an
+// error was reported.
+#include "preproc-session.h"
+#include "probe.h"
+
+#include "input.h"
+#include "libpreproc/lex-internal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool enter_main_file(cpp_preprocessor *reader, const char *path) {
+  cpp_converted_source source = cpp_read_converted_source(path, nullptr);
+  if (!source.data) {
+    std::fprintf(stderr, "wox-probe: cannot read '%s'\n", path);
+    return false;
+  }
+  // The converted text keeps 16 spare bytes after its end, the first a
+  // newline or carriage return, as buffers need.
+  cpp_input_buffer *buffer = cpp_push_input_buffer(
+      reader, reinterpret_cast<unsigned char *>(source.data), source.len, false);
+  buffer->to_free = source.to_free;
+  // Entering the main file settles whether comments are kept.
+  reader->state.keep_comments = !reader->opts.drop_comments;
+  _cpp_do_file_change(reader, LC_ENTER, path, 1, 0);
+  return true;
+}
+
+void print_location_range(cpp_preprocessor *reader, location_t loc) {
+  location_extent range = get_source_range_of_loc(cpp_get_line_table(reader), loc);
+  expanded_location start = expand_location(range.m_start);
+  expanded_location finish = expand_location(range.m_finish);
+  std::printf("%d:%d-%d:%d", start.line, start.column, finish.line, finish.column);
+}
+
+void print_flags(std::uint16_t flags) {
+  static const char *const names[16] = {"PREV_WHITE",    "DIGRAPH",     "STRINGIFY_ARG",
+                                        "PASTE_LEFT",    "NAMED_OP",    "PREV_FALLTHROUGH",
+                                        nullptr,         "COLON_SCOPE", "SP_DIGRAPH",
+                                        "SP_PREV_WHITE", "NO_EXPAND",   "PRAGMA_OP",
+                                        "BOL",           nullptr,       nullptr,
+                                        nullptr};
+  if (!flags) {
+    std::fputs("-", stdout);
+    return;
+  }
+  const char *separator = "";
+  for (int bit = 0; bit < 16; bit++)
+    if (flags & (1u << bit)) {
+      std::printf("%s%s", separator, names[bit] ? names[bit] : "?");
+      separator = "|";
+    }
+}
+
+void print_escaped(const unsigned char *text, std::size_t length) {
+  for (std::size_t i = 0; i < length;) {
+    const unsigned char c = text[i];
+    if (c == '\\') {
+      std::fputs("\\\\", stdout);
+    } else if (c == '\n') {
+      std::fputs("\\n", stdout);
+    } else if (c < 0x20 || c == 0x7f) {
+      std::printf("\\x%02x", c);
+    } else if (c >= 0x80) {
+      const cpp_utf8_decoded decoded = cpp_decode_utf8(text + i, length - i);
+      if (decoded.length && decoded.value <= 0x10FFFF) {
+        std::fwrite(text + i, 1, decoded.length, stdout);
+        i += decoded.length;
+        continue;
+      }
+      std::printf("\\x%02x", c);
+    } else {
+      std::fputc(c, stdout);
+    }
+    i++;
+  }
+}
+
+void print_spelling(cpp_preprocessor *reader, const cpp_token &token) {
+  if (token.type == CPP_EMBED) {
+    std::printf(" <%u bytes>", token.val.str.len);
+    return;
+  }
+  if (token.type == CPP_PRAGMA) {
+    std::printf(" %u", token.val.pragma_id);
+    return;
+  }
+  const cpp_token_category category = cpp_token_kinds[token.type].category;
+  if (category == cpp_token_category::literal) {
+    std::fputc(' ', stdout);
+    print_escaped(token.val.str.text, token.val.str.len);
+  } else if (category == cpp_token_category::identifier ||
+             category == cpp_token_category::operator_) {
+    const unsigned char *text = cpp_token_text(reader, token);
+    std::fputc(' ', stdout);
+    print_escaped(text, std::strlen(reinterpret_cast<const char *>(text)));
+  }
+}
+
+// Takes the leading words of WORDS that are in FLAGS, setting their bools.
+void take_flags(std::span<char *const> &args, bool *raw, bool *padding) {
+  while (!args.empty()) {
+    if (raw && std::strcmp(args[0], "--raw") == 0)
+      *raw = true;
+    else if (padding && std::strcmp(args[0], "--padding") == 0)
+      *padding = true;
+    else
+      return;
+    args = args.subspan(1);
+  }
+}
+
+// The state of the pp subcommand's output line.
+struct output_line {
+  bool written = false;
+  const cpp_token *previous = nullptr;
+};
+output_line pp_line;
+
+void end_output_line(cpp_preprocessor *, const cpp_token *, int gathering) {
+  if (gathering == 0 && pp_line.written) {
+    std::fputc('\n', stdout);
+    pp_line = {};
+  }
+}
+
+} // namespace
+
+PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens", "[--raw] [--padding] [PPOPTS] [--ranges] FILE") {
+  bool raw = false;
+  bool padding = false;
+  take_flags(args, &raw, &padding);
+  probe::preproc_session session;
+  if (!session.start(args) || args.size() != 1)
+    return probe::usage_error("pp-tokens");
+  cpp_preprocessor *reader = session.reader();
+  if (!enter_main_file(reader, args[0]))
+    return 1;
+  for (;;) {
+    const cpp_token *token =
+        raw ? _cpp_lex_token(reader) : cpp_next_token_with_location(reader, nullptr);
+    if (token->type == CPP_EOF)
+      break;
+    if (token->type == CPP_PADDING) {
+      if (!padding)
+        continue;
+      const cpp_token *source = token->val.padding_source;
+      if (source) {
+        std::printf("PADDING %s ", cpp_token_kind_name(source->type, 0));
+        print_flags(source->flags);
+        std::fputc('\n', stdout);
+      } else {
+        std::puts("PADDING -");
+      }
+      continue;
+    }
+    print_location_range(reader, token->loc);
+    std::printf(" %s ", cpp_token_kind_name(token->type, 0));
+    print_flags(token->flags);
+    print_spelling(reader, *token);
+    std::fputc('\n', stdout);
+  }
+  std::puts("EOF");
+  return session.exit_status();
+}
+
+PROBE_NAMED_COMMAND(pp, "pp", "[PPOPTS] [--ranges] FILE") {
+  probe::preproc_session session;
+  if (!session.start(args) || args.size() != 1)
+    return probe::usage_error("pp");
+  cpp_preprocessor *reader = session.reader();
+  pp_line = {};
+  cpp_reader_callbacks(reader)->on_line_start = end_output_line;
+  if (!enter_main_file(reader, args[0]))
+    return 1;
+  bool pending = false;
+  const cpp_token *source = nullptr;
+  for (;;) {
+    const cpp_token *token = cpp_next_token_with_location(reader, nullptr);
+    if (token->type == CPP_EOF)
+      break;
+    if (token->type == CPP_PADDING) {
+      pending = true;
+      if (!source || (!(source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
+        source = token->val.padding_source;
+      continue;
+    }
+    if (pp_line.written) {
+      bool space;
+      if (pending)
+        space = ((source ? source : token)->flags & TOKEN_PREV_WHITE) ||
+                cpp_tokens_would_paste(reader, *pp_line.previous, *token);
+      else
+        space = token->flags & TOKEN_PREV_WHITE;
+      if (space)
+        std::fputc(' ', stdout);
+    }
+    cpp_write_token_to_stream(*token, stdout);
+    pp_line.written = true;
+    pp_line.previous = token;
+    pending = false;
+    source = nullptr;
+  }
+  if (pp_line.written)
+    std::fputc('\n', stdout);
+  return session.exit_status();
+}
