@@ -96,6 +96,12 @@ TEST(SarifLogicalLocations, KindsAndAbsentTable) {
       "maybe_get_sarif_kind");
   sarif_test_context t;
   t.report(kind::warning, location_t(0), "w");
+  // A key needs a manager to describe it; a null key needs none.
+  fake_logical_location key;
+  EXPECT_DEATH(t.sink->get_builder().make_minimal_sarif_logical_location(&key), "get_manager");
+  diagnostics::sarif_location location;
+  t.sink->get_builder().set_any_logical_locs_arr(location, nullptr);
+  EXPECT_EQ(location.get_num_keys(), 0u);
   auto log = t.flush();
   EXPECT_EQ(member(the_run(*log), "logicalLocations"), nullptr);
 }
