@@ -2,20 +2,13 @@
 #include "portability/demangle-reader.h"
 #include "portability/demangle.h"
 
+#include "demangle-names.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace {
-
-const char *const names[] = {
-    "_ZNKSt6vectorIiSaIiEE4sizeEv",
-    "_ZZ1fvENKUlvE_clEv",
-    "_ZN6detail13new_allocatorIcE8allocateEmPKv",
-    "_ZNSt4treeISsSt4pairIKSsiESt6selectIS2_ESt4lessISsESaIS2_EE5eraseEPSt4nodeIS2_E",
-    "_Z1fIiEDTplfp_fp_ET_",
-    "_ZThn8_N3Foo3barEv",
-};
 
 int accept_tree(demangle_node *, int, void *) {
   return 1;
@@ -24,7 +17,7 @@ int accept_tree(demangle_node *, int, void *) {
 void read_names(benchmark::State &state) {
   size_t bytes = 0;
   for (auto _ : state) {
-    for (const char *name : names) {
+    for (const char *name : demangle_bench_names) {
       benchmark::DoNotOptimize(
           demangle_parse(name, demangle_with_parameters | demangle_verbose, accept_tree, nullptr));
       bytes += std::char_traits<char>::length(name);
@@ -36,7 +29,7 @@ BENCHMARK(read_names);
 
 void structor_queries(benchmark::State &state) {
   for (auto _ : state)
-    for (const char *name : names)
+    for (const char *name : demangle_bench_names)
       benchmark::DoNotOptimize(constructor_kind_of(name));
 }
 BENCHMARK(structor_queries);

@@ -7,23 +7,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "backtrace-checks.h"
+
 namespace {
 
-void ignore_error(void *, const char *message, int) {
-  (void)std::strlen(message);
-}
+using fuzz_backtrace::check_frame;
+using fuzz_backtrace::ignore_error;
 
 void check_symbol(void *, uintptr_t, const char *name, uintptr_t, uintptr_t) {
   if (name)
     (void)std::strlen(name);
-}
-
-int check_frame(void *, uintptr_t, const char *file, int, const char *function) {
-  if (file)
-    (void)std::strlen(file);
-  if (function)
-    (void)std::strlen(function);
-  return 0;
 }
 
 // Addresses worth looking up: the start, middle and last byte of the first

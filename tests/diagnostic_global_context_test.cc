@@ -77,6 +77,18 @@ TEST(BacktraceFrames, StopNames) {
   EXPECT_EQ(count_lines(frames_printed(3, "mainly")), 6u);
 }
 
+TEST(BacktraceFrames, NamesAreDemangled) {
+  EXPECT_EQ(frames_printed(1, "_ZN4core7context6reportEPKcz"),
+            "0x1000 core::context::report(char const*, ...)\n\ta.cc:0\n");
+  EXPECT_EQ(frames_printed(1, "_ZN3FooC2Ev"), "0x1000 Foo::Foo()\n\ta.cc:0\n");
+  // Names that fail to demangle print as they are.
+  EXPECT_EQ(frames_printed(1, "_Z1fT_"), "0x1000 _Z1fT_\n\ta.cc:0\n");
+  // The stop names are compared on the demangled name.
+  EXPECT_EQ(count_lines(frames_printed(3, "_ZN6toplev4mainEiPPc")), 4u);
+  EXPECT_EQ(count_lines(frames_printed(3, "_Z12compile_filei")), 4u);
+  EXPECT_EQ(count_lines(frames_printed(3, "_Z13compile_filesv")), 6u);
+}
+
 TEST(BacktraceFrames, UnresolvedAndReportingFrames) {
   testing::internal::CaptureStderr();
   int counter = 0;

@@ -14,18 +14,28 @@ struct debug_section_info {
   const unsigned char *data;
   bool present;
   bool compressed; // SHF_COMPRESSED
+  // DATA is an expanded copy from block_alloc, not a view of the file.
+  bool expanded = false;
 };
 
 // Replaces each compressed section by its expanded bytes: PLAIN sections
 // with the compressed flag, and OLD_FORM (".zdebug_") sections standing in
 // for absent plain ones. A section that cannot be expanded counts as absent.
+// OWN_VIEWS (one per section, empty unless the section was mapped on its
+// own) are released once their section is expanded.
 void expand_compressed_sections(backtrace_state *state, debug_section_info *plain,
-                                const debug_section_info *old_form, error_callback on_error,
-                                void *data);
+                                const debug_section_info *old_form, bool big_endian,
+                                file_view *own_views, error_callback on_error, void *data);
 
-// Decodes the ".gnu_debugdata" section into an ELF image. Returns 1 with
-// the image, or 0, silently, when it cannot.
-int decode_mini_debuginfo(backtrace_state *state, const file_view &section,
-                          const unsigned char **image, size_t *size);
+// Gives the expanded copies among PLAIN back, when nothing came to use them.
+void free_expanded_sections(backtrace_state *state, debug_section_info *plain,
+                            error_callback on_error, void *data);
+
+// Decodes the SIZE-byte ".gnu_debugdata" section into an ELF image that
+// lives as long as the state. Returns 1 with the image, or 0 when it
+// cannot; only a failed allocation is reported.
+int decode_mini_debuginfo(backtrace_state *state, const file_view &section, uint64_t size,
+                          error_callback on_error, void *data, const unsigned char **image,
+                          size_t *image_size);
 
 } // namespace framewalk

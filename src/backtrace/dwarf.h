@@ -31,14 +31,18 @@ struct dwarf_sections {
 };
 
 // The DWARF reader's record of one file.
-struct dwarf_data;
+struct dwarf_module;
 
 // Reads one file's debug information (ALTERNATE: that of its supplementary
 // file, or null) and adds it to the state's list. Returns 1 with the lines
 // resolver to install and the new record, or 0.
 int build_dwarf_module(backtrace_state *state, uintptr_t base_address,
-                       const dwarf_sections &sections, bool big_endian, dwarf_data *alternate,
+                       const dwarf_sections &sections, bool big_endian, dwarf_module *alternate,
                        error_callback on_error, void *data, lines_resolver_fn *resolver,
-                       dwarf_data **module);
+                       dwarf_module **module);
+
+// Gives every module of the state's list back to the allocator and empties
+// the list (for the fuzzer, which reads many inputs with one state).
+void release_dwarf_modules(backtrace_state *state);
 
 } // namespace framewalk

@@ -94,8 +94,8 @@ private:
                          size_t expected_size, bool check, elf_read_result *into);
   void try_build_id_file(bool *done, int *outcome);
   void try_debuglink_file(bool *done, int *outcome);
-  void try_alternate_file(dwarf_data **alternate);
-  int read_debug_sections(dwarf_data *alternate);
+  void try_alternate_file(dwarf_module **alternate);
+  int read_debug_sections(dwarf_module *alternate);
 
   backtrace_state *state_;
   const elf_read_request &request_;
@@ -111,6 +111,7 @@ private:
   uint64_t names_size_ = 0;
   file_view views_[view_count] = {};
   file_view section_views_[debug_section_count] = {};
+  uint64_t debugdata_size_ = 0;
   bool keep_debug_views_ = false;
   bool keep_descriptor_ = false;
 
@@ -293,8 +294,10 @@ int elf_file_reading::scan_section(const elf::section_header &section, std::stri
       altlink_.build_id_size = size_t(section.size - file.size() - 1);
     }
   } else if (name == ".gnu_debugdata") {
-    if (!request_.debug_file && !views_[debugdata].data)
+    if (!request_.debug_file && !views_[debugdata].data) {
+      debugdata_size_ = section.size;
       return view(debugdata, section.offset, section.size);
+    }
   } else if (name == ".opd" && section.type == elf::section_progbits &&
              file_.machine == elf::machine_ppc64 && (file_.flags & 3) < 2 && !has_opd_) {
     if (!view(opd, section.offset, section.size))
@@ -442,7 +445,7 @@ void elf_file_reading::try_debuglink_file(bool *done, int *outcome) {
   block_free(state_, path, path_size, on_error_, data_);
 }
 
-void elf_file_reading::try_alternate_file(dwarf_data **alternate) {
+void elf_file_reading::try_alternate_file(dwarf_module **alternate) {
   char *path = nullptr;
   size_t path_size = 0;
   const int descriptor = find_debuglink_file(state_, request_.path, altlink_.name, on_error_, data_,
@@ -459,7 +462,7 @@ void elf_file_reading::try_alternate_file(dwarf_data **alternate) {
   block_free(state_, path, path_size, on_error_, data_);
 }
 
-int elf_file_reading::read_debug_sections(dwarf_data *alternate) {
+int elf_file_reading::read_debug_sections(dwarf_module *alternate) {
   // The old compressed form matters only where the plain one is missing.
   for (int i = 0; i < debug_section_count; ++i)
     if (plain_[i].present)
@@ -504,7 +507,8 @@ int elf_file_reading::read_debug_sections(dwarf_data *alternate) {
   }
   // Everything from here on works on the views.
   close_descriptor();
-  expand_compressed_sections(state_, plain_, old_form_, on_error_, data_);
+  expand_compressed_sections(state_, plain_, old_form_, order_.big_endian, section_views_,
+                             on_error_, data_);
 
   dwarf_sections sections{};
   for (int i = 0; i < debug_section_count; ++i)
@@ -512,14 +516,19 @@ int elf_file_reading::read_debug_sections(dwarf_data *alternate) {
       sections.data[i] = plain_[i].data;
       sections.size[i] = size_t(plain_[i].size);
     }
+  // Without unit data there is nothing to read: the file has no DWARF.
+  if (sections.size[debug_info] == 0)
+    return 1;
   lines_resolver_fn resolver = nullptr;
-  dwarf_data *module = nullptr;
+  dwarf_module *module = nullptr;
   if (build_dwarf_module(state_, request_.base_address, sections, order_.big_endian, alternate,
                          on_error_, data_, &resolver, &module)) {
     result_->lines_resolver = resolver;
     result_->dwarf = module;
     result_->found_dwarf = true;
     keep_debug_views_ = true;
+  } else {
+    free_expanded_sections(state_, plain_, on_error_, data_);
   }
   return 1;
 }
@@ -549,13 +558,13 @@ int elf_file_reading::run() {
     try_debuglink_file(&done, &outcome);
   if (done)
     return outcome;
-  dwarf_data *alternate = nullptr;
+  dwarf_module *alternate = nullptr;
   if (separate_files && altlink_.name)
     try_alternate_file(&alternate);
   const unsigned char *image = nullptr;
   size_t image_size = 0;
-  if (views_[debugdata].data &&
-      decode_mini_debuginfo(state_, views_[debugdata], &image, &image_size)) {
+  if (views_[debugdata].data && decode_mini_debuginfo(state_, views_[debugdata], debugdata_size_,
+                                                      on_error_, data_, &image, &image_size)) {
     close_descriptor();
     // Read as a debug file, so that an image cannot lead to images of its
     // own without end.

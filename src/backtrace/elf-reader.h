@@ -40,7 +40,7 @@ struct elf_read_request {
 
 struct elf_read_result {
   lines_resolver_fn lines_resolver;
-  dwarf_data *dwarf;
+  dwarf_module *dwarf;
   bool found_symbols;
   bool found_dwarf;
 };
@@ -66,8 +66,9 @@ int init_image_reader(backtrace_state *state, const unsigned char *image, size_t
                       error_callback on_error, void *data);
 
 // Test seam for the fuzzer, which reads many images with one state: gives
-// the symbol tables back to the allocator and forgets the resolvers, so the
-// next image is read afresh. Only for states read from images.
+// the symbol tables and debug information back to the allocator and
+// forgets the resolvers, so the next image is read afresh. Only for states
+// read from images.
 void forget_image(backtrace_state *state);
 
 } // namespace framewalk

@@ -1,7 +1,7 @@
 # Diagnostics engine (library wox_diagnostics): kinds, the global context
 # and its entry points, reporting, option classification, the log, the sink
 # interfaces and the text sink, location text, output specs, and stand-ins
-# for the subsystems that plug into the engine later (source quoting,
+# for the subsystems that plug into the engine later (change sets and
 # structured outputs). Paths are relative to src/.
 
 # Kinds, log, option classifier, sink interfaces, context and reporting.
@@ -26,6 +26,15 @@ list(APPEND wox_diagnostics_sources
   diagnostics/macro-unwinding.cc
   diagnostics/output-spec.cc
   diagnostics/text-sink.cc)
+
+# Source quoting: layout, fix-it corrections, text and HTML forms.
+list(APPEND wox_diagnostics_sources
+  diagnostics/source-printing-chars.cc
+  diagnostics/source-printing-fixits.cc
+  diagnostics/source-printing-html.cc
+  diagnostics/source-printing-layout.cc
+  diagnostics/source-printing-selftest.cc
+  diagnostics/source-printing-text.cc)
 
 # Stand-ins that the real subsystems replace.
 list(APPEND wox_diagnostics_sources

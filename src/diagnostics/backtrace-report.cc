@@ -1,9 +1,11 @@
 // The backtrace printed under an internal-error report: at most 20 frames
 // of the running program, from the caller of the reporting code down to the
 // program's main loop.
-#include "diagnostic-core.h"
 #include "backtrace/backtrace.h"
+#include "diagnostic-core.h"
+#include "portability/demangle.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -14,6 +16,10 @@ const char *const backtrace_stop_names[] = {"main", "toplev::main", "execute_one
                                             "compile_file"};
 
 constexpr int max_backtrace_frames = 20;
+// Parameter lists and full standard names, as in every message of ours.
+constexpr int backtrace_demangle_options =
+    demangle_with_parameters | demangle_ansi_style | demangle_verbose | demangle_itanium_style;
+static_assert(backtrace_demangle_options == 0x400b);
 
 bool stop_name_p(const char *name) {
   for (const char *stop : backtrace_stop_names) {
@@ -46,13 +52,15 @@ int backtrace_frame_callback(void *data, uintptr_t pc, const char *filename, int
   if (*count >= max_backtrace_frames)
     return 1;
   ++*count;
-  // Names are printed as the debug information gives them until the
-  // demangler is part of the build.
-  if (function && stop_name_p(function))
-    return 1;
-  std::fprintf(stderr, "0x%lx %s\n\t%s:%d\n", (unsigned long)pc, function ? function : "???",
-               filename ? filename : "???", lineno);
-  return 0;
+  char *demangled =
+      function ? demangle_itanium_symbol(function, backtrace_demangle_options) : nullptr;
+  const char *name = demangled ? demangled : function;
+  bool stop = name && stop_name_p(name);
+  if (!stop)
+    std::fprintf(stderr, "0x%lx %s\n\t%s:%d\n", (unsigned long)pc, name ? name : "???",
+                 filename ? filename : "???", lineno);
+  std::free(demangled);
+  return stop ? 1 : 0;
 }
 
 void backtrace_error_callback(void *, const char *message, int errnum) {

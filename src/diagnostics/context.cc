@@ -11,6 +11,7 @@
 #include "diagnostics/option-query.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/source-printing-fallback.h"
+#include "diagnostics/source-printing.h"
 #include "diagnostics/text-sink.h"
 #include "dump-helpers.h"
 #include "portability/alloc-or-die.h"
@@ -93,8 +94,7 @@ void context::initialize(int n_opts) {
   m_max_errors = 0;
   m_text_starter = text_sink_default_starter;
   m_text_start_span = print_span_start_as_text;
-  // The HTML form comes with the structured outputs.
-  m_html_start_span = nullptr;
+  m_html_start_span = print_span_start_as_html;
   m_text_finalizer = text_sink_default_finalizer;
   m_internal_error = nullptr;
   m_adjust_diagnostic_info = nullptr;
@@ -103,14 +103,15 @@ void context::initialize(int n_opts) {
   m_last_location = 0;
   m_lock = 0;
   m_inhibit_notes_p = false;
-  m_source_printing.caret_chars[0] = '^';
-  m_source_printing.caret_chars[1] = '^';
-  m_source_printing.caret_chars[2] = '^';
-  m_source_printing.show_labels_p = false;
-  m_source_printing.show_line_numbers_p = false;
+  m_source_printing.caret_characters[0] = '^';
+  m_source_printing.caret_characters[1] = '^';
+  m_source_printing.caret_characters[2] = '^';
+  m_source_printing.show_labels = false;
+  m_source_printing.show_line_numbers = false;
   m_source_printing.min_margin_width = 0;
-  m_source_printing.show_event_links_p = false;
-  m_source_printing.show_ruler_p = false;
+  m_source_printing.show_event_links = false;
+  m_source_printing.colorize_source = false;
+  m_source_printing.show_ruler = false;
   m_column_unit = column_unit::display;
   m_column_origin = 1;
   m_tabstop = 8;

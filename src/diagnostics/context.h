@@ -30,6 +30,8 @@ class printer;
 namespace diagnostics {
 
 class change_set;
+class html_event_hooks;
+struct cfg_edge_columns;
 class client_data_hooks;
 class diagnostic_buffer;
 class diagnostic_rule_info;
@@ -172,10 +174,22 @@ public:
 
   void set_diagnostic_buffer(diagnostic_buffer *buffer);
 
+  // Source quoting: nothing when OPTS switch it off, the location is not a
+  // real one, or the quote would only repeat the last one.
+  void maybe_quote_source(rich_location *richloc, const source_quote_options &opts, kind k,
+                          text_printer *pp, cfg_edge_columns *edges);
+  void maybe_quote_source_as_html(rich_location *richloc, const source_quote_options &opts, kind k,
+                                  xml::printer &xp, cfg_edge_columns *edges,
+                                  html_event_hooks *hooks);
+
   // Dumps.
   void dump_state(FILE *out, int indent) const;
   void dump_state() const { dump_state(stderr, 0); }
 
+private:
+  bool quote_wanted_p(rich_location *richloc, const source_quote_options &opts) const;
+
+public:
   // Fields, in order; their values before initialize are all zero.
   text_printer *m_reference_printer = nullptr;
   file_cache *m_file_cache = nullptr;
@@ -209,7 +223,7 @@ public:
   location_t m_last_location = 0;
   int32_t m_lock = 0;
   bool m_inhibit_notes_p = false;
-  source_printing_options m_source_printing;
+  source_quote_options m_source_printing;
   column_unit m_column_unit = column_unit::display;
   int32_t m_column_origin = 0;
   int32_t m_tabstop = 0;

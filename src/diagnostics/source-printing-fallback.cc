@@ -9,7 +9,3 @@ void change_set::add_all_fixits(rich_location *richloc) {
 }
 
 } // namespace diagnostics
-
-void maybe_quote_source(diagnostics::context &, rich_location *,
-                        const diagnostics::source_printing_options &, diagnostics::kind,
-                        text_printer *, int *) {}

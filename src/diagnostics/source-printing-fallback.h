@@ -1,18 +1,11 @@
-// Stand-in for source quoting and fix-it change sets until that subsystem
-// lands: nothing is quoted, and a change set only counts the hints given
-// to it.
+// Stand-in for fix-it change sets until they land: a change set only
+// counts the hints given to it.
 #pragma once
-
-#include "diagnostics/kinds.h"
-#include "diagnostics/source-printing-options.h"
 
 class file_cache;
 class rich_location;
-class text_printer;
 
 namespace diagnostics {
-
-class context;
 
 class change_set {
 public:
@@ -26,8 +19,3 @@ private:
 };
 
 } // namespace diagnostics
-
-// Quotes nothing: the source-quoting subsystem is not part of this build.
-void maybe_quote_source(diagnostics::context &ctx, rich_location *richloc,
-                        const diagnostics::source_printing_options &opts, diagnostics::kind k,
-                        text_printer *pp, int *edge_column);

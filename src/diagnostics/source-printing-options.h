@@ -1,21 +1,25 @@
 // The context's settings for quoting source lines under a diagnostic;
-// source quoting reads them.
+// source quoting reads them, the option handlers set them.
 #pragma once
 
 #include <cstdint>
 
 namespace diagnostics {
 
-struct source_printing_options {
+struct source_quote_options {
   bool enabled = false;
+  // The widest quote line wanted, margin included; 0 for no limit.
   int32_t max_width = 0;
-  // Caret characters for the primary, secondary and further ranges.
-  char caret_chars[3] = {};
-  bool show_labels_p = false;
-  bool show_line_numbers_p = false;
+  // Caret characters for the primary, secondary and third ranges.
+  char caret_characters[3] = {};
+  // Colour the source characters under a range, not only the underline.
+  bool colorize_source = false;
+  bool show_labels = false;
+  bool show_line_numbers = false;
   int32_t min_margin_width = 0;
-  bool show_event_links_p = false;
-  bool show_ruler_p = false;
+  bool show_ruler = false;
+  // Control-flow edges between the labels of event paths.
+  bool show_event_links = false;
 };
 
 } // namespace diagnostics

@@ -6,7 +6,7 @@
 #include "diagnostics/logging.h"
 #include "diagnostics/metadata.h"
 #include "diagnostics/option-query.h"
-#include "diagnostics/source-printing-fallback.h"
+#include "diagnostics/source-printing.h"
 #include "dump-helpers.h"
 #include "libpreproc/include/rich-location.h"
 #include "pretty-print.h"
@@ -314,7 +314,7 @@ bool text_sink::include_already_shown_p(const ordinary_line_map *map) {
 
 void text_sink::quote_source(rich_location *richloc, kind k) {
   wox_assert(richloc);
-  maybe_quote_source(m_context, richloc, m_source_printing, k, m_printer, nullptr);
+  m_context.maybe_quote_source(richloc, m_source_printing, k, m_printer, nullptr);
 }
 
 void text_sink_default_starter(text_sink &sink, const diagnostic_record &diagnostic) {

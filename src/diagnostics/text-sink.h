@@ -76,7 +76,7 @@ private:
   column_converter m_column_converter;
   const ordinary_line_map *m_last_include_map = nullptr;
   location_set *m_include_locations_seen = nullptr;
-  const source_printing_options &m_source_printing;
+  const source_quote_options &m_source_printing;
   bool m_follows_reference_printer;
   bool m_show_nesting = false;
   bool m_show_locations_in_nesting = false;

@@ -75,6 +75,9 @@ struct demangle_node {
   demangle_node_kind kind;
   int32_t printing_visits;
   int32_t counting_visits;
+  // The printer's pack search visits a node once per search: it stamps the
+  // node with the search's number.
+  uint32_t search_mark;
   union {
     struct {
       const char *text;

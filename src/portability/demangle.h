@@ -29,6 +29,28 @@ enum demangle_options : int {
 // reused, so the sink copies what it keeps.
 using demangle_sink = void (*)(const char *text, size_t length, void *context);
 
+// TEXT demangled, in a string the caller frees with free; null when TEXT is
+// refused or fails to read or print, or when memory ran out.
+char *demangle_itanium_symbol(const char *text, int options);
+// TEXT demangled through SINK; 1 when it was read and printed, else 0. The
+// sink always receives the last chunk once printing has begun.
+int demangle_itanium_symbol_to_callback(const char *text, int options, demangle_sink sink,
+                                        void *context);
+// The same with the Java forms (with_parameters, java_style and
+// return_type_last).
+char *demangle_java_symbol(const char *text);
+int demangle_java_symbol_to_callback(const char *text, demangle_sink sink, void *context);
+
+// A tree the reader built (see demangle-reader.h), printed through SINK;
+// 1 unless printing failed.
+struct demangle_node;
+int render_tree_to_callback(int options, demangle_node *root, demangle_sink sink, void *context);
+// The same into a new string whose first allocation holds ESTIMATE bytes.
+// Null after a printing failure (*ALLOCATION_SIZE 0) or a failed allocation
+// (*ALLOCATION_SIZE 1); else *ALLOCATION_SIZE is the string's allocation.
+char *render_tree_to_string(int options, demangle_node *root, int estimate,
+                            size_t *allocation_size);
+
 // The structor kind (1 to 5) when TEXT names a constructor, else 0.
 int constructor_kind_of(const char *text);
 // The structor kind (1 to 5) when TEXT names a destructor, else 0.

@@ -16,9 +16,15 @@ program_run probe(const std::vector<std::string> &args, const scratch_directory 
   return probe_run::run_probe(dir, args);
 }
 
-// The function names of the frame lines in OUT, with its other lines kept
-// apart.
+// The frames of OUT ("0xPC NAME" then "\tFILE:LINE"), with its other lines
+// kept apart.
+struct probe_frame {
+  std::string pc;
+  std::string function;
+  std::string location;
+};
 struct probe_output {
+  std::vector<probe_frame> frames;
   std::vector<std::string> functions;
   std::vector<std::string> other_lines;
 };
@@ -29,10 +35,12 @@ probe_output split_output(const std::string &out) {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("0x", 0) == 0) {
-      result.functions.push_back(line.substr(line.find(' ') + 1));
       std::string location;
       std::getline(lines, location);
       EXPECT_EQ(location.substr(0, 1), "\t") << line;
+      const size_t space = line.find(' ');
+      result.frames.push_back({line.substr(0, space), line.substr(space + 1), location.substr(1)});
+      result.functions.push_back(line.substr(space + 1));
     } else {
       result.other_lines.push_back(line);
     }
@@ -40,25 +48,36 @@ probe_output split_output(const std::string &out) {
   return result;
 }
 
+// "FILE:LINE" of the first line of the probe's own source holding TEXT.
+std::string probe_source_line(const std::string &text) {
+  std::istringstream source(backtrace_test::read_file(WOX_PROBE_BACKTRACE_SOURCE));
+  std::string line;
+  for (int number = 1; std::getline(source, line); ++number)
+    if (line.find(text) != std::string::npos)
+      return std::string(WOX_PROBE_BACKTRACE_SOURCE) + ":" + std::to_string(number);
+  ADD_FAILURE() << text;
+  return "";
+}
+
 TEST(ProbeBacktrace, NamesTheChain) {
   scratch_directory dir;
+  // The call lines of the chain, innermost first.
+  const probe_frame chain[] = {
+      {"", "wox_probe_bt_capture", probe_source_line("capture_backtrace(state, skip,")},
+      {"", "wox_probe_bt_inline", probe_source_line("= wox_probe_bt_capture(state")},
+      {"", "wox_probe_bt_middle", probe_source_line("= wox_probe_bt_inline(state")},
+      {"", "wox_probe_bt_outer", probe_source_line("= wox_probe_bt_middle(state")},
+  };
   struct chain_case {
     std::vector<std::string> args;
-    std::vector<std::string> first_functions;
+    size_t first;   // the first frame of the chain printed
+    size_t printed; // frames of the chain printed
     std::string result;
     size_t frames; // 0: any number
   } cases[] = {
-      {{}, {"wox_probe_bt_capture", "wox_probe_bt_middle", "wox_probe_bt_outer"}, "result 0", 0},
-      {{"1"}, {"wox_probe_bt_middle", "wox_probe_bt_outer"}, "result 0", 0},
-      {{"0", "3"},
-       {"wox_probe_bt_capture", "wox_probe_bt_middle", "wox_probe_bt_outer"},
-       "result 7",
-       3},
-      {{"2", "1"}, {"wox_probe_bt_outer"}, "result 7", 1},
-      {{"--exe", WOX_PROBE_PATH, "0", "2"},
-       {"wox_probe_bt_capture", "wox_probe_bt_middle"},
-       "result 7",
-       2},
+      {{}, 0, 4, "result 0", 0},         {{"1"}, 1, 3, "result 0", 0},
+      {{"0", "2"}, 0, 2, "result 7", 2}, {{"0", "3"}, 0, 3, "result 7", 3},
+      {{"2", "1"}, 3, 1, "result 7", 1}, {{"--exe", WOX_PROBE_PATH, "0", "4"}, 0, 4, "result 7", 4},
   };
   for (const chain_case &c : cases) {
     std::vector<std::string> args = c.args;
@@ -70,12 +89,17 @@ TEST(ProbeBacktrace, NamesTheChain) {
     ASSERT_EQ(out.other_lines.size(), 2u) << run.out;
     EXPECT_EQ(out.other_lines[0].rfind("base 0x", 0), 0u);
     EXPECT_EQ(out.other_lines[1], c.result);
-    ASSERT_GE(out.functions.size(), c.first_functions.size()) << run.out;
-    EXPECT_EQ(std::vector<std::string>(out.functions.begin(),
-                                       out.functions.begin() + c.first_functions.size()),
-              c.first_functions);
+    ASSERT_GE(out.frames.size(), c.printed) << run.out;
+    for (size_t i = 0; i < c.printed; ++i) {
+      EXPECT_EQ(out.frames[i].function, chain[c.first + i].function) << run.out;
+      EXPECT_EQ(out.frames[i].location, chain[c.first + i].location) << run.out;
+    }
+    // The inlined call is reported at the pc of the frame it was inlined
+    // into.
+    if (c.first == 0 && c.printed >= 3)
+      EXPECT_EQ(out.frames[1].pc, out.frames[2].pc);
     if (c.frames)
-      EXPECT_EQ(out.functions.size(), c.frames);
+      EXPECT_EQ(out.frames.size(), c.frames);
     else // the walk went on through main
       EXPECT_NE(std::find(out.functions.begin(), out.functions.end(), "main"), out.functions.end());
   }
@@ -111,9 +135,11 @@ TEST(ProbeSymbolize, LinesSymbolsAndStatuses) {
        hex(sized) + " demo_sized " + hex(sized) + " 16\n" + hex(sized + 15) + " demo_sized " +
            hex(sized) + " 16\n",
        ""},
+      // The demo has debug information, which does not cover the function
+      // written in assembly.
       {{"symbolize", "--debug-root", root, demo, "nosuch", hex(sized)},
        1,
-       hex(sized) + " demo_sized\n\t???:0\n",
+       hex(sized) + " ???\n\t???:0\n",
        "wox-probe: no symbol nosuch\n"},
       {{"symbolize", dir / "missing", "0x10"},
        1,

@@ -10,6 +10,14 @@ list(APPEND wox_options_tests options/opts_decode_test.cc options/opts_probe_tes
   options/opts_record_test.cc)
 
 
+# Handlers, suggestions, help, documentation URLs, the option list reader
+# and the jobserver client.
+list(APPEND wox_options_tests options/opts_handler_probe_test.cc options/opts_handler_test.cc
+  options/opts_help_test.cc options/opt_suggestions_test.cc
+  options/option_urls_test.cc options/opts_jobserver_test.cc options/opts_output_options_test.cc
+  options/optgen_urls_test.cc)
+
+
 # The generator itself.
 list(APPEND wox_options_tests options/optgen_test.cc)
 

@@ -93,7 +93,7 @@ TEST(ContextSetUp, DefaultsAfterInitialize) {
   EXPECT_NE(ctx.get_file_cache(), nullptr);
   EXPECT_EQ(ctx.num_sinks(), 1u);
   EXPECT_EQ(ctx.m_option_classifier.get_option_count(), 10);
-  EXPECT_EQ(ctx.m_source_printing.caret_chars[0], '^');
+  EXPECT_EQ(ctx.m_source_printing.caret_characters[0], '^');
   EXPECT_EQ(ctx.m_column_origin, 1);
   EXPECT_EQ(ctx.m_tabstop, 8);
   EXPECT_EQ(ctx.m_column_unit, diagnostics::column_unit::display);

@@ -1,5 +1,5 @@
 // Runs "wox-probe diag" on a script in a scratch directory and collects its
-// exit, standard error and diagnostics log.
+// exit, standard output and error, and diagnostics log.
 #pragma once
 
 #include "../portability/scratch-directory.h"
@@ -20,6 +20,7 @@ extern char **environ;
 struct diag_run {
   bool exited = false;
   int status = -1; // exit status, or the signal when killed
+  std::string out;
   std::string err;
   std::string log;
 };
@@ -34,8 +35,7 @@ inline std::string read_whole_file(const std::string &path) {
 // EXTRA_ENV entries are NAME=VALUE; WOX_DIAGNOSTICS_LOG=@ names a log file
 // in the scratch directory, whose text ends up in the result's log.
 // OPTIONS go between the command name and the script.
-inline diag_run run_diag_script(const std::string &script,
-                                std::vector<std::string> extra_env = {},
+inline diag_run run_diag_script(const std::string &script, std::vector<std::string> extra_env = {},
                                 std::vector<std::string> options = {}) {
   scratch_directory dir;
   const std::string script_path = dir.write("script", script);
@@ -61,9 +61,12 @@ inline diag_run run_diag_script(const std::string &script,
     argv.push_back(option.data());
   argv.push_back(script_arg.data());
   argv.push_back(nullptr);
+  const std::string out_path = dir / "probe.out";
   const std::string err_path = dir / "probe.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   pid_t pid;
@@ -76,6 +79,7 @@ inline diag_run run_diag_script(const std::string &script,
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   }
+  result.out = read_whole_file(out_path);
   result.err = read_whole_file(err_path);
   result.log = read_whole_file(log_path);
   return result;

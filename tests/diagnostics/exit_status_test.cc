@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -88,6 +89,38 @@ TEST(ExitStatus, InternalErrorWithCommandLine) {
     EXPECT_NE(name, "main");
   EXPECT_EQ(r.err, std::string("wox-probe: error: e\nwox-probe: internal compiler error: broken\nz++ -c a.c\n") +
                        bug_report_lines_with_backtrace);
+}
+
+// The "FILE:LINE" lines of the frames in ERR.
+std::vector<std::string> frame_locations(const std::string &err) {
+  std::vector<std::string> locations;
+  size_t pos = 0;
+  while ((pos = err.find("\n\t", pos)) != std::string::npos) {
+    pos += 2;
+    locations.push_back(err.substr(pos, err.find('\n', pos) - pos));
+  }
+  return locations;
+}
+
+TEST(ExitStatus, InternalErrorFramesBeginOutsideTheReportingCode) {
+  const diag_run r = run_diag_script("ice broken\n");
+  EXPECT_EQ(r.status, 4);
+  const std::vector<std::string> locations = frame_locations(r.err);
+  ASSERT_FALSE(locations.empty()) << r.err;
+  // Every frame of the probe's own code has its file and line.
+  for (const std::string &location : locations) {
+    const size_t colon = location.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << location;
+    EXPECT_GT(std::stoi(location.substr(colon + 1)), 0) << location;
+  }
+  const std::string first = locations[0].substr(0, locations[0].rfind(':'));
+  const std::string name = first.substr(first.rfind('/') + 1);
+  EXPECT_NE(name, "context.cc") << r.err;
+  EXPECT_NE(name.rfind("context-", 0), 0u) << r.err;
+  EXPECT_NE(std::find_if(locations.begin(), locations.end(),
+                         [](const std::string &l) { return l.find("probe_diag.cc:") != std::string::npos; }),
+            locations.end())
+      << r.err;
 }
 
 TEST(ExitStatus, InternalErrorWithoutBacktraceOrCommandLine) {

@@ -1,5 +1,6 @@
 // The demangler's reader, checked through dumps of the trees it builds.
 #include "demangle_tree_dump.h"
+#include "repeated-text.h"
 
 #include "portability/demangle-growable-string.h"
 #include "portability/demangle-tables.h"
@@ -580,14 +581,6 @@ TEST(DemangleParse, StructorQueries) {
     EXPECT_EQ(constructor_kind_of(c.name), c.constructor_kind) << c.name;
     EXPECT_EQ(destructor_kind_of(c.name), c.destructor_kind) << c.name;
   }
-}
-
-std::string repeat(const std::string &piece, size_t count) {
-  std::string out;
-  out.reserve(piece.size() * count);
-  for (size_t i = 0; i < count; ++i)
-    out += piece;
-  return out;
 }
 
 // A function type nesting DEPTH function types through their return types.

@@ -1,10 +1,13 @@
 // The demangler's subcommands of wox-probe, run as a separate program with
 // names from the command line and from standard input.
+#include "demangle-print-cases.h"
+#include "repeated-text.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 
@@ -79,6 +82,121 @@ TEST(DemangleProbe, MisuseExitsWithTwo) {
     EXPECT_EQ(run.status, 2) << words;
     EXPECT_EQ(run.out, "") << words;
   }
+}
+
+TEST(DemangleProbe, DemangleFromArgumentsAndStandardInput) {
+  probe_run args = run_probe("demangle _Z1fv '_ZNKSt6vectorIiSaIiEE4sizeEv' _ZTV3Foo");
+  EXPECT_EQ(args.out,
+            "f()\nstd::vector<int, std::allocator<int> >::size() const\nvtable for Foo\n");
+  EXPECT_EQ(args.status, 0);
+  probe_run lines = run_probe("demangle", "_Z1fT_\n_ZN3FooC2Ev\n_Z1fvX\n");
+  EXPECT_EQ(lines.out, "\\failed\nFoo::Foo()\n\\failed\n");
+  EXPECT_EQ(lines.status, 1);
+  probe_run none = run_probe("demangle", "");
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.status, 0);
+}
+
+// Every printed form of the library's tables, through the probe: one run
+// per option word, the names on standard input.
+TEST(DemangleProbe, DemangleReproducesEveryPrintedForm) {
+  std::map<int, std::pair<std::string, std::string>> runs;
+  for (demangle_print_cases::case_list cases : demangle_print_cases::all_cases) {
+    for (const demangle_print_cases::print_case &c : cases) {
+      auto &[input, expected] = runs[c.options];
+      input += std::string(c.name) + "\n";
+      expected += std::string(c.text ? c.text : "\\failed") + "\n";
+    }
+  }
+  for (const auto &[options, run] : runs) {
+    probe_run probe = run_probe("demangle --options=" + std::to_string(options), run.first);
+    EXPECT_EQ(probe.out, run.second) << "options " << options;
+  }
+}
+
+TEST(DemangleProbe, DemangleOptionsJavaAndEscapes) {
+  EXPECT_EQ(run_probe("demangle --options=0 _Z1fvX").out, "f\n");
+  EXPECT_EQ(run_probe("demangle --options=0x11 Pi").out, "int*\n");
+  EXPECT_EQ(run_probe("demangle --options=0x400b _Z1fSs").out,
+            "f(std::basic_string<char, std::char_traits<char>, std::allocator<char> >)\n");
+  EXPECT_EQ(run_probe("demangle --java _Z1fP6JArrayIiE").out, "f(int[])\n");
+  // Control characters, DEL and the backslash are escaped; a text of the
+  // failure line's shape cannot arise.
+  EXPECT_EQ(run_probe("demangle --java _Z8__U005C_v _Z8__U000A_v _Z8__U007F_v _Z8__U007E_v").out,
+            "\\x5c()\n\\x0a()\n\\x7f()\n~()\n");
+}
+
+TEST(DemangleProbe, DemangleChunks) {
+  probe_run small = run_probe("demangle --chunks _Z1fv _Z1fT_");
+  EXPECT_EQ(small.out.substr(0, small.out.find("\\failed")), "f()\nchunks 3\n");
+  EXPECT_EQ(small.status, 1);
+  std::string long_name = "_Z1fI252" + repeat("a", 252) + "1bE";
+  probe_run flushed = run_probe("demangle --chunks", long_name + "\n_Z1fvX\n");
+  EXPECT_EQ(flushed.out, "f<" + repeat("a", 252) + ", b>\nchunks 254 4\n\\failed\nchunks\n");
+  probe_run java = run_probe("demangle --chunks --java _ZN3foo3barEv");
+  EXPECT_EQ(java.out, "foo.bar()\nchunks 9\n");
+}
+
+TEST(DemangleProbe, DemangleMisuseExitsWithTwo) {
+  for (const char *words : {"demangle --options=x _Z1fv", "demangle --options= _Z1fv",
+                            "demangle --verbose _Z1fv", "demangle --options=0x100000000"}) {
+    probe_run run = run_probe(words);
+    EXPECT_EQ(run.status, 2) << words;
+    EXPECT_EQ(run.out, "") << words;
+  }
+}
+
+// Back-references share subtrees: each name passes the previous one twice
+// as its arguments, so the text doubles per level.
+std::string doubling_name(int levels) {
+  auto candidate = [](int index) {
+    const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string id;
+    for (int n = index; n > 0; n /= 36)
+      id.insert(id.begin(), digits[n % 36]);
+    return "S" + (index == 0 ? std::string("0") : id) + "_";
+  };
+  std::string name = "_Z1f1A1BIS_S_E";
+  for (int level = 2; level <= levels; ++level)
+    name += "S0_I" + candidate(level - 1) + candidate(level - 1) + "E";
+  return name;
+}
+
+std::string doubling_text(int levels) {
+  std::string text = "f(A";
+  std::string previous = "A";
+  for (int level = 1; level <= levels; ++level) {
+    std::string next = "B<" + previous + ", " + previous + (previous.back() == '>' ? " >" : ">");
+    text += ", " + next;
+    previous = std::move(next);
+  }
+  return text + ")";
+}
+
+// Bounds of the printer's work, end to end: a generous CTest timeout
+// catches a hang, nothing here is timed.
+TEST(DemangleProbe, DemangleBounds) {
+  EXPECT_EQ(run_probe("demangle " + doubling_name(3)).out, doubling_text(3) + "\n");
+  // About a megabyte of text from a short name still prints.
+  std::string megabyte = doubling_text(16);
+  ASSERT_GT(megabyte.size(), 800000u);
+  EXPECT_EQ(run_probe("demangle", doubling_name(16) + "\n").out, megabyte + "\n");
+  // Forty levels would print terabytes; the budget ends them.
+  probe_run doubled = run_probe("demangle", doubling_name(40) + "\n");
+  EXPECT_EQ(doubled.out, "\\failed\n");
+  EXPECT_EQ(doubled.status, 1);
+  // A suffix operator holds its operand twice; the pack search looks at
+  // each node once, so a long chain prints.
+  const size_t links = 300;
+  std::string chain = repeat("(", links - 1) + "{parm#1}++" + repeat(")++", links - 1);
+  std::string suffixes = "_Z1fIJiEEvDpDT" + repeat("pp", links) + "fp_E";
+  EXPECT_EQ(run_probe("demangle", suffixes + "\n").out,
+            "void f<int>((decltype (" + chain + "))...)\n");
+  // Deep names of several megabytes fail, in the reader or the printer.
+  std::string deep = "_Z1f" + repeat("P", size_t(3) << 20) + "i\n" + "_Z1f" +
+                     repeat("A1_", size_t(1) << 20) + "i\n" + "_Z1f" +
+                     repeat("N1AI", size_t(1) << 19) + "i\n";
+  EXPECT_EQ(run_probe("demangle --options=0x40001", deep).out, "\\failed\n\\failed\n\\failed\n");
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -52,6 +54,95 @@ int accept_tree(demangle_node *, int, void *) {
   return 1;
 }
 
+// Demangled lines go out in large writes: a million names must not cost a
+// million flushes.
+class line_writer {
+public:
+  line_writer() { text.reserve(capacity); }
+  ~line_writer() { flush(); }
+  line_writer(const line_writer &) = delete;
+  line_writer &operator=(const line_writer &) = delete;
+  // Control bytes, DEL and the backslash as \xHH, so that a line never
+  // spans lines and never reads as the failure line.
+  void escaped(const char *bytes, size_t length) {
+    static constexpr char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < length; ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c < 0x20 || c == 0x7f || c == '\\') {
+        const char escape[] = {'\\', 'x', digits[c >> 4], digits[c & 15]};
+        text.append(escape, sizeof escape);
+      } else {
+        text.push_back(char(c));
+      }
+    }
+    flush_when_full();
+  }
+  void plain(std::string_view words) {
+    text.append(words);
+    flush_when_full();
+  }
+
+private:
+  static constexpr size_t capacity = 1 << 16;
+  void flush_when_full() {
+    if (text.size() >= capacity)
+      flush();
+  }
+  void flush() {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    text.clear();
+  }
+  std::string text;
+};
+
+// The chunks one callback-form call delivered.
+struct collected_chunks {
+  std::string text;
+  std::string lengths;
+};
+
+void collect_chunk(const char *chunk, size_t length, void *context) {
+  collected_chunks *collected = static_cast<collected_chunks *>(context);
+  collected->text.append(chunk, length);
+  collected->lengths += ' ' + std::to_string(length);
+}
+
+struct demangle_probe_settings {
+  int options = demangle_with_parameters;
+  bool java = false;
+  bool chunks = false;
+};
+
+// Demangles NAME and writes its line (and with --chunks its chunk line);
+// false when it failed.
+bool demangle_one(const char *name, const demangle_probe_settings &settings, line_writer &out) {
+  bool demangled;
+  if (settings.chunks) {
+    collected_chunks collected;
+    demangled = settings.java
+                    ? demangle_java_symbol_to_callback(name, collect_chunk, &collected) != 0
+                    : demangle_itanium_symbol_to_callback(name, settings.options, collect_chunk,
+                                                          &collected) != 0;
+    if (demangled)
+      out.escaped(collected.text.data(), collected.text.size());
+    else
+      out.plain("\\failed");
+    out.plain("\nchunks");
+    out.plain(collected.lengths);
+  } else {
+    char *text = settings.java ? demangle_java_symbol(name)
+                               : demangle_itanium_symbol(name, settings.options);
+    demangled = text != nullptr;
+    if (demangled)
+      out.escaped(text, std::strlen(text));
+    else
+      out.plain("\\failed");
+    std::free(text);
+  }
+  out.plain("\n");
+  return demangled;
+}
+
 } // namespace
 
 namespace {
@@ -77,6 +168,31 @@ int probe_demangle_parse(std::span<char *const> args) {
   return all_parsed ? 0 : 1;
 }
 
+// The demangled text of each name, or "\failed".
+int probe_demangle(std::span<char *const> args) {
+  demangle_probe_settings settings;
+  size_t first_name = 0;
+  for (; first_name < args.size() && std::string_view(args[first_name]).starts_with("--");
+       ++first_name) {
+    std::string_view word = args[first_name];
+    if (word == "--java")
+      settings.java = true;
+    else if (word == "--chunks")
+      settings.chunks = true;
+    else if (!word.starts_with("--options=") ||
+             !parse_options_value(args[first_name] + sizeof "--options=" - 1, &settings.options))
+      return probe::usage_error("demangle");
+  }
+  bool all_demangled = true;
+  {
+    line_writer out;
+    for_each_name(args.subspan(first_name), [&](const char *name) {
+      all_demangled = demangle_one(name, settings, out) && all_demangled;
+    });
+  }
+  return all_demangled ? 0 : 1;
+}
+
 // "C D": the constructor and destructor kinds of each name.
 int probe_structor_kinds(std::span<char *const> args) {
   for_each_name(args, [](const char *name) {
@@ -87,6 +203,8 @@ int probe_structor_kinds(std::span<char *const> args) {
 
 [[maybe_unused]] const bool demangle_parse_registered =
     probe::add_command({"demangle-parse", "[--options=N] [NAME...]", probe_demangle_parse});
+[[maybe_unused]] const bool demangle_registered =
+    probe::add_command({"demangle", "[--options=N] [--java] [--chunks] [NAME...]", probe_demangle});
 [[maybe_unused]] const bool structor_kinds_registered =
     probe::add_command({"structor-kinds", "[NAME...]", probe_structor_kinds});
 

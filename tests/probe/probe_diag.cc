@@ -7,7 +7,9 @@
 //   -fdiagnostics-color=always|never|auto  (without it, the default rule)
 //   -fdiagnostics-add-output=SPEC   adds the sink made from SPEC
 //   -fdiagnostics-set-output=SPEC   replaces every sink by it
-// A spec that cannot be made into a sink is reported as an error.
+// Both go through the option handlers, with an empty line table of the
+// probe's own; a spec that cannot be made into a sink is reported as an
+// error.
 //
 // One command per line; blank lines and lines starting with '#' are skipped:
 //   KIND [OPTION] MESSAGE   report MESSAGE as KIND (error, warning, note,
@@ -25,7 +27,29 @@
 //                           the sink
 //   assert                  a failed contract check
 //   noinit                  (first line) leave the context uninitialised
+//
+// Source quoting (positions are L:C, 1-based, C = 0 for no column; TEXTs
+// take the probe escapes and run to the end of the line):
+//   file PATH               maps PATH's lines into the probe's line table;
+//                           later positions refer to it
+//   at CARET [START FINISH] the primary location of the next diagnostic
+//   range caret|nocaret|lines CARET [START FINISH]
+//                           one more range
+//   label TEXT, label-none, highlight NAME
+//                           for the range of the previous at or range
+//   insert-before POS TEXT, insert-after POS TEXT,
+//   replace START FINISH TEXT, remove START FINISH
+//                           fix-it hints, in script order
+//   escape                  escape the quoted source
+//   quote-html              the HTML quote of the pending location, on
+//                           standard output
+//   set no-quote|line-numbers|no-labels|ruler|colorize-source|event-links|
+//       highlight-colors, set margin N|width N|carets ABC|
+//       escape-format unicode|bytes|charset none|ascii|unicode|emoji
 #include "probe.h"
+
+#include "../libpreproc/fresh-line-table.h"
+#include "probe-diag-quote.h"
 
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
@@ -33,6 +57,9 @@
 #include "diagnostics/location-text.h"
 #include "diagnostics/output-spec.h"
 #include "diagnostics/sink.h"
+#include "libpreproc/include/rich-location.h"
+#include "opts-diagnostic.h"
+#include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
@@ -90,7 +117,35 @@ bool number_p(const std::string &word) {
 // When armed, the next diagnostic reports another one from inside a sink.
 bool reenter_armed;
 
+// Reports at RICHLOC, the location a script gave.
+void report_at_rich_location(kind k, option_id option, const char *message,
+                             rich_location *richloc) {
+  switch (k) {
+  case kind::error:
+    error_at(richloc, "%s", message);
+    break;
+  case kind::warning:
+    warning_at(richloc, option, "%s", message);
+    break;
+  case kind::note:
+    inform(richloc, "%s", message);
+    break;
+  case kind::pedwarn:
+    pedwarn(richloc, option, "%s", message);
+    break;
+  case kind::fatal:
+    fatal_error(richloc->get_loc(), "%s", message);
+  default:
+    emit_diagnostic(k, richloc, option, "%s", message);
+  }
+}
+
 void report_script_diagnostic(kind k, option_id option, const char *message) {
+  if (rich_location *richloc = probe_diag_quote::pending()) {
+    report_at_rich_location(k, option, message, richloc);
+    probe_diag_quote::clear_pending();
+    return;
+  }
   const location_t loc = 0;
   switch (k) {
   case kind::error:
@@ -182,13 +237,9 @@ int apply_setting(const std::vector<std::string> &words) {
   return 0;
 }
 
-// Output specs name no file here, so file outputs need a "file" key.
-class probe_spec_context : public diagnostics::context_output_spec_context {
-public:
-  probe_spec_context(const char *option_name, const char *spec)
-      : context_output_spec_context(option_name, spec, nullptr, *global_context, line_table, 0) {}
-  const char *get_base_filename() const override { return nullptr; }
-};
+// The output options want a line table, as in the programs that handle
+// them; the probe's stays empty.
+fresh_line_table probe_line_table;
 
 bool option_value(const char *arg, const char *option, const char **value) {
   const size_t length = std::strlen(option);
@@ -213,13 +264,17 @@ bool apply_option(const char *arg) {
   const bool add = option_value(arg, "-fdiagnostics-add-output=", &value);
   if (!add && !option_value(arg, "-fdiagnostics-set-output=", &value))
     return false;
-  probe_spec_context ctxt(add ? "-fdiagnostics-add-output=" : "-fdiagnostics-set-output=", value);
-  if (diagnostics::sink *made = diagnostics::make_sink_from_spec(ctxt, *global_context)) {
-    if (add)
-      global_context->add_sink(made);
-    else
-      global_context->set_sink(made);
+  // No input and no dump base: file outputs need a "file" key.
+  if (!line_table)
+    line_table = probe_line_table.get();
+  if (!opts_obstack.chunk) {
+    init_option_obstack();
+    init_options_struct(&global_options, &global_options_set);
   }
+  if (add)
+    handle_OPT_fdiagnostics_add_output_(&global_options, *global_context, value, 0);
+  else
+    handle_OPT_fdiagnostics_set_output_(&global_options, *global_context, value, 0);
   return true;
 }
 
@@ -260,6 +315,7 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
     for (size_t i = 0; i + 1 < args.size(); i++)
       if (!apply_option(args[i]))
         return probe::usage_error("diag");
+    probe_diag_quote::set_defaults();
   }
 
   int enclosing_groups = 0;
@@ -270,7 +326,7 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
     if (command == "noinit") {
       continue;
     } else if (command == "set") {
-      if (apply_setting(words))
+      if (apply_setting(words) && probe_diag_quote::apply_setting(words))
         return probe::usage_error("diag");
     } else if (command == "classify" && words.size() == 3 &&
                (find_kind(words[2], &k) || number_p(words[2]))) {
@@ -302,7 +358,7 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
       for (size_t i = rest; i < words.size(); i++)
         message += (i > rest ? " " : "") + words[i];
       report_script_diagnostic(k, option, message.c_str());
-    } else {
+    } else if (probe_diag_quote::run_command(line, words) != 0) {
       std::fprintf(stderr, "wox-probe: diag: bad script line '%s'\n", line.c_str());
       return 2;
     }

@@ -12,9 +12,11 @@
 //                          canonical=[S S...] text=S warning=S
 //   handle MASK ARG... [:: TEXT...]
 //                          handles the options (after the program name)
-//                          with a printing handler ("handled C") and the
-//                          implied-option code, then per TEXT
-//                          "show TEXT VALUE MARK" or "show TEXT unknown"
+//                          with a printing handler ("handled C"), the
+//                          common and the target option handlers, then per
+//                          TEXT "show TEXT VALUE MARK" or "show TEXT unknown";
+//                          a TEXT starting with '@' names handler state,
+//                          printed as "show @NAME VALUE" (opts_handler_show)
 //   optimize MASK ARG... [:: TEXT...]
 //                          handles without the printing handler, applies the
 //                          optimisation defaults, prints
@@ -28,8 +30,10 @@
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
+#include "opts-handler.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
+#include "probe-opts-state.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -180,12 +184,6 @@ bool print_handled(option_values *, option_values *, const decoded_option *decod
   return true;
 }
 
-bool implied_options(option_values *opts, option_values *opts_set, const decoded_option *decoded,
-                     unsigned lang_mask, diagnostics::kind kind, location_t loc,
-                     const option_handlers *handlers, diagnostics::context *dc, void (*)()) {
-  return common_handle_option_auto(opts, opts_set, decoded, lang_mask, kind, loc, handlers, dc);
-}
-
 // Decodes LINE and hands every option after the program name to the
 // handlers; the decoded options stay for the caller.
 void handle_line(probe_line &line, bool print, diagnostics::context *dc, option_handlers *handlers,
@@ -193,7 +191,8 @@ void handle_line(probe_line &line, bool print, diagnostics::context *dc, option_
   *handlers = {unknown_option, wrong_language, nullptr, 0, {}};
   if (print)
     handlers->handlers[handlers->handler_count++] = {print_handled, ~0u};
-  handlers->handlers[handlers->handler_count++] = {implied_options, OPTION_COMMON};
+  handlers->handlers[handlers->handler_count++] = {common_handle_option, OPTION_COMMON};
+  handlers->handlers[handlers->handler_count++] = {target_handle_option, OPTION_TARGET};
   decode_argv_options(unsigned(line.argv.size() - 1), line.argv.data(), line.mask, decoded, count);
   for (unsigned i = 1; i < *count; i++)
     read_cmdline_option(&global_options, &global_options_set, &(*decoded)[i], 0, line.mask,
@@ -214,6 +213,10 @@ bool field_is_set(const option_descriptor &row, const void *mark) {
 }
 
 void show(const char *text) {
+  if (text[0] == '@') {
+    probe::show_handler_state(text + 1);
+    return;
+  }
   size_t code = OPTION_COUNT;
   for (size_t i = 0; i < OPTION_COUNT && code == OPTION_COUNT; i++)
     if (std::strcmp(option_table[i].option_text, text) == 0)
@@ -261,6 +264,19 @@ void show(const char *text) {
 }
 
 } // namespace
+
+bool probe::parse_option_mask(const char *text, unsigned *mask) {
+  return parse_mask(text, mask);
+}
+
+void probe::start_options() {
+  diagnostics::context *dc;
+  start(&dc);
+}
+
+int probe::finish_options() {
+  return finish();
+}
 
 PROBE_COMMAND(decode, "MASK ARG...") {
   probe_line line;

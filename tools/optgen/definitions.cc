@@ -421,6 +421,44 @@ bool read_implication(line_reader &in, const std::vector<token> &tokens, definit
   return true;
 }
 
+bool read_url(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
+  const char *const usage =
+      "expected: url OPTION \"SUFFIX\" | url OPTION LANGUAGE=\"SUFFIX\"... else=\"SUFFIX\"|none";
+  if (tokens.size() < 3 || tokens[1].has_value || tokens[1].key.empty() || tokens[1].key[0] != '-')
+    return in.fail(usage);
+  url_def url;
+  url.pos = in.pos();
+  url.option = tokens[1].key;
+  if (tokens.size() == 3 && tokens[2].quoted && !tokens[2].has_value) {
+    url.variants.push_back({0, tokens[2].value});
+    defs.urls.push_back(std::move(url));
+    return true;
+  }
+  for (size_t i = 2; i < tokens.size(); i++) {
+    const token &t = tokens[i];
+    if (!t.has_value)
+      return in.fail(usage);
+    if (!url.variants.empty() && url.variants.back().languages == 0)
+      return in.fail("nothing may follow the else= variant");
+    url_variant_def variant;
+    if (t.key != "else") {
+      int found = word_index(language_names, t.key);
+      if (found < 0)
+        return in.fail("unknown language '" + t.key + "'");
+      variant.languages = 1u << found;
+    }
+    if (t.quoted)
+      variant.suffix = t.value;
+    else if (t.value != "none" || variant.languages)
+      return in.fail("a variant is a quoted suffix, or none after else=");
+    url.variants.push_back(std::move(variant));
+  }
+  if (url.variants.back().languages != 0)
+    return in.fail("the last variant must be else=");
+  defs.urls.push_back(std::move(url));
+  return true;
+}
+
 bool read_expectation(line_reader &in, const std::vector<token> &tokens, definitions &defs) {
   expectation e;
   e.pos = in.pos();
@@ -499,6 +537,8 @@ bool read_definitions(const std::string &file, definitions &defs) {
       ok = read_level(in, tokens, defs);
     else if (head == "implies")
       ok = read_implication(in, tokens, defs);
+    else if (head == "url")
+      ok = read_url(in, tokens, defs);
     else if (head == "expect")
       ok = read_expectation(in, tokens, defs);
     else

@@ -105,6 +105,20 @@ struct implication_def {
   uint32_t languages = 0;
 };
 
+// The documentation of one option: variants tried in order, each for the
+// languages of LANGUAGES (0: any mask); a variant without SUFFIX answers
+// "no page".
+struct url_variant_def {
+  uint32_t languages = 0;
+  std::optional<std::string> suffix;
+};
+
+struct url_def {
+  source_pos pos;
+  std::string option;
+  std::vector<url_variant_def> variants;
+};
+
 struct expectation {
   source_pos pos;
   std::string what;
@@ -118,6 +132,7 @@ struct definitions {
   std::vector<field_def> fields;
   std::vector<level_def> levels;
   std::vector<implication_def> implications;
+  std::vector<url_def> urls;
   std::vector<expectation> expectations;
 };
 

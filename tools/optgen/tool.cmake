@@ -5,4 +5,5 @@ add_executable(wox-optgen
   ${CMAKE_CURRENT_LIST_DIR}/table.cc
   ${CMAKE_CURRENT_LIST_DIR}/checks.cc
   ${CMAKE_CURRENT_LIST_DIR}/emit.cc
+  ${CMAKE_CURRENT_LIST_DIR}/urls.cc
   ${CMAKE_CURRENT_LIST_DIR}/../common/generated-file.cc)

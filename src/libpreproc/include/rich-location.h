@@ -14,6 +14,10 @@
 #include <type_traits>
 
 class execution_path;
+namespace diagnostics {
+class context;
+class source_quoting_policy;
+} // namespace diagnostics
 
 // Which point of a location's source range to expand.
 enum expansion_aspect {
@@ -212,6 +216,16 @@ public:
   void fixits_cannot_be_auto_applied() { m_fixits_cannot_be_auto_applied = true; }
   bool escape_on_output_p() const { return m_escape_on_output; }
   void set_escape_on_output(bool flag) { m_escape_on_output = flag; }
+
+  // Adds LOC as a further range without caret when a quote could show it
+  // beside the others (with RESTRICT_TO_CURRENT_LINE_SPANS, only on the
+  // lines already shown). Defined with source quoting.
+  bool add_location_if_nearby(const diagnostics::context &ctx, location_t loc,
+                              bool restrict_to_current_line_spans = true,
+                              const location_label *label = nullptr);
+  bool add_location_if_nearby(const diagnostics::source_quoting_policy &policy, location_t loc,
+                              bool restrict_to_current_line_spans = true,
+                              const location_label *label = nullptr);
 
   const execution_path *get_path() const { return m_path; }
   void set_path(const execution_path *path) { m_path = path; }

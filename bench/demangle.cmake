@@ -1,0 +1,1 @@
+wox_benchmark(demangle LIBS wox_portability)

@@ -1,0 +1,1 @@
+wox_benchmark(option-suggestions LIBS wox_options)

@@ -1,0 +1,1 @@
+wox_fuzz_target(amass-options LIBS wox_options)

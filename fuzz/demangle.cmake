@@ -1,0 +1,1 @@
+wox_fuzz_target(demangle LIBS wox_portability)

@@ -1,0 +1,1 @@
+wox_fuzz_target(dwarf LIBS wox_backtrace)

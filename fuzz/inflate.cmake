@@ -1,0 +1,1 @@
+wox_fuzz_target(inflate LIBS wox_backtrace)

@@ -1,0 +1,1 @@
+wox_fuzz_target(jobserver-makeflags LIBS wox_options)

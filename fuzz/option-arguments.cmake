@@ -1,0 +1,1 @@
+wox_fuzz_target(option-arguments LIBS wox_options)

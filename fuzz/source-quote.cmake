@@ -1,0 +1,1 @@
+wox_fuzz_target(source-quote LIBS wox_diagnostics)

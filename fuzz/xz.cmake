@@ -1,0 +1,1 @@
+wox_fuzz_target(xz LIBS wox_backtrace)

@@ -1,0 +1,1 @@
+wox_fuzz_target(zstd LIBS wox_backtrace)

@@ -1,0 +1,374 @@
+// The layout of a quote: which ranges and fix-it hints can be drawn
+// relative to the primary location, the line spans they need, the margin
+// width and the horizontal scroll; and the queries the printers ask of it.
+#include "diagnostics/source-printing.h"
+
+#include "diagnostics/file-cache.h"
+#include "input.h"
+#include "wox-assert.h"
+
+#include <algorithm>
+
+namespace diagnostics {
+
+namespace {
+
+// Columns kept visible right of the caret when a wide line scrolls.
+constexpr int CARET_LINE_MARGIN = 10;
+
+} // namespace
+
+source_quoting_policy::source_quoting_policy(const context &ctx)
+    : source_quoting_policy(ctx, ctx.m_source_printing) {}
+
+source_quoting_policy::source_quoting_policy(const context &ctx, const source_quote_options &opts)
+    : m_options(opts), m_location_settings(ctx), m_text_start_span(ctx.m_text_start_span),
+      m_html_start_span(ctx.m_html_start_span),
+      m_file_cache((wox_assert(ctx.get_file_cache()), *ctx.get_file_cache())),
+      m_theme(ctx.get_diagram_theme()), m_escape_format(ctx.m_escape_format) {}
+
+int line_span::comparator(const void *a, const void *b) {
+  const line_span *x = static_cast<const line_span *>(a);
+  const line_span *y = static_cast<const line_span *>(b);
+  if (int first = compare(x->m_first_line, y->m_first_line))
+    return first;
+  return compare(x->m_last_line, y->m_last_line);
+}
+
+column_range::column_range(int start_, int finish_) : start(start_), finish(finish_) {
+  wox_assert(finish >= start - 1);
+}
+
+bool layout_range::contains_point(linenum_type row, int column, layout_column_unit unit) const {
+  if (row < m_start.m_line)
+    return false;
+  if (row == m_start.m_line) {
+    if (column < m_start.m_columns[unit])
+      return false;
+    if (row < m_finish.m_line)
+      return true;
+    return column <= m_finish.m_columns[unit];
+  }
+  if (row > m_finish.m_line)
+    return false;
+  if (row < m_finish.m_line)
+    return true;
+  return column <= m_finish.m_columns[unit];
+}
+
+bool compatible_locations_p(line_map_table *table, location_t a, location_t b) {
+  if (IS_ADHOC_LOC(a))
+    a = get_location_from_adhoc_loc(table, a);
+  if (IS_ADHOC_LOC(b))
+    b = get_location_from_adhoc_loc(table, b);
+  if (a < RESERVED_LOCATION_COUNT || b < RESERVED_LOCATION_COUNT)
+    return a == b;
+  const line_map *map_a = linemap_find_map(table, a);
+  const line_map *map_b = linemap_find_map(table, b);
+  if (map_a == map_b && linemap_map_is_macro_p(map_a)) {
+    // Both in one expansion: comparable only when both come from the
+    // definition or both from the arguments, judged where they were spelled.
+    if (linemap_location_in_macro_definition_p(table, a) !=
+        linemap_location_in_macro_definition_p(table, b))
+      return false;
+    const macro_line_map *macro = linemap_check_macro(map_a);
+    return compatible_locations_p(table,
+                                  linemap_macro_map_loc_unwind_toward_spelling(table, macro, a),
+                                  linemap_macro_map_loc_unwind_toward_spelling(table, macro, b));
+  }
+  if (map_a == map_b)
+    return true;
+  if (linemap_map_is_macro_p(map_a) || linemap_map_is_macro_p(map_b))
+    return false;
+  return linemap_check_ordinary(map_a)->file_name == linemap_check_ordinary(map_b)->file_name;
+}
+
+int get_line_bytes_without_trailing_whitespace(const char *line, int length) {
+  while (length > 0) {
+    const char c = line[length - 1];
+    if (c != ' ' && c != '\t' && c != '\r')
+      break;
+    length--;
+  }
+  return length;
+}
+
+source_layout::source_layout(const source_quoting_policy &policy, rich_location &richloc,
+                             cfg_edge_columns *edges)
+    : m_options(policy.m_options), m_line_table(richloc.get_line_table()),
+      m_file_cache(policy.m_file_cache),
+      m_theme(policy.m_theme ? policy.m_theme : &m_fallback_theme), m_edges(edges),
+      m_char_policy(make_char_policy(policy, richloc)), m_primary_loc(richloc.get_loc()),
+      m_exploc(richloc.expanded_range_location(0)),
+      m_escape_on_output(richloc.escape_on_output_p()) {
+  m_primary_display_column = first_display_column(m_exploc);
+
+  for (unsigned idx = 0; idx < richloc.get_num_locations(); idx++)
+    maybe_add_location_range(richloc.get_range(idx), idx, false);
+
+  for (unsigned idx = 0; idx < richloc.get_num_fixit_hints(); idx++) {
+    const fixit_hint *hint = richloc.get_fixit_hint(idx);
+    if (validate_fixit_hint_p(hint))
+      m_fixit_hints.push_back(hint);
+  }
+  std::stable_sort(m_fixit_hints.begin(), m_fixit_hints.end(),
+                   [](const fixit_hint *a, const fixit_hint *b) {
+                     return a->get_start_loc() < b->get_start_loc();
+                   });
+
+  calculate_line_spans();
+  calculate_linenum_width();
+  calculate_x_offset_display();
+}
+
+expanded_location source_layout::expand(location_t loc, expansion_aspect aspect) const {
+  return client_expand_location_to_spelling_point(m_line_table, loc, aspect);
+}
+
+// The first display column of the character at EXPLOC's byte column, so
+// that a wide or escaped character is marked at its left edge.
+int source_layout::first_display_column(const expanded_location &exploc) const {
+  if (exploc.column <= 0)
+    return location_compute_display_column(m_file_cache, exploc, m_char_policy);
+  expanded_location before = exploc;
+  before.column--;
+  return location_compute_display_column(m_file_cache, before, m_char_policy) + 1;
+}
+
+bool source_layout::validate_fixit_hint_p(const fixit_hint *hint) const {
+  return expand(hint->get_start_loc(), aspect_caret).file == m_exploc.file &&
+         expand(hint->get_next_loc(), aspect_caret).file == m_exploc.file;
+}
+
+bool source_layout::maybe_add_location_range(const location_range *loc_range, unsigned original_idx,
+                                             bool restrict_to_current_line_spans) {
+  wox_assert(loc_range);
+  const location_extent src_range = get_source_range_of_loc(m_line_table, loc_range->loc);
+  const expanded_location start = expand(src_range.m_start, aspect_start);
+  const expanded_location finish = expand(src_range.m_finish, aspect_finish);
+  const expanded_location caret = expand(loc_range->loc, aspect_caret);
+
+  // Ranges in other files cannot be drawn here.
+  if (start.file != m_exploc.file || finish.file != m_exploc.file)
+    return false;
+  range_display_kind kind = loc_range->display_kind;
+  if (kind == DISPLAY_WITH_CARET) {
+    if (caret.file != m_exploc.file)
+      return false;
+    if (!m_layout_ranges.empty() &&
+        !compatible_locations_p(m_line_table, loc_range->loc, m_primary_loc))
+      return false;
+  }
+  if (start.column == 0 || finish.column == 0 || caret.column == 0)
+    kind = DISPLAY_LINES_ONLY;
+
+  layout_position start_pos = {linenum_type(start.line),
+                               {start.column, first_display_column(start)}};
+  layout_position finish_pos = {
+      linenum_type(finish.line),
+      {finish.column, location_compute_display_column(m_file_cache, finish, m_char_policy)}};
+  const layout_position caret_pos = {linenum_type(caret.line),
+                                     {caret.column, first_display_column(caret)}};
+
+  if (start.line > finish.line ||
+      !compatible_locations_p(m_line_table, src_range.m_start, m_primary_loc) ||
+      !compatible_locations_p(m_line_table, src_range.m_finish, m_primary_loc)) {
+    // The primary range is kept whatever happens, as its caret alone.
+    if (!m_layout_ranges.empty())
+      return false;
+    start_pos = caret_pos;
+    finish_pos = caret_pos;
+  }
+
+  if (restrict_to_current_line_spans) {
+    if (!line_is_shown(linenum_type(start.line)) || !line_is_shown(linenum_type(finish.line)))
+      return false;
+    if (kind == DISPLAY_WITH_CARET && !line_is_shown(linenum_type(caret.line)))
+      return false;
+  }
+
+  m_layout_ranges.push_back(
+      {start_pos, finish_pos, kind, caret_pos, original_idx, loc_range->label});
+  return true;
+}
+
+bool source_layout::line_is_shown(linenum_type line) const {
+  for (const line_span &span : m_line_spans)
+    if (span.contains_line_p(line))
+      return true;
+  return false;
+}
+
+void source_layout::calculate_line_spans() {
+  std::vector<line_span> tmp;
+  const linenum_type primary_line = linenum_type(m_exploc.line);
+  tmp.push_back({primary_line, primary_line});
+  for (const layout_range &range : m_layout_ranges)
+    tmp.push_back({range.m_start.m_line, range.m_finish.m_line});
+  for (const fixit_hint *hint : m_fixit_hints) {
+    linenum_type first = linenum_type(expand(hint->get_start_loc(), aspect_caret).line);
+    const linenum_type last = linenum_type(expand(hint->get_next_loc(), aspect_caret).line);
+    // A whole-line insertion is shown above its line.
+    if (hint->text_ends_in_newline_p() && first > 1)
+      first--;
+    tmp.push_back({first, last});
+  }
+  std::stable_sort(tmp.begin(), tmp.end(), [](const line_span &a, const line_span &b) {
+    return line_span::comparator(&a, &b) < 0;
+  });
+
+  // With line numbers a one-line gap costs as much as its marker, so it is
+  // closed; 64 bits keep the largest line number from wrapping.
+  const std::uint64_t closable_gap = m_options.show_line_numbers ? 2 : 1;
+  m_line_spans.push_back(tmp[0]);
+  for (size_t i = 1; i < tmp.size(); i++) {
+    line_span &current = m_line_spans.back();
+    const line_span &next = tmp[i];
+    if (std::uint64_t(next.m_first_line) <= std::uint64_t(current.m_last_line) + closable_gap)
+      current.m_last_line = std::max(current.m_last_line, next.m_last_line);
+    else
+      m_line_spans.push_back(next);
+  }
+
+  for (size_t i = 0; i < m_line_spans.size(); i++) {
+    wox_assert(m_line_spans[i].m_first_line <= m_line_spans[i].m_last_line);
+    if (i > 0)
+      wox_assert(std::uint64_t(m_line_spans[i - 1].m_last_line) + 1 <
+                 std::uint64_t(m_line_spans[i].m_first_line));
+  }
+}
+
+void source_layout::calculate_linenum_width() {
+  const linenum_type last_line = m_line_spans.back().m_last_line;
+  m_linenum_width = last_line > linenum_type(INT_MAX) ? 0 : num_digits(last_line);
+  if (m_line_spans.size() > 1)
+    m_linenum_width = std::max(m_linenum_width, 3);
+  m_linenum_width = std::max(m_linenum_width, m_options.min_margin_width - 1);
+}
+
+void source_layout::calculate_x_offset_display() {
+  m_x_offset_display = 0;
+  const int max_width = m_options.max_width;
+  if (max_width == 0)
+    return;
+  const char_span line = m_file_cache.read_source_line(m_exploc.file, std::size_t(m_exploc.line));
+  if (!line)
+    return;
+  const int line_bytes =
+      get_line_bytes_without_trailing_whitespace(line.get_buffer(), int(line.length()));
+  const int source_eol = cpp_display_width(line.get_buffer(), line_bytes, m_char_policy);
+  int caret = m_primary_display_column;
+  if (caret == 0 || caret > source_eol)
+    return;
+
+  const int left_margin = m_options.show_line_numbers ? m_linenum_width + 3 : 1;
+  caret += left_margin;
+  const int eol = source_eol + left_margin;
+  if (eol <= max_width)
+    return;
+  const int right_margin = std::min(eol - caret, CARET_LINE_MARGIN);
+  if (right_margin + left_margin >= max_width)
+    return;
+  if (caret > max_width - right_margin) {
+    m_x_offset_display = caret - (max_width - right_margin);
+    // Scrolling is worthless when almost nothing of the line remains.
+    if (source_eol - m_x_offset_display < 2)
+      m_x_offset_display = 0;
+  }
+}
+
+expanded_location source_layout::get_expanded_location(const line_span &span) const {
+  if (span.contains_line_p(linenum_type(m_exploc.line)))
+    return m_exploc;
+  for (const layout_range &range : m_layout_ranges)
+    if (span.contains_line_p(range.m_start.m_line)) {
+      expanded_location result = m_exploc;
+      result.line = int(range.m_start.m_line);
+      result.column = range.m_start.byte_column();
+      return result;
+    }
+  for (const fixit_hint *hint : m_fixit_hints) {
+    const expanded_location start = expand(hint->get_start_loc(), aspect_caret);
+    if (span.contains_line_p(linenum_type(start.line)))
+      return start;
+  }
+  wox_assert(false);
+  return m_exploc;
+}
+
+bool source_layout::span_needs_heading(unsigned span_idx) const {
+  if (span_idx > 0)
+    return true;
+  return linenum_type(m_exploc.line) > m_line_spans[0].m_last_line;
+}
+
+bool source_layout::row_has_annotation(linenum_type row) const {
+  for (const layout_range &range : m_layout_ranges) {
+    if (range.m_range_display_kind == DISPLAY_LINES_ONLY)
+      return false;
+    if (range.intersects_line_p(row))
+      return true;
+  }
+  return false;
+}
+
+bool source_layout::state_at_point(linenum_type row, int column, int first_non_ws, int last_non_ws,
+                                   layout_column_unit unit, point_status *out) const {
+  for (size_t idx = 0; idx < m_layout_ranges.size(); idx++) {
+    const layout_range &range = m_layout_ranges[idx];
+    if (range.m_range_display_kind == DISPLAY_LINES_ONLY ||
+        !range.contains_point(row, column, unit))
+      continue;
+    out->m_layout_idx = int(idx);
+    out->m_draw_caret_p = range.m_range_display_kind == DISPLAY_WITH_CARET &&
+                          range.m_caret.m_line == row && range.m_caret.m_columns[unit] == column;
+    if (out->m_draw_caret_p)
+      return true;
+    return column >= first_non_ws && column <= last_non_ws;
+  }
+  return false;
+}
+
+int source_layout::annotation_end_column(linenum_type row, int caret_column,
+                                         int last_non_ws) const {
+  int result = caret_column + 1;
+  for (const layout_range &range : m_layout_ranges) {
+    if (range.m_start.m_line > row)
+      continue;
+    if (range.m_finish.m_line == row)
+      result = std::max(result, range.m_finish.display_column() + 1);
+    else if (row < range.m_finish.m_line)
+      result = std::max(result, last_non_ws + 1);
+  }
+  return result;
+}
+
+bool source_layout::row_underlined_exactly(linenum_type row, int start_column,
+                                           int finish_column) const {
+  for (const layout_range &range : m_layout_ranges)
+    if (range.m_start.m_line == row && range.m_finish.m_line == row &&
+        range.m_start.display_column() == start_column &&
+        range.m_finish.display_column() == finish_column)
+      return true;
+  return false;
+}
+
+} // namespace diagnostics
+
+bool rich_location::add_location_if_nearby(const diagnostics::source_quoting_policy &policy,
+                                           location_t loc, bool restrict_to_current_line_spans,
+                                           const location_label *label) {
+  diagnostics::source_layout layout(policy, *this, nullptr);
+  const location_range probe = {loc, DISPLAY_WITHOUT_CARET, nullptr, nullptr};
+  if (!layout.maybe_add_location_range(&probe, 0, restrict_to_current_line_spans))
+    return false;
+  push_range(loc, DISPLAY_WITHOUT_CARET, label, nullptr);
+  return true;
+}
+
+bool rich_location::add_location_if_nearby(const diagnostics::context &ctx, location_t loc,
+                                           bool restrict_to_current_line_spans,
+                                           const location_label *label) {
+  const diagnostics::source_quoting_policy policy(ctx);
+  return add_location_if_nearby(policy, loc, restrict_to_current_line_spans, label);
+}

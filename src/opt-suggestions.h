@@ -1,0 +1,34 @@
+// The candidate list behind "did you mean" hints for unknown options and
+// behind --completion=: every option form without its leading '-'.
+#pragma once
+
+#include "options.h"
+#include "vec.h"
+
+class option_suggester {
+public:
+  option_suggester() = default;
+  ~option_suggester();
+  option_suggester(const option_suggester &) = delete;
+  option_suggester &operator=(const option_suggester &) = delete;
+
+  // The candidate closest to BAD_OPTION (given without its '-'), or null.
+  const char *suggest_option(const char *bad_option);
+  // Appends '-' and every candidate that starts with PREFIX (whose one
+  // leading '-' is dropped) to OUT, as new heap strings.
+  void get_completions(const char *prefix, auto_vec<char *> &out);
+  // Prints the completions of PREFIX, one per line.
+  void print_completions(const char *prefix);
+
+  // The list; null until the first query.
+  const vec<const char *> *candidates() const { return m_option_suggestions; }
+
+private:
+  void build_option_suggestions(const char *prefix);
+
+  auto_vec<const char *> *m_option_suggestions = nullptr;
+};
+
+// Adds OPTION_TEXT of ROW without its '-', and its long and negative forms.
+void add_misspelling_candidates(auto_vec<const char *> *candidates, const option_descriptor *row,
+                                const char *option_text);

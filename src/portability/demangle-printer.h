@@ -1,0 +1,128 @@
+// The demangler's printer: walks the reader's node tree and hands the text to
+// a sink in chunks of at most 255 characters. Internal to the demangler; the
+// core (output, guards, scopes, names) is in demangle-print-core.cc, the
+// declarators in demangle-print-declarators.cc and expressions, packs and
+// lambdas in demangle-print-expressions.cc.
+#pragma once
+
+#include "portability/demangle-tree.h"
+#include "portability/demangle.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Printing a node fails when the depth counter already exceeds this on entry;
+// the counting walk and the pack search stop at the same depth.
+inline constexpr int demangle_max_print_depth = 1024;
+// Shared subtrees can make the output exponential in the input, so each call
+// may do at most the larger of these much work (node entries and lookup
+// steps) and emit at most as many characters.
+inline constexpr uint64_t demangle_min_print_budget = 4194304;
+inline constexpr uint64_t demangle_print_budget_per_character = 64;
+
+// The innermost template whose arguments resolve template parameters; also
+// the copied records of a saved scope, which have the same shape.
+struct template_scope {
+  template_scope *next;
+  const demangle_node *node; // a template_instance or lambda_template_head, or null
+};
+
+// A node whose printing waits for the inner text: qualifiers, pointers,
+// references, declarators and the declarator's name.
+struct modifier_record {
+  modifier_record *next;
+  demangle_node *node;
+  bool printed;
+  template_scope *scopes; // in force when pushed, restored while printed
+};
+
+struct path_record {
+  path_record *next;
+  const demangle_node *node;
+};
+
+// The template scopes in force when a reference to a template parameter was
+// first printed, so that a later print of it resolves the same way.
+struct saved_scope {
+  const demangle_node *node;
+  template_scope *scopes;
+};
+
+struct demangle_printer {
+  char buffer[256];
+  size_t length;
+  char last; // the last character emitted, kept across flushes
+  demangle_sink sink;
+  void *context;
+  int options;
+  template_scope *scopes;
+  modifier_record *modifiers;
+  bool failed;
+  int depth;
+  int lambda_parm_count;
+  int pack_index; // -1: the whole pack
+  uint64_t flush_count;
+  path_record *path;
+  saved_scope *saved;
+  size_t saved_used, saved_capacity;
+  template_scope *copies;
+  size_t copies_used, copies_capacity;
+  const demangle_node *current_template;
+  uint64_t work_done, characters_emitted, budget;
+  uint32_t search_generation;
+};
+
+namespace demangle_print {
+
+// Output.
+void flush(demangle_printer &p);
+void emit_char(demangle_printer &p, char c);
+void emit_text(demangle_printer &p, const char *text);
+void emit_text(demangle_printer &p, const char *text, size_t length);
+void emit_decimal(demangle_printer &p, int64_t value);
+void fail(demangle_printer &p);
+// Counts STEPS of work; false (and failed) once the budget is spent.
+bool charge(demangle_printer &p, uint64_t steps = 1);
+
+// The guarded walk.
+void render_node(demangle_printer &p, demangle_node *node);
+bool java_style(const demangle_printer &p);
+// Scope "::" name, with a default-argument scope's number in between; the
+// name of a local entity under a declarator goes past its member
+// qualifiers, which print after the parameters.
+void render_scope_and_name(demangle_printer &p, demangle_node *node, bool past_member_qualifiers);
+
+// Template parameters.
+demangle_node *resolve_template_parameter(demangle_printer &p, int64_t index);
+// The argument for a parameter, a pack narrowed to the pack index's element.
+demangle_node *resolve_with_pack_index(demangle_printer &p, int64_t index);
+void render_template_param(demangle_printer &p, demangle_node *node);
+
+// Declarators and names (demangle-print-declarators.cc).
+void render_modifier(demangle_printer &p, demangle_node *node);
+void render_modifier_path(demangle_printer &p, demangle_node *node, demangle_node *inner);
+void render_cv_qualified(demangle_printer &p, demangle_node *node);
+void render_reference(demangle_printer &p, demangle_node *node);
+void render_name_with_type(demangle_printer &p, demangle_node *node);
+void render_function_type(demangle_printer &p, demangle_node *node);
+void render_array_type(demangle_printer &p, demangle_node *node);
+
+// Expressions, packs and lambdas (demangle-print-expressions.cc).
+// An operator's spelling in full; any other node as it prints.
+void render_operator_token(demangle_printer &p, demangle_node *node);
+void render_argument_list(demangle_printer &p, demangle_node *node);
+void render_pack_expansion(demangle_printer &p, demangle_node *node);
+void render_unary_expression(demangle_printer &p, demangle_node *node);
+void render_binary_expression(demangle_printer &p, demangle_node *node);
+void render_ternary_expression(demangle_printer &p, demangle_node *node);
+void render_literal(demangle_printer &p, demangle_node *node);
+void render_closure(demangle_printer &p, demangle_node *node);
+void render_lambda_parameter(demangle_printer &p, int64_t index);
+void render_lambda_head(demangle_printer &p, demangle_node *head);
+
+} // namespace demangle_print
+
+// Prints ROOT through SINK with the work and character budget LIMIT; the
+// entry points pass one sized from the input length.
+int render_tree_with_budget(int options, demangle_node *root, demangle_sink sink, void *context,
+                            uint64_t budget);

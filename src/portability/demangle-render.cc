@@ -1,0 +1,169 @@
+// Printing a whole tree: the counting walk that sizes the printer's scope
+// tables, the printer's set-up, and the string and callback forms.
+#include "portability/demangle-growable-string.h"
+#include "portability/demangle-printer.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct table_counts {
+  uint64_t saved_scopes = 0;
+  uint64_t template_instances = 0;
+};
+
+// Counts the references to template parameters (each may save the scopes
+// in force) and the template instances (each may be one of those scopes).
+// A node is walked at most twice, so the walk is linear in the tree.
+void count_scope_needs(demangle_node *node, int depth, table_counts &counts) {
+  if (!node || node->counting_visits > 1 || depth > demangle_max_print_depth)
+    return;
+  ++node->counting_visits;
+  switch (node->kind) {
+  case identifier:
+  case template_param_ref:
+  case function_param_ref:
+  case std_abbreviation:
+  case builtin_type:
+  case fixed_point_reserved:
+  case operator_ref:
+  case character:
+  case number:
+  case unnamed_type:
+  case unnamed_enum:
+  case structured_binding:
+  case module_name:
+  case module_partition:
+  case module_initializer:
+  case lambda_template_head:
+  case lambda_type_parm:
+  case lambda_non_type_parm:
+  case lambda_template_template_parm:
+  case lambda_pack_parm:
+  case float_n_type:
+    return;
+  case constructor:
+  case destructor:
+    count_scope_needs(node->u.structor.name, depth + 1, counts);
+    return;
+  case vendor_operator:
+    count_scope_needs(node->u.vendor_operator.name, depth + 1, counts);
+    return;
+  case global_constructors:
+  case global_destructors:
+  case closure_type:
+  case default_argument_scope:
+  case member_like_friend:
+  case module_entity:
+    count_scope_needs(node->left(), depth + 1, counts);
+    return;
+  case template_instance:
+    ++counts.template_instances;
+    break;
+  case lvalue_reference_to:
+  case rvalue_reference_to:
+    if (node->left() && node->left()->kind == template_param_ref)
+      ++counts.saved_scopes;
+    break;
+  default:
+    if (unsigned(node->kind) >= unsigned(demangle_node_kind_count))
+      return;
+    break;
+  }
+  count_scope_needs(node->left(), depth + 1, counts);
+  count_scope_needs(node->right(), depth + 1, counts);
+}
+
+// The printer's tables: on the stack when small, as they nearly always are.
+class scope_tables {
+public:
+  bool allocate(const table_counts &counts) {
+    saved_capacity = counts.saved_scopes ? counts.saved_scopes : 1;
+    // A copy holds one record per scope in force, and scopes nest no deeper
+    // than the printer does.
+    uint64_t per_copy = counts.template_instances ? counts.template_instances : 1;
+    if (per_copy > uint64_t(demangle_max_print_depth) + 2)
+      per_copy = uint64_t(demangle_max_print_depth) + 2;
+    if (__builtin_mul_overflow(saved_capacity, per_copy, &copies_capacity))
+      return false;
+    if (saved_capacity > SIZE_MAX / sizeof(saved_scope) ||
+        copies_capacity > SIZE_MAX / sizeof(template_scope))
+      return false;
+    saved = saved_capacity <= std::size(small_saved)
+                ? small_saved
+                : static_cast<saved_scope *>(std::malloc(sizeof(saved_scope) * saved_capacity));
+    copies =
+        copies_capacity <= std::size(small_copies)
+            ? small_copies
+            : static_cast<template_scope *>(std::malloc(sizeof(template_scope) * copies_capacity));
+    return saved && copies;
+  }
+  ~scope_tables() {
+    if (saved != small_saved)
+      std::free(saved);
+    if (copies != small_copies)
+      std::free(copies);
+  }
+  void lend(demangle_printer &p) {
+    p.saved = saved;
+    p.saved_capacity = size_t(saved_capacity);
+    p.copies = copies;
+    p.copies_capacity = size_t(copies_capacity);
+  }
+
+private:
+  saved_scope small_saved[8];
+  template_scope small_copies[32];
+  saved_scope *saved = nullptr;
+  template_scope *copies = nullptr;
+  uint64_t saved_capacity = 0, copies_capacity = 0;
+};
+
+} // namespace
+
+int render_tree_with_budget(int options, demangle_node *root, demangle_sink sink, void *context,
+                            uint64_t budget) {
+  demangle_printer p{};
+  p.sink = sink;
+  p.context = context;
+  p.options = options;
+  p.budget = budget;
+  table_counts counts;
+  count_scope_needs(root, 0, counts);
+  scope_tables tables;
+  if (tables.allocate(counts))
+    tables.lend(p);
+  else
+    p.failed = true;
+  demangle_print::render_node(p, root);
+  demangle_print::flush(p);
+  return p.failed ? 0 : 1;
+}
+
+int render_tree_to_callback(int options, demangle_node *root, demangle_sink sink, void *context) {
+  return render_tree_with_budget(options, root, sink, context, demangle_min_print_budget);
+}
+
+char *render_tree_to_string(int options, demangle_node *root, int estimate,
+                            size_t *allocation_size) {
+  growable_string string{};
+  if (estimate > 0) {
+    size_t allocation = 2;
+    while (allocation < size_t(estimate))
+      allocation *= 2;
+    string.text = static_cast<char *>(std::malloc(allocation));
+    if (string.text) {
+      string.text[0] = '\0';
+      string.allocation = allocation;
+    } else {
+      string.allocation_failed = true;
+    }
+  }
+  if (!render_tree_to_callback(options, root, append_to_growable_string, &string)) {
+    std::free(string.text);
+    *allocation_size = 0;
+    return nullptr;
+  }
+  *allocation_size = string.allocation_failed ? 1 : string.allocation;
+  return string.text;
+}

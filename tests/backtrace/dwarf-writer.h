@@ -1,0 +1,266 @@
+// A small writer of debugging-format bytes for the DWARF reader's tests:
+// numbers in either byte order, LEB128, abbreviations, unit headers and
+// line-program headers, and a harness that builds a module from the
+// sections and looks pcs up in it.
+#pragma once
+
+#include "backtrace/dwarf-internal.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dwarf_test {
+
+struct bytes {
+  std::vector<unsigned char> data;
+  bool big_endian = false;
+
+  size_t size() const { return data.size(); }
+  bytes &u8(uint64_t v) { return fixed(v, 1); }
+  bytes &u16(uint64_t v) { return fixed(v, 2); }
+  bytes &u32(uint64_t v) { return fixed(v, 4); }
+  bytes &u64(uint64_t v) { return fixed(v, 8); }
+  bytes &fixed(uint64_t v, int width) {
+    for (int i = 0; i < width; ++i)
+      data.push_back(static_cast<unsigned char>(v >> (8 * (big_endian ? width - 1 - i : i))));
+    return *this;
+  }
+  bytes &uleb(uint64_t v) {
+    do {
+      unsigned char byte = v & 0x7f;
+      v >>= 7;
+      data.push_back(byte | (v ? 0x80 : 0));
+    } while (v);
+    return *this;
+  }
+  bytes &sleb(int64_t v) {
+    for (;;) {
+      unsigned char byte = v & 0x7f;
+      v >>= 7;
+      const bool done = (v == 0 && !(byte & 0x40)) || (v == -1 && (byte & 0x40));
+      data.push_back(byte | (done ? 0 : 0x80));
+      if (done)
+        return *this;
+    }
+  }
+  bytes &str(const std::string &s) {
+    data.insert(data.end(), s.begin(), s.end());
+    data.push_back(0);
+    return *this;
+  }
+  bytes &raw(const bytes &other) {
+    data.insert(data.end(), other.data.begin(), other.data.end());
+    return *this;
+  }
+  bytes &raw(std::initializer_list<unsigned char> list) {
+    data.insert(data.end(), list);
+    return *this;
+  }
+};
+
+// Forms and codes the tests write.
+enum : uint64_t {
+  form_addr = 0x01,
+  form_data1 = 0x0b,
+  form_data2 = 0x05,
+  form_data4 = 0x06,
+  form_udata = 0x0f,
+  form_string = 0x08,
+  form_strp = 0x0e,
+  form_ref4 = 0x13,
+  form_sec_offset = 0x17,
+  form_indirect = 0x16,
+  form_strx1 = 0x25,
+  form_addrx = 0x1b,
+  form_rnglistx = 0x23,
+  tag_compile_unit = 0x11,
+  tag_subprogram = 0x2e,
+  tag_inlined = 0x1d,
+  tag_lexical_block = 0x0b,
+  tag_variable = 0x34,
+  at_name = 0x03,
+  at_stmt_list = 0x10,
+  at_low_pc = 0x11,
+  at_high_pc = 0x12,
+  at_comp_dir = 0x1b,
+  at_abstract_origin = 0x31,
+  at_specification = 0x47,
+  at_ranges = 0x55,
+  at_call_file = 0x58,
+  at_call_line = 0x59,
+  at_linkage_name = 0x6e,
+  at_str_offsets_base = 0x72,
+  at_addr_base = 0x73,
+  at_rnglists_base = 0x74,
+};
+
+// One abbreviation: code, tag, children flag, then (name, form) pairs.
+inline bytes &abbrev(bytes &out, uint64_t code, uint64_t tag, bool children,
+                     std::initializer_list<std::pair<uint64_t, uint64_t>> attributes) {
+  out.uleb(code).uleb(tag).u8(children ? 1 : 0);
+  for (const auto &[name, form] : attributes)
+    out.uleb(name).uleb(form);
+  return out.uleb(0).uleb(0);
+}
+
+// The header size before the first DIE of a unit.
+inline size_t unit_header_size(int version, bool dwarf64) {
+  return (dwarf64 ? 12 : 4) + 2 + (version >= 5 ? 2 : 1) + (dwarf64 ? 8 : 4);
+}
+
+// A compile unit (or, in version 5, a unit of TYPE) holding DIES.
+inline bytes &unit(bytes &out, int version, bool dwarf64, uint64_t abbrev_offset, const bytes &dies,
+                   int address_size = 8, int type = 1) {
+  const uint64_t length = unit_header_size(version, dwarf64) - (dwarf64 ? 12 : 4) + dies.size();
+  if (dwarf64)
+    out.u32(0xffffffff).u64(length);
+  else
+    out.u32(length);
+  out.u16(version);
+  if (version >= 5)
+    out.u8(type).u8(address_size).fixed(abbrev_offset, dwarf64 ? 8 : 4);
+  else
+    out.fixed(abbrev_offset, dwarf64 ? 8 : 4).u8(address_size);
+  return out.raw(dies);
+}
+
+struct line_file {
+  std::string name;
+  uint64_t directory;
+};
+
+// Line-program header fields.
+struct line_shape {
+  int version = 4;
+  unsigned min_insn_length = 1;
+  unsigned max_ops = 1;
+  int line_base = -5;
+  unsigned line_range = 14;
+  unsigned opcode_base = 13;
+};
+
+// A line program: header with DIRECTORIES and FILES, then PROGRAM. For
+// versions 2 to 4 the tables hold the entries after the implicit 0.
+inline bytes &line_program(bytes &out, const line_shape &shape,
+                           const std::vector<std::string> &directories,
+                           const std::vector<line_file> &files, const bytes &program) {
+  bytes header;
+  header.big_endian = out.big_endian;
+  header.u8(shape.min_insn_length);
+  if (shape.version >= 4)
+    header.u8(shape.max_ops);
+  header.u8(1).u8(uint8_t(shape.line_base)).u8(shape.line_range).u8(shape.opcode_base);
+  const unsigned char standard[] = {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1};
+  for (unsigned i = 1; i < shape.opcode_base; ++i)
+    header.u8(i <= 12 ? standard[i - 1] : 1);
+  if (shape.version < 5) {
+    for (const std::string &d : directories)
+      header.str(d);
+    header.u8(0);
+    for (const line_file &f : files)
+      header.str(f.name).uleb(f.directory).uleb(0).uleb(0);
+    header.u8(0);
+  } else {
+    header.u8(1).uleb(1).uleb(form_string).uleb(directories.size());
+    for (const std::string &d : directories)
+      header.str(d);
+    header.u8(2).uleb(1).uleb(form_string).uleb(2).uleb(form_udata).uleb(files.size());
+    for (const line_file &f : files)
+      header.str(f.name).uleb(f.directory);
+  }
+  bytes body;
+  body.big_endian = out.big_endian;
+  body.u16(shape.version);
+  if (shape.version >= 5)
+    body.u8(8).u8(0);
+  body.u32(header.size()).raw(header).raw(program);
+  return out.u32(body.size()).raw(body);
+}
+
+// Line-program opcodes.
+struct program : bytes {
+  program &set_address(uint64_t a) { return static_cast<program &>(u8(0).uleb(9).u8(2).u64(a)); }
+  program &end_sequence() { return static_cast<program &>(u8(0).uleb(1).u8(1)); }
+  program &advance_pc(uint64_t n) { return static_cast<program &>(u8(2).uleb(n)); }
+  program &advance_line(int64_t n) { return static_cast<program &>(u8(3).sleb(n)); }
+  program &set_file(uint64_t n) { return static_cast<program &>(u8(4).uleb(n)); }
+  program &copy() { return static_cast<program &>(u8(1)); }
+};
+
+struct frame {
+  std::string file;
+  int line;
+  std::string function;
+  bool operator==(const frame &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &out, const frame &f) {
+  return out << "{" << f.file << ":" << f.line << " " << f.function << "}";
+}
+
+// A module built from the sections, with what was reported.
+struct harness {
+  bytes sections[framewalk::debug_section_count];
+  backtrace_state *state = nullptr;
+  framewalk::dwarf_module *module = nullptr;
+  framewalk::lines_resolver_fn resolver = nullptr;
+  std::vector<std::string> errors;
+  std::vector<int> errnums;
+  std::vector<frame> frames;
+  int stop_after = 0;
+
+  bytes &info() { return sections[framewalk::debug_info]; }
+  bytes &abbrevs() { return sections[framewalk::debug_abbrev]; }
+  bytes &lines() { return sections[framewalk::debug_line]; }
+  bytes &operator[](framewalk::debug_section s) { return sections[s]; }
+
+  static void on_error(void *data, const char *message, int errnum) {
+    static_cast<harness *>(data)->errors.push_back(message);
+    static_cast<harness *>(data)->errnums.push_back(errnum);
+  }
+  static int on_frame(void *data, uintptr_t, const char *file, int line, const char *function) {
+    auto *self = static_cast<harness *>(data);
+    self->frames.push_back({file ? file : "(null)", line, function ? function : "(null)"});
+    return self->stop_after && int(self->frames.size()) == self->stop_after ? 9 : 0;
+  }
+
+  int build(uintptr_t load = 0, framewalk::dwarf_module *alternate = nullptr) {
+    if (!state)
+      state = create_backtrace_state(nullptr, 0, on_error, this);
+    framewalk::dwarf_sections s{};
+    for (int i = 0; i < framewalk::debug_section_count; ++i) {
+      s.data[i] = sections[i].data.data();
+      s.size[i] = sections[i].size();
+    }
+    return framewalk::build_dwarf_module(state, load, s, sections[0].big_endian, alternate,
+                                         on_error, this, &resolver, &module);
+  }
+  std::vector<frame> lookup(uintptr_t pc, int *result = nullptr) {
+    frames.clear();
+    const int r = resolver(state, pc, on_frame, on_error, this);
+    if (result)
+      *result = r;
+    return frames;
+  }
+};
+
+// A unit NAME of VERSION over [LOW, LOW + SIZE) whose line program lies at
+// offset 0 of .debug_line: abbreviation 1 is its DIE's, MORE_ABBREVS
+// follow, and DIES are its DIE's children.
+inline void write_unit_die(harness &h, int version, const std::string &name, uint64_t low,
+                           uint32_t size, const bytes &more_abbrevs = {}, const bytes &dies = {}) {
+  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4}});
+  h.abbrevs().raw(more_abbrevs).u8(0);
+  bytes d;
+  d.uleb(1).str(name).u32(0).u64(low).u32(size).raw(dies).uleb(0);
+  unit(h.info(), version, false, 0, d);
+}
+
+} // namespace dwarf_test

@@ -1,0 +1,14 @@
+# Tests of source quoting: the layout, fix-it corrections, and the text and
+# HTML forms, over real line tables and files written for each test.
+wox_test(source_printing_test
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_layout_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_html_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_text_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
+  LIBS wox_diagnostics)
+
+# wox-probe diag quoting files end to end.
+wox_test(source_printing_probe_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_probe_test.cc
+  LIBS wox_diagnostics)

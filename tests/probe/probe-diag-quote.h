@@ -1,0 +1,28 @@
+// The source-quoting lines of "wox-probe diag" scripts: files mapped into
+// the probe's line table, the pending rich location of the next
+// diagnostic, HTML quotes, and the quoting settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class rich_location;
+
+namespace probe_diag_quote {
+
+// Sets the quoting defaults of the probe: quoting and labels on, margin 6,
+// width 80, columns shown.
+void set_defaults();
+
+// Handles a script line; 0 done, 1 not a quoting line, 2 a malformed one.
+int run_command(const std::string &line, const std::vector<std::string> &words);
+
+// Handles "set NAME [VALUE]"; 0 done, 2 unknown or malformed.
+int apply_setting(const std::vector<std::string> &words);
+
+// The rich location the next diagnostic reports at, or null; the caller
+// reports at it and then calls clear_pending.
+rich_location *pending();
+void clear_pending();
+
+} // namespace probe_diag_quote
