@@ -171,4 +171,188 @@ TEST(directives_probe, DefinesMacros) {
   check("pp-macros", cases);
 }
 
+// pp-macros without the standard macros, which every case undefines first.
+void check_definitions(std::span<const probe_case> cases) {
+  std::vector<probe_case> bare(cases.begin(), cases.end());
+  for (probe_case &c : bare)
+    for (const char *name :
+         {"__STDC__", "__STDC_HOSTED__", "__STDC_VERSION__", "__STDC_EMBED_NOT_FOUND__",
+          "__STDC_EMBED_FOUND__", "__STDC_EMBED_EMPTY__", "__STDC_UTF_16__", "__STDC_UTF_32__"})
+      c.options.insert(c.options.end(), {"-U", name});
+  check("pp-macros", bare);
+}
+
+TEST(directives_probe, RejectsBadParameterLists) {
+  const probe_case cases[] = {
+      {{}, "#define F(a,a) x\n", "", "t.c:1:13: error: duplicate macro parameter 'a'\n"},
+      {{}, "#define F(x,) y\n", "", "t.c:1:13: error: expected parameter name, found ')'\n"},
+      {{}, "#define F(x y) z\n", "", "t.c:1:13: error: expected ',' or ')', found 'y'\n"},
+      {{}, "#define F(x\n", "", "t.c:1:12: error: expected ')' before end of line\n"},
+      {{}, "#define F(\n", "", "t.c:1:11: error: expected parameter name before end of line\n"},
+      {{}, "#define F(... x) w\n", "", "t.c:1:15: error: expected ')' after '...'\n"},
+      {{}, "#define F 1\n#define F(a,a) 2\n", "#define F 1\n",
+       "t.c:2:13: error: duplicate macro parameter 'a'\n"},
+      {{"--lang=lang_zebc89", "--opt=pedantic=1"}, "#define F(...) x\n", "#define F(...) x\n",
+       "t.c:1:11: pedwarn[10]: anonymous variadic macros were introduced in C99\n"},
+      {{"--opt=pedantic=1"}, "#define F(a...) x\n", "#define F(a...) x\n",
+       "t.c:1:12: pedwarn[10]: ISO C does not permit named variadic macros\n"},
+  };
+  check_definitions(cases);
+}
+
+TEST(directives_probe, ChecksBodies) {
+  const probe_case cases[] = {
+      {{}, "#define X+1\n", "#define X +1\n",
+       "t.c:1:10: pedwarn: ISO C99 requires whitespace after the macro name\n"},
+      {{"--lang=lang_zebc89"}, "#define X+1\n", "#define X +1\n",
+       "t.c:1:10: warning: missing whitespace after the macro name\n"},
+      {{"--lang=lang_zebc89"}, "#define X@\n", "#define X @\n",
+       "t.c:1:10: pedwarn: missing whitespace after the macro name\n"},
+      {{}, "#define A ##\n#define B ## x\n#define C a ## ##\n", "",
+       "t.c:1:11: error: '##' cannot appear at either end of a macro expansion\n"
+       "t.c:2:11: error: '##' cannot appear at either end of a macro expansion\n"
+       "t.c:3:18: error: '##' cannot appear at either end of a macro expansion\n"},
+      {{}, "#define F(x) #y\n", "", "t.c:1:15: error: '#' is not followed by a macro parameter\n"},
+      {{"--lang=lang_asm", "-U", "__ASSEMBLER__"}, "#define F(x) #y\n", "#define F(x) #y\n", ""},
+      {{},
+       "#define V(...) __VA_OPT__ x\n#define W(...) __VA_OPT__(__VA_OPT__())\n"
+       "#define U(...) __VA_OPT__(## x)\n#define T(...) __VA_OPT__(x ##)\n"
+       "#define Q(...) __VA_OPT__(x\n",
+       "",
+       "t.c:1:16: error: '__VA_OPT__' must be followed by an open parenthesis\n"
+       "t.c:2:27: error: '__VA_OPT__' may not appear in a '__VA_OPT__'\n"
+       "t.c:3:27: error: '##' cannot appear at either end of __VA_OPT__\n"
+       "t.c:4:31: error: '##' cannot appear at either end of __VA_OPT__\n"
+       "t.c:5:16: error: unterminated '__VA_OPT__'\n"},
+      {{},
+       "#define F(a) # a\n#define G(a) %:a\n#define H(...) #__VA_OPT__(x)\n"
+       "#define P(a) a %:%: b\n#define V(...) __VA_OPT__(a ## b) x\n"
+       "#define W(x, ...) f(x __VA_OPT__(,) __VA_ARGS__)\n",
+       "#define F(a) #a\n#define G(a) #a\n#define H(...) #__VA_OPT__(x)\n#define P(a) a ## b\n"
+       "#define V(...) __VA_OPT__(a ## b) x\n#define W(x,...) f(x __VA_OPT__(,) __VA_ARGS__)\n",
+       ""},
+      {{"--opt=warn_traditional=1"}, "#define F(a) \"a b\" a\n", "#define F(a) \"a b\" a\n",
+       "t.c:1:14: warning[6]: macro argument 'a' would be stringified in traditional C\n"},
+  };
+  check_definitions(cases);
+}
+
+TEST(directives_probe, RedefinesMacros) {
+  const probe_case cases[] = {
+      {{}, "#define A 1 + 2\n#define A 1 + 2\n#define A 1  +  2\n#define A 1 +2\n",
+       "#define A 1 +2\n",
+       "t.c:4:9: pedwarn: 'A' redefined\nt.c:3:9: note: this is the location of the previous "
+       "definition\n"},
+      // The valid and invalid redefinitions of the C standard's example.
+      {{},
+       "#define OBJ_LIKE (1-1)\n#define OBJ_LIKE /* white space */ (1-1) /* other */\n"
+       "#define FUNC_LIKE(a) ( a )\n#define FUNC_LIKE( a )( /* note the white space */ \\\n"
+       " a /* other stuff on this line\n */ )\n"
+       "#define OBJ_LIKE (0)\n#define OBJ_LIKE (1 - 1)\n#define FUNC_LIKE(b) ( a )\n"
+       "#define FUNC_LIKE(b) ( b )\n",
+       "#define FUNC_LIKE(b) ( b )\n#define OBJ_LIKE (1 - 1)\n",
+       "t.c:7:9: pedwarn: 'OBJ_LIKE' redefined\n"
+       "t.c:2:9: note: this is the location of the previous definition\n"
+       "t.c:8:9: pedwarn: 'OBJ_LIKE' redefined\n"
+       "t.c:7:9: note: this is the location of the previous definition\n"
+       "t.c:9:9: pedwarn: 'FUNC_LIKE' redefined\n"
+       "t.c:4:9: note: this is the location of the previous definition\n"
+       "t.c:10:9: pedwarn: 'FUNC_LIKE' redefined\n"
+       "t.c:9:9: note: this is the location of the previous definition\n"},
+      {{}, "#define X(a) 1\n#define X(b) 1\n#define Z 1\n#define Z() 1\n",
+       "#define X(b) 1\n#define Z() 1\n",
+       "t.c:2:9: pedwarn: 'X' redefined\nt.c:1:9: note: this is the location of the previous "
+       "definition\nt.c:4:9: pedwarn: 'Z' redefined\nt.c:3:9: note: this is the location of "
+       "the previous definition\n"},
+      {{},
+       "#define __STDC_FOO 1\n#define __STDC_FOO 1\n#define __STDC_FOO 2\n#undef __STDC_FOO\n"
+       "#define __STDC_LIMIT_MACROS 1\n#undef __STDC_LIMIT_MACROS\n",
+       "",
+       "t.c:2:9: pedwarn: '__STDC_FOO' redefined\n"
+       "t.c:1:9: note: this is the location of the previous definition\n"
+       "t.c:3:9: pedwarn: '__STDC_FOO' redefined\n"
+       "t.c:2:9: note: this is the location of the previous definition\n"
+       "t.c:4:8: warning: undefining '__STDC_FOO'\n"},
+      {{}, "#define __LINE__ 3\n#undef __FILE__\n", "#define __LINE__ 3\n",
+       "t.c:1:9: pedwarn: '__LINE__' redefined\nt.c:2:8: warning[11]: undefining '__FILE__'\n"},
+      {{"--opt=warn_unused_macros=1"}, "#define A 1\n#undef A\n", "",
+       "t.c:1:9: warning[14]: macro 'A' is not used\n"},
+      {{"-D", "X", "-D", "Y=2", "-D", "F(a)=a", "-U", "X", "-A", "p=q"}, "",
+       "#define F(a) a\n#define Y 2\n", ""},
+  };
+  check_definitions(cases);
+}
+
+TEST(directives_probe, DefinesTheStandardMacros) {
+  const probe_case cases[] = {
+      {{"--lang=lang_zebc89"}, "",
+       "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
+       "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n#define __STDC__ 1\n",
+       ""},
+      {{"--lang=lang_stdc94"}, "",
+       "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
+       "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n"
+       "#define __STDC_VERSION__ 199409L\n#define __STDC__ 1\n",
+       ""},
+      {{"--lang=lang_zebc23"}, "",
+       "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
+       "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n"
+       "#define __STDC_UTF_16__ 1\n#define __STDC_UTF_32__ 1\n"
+       "#define __STDC_VERSION__ 202311L\n#define __STDC__ 1\n",
+       ""},
+      {{"--lang=lang_cxx98"}, "",
+       "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
+       "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n#define __STDC__ 1\n"
+       "#define __cplusplus 199711L\n",
+       ""},
+      {{"--lang=lang_cxx26"}, "",
+       "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
+       "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n"
+       "#define __STDC_UTF_16__ 1\n#define __STDC_UTF_32__ 1\n#define __STDC__ 1\n"
+       "#define __cplusplus 202603L\n",
+       ""},
+      {{"--lang=lang_asm"}, "",
+       "#define __ASSEMBLER__ 1\n#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
+       "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n#define __STDC__ 1\n",
+       ""},
+      {{"--lang=lang_zebc89", "--opt=traditional=1", "--opt=objective_c=1"}, "",
+       "#define __OBJC__ 1\n#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
+       "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n",
+       ""},
+  };
+  check("pp-macros", cases);
+}
+
+// Deep nesting and long lines cost memory in proportion, never recursion.
+TEST(directives_probe, StaysBoundedOnHostileInput) {
+  const std::size_t depth = 200000, parens = 1000000, definitions = 100000;
+  std::string nested;
+  for (std::size_t i = 0; i < depth; i++)
+    nested += "#if 1\n";
+  nested += "x\n";
+  for (std::size_t i = 0; i < depth; i++)
+    nested += "#endif\n";
+  std::string deep = "#if " + std::string(parens, '(') + "1" + std::string(parens, ')') + "\ny\n#endif\n";
+  std::string many;
+  for (std::size_t i = 0; i < definitions; i++)
+    many += "#define M" + std::to_string(i) + "(a, b) a + b\n";
+  many += "#if defined M99999\nz\n#endif\n";
+  const probe_case cases[] = {
+      {{}, nested, "x\n", ""},
+      {{}, deep, "y\n", ""},
+      {{}, many, "z\n", ""},
+  };
+  check("pp", cases);
+}
+
+TEST(directives_probe, WritesLongParameterNames) {
+  const std::string a(300, 'a'), b(200, 'b');
+  const std::string body = a + " ## " + b + " #" + a + " x";
+  const std::string expected = "#define L(" + a + "," + b + ") " + a + " ## " + b + " #" + a + " x\n";
+  const probe_case cases[] = {
+      {{}, "#define L(" + a + ", " + b + ") " + body + "\n", expected.c_str(), ""},
+  };
+  check_definitions(cases);
+}
+
 } // namespace

@@ -142,7 +142,11 @@ bool preproc_session::start(std::span<char *const> &args) {
   // The standard macros and command-line definitions live in a file of
   // their own, which the main file renames.
   linemap_add(m_table.get(), LC_ENTER, 0, "<built-in>", 1);
+  // The standard macros are never reported as unused.
+  const bool warn_unused = options->warn_unused_macros;
+  options->warn_unused_macros = false;
   cpp_install_builtins(m_reader, true);
+  options->warn_unused_macros = warn_unused;
   // -D, -U and -A in command order.
   while (args.size() >= 2 && args[0][0] == '-' && std::strchr("DUA", args[0][1]) &&
          args[0][1] && !args[0][2]) {
