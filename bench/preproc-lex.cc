@@ -67,7 +67,8 @@ void BM_lex_spliced(benchmark::State &state) {
 }
 BENCHMARK(BM_lex_spliced)->Arg(1 << 20);
 
-void BM_search_line(benchmark::State &state, const unsigned char *(*search)(const unsigned char *)) {
+void BM_search_line(benchmark::State &state,
+                    const unsigned char *(*search)(const unsigned char *)) {
   std::string line(std::size_t(state.range(0)), 'x');
   line += "\n";
   line += std::string(16, '\n');
@@ -80,4 +81,3 @@ BENCHMARK_CAPTURE(BM_search_line, portable, _cpp_search_line_portable)->Arg(80)-
 BENCHMARK_CAPTURE(BM_search_line, chosen, _cpp_search_line)->Arg(80)->Arg(4000);
 
 } // namespace
-

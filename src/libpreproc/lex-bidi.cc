@@ -229,13 +229,13 @@ int bidi_kind_of_named_escape(cpp_preprocessor *reader, const unsigned char *p,
     kind = 7;
   }
   if (kind)
-    *location = get_location_for_byte_range_in_cur_line(reader, backslash,
-                                                        std::size_t(q - backslash));
+    *location =
+        get_location_for_byte_range_in_cur_line(reader, backslash, std::size_t(q - backslash));
   return kind;
 }
 
-location_t get_location_for_byte_range_in_cur_line(cpp_preprocessor *reader,
-                                                   const unsigned char *p, std::size_t n) {
+location_t get_location_for_byte_range_in_cur_line(cpp_preprocessor *reader, const unsigned char *p,
+                                                   std::size_t n) {
   if (reader->forced_location)
     return reader->forced_location;
   wox_assert(n > 0);
@@ -249,8 +249,7 @@ location_t get_location_for_byte_range_in_cur_line(cpp_preprocessor *reader,
   return linemap_make_location(table, start, start, finish);
 }
 
-void warn_bidi_control_char(cpp_preprocessor *reader, int kind, bool is_ucn,
-                            location_t location) {
+void warn_bidi_control_char(cpp_preprocessor *reader, int kind, bool is_ucn, location_t location) {
   const unsigned checks = reader->opts.bidi_checks;
   if (checks & 3) {
     rich_location where(reader->line_table, location);
@@ -260,8 +259,7 @@ void warn_bidi_control_char(cpp_preprocessor *reader, int kind, bool is_ucn,
       if (checks == 5 && bool(top.flags & opened_by_ucn) != is_ucn) {
         where.push_range(top.loc, DISPLAY_WITHOUT_CARET, nullptr, nullptr);
         cpp_report_warning_at(reader, CPP_W_BIDIRECTIONAL, &where,
-                              "UTF-8 vs UCN mismatch when closing a context by %qs",
-                              to_str(kind));
+                              "UTF-8 vs UCN mismatch when closing a context by %qs", to_str(kind));
       }
     } else if ((checks & 2) && (!is_ucn || (checks & 4))) {
       cpp_report_warning_at(reader, CPP_W_BIDIRECTIONAL, &where,
@@ -279,8 +277,8 @@ void warn_unpaired_bidi_at_close(cpp_preprocessor *reader, const unsigned char *
   const int count = s.count();
   if (count && (checks & 1) && (!(s[count - 1].flags & opened_by_ucn) || (checks & 4))) {
     line_map_table *table = reader->line_table;
-    const location_t end = linemap_position_for_column(
-        table, unsigned(position - reader->buffer->line_start));
+    const location_t end =
+        linemap_position_for_column(table, unsigned(position - reader->buffer->line_start));
     const bidi_label label;
     rich_location where(table, end, &label);
     where.set_escape_on_output(true);

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr bool is_hspace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\0';
-}
-
 // The character "??" plus C stands for, or 0 when C makes no trigraph.
 constexpr unsigned char trigraph_replacement(unsigned char c) {
   switch (c) {
@@ -79,10 +75,10 @@ void find_leading_whitespace_issues(cpp_preprocessor *reader, const unsigned cha
     }
     break;
   }
-  if (!is_hspace(*p))
+  if (!lex_hspace_p(*p))
     return;
   const unsigned char *rest = p;
-  while (is_hspace(*rest))
+  while (lex_hspace_p(*rest))
     rest++;
   if (*rest == '\n' || *rest == '\r')
     return;
@@ -155,7 +151,7 @@ void cpp_clean_next_line(cpp_preprocessor *reader) {
       goto trailing;
     {
       unsigned char *p = d;
-      while (p > buffer->next_line_start && is_hspace(p[-1]))
+      while (p > buffer->next_line_start && lex_hspace_p(p[-1]))
         p--;
       if (p - 1 != backslash)
         goto trailing;
@@ -184,7 +180,7 @@ void cpp_clean_next_line(cpp_preprocessor *reader) {
         if (d == buffer->next_line_start)
           goto finish;
         unsigned char *p = d;
-        while (p > buffer->next_line_start && is_hspace(p[-1]))
+        while (p > buffer->next_line_start && lex_hspace_p(p[-1]))
           p--;
         if (p == buffer->next_line_start || p[-1] != '\\')
           break;
@@ -212,7 +208,7 @@ trailing:
   if (buffer->next_line_start < d) {
     const unsigned char last = d[-1];
     if ((o.trailing_whitespace_check == 1 && (last == ' ' || last == '\t')) ||
-        (o.trailing_whitespace_check == 2 && last != 0 && is_hspace(last)))
+        (o.trailing_whitespace_check == 2 && last != 0 && lex_hspace_p(last)))
       add_line_note(buffer, d - 1, 'W');
   }
 
@@ -312,7 +308,7 @@ void _cpp_process_line_notes(cpp_preprocessor *reader, bool in_comment) {
             break;
         } else {
           const unsigned char *p = note->pos + 3;
-          while (is_hspace(*p))
+          while (lex_hspace_p(*p))
             p++;
           if (*p != '\n' || p >= next->pos)
             break;

@@ -151,7 +151,8 @@ bool fallthrough_comment_p(cpp_preprocessor *reader, const unsigned char *start,
   if (level == 2)
     return loose_match(start, end);
 
-  const unsigned char *text_end = block ? end - 2 : end;
+  // An unterminated block comment has no closing star-slash to drop.
+  const unsigned char *text_end = !block ? end : (end - start >= 2 ? end - 2 : start);
   comment_text whole = {start, text_end};
   if (whole.rest_is("-fallthrough") || whole.rest_is("@fallthrough@"))
     return true;

@@ -8,21 +8,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-constexpr bool is_idchar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// One past the newline that ends the current cleaned line.
-const unsigned char *line_limit(const cpp_input_buffer *buffer) {
-  return buffer->notes[buffer->note_count - 1].pos;
-}
-
-} // namespace
-
-bool identifier_char_here_p(cpp_preprocessor *reader, bool first,
-                            cpp_normalization_state *state) {
+bool identifier_char_here_p(cpp_preprocessor *reader, bool first, cpp_normalization_state *state) {
   cpp_input_buffer *buffer = reader->buffer;
   cpp_option_block &o = reader->opts;
   const unsigned char c = *buffer->cursor;
@@ -49,18 +35,19 @@ bool identifier_char_here_p(cpp_preprocessor *reader, bool first,
         warn_bidi_control_char(reader, kind, false, location);
     }
     const unsigned char *p = buffer->cursor;
-    if (!_cpp_decode_identifier_utf8(reader, &p, line_limit(buffer), position, state, &code_point))
+    if (!_cpp_decode_identifier_utf8(reader, &p, current_line_limit(buffer), position, state,
+                                     &code_point))
       return false;
     buffer->cursor = p;
     return true;
   }
-  if (c == '\\' && (buffer->cursor[1] == 'u' || buffer->cursor[1] == 'U' ||
-                    buffer->cursor[1] == 'N')) {
+  if (c == '\\' &&
+      (buffer->cursor[1] == 'u' || buffer->cursor[1] == 'U' || buffer->cursor[1] == 'N')) {
     if (cpp_bidi_checking(reader))
       _cpp_check_bidi_escape(reader, buffer->cursor);
     const unsigned char *p = buffer->cursor + 2;
-    if (!_cpp_valid_ucn(reader, &p, line_limit(buffer), position, state, &code_point, nullptr,
-                        nullptr))
+    if (!_cpp_valid_ucn(reader, &p, current_line_limit(buffer), position, state, &code_point,
+                        nullptr, nullptr))
       return false;
     buffer->cursor = p;
     return true;
@@ -80,7 +67,7 @@ cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned ch
     std::uint32_t hash = 0;
     do
       hash = string_table_hash_step(hash, *cur++);
-    while (is_idchar(*cur));
+    while (lex_idchar_p(*cur));
     buffer->cursor = cur;
     state->previous = cur[-1];
     state->previous_class = 0;
@@ -94,7 +81,7 @@ cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned ch
   }
   for (;;) {
     const unsigned char c = *buffer->cursor;
-    if (is_idchar(c)) {
+    if (lex_idchar_p(c)) {
       state->previous = c;
       state->previous_class = 0;
       buffer->cursor++;
@@ -116,8 +103,8 @@ void check_lexed_identifier(cpp_preprocessor *reader, cpp_identifier_node *node)
   if ((node->bits & NODE_POISONED) && !reader->state.poisoned_allowed) {
     cpp_report_error(reader, CPP_DL_ERROR, "attempt to use poisoned %qs", cpp_node_name(node));
     if (reader->poison_locations) {
-      auto *entry = reinterpret_cast<cpp_poison_location *>(string_table_lookup(
-          reader->poison_locations, node->ident.str, node->ident.len, false));
+      auto *entry = reinterpret_cast<cpp_poison_location *>(
+          string_table_lookup(reader->poison_locations, node->ident.str, node->ident.len, false));
       if (entry && entry->location)
         cpp_report_error_at(reader, CPP_DL_NOTE, entry->location, "poisoned here");
     }
@@ -159,9 +146,26 @@ void warn_unnormalized_spelling(cpp_preprocessor *reader, cpp_token *token,
         linemap_position_for_column(table, unsigned(buffer->cursor - buffer->line_start));
     token->loc = linemap_make_location(table, token->loc, token->loc, finish);
   }
-  auto *spelling = static_cast<unsigned char *>(malloc_or_die(cpp_token_spelling_bound(*token)));
-  const unsigned char *end = cpp_write_token_spelling(reader, *token, spelling, false);
-  const int length = int(end - spelling);
+  // Every non-ASCII character is shown as a UCN.
+  unsigned char *spelling;
+  int length;
+  if (token->type == CPP_NAME) {
+    spelling = static_cast<unsigned char *>(malloc_or_die(cpp_token_spelling_bound(*token)));
+    length = int(cpp_write_token_spelling(reader, *token, spelling, false) - spelling);
+  } else {
+    const cpp_counted_string &text = token->val.str;
+    spelling = static_cast<unsigned char *>(malloc_or_die(std::uint64_t(text.len) * 10 + 1));
+    unsigned char *out = spelling;
+    for (std::uint32_t i = 0; i < text.len;) {
+      if (text.text[i] < 0x80) {
+        *out++ = text.text[i++];
+      } else {
+        i += utf8_to_ucn(out, text.text + i);
+        out += 10;
+      }
+    }
+    length = int(out - spelling);
+  }
   rich_location where(table, token->loc);
   where.set_escape_on_output(true);
   const char *message = state.level == 1 ? "%<%.*s%> is not in NFKC" : "%<%.*s%> is not in NFC";
@@ -184,7 +188,7 @@ void scan_pp_number(cpp_preprocessor *reader, cpp_counted_string *str,
     for (;; cur++) {
       const unsigned char c = *cur;
       const unsigned char previous = cur[-1];
-      if (is_idchar(c) || (c == '.' && !(o.digit_separators && previous == '\''))) {
+      if (lex_idchar_p(c) || (c == '.' && !(o.digit_separators && previous == '\''))) {
       } else if (c == '\'' && o.digit_separators) {
         if (previous == '\'' && !adjacent)
           adjacent = cur;

@@ -56,6 +56,21 @@ inline std::size_t pool_room(const cpp_pool_buffer *block) {
   return std::size_t(block->limit - block->front);
 }
 
+// Horizontal whitespace as the lexer sees it: NUL counts.
+constexpr bool lex_hspace_p(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\0';
+}
+constexpr bool lex_idstart_p(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+constexpr bool lex_idchar_p(unsigned char c) {
+  return lex_idstart_p(c) || (c >= '0' && c <= '9');
+}
+// One past the newline that ends the current cleaned line.
+inline const unsigned char *current_line_limit(const cpp_input_buffer *buffer) {
+  return buffer->notes[buffer->note_count - 1].pos;
+}
+
 // The newest ordinary map, or null before the first.
 inline const ordinary_line_map *last_ordinary_map(const line_map_table *table) {
   return LINEMAPS_ORDINARY_USED(table) ? LINEMAPS_LAST_ORDINARY_MAP(table) : nullptr;
@@ -101,6 +116,15 @@ unsigned char *_cpp_save_bytes(cpp_preprocessor *reader, const unsigned char *by
 // The direct lexer.
 cpp_token *_cpp_scan_token(cpp_preprocessor *reader);
 bool identifier_char_here_p(cpp_preprocessor *reader, bool first, cpp_normalization_state *state);
+// The identifier from START: the fast form hashes plain ASCII names; the
+// slow form is entered with the cursor past a first character that
+// identifier_char_here_p accepted.
+cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned char *start,
+                                     bool slow, cpp_normalization_state *state,
+                                     cpp_identifier_node **written_as);
+// The pp-number whose first character is just before the cursor.
+void scan_pp_number(cpp_preprocessor *reader, cpp_counted_string *str,
+                    cpp_normalization_state *state);
 void check_lexed_identifier(cpp_preprocessor *reader, cpp_identifier_node *node);
 void warn_unnormalized_spelling(cpp_preprocessor *reader, cpp_token *token,
                                 const cpp_normalization_state &state, bool identifier);
@@ -123,8 +147,8 @@ int get_bidi_utf8_1(cpp_preprocessor *reader, const unsigned char *p, location_t
 int bidi_kind_of_ucn_escape(const unsigned char *p, bool is_upper_u, const unsigned char **end);
 int bidi_kind_of_named_escape(cpp_preprocessor *reader, const unsigned char *p,
                               location_t *location);
-location_t get_location_for_byte_range_in_cur_line(cpp_preprocessor *reader,
-                                                   const unsigned char *p, std::size_t n);
+location_t get_location_for_byte_range_in_cur_line(cpp_preprocessor *reader, const unsigned char *p,
+                                                   std::size_t n);
 void warn_bidi_control_char(cpp_preprocessor *reader, int kind, bool is_ucn, location_t location);
 void warn_unpaired_bidi_at_close(cpp_preprocessor *reader, const unsigned char *position);
 // Classifies the escape at P (its backslash) and reports a control found.

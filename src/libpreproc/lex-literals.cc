@@ -8,15 +8,7 @@
 
 #include <cstring>
 
-cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned char *start,
-                                     bool slow, cpp_normalization_state *state,
-                                     cpp_identifier_node **written_as);
-
 namespace {
-
-constexpr bool is_idstart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
 
 // The text of a raw string gathered across lines and restored characters.
 // Characters appended after begin_replay are read back one at a time and
@@ -106,7 +98,7 @@ literal_suffix scan_literal_suffix(cpp_preprocessor *reader) {
   literal_suffix result = {nullptr, {0, 0, 0}};
   const unsigned char *start = buffer->cursor;
   cpp_identifier_node *written_as;
-  if (is_idstart(*start))
+  if (lex_idstart_p(*start))
     result.node = scan_identifier(reader, start, false, &result.state, &written_as);
   else if (identifier_char_here_p(reader, true, &result.state))
     result.node = scan_identifier(reader, start, true, &result.state, &written_as);
@@ -145,9 +137,9 @@ void lex_suffix(cpp_preprocessor *reader, cpp_token *token, cpp_token_kind *kind
     buffer->cursor = literal_end;
     return;
   }
-  if (o.cxx11_compat && !reader->state.skipping_group && is_idstart(*literal_end)) {
+  if (o.cxx11_compat && !reader->state.skipping_group && lex_idstart_p(*literal_end)) {
     const unsigned char *p = literal_end;
-    while (is_idstart(*p) || (*p >= '0' && *p <= '9'))
+    while (lex_idstart_p(*p) || (*p >= '0' && *p <= '9'))
       p++;
     const cpp_identifier_node *node =
         cpp_find_identifier(reader, literal_end, std::uint32_t(p - literal_end));
@@ -374,8 +366,8 @@ void scan_quoted_literal(cpp_preprocessor *reader, cpp_token *token, const unsig
       prefix = cur[1] == '8' ? 4 : 3;
       cur += prefix == 4 ? 2 : 1;
     }
-    static const cpp_token_kind strings[] = {CPP_STRING, CPP_WSTRING, CPP_STRING32,
-                                             CPP_STRING16, CPP_UTF8STRING};
+    static const cpp_token_kind strings[] = {CPP_STRING, CPP_WSTRING, CPP_STRING32, CPP_STRING16,
+                                             CPP_UTF8STRING};
     static const cpp_token_kind chars[] = {CPP_CHAR, CPP_WCHAR, CPP_CHAR32, CPP_CHAR16,
                                            CPP_UTF8CHAR};
     if (*cur == 'R') {
@@ -394,8 +386,7 @@ void scan_quoted_literal(cpp_preprocessor *reader, cpp_token *token, const unsig
     const unsigned char c = *cur++;
     if (c == '\\' && !reader->state.header_name_wanted && *cur != '\n') {
       const unsigned char letter = *cur++;
-      if (escapes_checked &&
-          (letter == 'u' || letter == 'U' || (letter == 'N' && *cur == '{')))
+      if (escapes_checked && (letter == 'u' || letter == 'U' || (letter == 'N' && *cur == '{')))
         _cpp_check_bidi_escape(reader, cur - 2);
     } else if (c == terminator) {
       if (bidi)
@@ -426,8 +417,7 @@ void scan_quoted_literal(cpp_preprocessor *reader, cpp_token *token, const unsig
   const cpp_identifier_node *suffix = nullptr;
   if (!terminated) {
     if (o.language != lang_asm)
-      cpp_report_error(reader, CPP_DL_PEDWARN, "missing terminating %c character",
-                       int(terminator));
+      cpp_report_error(reader, CPP_DL_PEDWARN, "missing terminating %c character", int(terminator));
     kind = CPP_OTHER;
   } else if (kind != CPP_HEADER_NAME) {
     lex_suffix(reader, token, &kind, &suffix);

@@ -22,11 +22,10 @@ const unsigned char *_cpp_search_line_portable(const unsigned char *s) {
 namespace {
 
 unsigned match_mask(__m128i data) {
-  const __m128i t = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(data, _mm_set1_epi8('\n')),
-                   _mm_cmpeq_epi8(data, _mm_set1_epi8('\r'))),
-      _mm_or_si128(_mm_cmpeq_epi8(data, _mm_set1_epi8('\\')),
-                   _mm_cmpeq_epi8(data, _mm_set1_epi8('?'))));
+  const __m128i t = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(data, _mm_set1_epi8('\n')),
+                                              _mm_cmpeq_epi8(data, _mm_set1_epi8('\r'))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(data, _mm_set1_epi8('\\')),
+                                              _mm_cmpeq_epi8(data, _mm_set1_epi8('?'))));
   return unsigned(_mm_movemask_epi8(t));
 }
 

@@ -36,8 +36,8 @@ void check_module_name(cpp_preprocessor *reader, cpp_token *token, const char *m
 }
 
 bool raw_string_p(const cpp_token *token) {
-  const auto *quote = static_cast<const unsigned char *>(
-      std::memchr(token->val.str.text, '"', token->val.str.len));
+  const auto *quote =
+      static_cast<const unsigned char *>(std::memchr(token->val.str.text, '"', token->val.str.len));
   return quote && quote > token->val.str.text && quote[-1] == 'R';
 }
 

@@ -9,25 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-cpp_identifier_node *scan_identifier(cpp_preprocessor *reader, const unsigned char *start,
-                                     bool slow, cpp_normalization_state *state,
-                                     cpp_identifier_node **written_as);
-void scan_pp_number(cpp_preprocessor *reader, cpp_counted_string *str,
-                    cpp_normalization_state *state);
-
 namespace {
 
 // How many continuation bytes after an invalid lead byte its warning
 // already covered; shared by every reader of the process.
 unsigned invalid_utf8_covered = 0;
-
-constexpr bool is_hspace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\0';
-}
-
-const unsigned char *line_limit(const cpp_input_buffer *buffer) {
-  return buffer->notes[buffer->note_count - 1].pos;
-}
 
 bool cxx_at_least(const cpp_option_block &o, int language) {
   return o.cplusplus && o.language >= language;
@@ -43,7 +29,7 @@ void skip_whitespace(cpp_preprocessor *reader, unsigned char first) {
   cpp_input_buffer *buffer = reader->buffer;
   bool saw_nul = false;
   const unsigned char *p = buffer->cursor - 1;
-  for (unsigned char c = first; is_hspace(c); c = *++p) {
+  for (unsigned char c = first; lex_hspace_p(c); c = *++p) {
     if (c == 0) {
       saw_nul = true;
     } else if ((c == '\f' || c == '\v') && reader->state.directive_mode) {
@@ -114,7 +100,7 @@ bool skip_line_comment(cpp_preprocessor *reader) {
   const bool bidi = cpp_bidi_checking(reader);
   if (!bidi && !reader->opts.invalid_utf8) {
     buffer->cursor = static_cast<const unsigned char *>(std::memchr(
-        buffer->cursor, '\n', std::size_t(line_limit(buffer) - buffer->cursor)));
+        buffer->cursor, '\n', std::size_t(current_line_limit(buffer) - buffer->cursor)));
   } else {
     while (*buffer->cursor != '\n') {
       if (*buffer->cursor >= 0x80)
@@ -148,8 +134,8 @@ bool line_comment_allowed(cpp_preprocessor *reader) {
         note_once(cpp_report_pedwarning(reader, CPP_W_PEDANTIC,
                                         "C++ style comments are not allowed in ISO C90"));
     } else if (o.c90_c99_compat > 0 && !warned) {
-      note_once(cpp_report_error(reader, CPP_DL_WARNING,
-                                 "C++ style comments are incompatible with C90"));
+      note_once(
+          cpp_report_error(reader, CPP_DL_WARNING, "C++ style comments are incompatible with C90"));
     }
     return true;
   }
@@ -162,8 +148,8 @@ bool line_comment_allowed(cpp_preprocessor *reader) {
     if (buffer->cursor[1] == '*' || reader->state.directive_mode || reader->state.skipping_group)
       return false;
     if (!warned)
-      note_once(cpp_report_error(reader, CPP_DL_ERROR,
-                                 "C++ style comments are not allowed in ISO C90"));
+      note_once(
+          cpp_report_error(reader, CPP_DL_ERROR, "C++ style comments are not allowed in ISO C90"));
   }
   return true;
 }
@@ -260,7 +246,7 @@ void lex_other(cpp_preprocessor *reader, cpp_token *result) {
   const unsigned char *end = start + 1;
   if (c >= 0xC0) {
     const cpp_utf8_decoded decoded =
-        cpp_decode_utf8(start, std::size_t(line_limit(buffer) - start));
+        cpp_decode_utf8(start, std::size_t(current_line_limit(buffer) - start));
     if (decoded.length) {
       if (check && decoded.value > 0x10FFFF) {
         buffer->cursor = start;
@@ -329,7 +315,7 @@ void _cpp_examine_high_byte(cpp_preprocessor *reader) {
     buffer->cursor = p + 1;
     return;
   }
-  const cpp_utf8_decoded decoded = cpp_decode_utf8(p, std::size_t(line_limit(buffer) - p));
+  const cpp_utf8_decoded decoded = cpp_decode_utf8(p, std::size_t(current_line_limit(buffer) - p));
   if (decoded.length && decoded.value <= 0x10FFFF)
     buffer->cursor = p + decoded.length;
   else
@@ -362,9 +348,10 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
     {
       const unsigned char *const start = buffer->cursor;
       const unsigned char c = *buffer->cursor++;
-      result->loc = reader->forced_location
-                        ? reader->forced_location
-                        : linemap_position_for_column(table, unsigned(start - buffer->line_start + 1));
+      result->loc =
+          reader->forced_location
+              ? reader->forced_location
+              : linemap_position_for_column(table, unsigned(start - buffer->line_start + 1));
       const unsigned char *&cur = buffer->cursor;
 
       switch (c) {
@@ -392,8 +379,16 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
         newline_location = result->loc;
         goto fresh_line;
 
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
         lex_number(reader, result);
         break;
 
@@ -407,20 +402,59 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
             return result;
           break;
         }
-        lex_identifier(reader, result, start, false,
-                       fallthrough && fallthrough_buffer == buffer);
+        lex_identifier(reader, result, start, false, fallthrough && fallthrough_buffer == buffer);
         break;
 
       case '_':
-      case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h':
-      case 'i': case 'j': case 'k': case 'l': case 'm': case 'n': case 'o': case 'p':
-      case 'q': case 'r': case 's': case 't': case 'v': case 'w': case 'x': case 'y':
+      case 'a':
+      case 'b':
+      case 'c':
+      case 'd':
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'h':
+      case 'i':
+      case 'j':
+      case 'k':
+      case 'l':
+      case 'm':
+      case 'n':
+      case 'o':
+      case 'p':
+      case 'q':
+      case 'r':
+      case 's':
+      case 't':
+      case 'v':
+      case 'w':
+      case 'x':
+      case 'y':
       case 'z':
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
-      case 'I': case 'J': case 'K': case 'M': case 'N': case 'O': case 'P': case 'Q':
-      case 'S': case 'T': case 'V': case 'W': case 'X': case 'Y': case 'Z':
-        lex_identifier(reader, result, start, false,
-                       fallthrough && fallthrough_buffer == buffer);
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G':
+      case 'H':
+      case 'I':
+      case 'J':
+      case 'K':
+      case 'M':
+      case 'N':
+      case 'O':
+      case 'P':
+      case 'Q':
+      case 'S':
+      case 'T':
+      case 'V':
+      case 'W':
+      case 'X':
+      case 'Y':
+      case 'Z':
+        lex_identifier(reader, result, start, false, fallthrough && fallthrough_buffer == buffer);
         break;
 
       case '\'':
@@ -449,8 +483,7 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
           result->type = CPP_DIV;
           break;
         }
-        if (o.fallthrough_comment_level &&
-            fallthrough_comment_p(reader, start + 2, cur, block)) {
+        if (o.fallthrough_comment_level && fallthrough_comment_p(reader, start + 2, cur, block)) {
           fallthrough = true;
           fallthrough_buffer = buffer;
         }

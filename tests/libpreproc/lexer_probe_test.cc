@@ -49,34 +49,45 @@ void check_tokens(std::span<const lex_case> cases) {
 
 TEST(lexer_probe, CleansLines) {
   const lex_case cases[] = {
-      {{}, "a \\ \nb\n", "1:1-1:1 NAME BOL a\n2:1-2:1 NAME PREV_WHITE b\nEOF\n",
+      {{},
+       "a \\ \nb\n",
+       "1:1-1:1 NAME BOL a\n2:1-2:1 NAME PREV_WHITE b\nEOF\n",
        "t.c:1:3: warning: backslash and newline separated by space\n"},
       {{}, "ab\\\ncd e\n", "1:1-2:2 NAME BOL abcd\n2:4-2:4 NAME PREV_WHITE e\nEOF\n", ""},
-      {{"--opt=warn_trigraphs=1"}, "?\?=x\n",
+      {{"--opt=warn_trigraphs=1"},
+       "?\?=x\n",
        "1:1-1:1 ? BOL ?\n1:2-1:2 ? - ?\n1:3-1:3 = - =\n1:4-1:4 NAME - x\nEOF\n",
        "t.c:1:1: warning[4]: trigraph '?\?=' ignored, use '-trigraphs' to enable\n"},
-      {{"--opt=trigraphs=1", "--opt=warn_trigraphs=1"}, "a ?\?=x ?\?<\n",
+      {{"--opt=trigraphs=1", "--opt=warn_trigraphs=1"},
+       "a ?\?=x ?\?<\n",
        "1:1-1:1 NAME BOL a\n1:3-1:3 # PREV_WHITE #\n1:4-1:4 NAME - x\n"
        "1:6-1:6 { PREV_WHITE {\nEOF\n",
        "t.c:1:3: warning[4]: trigraph '?\?=' converted to '#'\n"
        "t.c:1:6: warning[4]: trigraph '?\?<' converted to '{'\n"},
-      {{"--opt=warn_trigraphs=1"}, "/* ?\?) ?\?/  \n */ y\n", "2:5-2:5 NAME PREV_WHITE|BOL y\nEOF\n",
+      {{"--opt=warn_trigraphs=1"},
+       "/* ?\?) ?\?/  \n */ y\n",
+       "2:5-2:5 NAME PREV_WHITE|BOL y\nEOF\n",
        "t.c:1:8: warning[4]: trigraph '?\?/' ignored, use '-trigraphs' to enable\n"},
       {{}, "a\r\nb\rc\n", "1:1-1:1 NAME BOL a\n2:1-2:1 NAME BOL b\n3:1-3:1 NAME BOL c\nEOF\n", ""},
-      {{"--opt=leading_whitespace_check=3"}, "        x\n \ty\n \t \n\tz\n",
+      {{"--opt=leading_whitespace_check=3"},
+       "        x\n \ty\n \t \n\tz\n",
        "1:9-1:9 NAME PREV_WHITE|BOL x\n2:3-2:3 NAME PREV_WHITE|BOL y\n"
        "4:2-4:2 NAME PREV_WHITE|BOL z\nEOF\n",
        "t.c:1:8: warning[39]: too many consecutive spaces in leading whitespace\n"
        "t.c:2:2: warning[39]: tab after space in leading whitespace\n"},
-      {{"--opt=leading_whitespace_check=1"}, "\tx\n",
+      {{"--opt=leading_whitespace_check=1"},
+       "\tx\n",
        "1:2-1:2 NAME PREV_WHITE|BOL x\nEOF\n",
        "t.c:1:1: warning[39]: whitespace other than spaces in leading whitespace\n"},
-      {{"--opt=trailing_whitespace_check=1"}, "x \n\ny\0\n"s,
+      {{"--opt=trailing_whitespace_check=1"},
+       "x \n\ny\0\n"s,
        "1:1-1:1 NAME BOL x\n3:1-3:1 NAME BOL y\nEOF\n",
        "t.c:1:2: warning[40]: trailing whitespace\nt.c:3:2: warning: null character(s) ignored\n"},
       // The splice is processed before the range ends: it finishes on the
       // next line.
-      {{"--opt=pedantic=1"}, "x\\\n", "1:1-2:0 NAME BOL x\nEOF\n",
+      {{"--opt=pedantic=1"},
+       "x\\\n",
+       "1:1-2:0 NAME BOL x\nEOF\n",
        "t.c:1:2: pedwarn: backslash-newline at end of file\n"},
   };
   check_tokens(cases);
@@ -84,33 +95,49 @@ TEST(lexer_probe, CleansLines) {
 
 TEST(lexer_probe, LexesOperatorsByLanguage) {
   const lex_case cases[] = {
-      {{"--lang=lang_cxx11"}, "a<::b\n",
-       "1:1-1:1 NAME BOL a\n1:2-1:2 < - <\n1:3-1:4 :: - ::\n1:5-1:5 NAME - b\nEOF\n", ""},
-      {{"--lang=lang_cxx98"}, "a<::b\n",
-       "1:1-1:1 NAME BOL a\n1:2-1:3 [ DIGRAPH <:\n1:4-1:4 : - :\n1:5-1:5 NAME - b\nEOF\n", ""},
-      {{"--lang=lang_cxx11"}, "<::>\n", "1:1-1:2 [ DIGRAPH|BOL <:\n1:3-1:4 ] DIGRAPH :>\nEOF\n",
+      {{"--lang=lang_cxx11"},
+       "a<::b\n",
+       "1:1-1:1 NAME BOL a\n1:2-1:2 < - <\n1:3-1:4 :: - ::\n1:5-1:5 NAME - b\nEOF\n",
        ""},
-      {{"--opt=scope_operator=0"}, "a::b\n",
+      {{"--lang=lang_cxx98"},
+       "a<::b\n",
+       "1:1-1:1 NAME BOL a\n1:2-1:3 [ DIGRAPH <:\n1:4-1:4 : - :\n1:5-1:5 NAME - b\nEOF\n",
+       ""},
+      {{"--lang=lang_cxx11"},
+       "<::>\n",
+       "1:1-1:2 [ DIGRAPH|BOL <:\n1:3-1:4 ] DIGRAPH :>\nEOF\n",
+       ""},
+      {{"--opt=scope_operator=0"},
+       "a::b\n",
        "1:1-1:1 NAME BOL a\n1:2-1:2 : COLON_SCOPE :\n1:3-1:3 : - :\n1:4-1:4 NAME - b\nEOF\n",
        ""},
-      {{"--lang=lang_cxx20"}, "x<=>y\n",
-       "1:1-1:1 NAME BOL x\n1:2-1:4 <=> - <=>\n1:5-1:5 NAME - y\nEOF\n", ""},
-      {{"--lang=lang_cxx17"}, "x<=>y\n",
-       "1:1-1:1 NAME BOL x\n1:2-1:3 <= - <=\n1:4-1:4 > - >\n1:5-1:5 NAME - y\nEOF\n", ""},
-      {{"--lang=lang_cxx26"}, "[::: [::x [:>\n",
+      {{"--lang=lang_cxx20"},
+       "x<=>y\n",
+       "1:1-1:1 NAME BOL x\n1:2-1:4 <=> - <=>\n1:5-1:5 NAME - y\nEOF\n",
+       ""},
+      {{"--lang=lang_cxx17"},
+       "x<=>y\n",
+       "1:1-1:1 NAME BOL x\n1:2-1:3 <= - <=\n1:4-1:4 > - >\n1:5-1:5 NAME - y\nEOF\n",
+       ""},
+      {{"--lang=lang_cxx26"},
+       "[::: [::x [:>\n",
        "1:1-1:2 [: BOL [:\n1:3-1:4 :: - ::\n1:6-1:6 [ PREV_WHITE [\n1:7-1:8 :: - ::\n"
        "1:9-1:9 NAME - x\n1:11-1:11 [ PREV_WHITE [\n1:12-1:13 ] DIGRAPH :>\nEOF\n",
        ""},
-      {{"--lang=lang_cxx26", "--opt=digraphs=0"}, "[:>\n",
-       "1:1-1:1 [ BOL [\n1:2-1:2 : - :\n1:3-1:3 > - >\nEOF\n", ""},
-      {{"--lang=lang_cxx17"}, "->* .* ... %:%: %: <% %> >>= <<= ^^\n",
+      {{"--lang=lang_cxx26", "--opt=digraphs=0"},
+       "[:>\n",
+       "1:1-1:1 [ BOL [\n1:2-1:2 : - :\n1:3-1:3 > - >\nEOF\n",
+       ""},
+      {{"--lang=lang_cxx17"},
+       "->* .* ... %:%: %: <% %> >>= <<= ^^\n",
        "1:1-1:3 ->* BOL ->*\n1:5-1:6 .* PREV_WHITE .*\n1:8-1:10 ... PREV_WHITE ...\n"
        "1:12-1:15 ## PREV_WHITE|DIGRAPH %:%:\n1:17-1:18 # PREV_WHITE|DIGRAPH %:\n"
        "1:20-1:21 { PREV_WHITE|DIGRAPH <%\n1:23-1:24 } PREV_WHITE|DIGRAPH %>\n"
        "1:26-1:28 >>= PREV_WHITE >>=\n1:30-1:32 <<= PREV_WHITE <<=\n1:34-1:34 ^ PREV_WHITE ^\n"
        "1:35-1:35 ^ - ^\nEOF\n",
        ""},
-      {{"--lang=lang_cxx17"}, "a and b\n",
+      {{"--lang=lang_cxx17"},
+       "a and b\n",
        "1:1-1:1 NAME BOL a\n1:3-1:5 && PREV_WHITE|NAMED_OP and\n1:7-1:7 NAME PREV_WHITE b\nEOF\n",
        ""},
   };
@@ -119,35 +146,51 @@ TEST(lexer_probe, LexesOperatorsByLanguage) {
 
 TEST(lexer_probe, LexesNumbersIdentifiersAndComments) {
   const lex_case cases[] = {
-      {{}, "x /* c */ \"s\" // d\n42\n",
-       "1:1-1:1 NAME BOL x\n1:11-1:13 STRING PREV_WHITE \"s\"\n2:1-2:2 NUMBER BOL 42\nEOF\n", ""},
-      {{"--opt=p_exponent_numbers=0"}, "0x1p+3 1e+5\n",
+      {{},
+       "x /* c */ \"s\" // d\n42\n",
+       "1:1-1:1 NAME BOL x\n1:11-1:13 STRING PREV_WHITE \"s\"\n2:1-2:2 NUMBER BOL 42\nEOF\n",
+       ""},
+      {{"--opt=p_exponent_numbers=0"},
+       "0x1p+3 1e+5\n",
        "1:1-1:4 NUMBER BOL 0x1p\n1:5-1:5 + - +\n1:6-1:6 NUMBER - 3\n"
        "1:8-1:11 NUMBER PREV_WHITE 1e+5\nEOF\n",
        ""},
-      {{"--opt=digit_separators=1"}, "1'000'000 1''0 2'\n",
+      {{"--opt=digit_separators=1"},
+       "1'000'000 1''0 2'\n",
        "1:1-1:9 NUMBER BOL 1'000'000\n1:11-1:14 NUMBER PREV_WHITE 1''0\n"
        "1:16-1:16 NUMBER PREV_WHITE 2\n1:17-1:17 OTHER - '\nEOF\n",
        "t.c:1:11: error: adjacent digit separators\n"
        "t.c:1:17: pedwarn: missing terminating ' character\n"},
-      {{"--opt=pedantic=1"}, "a$b $c\n",
+      {{"--opt=pedantic=1"},
+       "a$b $c\n",
        "1:1-1:3 NAME BOL a$b\n1:5-1:6 NAME PREV_WHITE $c\nEOF\n",
        "t.c:1:1: pedwarn: '$' in identifier or number\n"},
-      {{"--opt=warn_comments=1"}, "/* a /* b */ /**/ /*/ */\n// x \\\ny\nz\n",
+      {{"--opt=warn_comments=1"},
+       "/* a /* b */ /**/ /*/ */\n// x \\\ny\nz\n",
        "4:1-4:1 NAME BOL z\nEOF\n",
        "t.c:1:6: warning[2]: '/*' within comment\nt.c:2:1: warning[2]: multi-line comment\n"},
-      {{"--lang=lang_stdc89"}, "a //* b */ c\n// d\n// e\n",
+      {{"--lang=lang_stdc89"},
+       "a //* b */ c\n// d\n// e\n",
        "1:1-1:1 NAME BOL a\n1:3-1:3 / PREV_WHITE /\n1:12-1:12 NAME PREV_WHITE c\nEOF\n",
        "t.c:2:1: error: C++ style comments are not allowed in ISO C90\n"
        "t.c:2:1: note: (this will be reported only once per input file)\n"},
-      {{}, "x\0\0 y\n"s, "1:1-1:1 NAME BOL x\n1:5-1:5 NAME PREV_WHITE y\nEOF\n",
+      {{},
+       "x\0\0 y\n"s,
+       "1:1-1:1 NAME BOL x\n1:5-1:5 NAME PREV_WHITE y\nEOF\n",
        "t.c:1:2: warning: null character(s) ignored\n"},
-      {{"--opt=drop_comments=0"}, "a /* b */ // c\n",
+      {{"--opt=drop_comments=0"},
+       "a /* b */ // c\n",
        "1:1-1:1 NAME BOL a\n1:3-1:9 COMMENT PREV_WHITE /* b */\n1:11-1:14 COMMENT PREV_WHITE // c\n"
        "EOF\n",
        ""},
+      {{"--lang=lang_cxx23"},
+       "e\xcc\x81 1e\xcc\x81\n",
+       "1:1-1:3 NAME BOL e\\\\U00000301\n1:5-1:8 NUMBER PREV_WHITE 1e\xcc\x81\nEOF\n",
+       "t.c:1:1: pedwarn[16]: 'e\\U00000301' is not in NFC\n"
+       "t.c:1:5: warning[16]: '1e\\U00000301' is not in NFC\n"},
       // The continuation byte after an invalid lead belongs to its warning.
-      {{"--opt=invalid_utf8=1"}, "\xff\x80 \xc3\x97 \xc3 \x80\n",
+      {{"--opt=invalid_utf8=1"},
+       "\xff\x80 \xc3\x97 \xc3 \x80\n",
        "1:1-1:1 OTHER BOL \\xff\n1:2-1:2 OTHER - \\x80\n1:4-1:5 OTHER PREV_WHITE \xc3\x97\n"
        "1:7-1:7 OTHER PREV_WHITE \\xc3\n1:9-1:9 OTHER PREV_WHITE \\x80\nEOF\n",
        "t.c:1:1: warning[35]: invalid UTF-8 character '<ff><80>'\n"
@@ -167,10 +210,8 @@ TEST(lexer_probe, MarksFallthroughComments) {
     const char *level;
     const char *flags[3];
   } levels[] = {
-      {"1", {marked, marked, marked}},
-      {"2", {marked, marked, marked}},
-      {"3", {marked, marked, marked}},
-      {"4", {marked, plain, plain}},
+      {"1", {marked, marked, marked}}, {"2", {marked, marked, marked}},
+      {"3", {marked, marked, marked}}, {"4", {marked, plain, plain}},
       {"5", {plain, plain, plain}},
   };
   for (const auto &level : levels) {
@@ -179,7 +220,9 @@ TEST(lexer_probe, MarksFallthroughComments) {
                                  "3:20-3:23 NAME " + level.flags[2] + " case\n" +
                                  "4:9-4:9 NUMBER PREV_WHITE|BOL 1\nEOF\n";
     const lex_case c = {{std::string("--opt=fallthrough_comment_level=") + level.level},
-                        source, expected.c_str(), ""};
+                        source,
+                        expected.c_str(),
+                        ""};
     check_tokens({&c, 1});
   }
 }
@@ -189,53 +232,72 @@ TEST(lexer_probe, RecognisesStrictFallthroughWording) {
     const char *comment;
     bool counts;
   } comments[] = {
-      {"/*Else FALLTHRU*/", true},   {"/*Fall Thru*/", true},     {"/*Fall-thru.*/", true},
-      {"/*ELSE Fallthru*/", false},  {"/*FallThru*/", false},     {"/*else FALLTHRU*/", false},
-      {"//fallthru - see above\n", true}, {"/*-fallthrough*/", true}, {"/* -fallthrough*/", false},
-      {"/*lint -fallthrough \t*/", true}, {"/*@fallthrough@*/", true},
-      {"/*INTENTIONALLY FALLTHRU*/", true}, {"/*intentional fall through*/", true},
+      {"/*Else FALLTHRU*/", true},
+      {"/*Fall Thru*/", true},
+      {"/*Fall-thru.*/", true},
+      {"/*ELSE Fallthru*/", false},
+      {"/*FallThru*/", false},
+      {"/*else FALLTHRU*/", false},
+      {"//fallthru - see above\n", true},
+      {"/*-fallthrough*/", true},
+      {"/* -fallthrough*/", false},
+      {"/*lint -fallthrough \t*/", true},
+      {"/*@fallthrough@*/", true},
+      {"/*INTENTIONALLY FALLTHRU*/", true},
+      {"/*intentional fall through*/", true},
   };
   for (const auto &comment : comments) {
     const std::string source = std::string(comment.comment) + "x\n";
-    const std::string out = run("pp-tokens", {{"--raw", "--opt=fallthrough_comment_level=3"},
-                                              source, nullptr, nullptr})
-                                .out;
-    EXPECT_EQ(out.find("PREV_FALLTHROUGH") != std::string::npos, comment.counts)
-        << comment.comment;
+    const std::string out =
+        run("pp-tokens", {{"--raw", "--opt=fallthrough_comment_level=3"}, source, nullptr, nullptr})
+            .out;
+    EXPECT_EQ(out.find("PREV_FALLTHROUGH") != std::string::npos, comment.counts) << comment.comment;
   }
 }
 
 TEST(lexer_probe, LexesLiterals) {
   const lex_case cases[] = {
-      {{"--lang=lang_cxx14"}, "'a' u'a' U'a' L'a' 'abc' u8'a'\n",
+      {{"--lang=lang_cxx14"},
+       "'a' u'a' U'a' L'a' 'abc' u8'a'\n",
        "1:1-1:3 CHAR BOL 'a'\n1:5-1:8 CHAR16 PREV_WHITE u'a'\n1:10-1:13 CHAR32 PREV_WHITE U'a'\n"
        "1:15-1:18 WCHAR PREV_WHITE L'a'\n1:20-1:24 CHAR PREV_WHITE 'abc'\n"
        "1:26-1:27 NAME PREV_WHITE u8\n1:28-1:30 CHAR - 'a'\nEOF\n",
        ""},
       {{"--lang=lang_cxx17"}, "u8'a'\n", "1:1-1:5 UTF8CHAR BOL u8'a'\nEOF\n", ""},
-      {{}, "\"abc\nx\n", "1:1-1:4 OTHER BOL \"abc\n2:1-2:1 NAME BOL x\nEOF\n",
+      {{},
+       "\"abc\nx\n",
+       "1:1-1:4 OTHER BOL \"abc\n2:1-2:1 NAME BOL x\nEOF\n",
        "t.c:1:1: pedwarn: missing terminating \" character\n"},
-      {{"--lang=lang_cxx17"}, "\"s\"_x \"s\"__x u8\"t\"_s\n",
+      {{"--lang=lang_cxx17"},
+       "\"s\"_x \"s\"__x u8\"t\"_s\n",
        "1:1-1:5 STRING_USERDEF BOL \"s\"_x\n1:7-1:12 STRING_USERDEF PREV_WHITE \"s\"__x\n"
        "1:14-1:20 UTF8STRING_USERDEF PREV_WHITE u8\"t\"_s\nEOF\n",
        ""},
-      {{"--lang=lang_cxx17"}, "R\"foo(\nhello\nworld\n)foo\" x\n",
-       "1:1-4:5 STRING BOL R\"foo(\\nhello\\nworld\\n)foo\"\n4:7-4:7 NAME PREV_WHITE x\nEOF\n", ""},
-      {{"--lang=lang_cxx17"}, "R\"a(b\\\nc)a\" R\"(d\\  \ne)\"\n",
+      {{"--lang=lang_cxx17"},
+       "R\"foo(\nhello\nworld\n)foo\" x\n",
+       "1:1-4:5 STRING BOL R\"foo(\\nhello\\nworld\\n)foo\"\n4:7-4:7 NAME PREV_WHITE x\nEOF\n",
+       ""},
+      {{"--lang=lang_cxx17"},
+       "R\"a(b\\\nc)a\" R\"(d\\  \ne)\"\n",
        "1:1-2:4 STRING BOL R\"a(b\\\\\\nc)a\"\n2:6-3:3 STRING PREV_WHITE R\"(d\\\\ \\ne)\"\nEOF\n",
        "t.c:2:10: warning: backslash and newline separated by space\n"},
-      {{"--lang=lang_cxx17", "--opt=trigraphs=1", "--opt=warn_trigraphs=1"}, "R\"(?\?=)\" ?\?=\n",
+      {{"--lang=lang_cxx17", "--opt=trigraphs=1", "--opt=warn_trigraphs=1"},
+       "R\"(?\?=)\" ?\?=\n",
        // Columns count in the cleaned line, where "?\?=" became one byte.
        "1:1-1:6 STRING BOL R\"(?\?=)\"\n1:8-1:8 # PREV_WHITE #\nEOF\n",
        "t.c:1:8: warning[4]: trigraph '?\?=' converted to '#'\n"},
-      {{"--lang=lang_cxx17"}, "R\"0123456789abcdef(x)0123456789abcdef\" R\"0123456789abcdefg(\n",
+      {{"--lang=lang_cxx17"},
+       "R\"0123456789abcdef(x)0123456789abcdef\" R\"0123456789abcdefg(\n",
        "1:1-1:38 STRING BOL R\"0123456789abcdef(x)0123456789abcdef\"\nEOF\n",
        "t.c:1:58: error: raw string delimiter longer than 16 characters\n"
        "t.c:1:40: error: unterminated raw string\n"},
-      {{"--lang=lang_cxx17"}, "R\"ab cd(x)\" y\n",
+      {{"--lang=lang_cxx17"},
+       "R\"ab cd(x)\" y\n",
        "1:1-1:11 OTHER BOL R\"ab cd(x)\"\n1:13-1:13 NAME PREV_WHITE y\nEOF\n",
        "t.c:1:5: error: invalid character ' ' in raw string delimiter\n"},
-      {{"--lang=lang_cxx17"}, "R\"ouch(z)ouCh\"\n", "EOF\n",
+      {{"--lang=lang_cxx17"},
+       "R\"ouch(z)ouCh\"\n",
+       "EOF\n",
        "t.c:1:1: error: unterminated raw string\n"},
   };
   check_tokens(cases);
@@ -243,16 +305,23 @@ TEST(lexer_probe, LexesLiterals) {
 
 TEST(lexer_probe, WarnsAboutBidirectionalControls) {
   const lex_case cases[] = {
-      {{"--ranges"}, "\"a\xe2\x80\xae b\"\n", "1:1-1:8 STRING BOL \"a\xe2\x80\xae b\"\nEOF\n",
+      {{"--ranges"},
+       "\"a\xe2\x80\xae b\"\n",
+       "1:1-1:8 STRING BOL \"a\xe2\x80\xae b\"\nEOF\n",
        "t.c:1:7: warning[34]: unpaired UTF-8 bidirectional control character detected\n"
        "  range 0 1:7-1:7 label end of bidirectional context\n"
        "  range 1 1:3-1:5 label U+202E (RIGHT-TO-LEFT OVERRIDE)\n"},
-      {{"--opt=bidi_checks=3"}, "/* \xe2\x80\xae x \xe2\x80\xac */\n", "EOF\n",
+      {{"--opt=bidi_checks=3"},
+       "/* \xe2\x80\xae x \xe2\x80\xac */\n",
+       "EOF\n",
        "t.c:1:4: warning[34]: found problematic Unicode character 'U+202E (RIGHT-TO-LEFT "
        "OVERRIDE)'\n"},
-      {{"--opt=bidi_checks=3"}, "// \xe2\x81\xa9\n", "EOF\n",
+      {{"--opt=bidi_checks=3"},
+       "// \xe2\x81\xa9\n",
+       "EOF\n",
        "t.c:1:4: warning[34]: 'U+2069 (POP DIRECTIONAL ISOLATE)' is closing an unopened context\n"},
-      {{"--opt=bidi_checks=3"}, "\"\xe2\x81\xa6\xe2\x80\xaa\xe2\x81\xa9\xe2\x80\xac\"\n",
+      {{"--opt=bidi_checks=3"},
+       "\"\xe2\x81\xa6\xe2\x80\xaa\xe2\x81\xa9\xe2\x80\xac\"\n",
        "1:1-1:14 STRING BOL \"\xe2\x81\xa6\xe2\x80\xaa\xe2\x81\xa9\xe2\x80\xac\"\nEOF\n",
        "t.c:1:2: warning[34]: found problematic Unicode character 'U+2066 (LEFT-TO-RIGHT "
        "ISOLATE)'\n"
@@ -262,7 +331,8 @@ TEST(lexer_probe, WarnsAboutBidirectionalControls) {
        "context\n"
        "t.c:1:11: warning[34]: 'U+202C (POP DIRECTIONAL FORMATTING)' is closing an unopened "
        "context\n"},
-      {{"--opt=bidi_checks=5", "--lang=lang_zebc23"}, "\"\\u202E\xe2\x80\xac\"\n",
+      {{"--opt=bidi_checks=5", "--lang=lang_zebc23"},
+       "\"\\u202E\xe2\x80\xac\"\n",
        "1:1-1:11 STRING BOL \"\\\\u202E\xe2\x80\xac\"\nEOF\n",
        "t.c:1:8: warning[34]: UTF-8 vs UCN mismatch when closing a context by 'U+202C (POP "
        "DIRECTIONAL FORMATTING)'\n"},
@@ -281,8 +351,8 @@ TEST(lexer_probe, SeventeenOpenContextsAllGetRanges) {
       "t.c:1:52: warning[34]: unpaired UTF-8 bidirectional control characters detected\n"
       "  range 0 1:52-1:52 label end of bidirectional context\n";
   for (int i = 0; i < 17; i++)
-    expected += "  range " + std::to_string(i + 1) + " 1:" + std::to_string(2 + 3 * i) + "-1:" +
-                std::to_string(4 + 3 * i) + " label U+202A (LEFT-TO-RIGHT EMBEDDING)\n";
+    expected += "  range " + std::to_string(i + 1) + " 1:" + std::to_string(2 + 3 * i) +
+                "-1:" + std::to_string(4 + 3 * i) + " label U+202A (LEFT-TO-RIGHT EMBEDDING)\n";
   EXPECT_EQ(result.err, expected);
 }
 

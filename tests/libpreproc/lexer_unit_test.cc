@@ -220,6 +220,15 @@ TEST_F(lexer_test, RecognisesModuleControlLines) {
   EXPECT_EQ(take_diagnostics(), "3 0 module name followed by '('\n");
 }
 
+TEST_F(lexer_test, SkippedGroupsDropEveryTokenButTheEnd) {
+  prepare(lang_cxx20, [](cpp_option_block &o) { o.module_control_lines = true; });
+  push("a\nmodule x(\nb\n");
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "a"));
+  reader->state.skipping_group = true;
+  EXPECT_EQ(_cpp_lex_token(reader)->type, CPP_EOF);
+  EXPECT_EQ(take_diagnostics(), "");
+}
+
 TEST_F(lexer_test, HostileInputStaysLinear) {
   std::string tokens;
   while (tokens.size() < 2 * 1024 * 1024)
@@ -259,6 +268,59 @@ TEST_F(lexer_test, WarnsAboutAMacroAsLiteralSuffix) {
   EXPECT_EQ(spellings(), "\"s\" __FILE__ \"t\"_x");
   EXPECT_EQ(take_diagnostics(), "0 19 invalid suffix on literal; C++11 requires a space between "
                                 "literal and string macro\n");
+}
+
+TEST_F(lexer_test, ReadsHeaderNamesWhereWanted) {
+  push("<a b.h> <c\n");
+  reader->state.header_name_wanted = true;
+  const cpp_token *name = _cpp_lex_token(reader);
+  EXPECT_EQ(name->type, CPP_HEADER_NAME);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(name->val.str.text), name->val.str.len),
+            "<a b.h>");
+  EXPECT_EQ(_cpp_lex_token(reader)->type, CPP_LESS);
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "c"));
+  EXPECT_EQ(take_diagnostics(), "");
+}
+
+TEST_F(lexer_test, ForcedLocationsReplaceEveryTokensOwn) {
+  push("a b\n");
+  const location_t forced = _cpp_lex_token(reader)->loc;
+  cpp_set_forced_token_location(reader, forced);
+  EXPECT_EQ(_cpp_lex_token(reader)->loc, forced);
+  cpp_clear_forced_token_location(reader);
+  EXPECT_EQ(_cpp_lex_token(reader)->type, CPP_EOF);
+}
+
+TEST_F(lexer_test, KeepsCommentsAndSavesThem) {
+  prepare(lang_zebc17, [](cpp_option_block &o) { o.drop_comments = false; });
+  push("/* a */ b // c/*x*/\n");
+  EXPECT_EQ(spellings(), "/* a */ b // c/*x*/");
+  push("d // e/*y*/\n");
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "d"));
+  // In a directive a line comment is kept as a block comment.
+  reader->state.directive_mode = 1;
+  const cpp_token *comment = _cpp_lex_token(reader);
+  EXPECT_STREQ(reinterpret_cast<const char *>(comment->val.str.text), "/* e|*y*|*/");
+  reader->state.directive_mode = 0;
+  const cpp_comment_table *saved = cpp_saved_comment_table(reader);
+  ASSERT_EQ(saved->count, 3u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(saved->entries[0].text), "/* a */");
+  EXPECT_STREQ(reinterpret_cast<const char *>(saved->entries[1].text), "// c/*x*/");
+  EXPECT_STREQ(reinterpret_cast<const char *>(saved->entries[2].text), "/* e|*y*|*/");
+}
+
+TEST_F(lexer_test, LongRawStringsSpanPoolBlocks) {
+  prepare(lang_cxx17);
+  const std::string body = std::string(5000, 'x') + "\n" + std::string(5000, 'y') + "\\\n" +
+                           std::string(5000, 'z') + "\n";
+  const std::string literal = "R\"(" + body + ")\"";
+  push(literal + " tail\n");
+  const cpp_token *token = _cpp_lex_token(reader);
+  EXPECT_EQ(token->type, CPP_STRING);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(token->val.str.text), token->val.str.len),
+            literal);
+  EXPECT_TRUE(cpp_token_is_name(_cpp_lex_token(reader), "tail"));
+  EXPECT_EQ(take_diagnostics(), "");
 }
 
 TEST(lexer_literals, UserDefinedKindsAndSuffixes) {

@@ -36,10 +36,12 @@ void print_location_range(cpp_preprocessor *reader, location_t loc) {
 }
 
 void print_flags(std::uint16_t flags) {
-  static const char *const names[16] = {
-      "PREV_WHITE", "DIGRAPH",      "STRINGIFY_ARG", "PASTE_LEFT", "NAMED_OP", "PREV_FALLTHROUGH",
-      nullptr,      "COLON_SCOPE",  "SP_DIGRAPH",    "SP_PREV_WHITE", "NO_EXPAND", "PRAGMA_OP",
-      "BOL",        nullptr,        nullptr,         nullptr};
+  static const char *const names[16] = {"PREV_WHITE",    "DIGRAPH",     "STRINGIFY_ARG",
+                                        "PASTE_LEFT",    "NAMED_OP",    "PREV_FALLTHROUGH",
+                                        nullptr,         "COLON_SCOPE", "SP_DIGRAPH",
+                                        "SP_PREV_WHITE", "NO_EXPAND",   "PRAGMA_OP",
+                                        "BOL",           nullptr,       nullptr,
+                                        nullptr};
   if (!flags) {
     std::fputs("-", stdout);
     return;
