@@ -1,8 +1,8 @@
 # Diagnostics engine (library wox_diagnostics): kinds, the global context
 # and its entry points, reporting, option classification, the log, the sink
 # interfaces and the text sink, location text, output specs, and stand-ins
-# for the subsystems that plug into the engine later (change sets and
-# structured outputs). Paths are relative to src/.
+# for the subsystems that plug into the engine later (structured
+# outputs). Paths are relative to src/.
 
 # Kinds, log, option classifier, sink interfaces, context and reporting.
 list(APPEND wox_diagnostics_sources
@@ -25,21 +25,23 @@ list(APPEND wox_diagnostics_sources
   diagnostics/location-text.cc
   diagnostics/macro-unwinding.cc
   diagnostics/output-spec.cc
+  diagnostics/sarif-options.cc
   diagnostics/text-sink.cc)
 
-# Source quoting: layout, fix-it corrections, text and HTML forms.
+# Source quoting: layout, fix-it corrections, text and HTML forms; fix-it
+# change sets; execution paths and their printing.
 list(APPEND wox_diagnostics_sources
+  diagnostics/changes.cc
+  diagnostics/paths.cc
+  diagnostics/paths-output.cc
+  diagnostics/paths-output-html.cc
+  diagnostics/paths-output-text.cc
   diagnostics/source-printing-chars.cc
   diagnostics/source-printing-fixits.cc
   diagnostics/source-printing-html.cc
   diagnostics/source-printing-layout.cc
   diagnostics/source-printing-selftest.cc
   diagnostics/source-printing-text.cc)
-
-# Stand-ins that the real subsystems replace.
-list(APPEND wox_diagnostics_sources
-  diagnostics/source-printing-fallback.cc
-  diagnostics/structured-output-fallback.cc)
 
 wox_library(wox_diagnostics SOURCES ${wox_diagnostics_sources}
   DEPS wox_text_art wox_core wox_locations wox_portability wox_backtrace)

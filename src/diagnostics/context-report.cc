@@ -8,7 +8,7 @@
 #include "diagnostics/logging.h"
 #include "diagnostics/option-query.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/source-printing-fallback.h"
+#include "diagnostics/changes.h"
 #include "libpreproc/include/rich-location.h"
 #include "portability/alloc-or-die.h"
 #include "portability/argv.h"

@@ -10,7 +10,7 @@
 #include "diagnostics/logging.h"
 #include "diagnostics/option-query.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/source-printing-fallback.h"
+#include "diagnostics/changes.h"
 #include "diagnostics/source-printing.h"
 #include "diagnostics/text-sink.h"
 #include "dump-helpers.h"

@@ -3,6 +3,7 @@
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace diagnostics {
@@ -39,6 +40,21 @@ output_file &output_file::operator=(output_file &&other) {
 
 output_file::~output_file() {
   release();
+}
+
+int output_file::close_stream() {
+  if (!m_stream)
+    return 0;
+  int err = 0;
+  if (std::fflush(m_stream) != 0)
+    err = errno;
+  if (!err && std::ferror(m_stream))
+    err = EIO;
+  if (m_owned && std::fclose(m_stream) != 0 && !err)
+    err = errno;
+  m_stream = nullptr;
+  m_owned = false;
+  return err;
 }
 
 void output_file::release() {

@@ -23,6 +23,11 @@ public:
   // why). The result owns a copy of PATH.
   static output_file try_to_open(const char *path, const char *mode);
 
+  // Flushes the stream and closes it when owned; the value keeps its name
+  // but no stream. Returns 0, or the error number of the first failure
+  // (EIO when the stream had failed earlier without one).
+  int close_stream();
+
   explicit operator bool() const { return m_stream != nullptr; }
   FILE *get_open_file() const { return m_stream; }
   const char *get_filename() const { return m_filename; }

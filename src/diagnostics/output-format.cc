@@ -1,7 +1,7 @@
 // -fdiagnostics-format=: the output that replaces every sink.
 #include "diagnostics/context.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/structured-output-fallback.h"
+#include "diagnostics/sarif-options.h"
 
 namespace diagnostics {
 
@@ -12,10 +12,10 @@ void output_format_init(context &ctx, const char *main_input_filename, const cha
   case 0:
     return;
   case 1:
-    new_sink = init_sarif_stderr(ctx, line_table, json_formatting);
+    new_sink = get_sarif_sink_makers().init_stderr(ctx, line_table, json_formatting);
     break;
   case 2:
-    new_sink = init_sarif_file(ctx, line_table, json_formatting, base_file_name);
+    new_sink = get_sarif_sink_makers().init_file(ctx, line_table, json_formatting, base_file_name);
     break;
   default:
     wox_unreachable();

@@ -1,6 +1,7 @@
 #include "diagnostics/output-spec.h"
 
 #include "diagnostics/context.h"
+#include "diagnostics/sarif-options.h"
 #include "diagnostics/structured-output-fallback.h"
 #include "diagnostics/text-sink.h"
 #include "libpreproc/include/rich-location.h"
@@ -101,26 +102,24 @@ private:
 };
 
 // The SARIF and HTML schemes: a file named by the "file" key or after the
-// base file name. Their writers are not part of this build, so a spec that
-// is complete reports that the output is not available.
+// base file name, which one of them must give.
 class file_scheme_handler : public scheme_handler {
 public:
-  file_scheme_handler(const char *name, const char *output_kind)
-      : scheme_handler(name), m_output_kind(output_kind) {}
+  using scheme_handler::scheme_handler;
 
-  sink *make_sink(output_spec_context &ctxt, context &) override {
+  sink *make_sink(output_spec_context &ctxt, context &dc) override {
     if (m_file.empty() && !ctxt.get_base_filename()) {
       ctxt.report_error("%<%s%s%>: missing required key %qs for format %qs; try %<%s%s:%s=%s%>",
                         ctxt.m_option_name, ctxt.m_spec_text, "file", m_scheme_name,
                         ctxt.m_option_name, m_scheme_name, "file", "FILENAME");
       return nullptr;
     }
-    ctxt.report_error("%<%s%s%>: %s output is not available in this build", ctxt.m_option_name,
-                      ctxt.m_spec_text, m_output_kind);
-    return nullptr;
+    return make_file_sink(ctxt, dc);
   }
 
 protected:
+  virtual sink *make_file_sink(output_spec_context &ctxt, context &dc) = 0;
+
   key_result decode_file_key(const std::string &key, const std::string &value) {
     if (key != "file")
       return key_result::unrecognized;
@@ -129,14 +128,17 @@ protected:
   }
 
   std::string m_file;
-
-private:
-  const char *m_output_kind;
 };
 
 class sarif_scheme_handler : public file_scheme_handler {
 public:
-  sarif_scheme_handler() : file_scheme_handler("sarif", "SARIF") {}
+  sarif_scheme_handler() : file_scheme_handler("sarif") {}
+
+  sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
+    return get_sarif_sink_makers().make_for_spec(dc, ctxt.m_line_table,
+                                                 m_file.empty() ? nullptr : m_file.c_str(),
+                                                 ctxt.get_base_filename(), m_options);
+  }
 
   key_result decode_key(output_spec_context &ctxt, const std::string &key,
                         const std::string &value) override {
@@ -152,7 +154,7 @@ public:
       static const char *const known[] = {"2.1", "2.2-prerelease"};
       for (size_t i = 0; i < std::size(known); i++)
         if (value == known[i]) {
-          m_options.m_version = int(i);
+          m_options.m_version = sarif_version(i);
           return key_result::handled;
         }
       return report_unknown_value(ctxt, key, value, known);
@@ -172,7 +174,15 @@ private:
 
 class html_scheme_handler : public file_scheme_handler {
 public:
-  html_scheme_handler() : file_scheme_handler("experimental-html", "HTML") {}
+  html_scheme_handler() : file_scheme_handler("experimental-html") {}
+
+  // The HTML writer is not part of this build, so a complete spec reports
+  // that the output is not available.
+  sink *make_file_sink(output_spec_context &ctxt, context &) override {
+    ctxt.report_error("%<%s%s%>: HTML output is not available in this build",
+                      ctxt.m_option_name, ctxt.m_spec_text);
+    return nullptr;
+  }
 
   key_result decode_key(output_spec_context &ctxt, const std::string &key,
                         const std::string &value) override {

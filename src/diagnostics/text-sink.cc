@@ -332,9 +332,9 @@ void text_sink_default_finalizer(text_sink &sink, const diagnostic_record &diagn
   pp_flush_output(pp);
 }
 
-void text_sink::diagnostic_finished(const diagnostic_record &) {
-  // Execution paths come with the source-quoting subsystem; no rich
-  // location of this build carries one.
+void text_sink::diagnostic_finished(const diagnostic_record &diagnostic) {
+  if (const execution_path *path = diagnostic.m_richloc->get_path())
+    emit_path(*path);
 }
 
 void text_sink::report_verbatim(format_call_info &message) {

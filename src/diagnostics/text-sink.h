@@ -12,6 +12,8 @@
 
 namespace diagnostics {
 
+class execution_path;
+
 class text_sink : public sink {
 public:
   // The printer is a clone of the context's reference printer; the sink
@@ -36,6 +38,10 @@ public:
   void report_global_graph(const lazily_created<digraphs::digraph> &) override {}
   void report_graph_for_logical_location(logical_location,
                                          const lazily_created<digraphs::digraph> &) override {}
+
+  // PATH in the context's path format: nothing, one note per event, or
+  // event ranges as swimlanes.
+  void emit_path(const execution_path &path);
 
   // The text in front of DIAGNOSTIC's message, on the heap.
   char *build_prefix(const diagnostic_record &diagnostic) const;

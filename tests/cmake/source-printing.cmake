@@ -12,3 +12,23 @@ wox_test(source_printing_test
 wox_test(source_printing_probe_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_probe_test.cc
   LIBS wox_diagnostics)
+
+# Fix-it change sets and their diffs.
+wox_test(changes_test
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/changes_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
+  LIBS wox_diagnostics)
+
+# Execution paths: events, summaries, and their text and HTML forms.
+wox_test(paths_test
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/paths_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/paths_output_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
+  LIBS wox_diagnostics)
+
+# wox-probe diag change sets and paths end to end.
+wox_test(paths_probe_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/paths_probe_test.cc
+  LIBS wox_diagnostics)

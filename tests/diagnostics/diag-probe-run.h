@@ -84,3 +84,29 @@ inline diag_run run_diag_script(const std::string &script, std::vector<std::stri
   result.log = read_whole_file(log_path);
   return result;
 }
+
+// A script over one source file and what it prints; MARKER stands for the
+// file's path in all three texts.
+struct probe_file_case {
+  const char *name;
+  std::string script;
+  std::string err;
+  std::string out;
+};
+
+inline std::string with_path(std::string text, const std::string &path, char marker) {
+  for (size_t pos = text.find(marker); pos != std::string::npos; pos = text.find(marker, pos))
+    text.replace(pos, 1, path), pos += path.size();
+  return text;
+}
+
+template <size_t N>
+void check_probe_file_cases(const probe_file_case (&cases)[N], const std::string &path, char marker,
+                            const std::vector<std::string> &options) {
+  for (const probe_file_case &c : cases) {
+    const diag_run r = run_diag_script(with_path(c.script, path, marker), {}, options);
+    EXPECT_TRUE(r.exited) << c.name;
+    EXPECT_EQ(r.err, with_path(c.err, path, marker)) << c.name;
+    EXPECT_EQ(r.out, with_path(c.out, path, marker)) << c.name;
+  }
+}

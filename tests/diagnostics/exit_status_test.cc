@@ -51,20 +51,25 @@ struct exit_case {
 };
 
 const exit_case exit_cases[] = {
-    {"only warnings", "warning careful\nnote see here\n", 0, "wox-probe: warning: careful\nwox-probe: note: see here\n"},
-    {"an error", "error bad\nwarning still going\n", 1, "wox-probe: error: bad\nwox-probe: warning: still going\n"},
+    {"only warnings", "warning careful\nnote see here\n", 0,
+     "wox-probe: warning: careful\nwox-probe: note: see here\n"},
+    {"an error", "error bad\nwarning still going\n", 1,
+     "wox-probe: error: bad\nwox-probe: warning: still going\n"},
     {"fatal error", "error first\nfatal cannot go on\nerror never shown\n", 1,
      "wox-probe: error: first\nwox-probe: fatal error: cannot go on\ncompilation terminated.\n"},
     {"fatal errors stop at the first error",
      "set fatal-errors\nwarning w\nerror first\nerror second\n", 1,
-     "wox-probe: warning: w\nwox-probe: error: first\ncompilation terminated due to -Wfatal-errors.\n"},
+     "wox-probe: warning: w\nwox-probe: error: first\ncompilation terminated due to "
+     "-Wfatal-errors.\n"},
     {"fatal errors stop at a sorry", "set fatal-errors\nsorry not yet\nerror second\n", 1,
      "wox-probe: sorry, unimplemented: not yet\ncompilation terminated due to -Wfatal-errors.\n"},
     {"error limit", "set max-errors 2\nerror one\nerror two\nnote still shown\nwarning w\n", 1,
-     "wox-probe: error: one\nwox-probe: error: two\nwox-probe: note: still shown\ncompilation terminated due to -fmax-errors=2.\n"},
+     "wox-probe: error: one\nwox-probe: error: two\nwox-probe: note: still shown\ncompilation "
+     "terminated due to -fmax-errors=2.\n"},
     {"error limit counts promoted warnings",
      "set max-errors 2\nset werror\nwarning 3 one\nsorry two\nerror three\n", 1,
-     "wox-probe: error: one\nwox-probe: sorry, unimplemented: two\ncompilation terminated due to -fmax-errors=2.\n"
+     "wox-probe: error: one\nwox-probe: sorry, unimplemented: two\ncompilation terminated due to "
+     "-fmax-errors=2.\n"
      "wox-probe: all warnings being treated as errors\n"},
 };
 
@@ -87,8 +92,10 @@ TEST(ExitStatus, InternalErrorWithCommandLine) {
   EXPECT_NE(frames.back().find("probe_diag"), std::string::npos) << frames.back();
   for (const std::string &name : frames)
     EXPECT_NE(name, "main");
-  EXPECT_EQ(r.err, std::string("wox-probe: error: e\nwox-probe: internal compiler error: broken\nz++ -c a.c\n") +
-                       bug_report_lines_with_backtrace);
+  EXPECT_EQ(
+      r.err,
+      std::string("wox-probe: error: e\nwox-probe: internal compiler error: broken\nz++ -c a.c\n") +
+          bug_report_lines_with_backtrace);
 }
 
 // The "FILE:LINE" lines of the frames in ERR.
@@ -126,7 +133,8 @@ TEST(ExitStatus, InternalErrorFramesBeginOutsideTheReportingCode) {
 TEST(ExitStatus, InternalErrorWithoutBacktraceOrCommandLine) {
   const diag_run r = run_diag_script("ice_nobt broken\n");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, std::string("wox-probe: internal compiler error: broken\n\n") + bug_report_lines);
+  EXPECT_EQ(r.err,
+            std::string("wox-probe: internal compiler error: broken\n\n") + bug_report_lines);
 
   const diag_run requested = run_diag_script("set report-bug\nice_nobt broken\n");
   EXPECT_EQ(requested.status, 4);
@@ -140,9 +148,11 @@ TEST(ExitStatus, ReentryIsAnInternalError) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
   EXPECT_FALSE(take_out_frames(r.err).empty());
-  EXPECT_EQ(r.err, std::string("wox-probe: error: first\n\ninternal compiler error: error reporting routines "
-                               "re-entered.\n\n") +
-                       bug_report_lines_with_backtrace);
+  EXPECT_EQ(
+      r.err,
+      std::string("wox-probe: error: first\n\ninternal compiler error: error reporting routines "
+                  "re-entered.\n\n") +
+          bug_report_lines_with_backtrace);
 }
 
 TEST(ExitStatus, AbortOnError) {
@@ -173,7 +183,8 @@ TEST(ExitStatus, AssertionAfterInitialisationIsAnInternalError) {
   EXPECT_FALSE(take_out_frames(r.err).empty());
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 4);
-  const std::string head = "wox-probe: internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
+  const std::string head =
+      "wox-probe: internal compiler error: in probe_diag, at tests/probe/probe_diag.cc:";
   EXPECT_EQ(r.err.substr(0, head.size()), head);
   const size_t end_of_message = r.err.find('\n');
   EXPECT_EQ(r.err.substr(end_of_message), std::string("\n\n") + bug_report_lines_with_backtrace);

@@ -191,10 +191,7 @@ TEST_F(OutputSpec, FileOutputsWithoutName) {
             "for format `experimental-html'; try `-fOPTION=experimental-html:file=FILENAME'\n");
 }
 
-TEST_F(OutputSpec, FileOutputsAreNotAvailable) {
-  EXPECT_EQ(sink_errors("sarif:version=2.2-prerelease,state-graphs=yes"),
-            "PROGNAME: error: `-fOPTION=sarif:version=2.2-prerelease,state-graphs=yes': SARIF "
-            "output is not available in this build\n");
+TEST_F(OutputSpec, HtmlOutputIsNotAvailable) {
   EXPECT_EQ(sink_errors("experimental-html:file=out.html", nullptr, nullptr),
             "PROGNAME: error: `-fOPTION=experimental-html:file=out.html': HTML output is not "
             "available in this build\n");

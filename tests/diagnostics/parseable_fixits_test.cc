@@ -3,15 +3,16 @@
 
 #include "../input-test-support.h"
 #include "../portability/scratch-directory.h"
+#include "diagnostics/changes.h"
 #include "diagnostics/file-cache.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/source-printing-fallback.h"
 #include "libpreproc/include/rich-location.h"
 #include "line-table-test.h"
 #include "pretty-print.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 using diagnostics::column_unit;
@@ -93,6 +94,8 @@ TEST(ReportFixits, ChangeSetAndParseableLines) {
   FILE *out = std::tmpfile();
   ctx.get_reference_printer()->m_buffer->m_stream = out;
   ctx.get_sink(0).get_printer()->m_buffer->m_stream = out;
+  static const char source[] = "1\n2\n3\n4\nint value;\n";
+  ctx.get_file_cache()->add_buffered_content("test.c", source, sizeof source - 1);
 
   rich_location applicable(line_table, c10);
   applicable.add_insertion_before(c10, "x");
@@ -101,7 +104,11 @@ TEST(ReportFixits, ChangeSetAndParseableLines) {
   shown_only.add_insertion_before(c10, "y");
   shown_only.fixits_cannot_be_auto_applied();
   diagnostics::report_at_context(&ctx, diagnostics::kind::warning, &shown_only, nullptr, 0, "w");
-  EXPECT_EQ(ctx.get_fixits_change_set()->get_num_fixits_seen(), 1u);
+  // Only the hint that may be applied reaches the change set.
+  char *diff = ctx.m_fixits_change_set->generate_diff(false);
+  ASSERT_NE(diff, nullptr);
+  EXPECT_STREQ(diff, "@@ -2,4 +2,4 @@\n 2\n 3\n 4\n-int value;\n+int valuex;\n");
+  std::free(diff);
 
   std::string text(size_t(std::ftell(out)), '\0');
   std::rewind(out);

@@ -6,23 +6,10 @@
 
 namespace {
 
-struct probe_case {
-  const char *name;
-  std::string script; // "@" stands for the source file's path
-  std::string err;    // likewise
-  std::string out;
-};
-
-std::string with_path(std::string text, const std::string &path) {
-  for (size_t pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos))
-    text.replace(pos, 1, path), pos += path.size();
-  return text;
-}
-
 TEST(QuoteProbe, Scripts) {
   scratch_directory dir;
   const std::string path = dir.write("a.c", "foo = bar.field;\nint x;\n");
-  const probe_case cases[] = {
+  const probe_file_case cases[] = {
       {"caret and label", "file @\nat 1:10 1:7 1:15\nlabel the label\nerror something\n",
        "@:1:10: error: something\n foo = bar.field;\n       ~~~^~~~~~\n          |\n"
        "          the label\n",
@@ -46,13 +33,7 @@ TEST(QuoteProbe, Scripts) {
        "    <tr><td class=\"left-margin\"> </td><td class=\"annotation\">    "
        "<span class=\"highlight-a\">^</span></td></tr>\n  </tbody>\n</table>\n"},
   };
-  for (const probe_case &c : cases) {
-    const diag_run r =
-        run_diag_script(with_path(c.script, path), {}, {"-fdiagnostics-color=never"});
-    EXPECT_TRUE(r.exited) << c.name;
-    EXPECT_EQ(r.err, with_path(c.err, path)) << c.name;
-    EXPECT_EQ(r.out, c.out) << c.name;
-  }
+  check_probe_file_cases(cases, path, '@', {"-fdiagnostics-color=never"});
 }
 
 TEST(QuoteProbe, MalformedQuotingLines) {

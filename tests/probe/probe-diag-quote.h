@@ -3,10 +3,15 @@
 // diagnostic, HTML quotes, and the quoting settings.
 #pragma once
 
+#include "libpreproc/include/line-map.h"
+
 #include <string>
 #include <vector>
 
 class rich_location;
+namespace xml {
+class element;
+}
 
 namespace probe_diag_quote {
 
@@ -24,5 +29,13 @@ int apply_setting(const std::vector<std::string> &words);
 // reports at it and then calls clear_pending.
 rich_location *pending();
 void clear_pending();
+
+// ROOT's children as the XML writer writes them, on standard output.
+void print_children(const xml::element &root);
+
+// "L:C" in the latest mapped file; false when malformed or not mapped.
+bool position_at(const std::string &word, location_t *out);
+// The rest of LINE after its first N words, with the probe escapes undone.
+std::string rest_of_line(const std::string &line, size_t n);
 
 } // namespace probe_diag_quote

@@ -29,16 +29,16 @@ int usage_error(std::string_view name);
 #define PROBE_CONCAT(a, b) PROBE_CONCAT_INNER(a, b)
 
 // PROBE_COMMAND(split, "FILE") { ...body using args...; return 0; }
-#define PROBE_COMMAND(NAME, USAGE)                                             \
-  static int probe_##NAME(std::span<char *const> args);                        \
-  [[maybe_unused]] static const bool PROBE_CONCAT(probe_registered_, NAME) =   \
-      probe::add_command({#NAME, USAGE, probe_##NAME});                        \
+#define PROBE_COMMAND(NAME, USAGE)                                                                 \
+  static int probe_##NAME(std::span<char *const> args);                                            \
+  [[maybe_unused]] static const bool PROBE_CONCAT(probe_registered_, NAME) =                       \
+      probe::add_command({#NAME, USAGE, probe_##NAME});                                            \
   static int probe_##NAME([[maybe_unused]] std::span<char *const> args)
 
 // The same for a subcommand whose name is not an identifier:
 // PROBE_NAMED_COMMAND(pp_hash, "pp-hash", "TEXT") { ... }
-#define PROBE_NAMED_COMMAND(ID, NAME, USAGE)                                   \
-  static int probe_##ID(std::span<char *const> args);                          \
-  [[maybe_unused]] static const bool PROBE_CONCAT(probe_registered_, ID) =     \
-      probe::add_command({NAME, USAGE, probe_##ID});                           \
+#define PROBE_NAMED_COMMAND(ID, NAME, USAGE)                                                       \
+  static int probe_##ID(std::span<char *const> args);                                              \
+  [[maybe_unused]] static const bool PROBE_CONCAT(probe_registered_, ID) =                         \
+      probe::add_command({NAME, USAGE, probe_##ID});                                               \
   static int probe_##ID([[maybe_unused]] std::span<char *const> args)

@@ -46,9 +46,30 @@
 //   set no-quote|line-numbers|no-labels|ruler|colorize-source|event-links|
 //       highlight-colors, set margin N|width N|carets ABC|
 //       escape-format unicode|bytes|charset none|ascii|unicode|emoji
+//
+// Fix-it change sets:
+//   set change-set          collect the fix-its of every diagnostic
+//   patch [color]           the change set as a diff with file names, or
+//                           "invalid change set", on standard output
+//   content PATH            the new content of PATH, or "no content"
+//
+// Execution paths (the next KIND line carries the pending path):
+//   event LOC DEPTH FUNC THREAD FLAGS TEXT
+//                           LOC is L:C or - (unknown); FUNC a name, - (none)
+//                           or * (a function without a name); THREAD a
+//                           name; FLAGS - or link,danger; TEXT a format
+//                           using only %<, %> and %%
+//   path-summary loose|strict
+//                           the pending path as inline swimlanes on standard
+//                           error, ranges joined without or with the
+//                           rich-location check
+//   path-html               the pending path as HTML on standard output
+//   set quotes OPEN CLOSE, set path-format none|separate|inline,
+//   set path-depths
 #include "probe.h"
 
 #include "../libpreproc/fresh-line-table.h"
+#include "probe-diag-paths.h"
 #include "probe-diag-quote.h"
 
 #include "diagnostic-core.h"
@@ -141,7 +162,13 @@ void report_at_rich_location(kind k, option_id option, const char *message,
 }
 
 void report_script_diagnostic(kind k, option_id option, const char *message) {
-  if (rich_location *richloc = probe_diag_quote::pending()) {
+  const diagnostics::execution_path *path = probe_diag_paths::take_pending_path();
+  rich_location *richloc = probe_diag_quote::pending();
+  if (richloc || path) {
+    rich_location at_unknown(line_table, 0);
+    if (!richloc)
+      richloc = &at_unknown;
+    richloc->set_path(path);
     report_at_rich_location(k, option, message, richloc);
     probe_diag_quote::clear_pending();
     return;
@@ -326,7 +353,8 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
     if (command == "noinit") {
       continue;
     } else if (command == "set") {
-      if (apply_setting(words) && probe_diag_quote::apply_setting(words))
+      if (apply_setting(words) && probe_diag_quote::apply_setting(words) &&
+          probe_diag_paths::apply_setting(words))
         return probe::usage_error("diag");
     } else if (command == "classify" && words.size() == 3 &&
                (find_kind(words[2], &k) || number_p(words[2]))) {
@@ -358,7 +386,8 @@ PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] 
       for (size_t i = rest; i < words.size(); i++)
         message += (i > rest ? " " : "") + words[i];
       report_script_diagnostic(k, option, message.c_str());
-    } else if (probe_diag_quote::run_command(line, words) != 0) {
+    } else if (int handled = probe_diag_quote::run_command(line, words);
+               handled == 2 || (handled == 1 && probe_diag_paths::run_command(line, words))) {
       std::fprintf(stderr, "wox-probe: diag: bad script line '%s'\n", line.c_str());
       return 2;
     }

@@ -152,11 +152,7 @@ void quote_html() {
   xml::printer xp(root);
   global_context->maybe_quote_source_as_html(richloc, global_context->m_source_printing,
                                              diagnostics::kind::error, xp, nullptr, nullptr);
-  text_printer pp;
-  for (const auto &child : root.children())
-    child->write_as_xml(&pp, 0, true);
-  std::fputs(pp_formatted_text(&pp), stdout);
-  std::fflush(stdout);
+  print_children(root);
   clear_pending();
 }
 
@@ -173,6 +169,22 @@ void set_defaults() {
 
 rich_location *pending() {
   return state().pending.get();
+}
+
+void print_children(const xml::element &root) {
+  text_printer pp;
+  for (const auto &child : root.children())
+    child->write_as_xml(&pp, 0, true);
+  std::fputs(pp_formatted_text(&pp), stdout);
+  std::fflush(stdout);
+}
+
+bool position_at(const std::string &word, location_t *out) {
+  return parse_position(word, out);
+}
+
+std::string rest_of_line(const std::string &line, size_t n) {
+  return text_after_words(line, n);
 }
 
 void clear_pending() {

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <type_traits>
 
-class execution_path;
 namespace diagnostics {
+class execution_path;
 class context;
 class source_quoting_policy;
 } // namespace diagnostics
@@ -227,8 +227,8 @@ public:
                               bool restrict_to_current_line_spans = true,
                               const location_label *label = nullptr);
 
-  const execution_path *get_path() const { return m_path; }
-  void set_path(const execution_path *path) { m_path = path; }
+  const diagnostics::execution_path *get_path() const { return m_path; }
+  void set_path(const diagnostics::execution_path *path) { m_path = path; }
 
 private:
   bool refuse_impossible_fixit(location_t loc);
@@ -243,5 +243,5 @@ private:
   bool m_escape_on_output = false;
   expanded_location m_cached_expansion = {};
   small_vector<fixit_hint *, 2> m_fixit_hints;
-  const execution_path *m_path = nullptr;
+  const diagnostics::execution_path *m_path = nullptr;
 };

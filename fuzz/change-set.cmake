@@ -1,0 +1,1 @@
+wox_fuzz_target(change-set LIBS wox_diagnostics)

@@ -1,0 +1,365 @@
+#include "diagnostics/changes.h"
+
+#include "diagnostics/color.h"
+#include "diagnostics/file-cache.h"
+#include "input.h"
+#include "libpreproc/include/rich-location.h"
+#include "portability/alloc-or-die.h"
+#include "pretty-print.h"
+#include "wox-assert.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace diagnostics {
+
+namespace {
+
+// Unified diffs show this many unchanged lines around each change.
+constexpr int diff_context_lines = 3;
+
+class color_scope {
+public:
+  color_scope(text_printer *pp, const char *name) : m_pp(pp) {
+    pp_string(pp, color_start_sequence(pp->m_show_color, name));
+  }
+  ~color_scope() { pp_string(m_pp, color_stop_sequence(m_pp->m_show_color)); }
+
+private:
+  text_printer *m_pp;
+};
+
+void print_prefixed_line(text_printer *pp, char prefix, const char *text, std::size_t length) {
+  pp_add_char(pp, prefix);
+  pp_append_bytes(pp, text, text + length);
+  pp_add_newline(pp);
+}
+
+} // namespace
+
+inserted_line::inserted_line(const char *text, std::size_t length)
+    : m_content(strndup_or_die(text, length)), m_len(length) {}
+
+inserted_line::~inserted_line() {
+  std::free(m_content);
+}
+
+changed_line::changed_line(int row, const char *content, std::size_t length)
+    : m_row(row), m_content(static_cast<char *>(memdup_or_die(content, length, length + 1))),
+      m_len(length), m_alloc_sz(length + 1) {}
+
+changed_line::~changed_line() {
+  std::free(m_content);
+}
+
+void changed_line::ensure_capacity(std::size_t length) {
+  if (length >= m_alloc_sz) {
+    m_alloc_sz = (length + 1) * 2;
+    m_content = static_cast<char *>(realloc_or_die(m_content, m_alloc_sz));
+  }
+}
+
+void changed_line::ensure_terminated() {
+  wox_assert(m_len < m_alloc_sz);
+  m_content[m_len] = '\0';
+}
+
+int changed_line::get_effective_column(int orig_column) const {
+  int column = orig_column;
+  for (const line_event &event : m_line_events) {
+    // Text that an earlier edit put in place of other text starts where
+    // that text started; a column at that start stays before it.
+    const bool replaced_text = event.m_orig_next > event.m_orig_start;
+    if (column == event.m_start && replaced_text)
+      continue;
+    if (column >= event.m_start)
+      column += event.m_delta;
+  }
+  return column;
+}
+
+// Edits are given in the unedited line's columns. Two edits of one line
+// can both be applied only when they do not touch the same original text:
+// a replacement may not overlap an earlier replacement nor swallow an
+// earlier insertion point, and an insertion may not land inside text that
+// an earlier edit replaced.
+bool changed_line::overlaps_earlier_edit_p(int start_column, int next_column) const {
+  const bool replaces = next_column > start_column;
+  for (const line_event &event : m_line_events) {
+    const bool earlier_replaced = event.m_orig_next > event.m_orig_start;
+    if (earlier_replaced) {
+      if (replaces ? (start_column < event.m_orig_next && event.m_orig_start < next_column)
+                   : (event.m_orig_start < start_column && start_column < event.m_orig_next))
+        return true;
+    } else if (replaces && start_column < event.m_orig_start && event.m_orig_start < next_column) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool changed_line::apply_fixit(int start_column, int next_column, const char *text,
+                               std::size_t length) {
+  // Any text that ends in a newline becomes a line of its own before this
+  // one, a lone newline included.
+  if (length > 0 && text[length - 1] == '\n') {
+    m_inserted_lines.push_back(std::make_unique<inserted_line>(text, length - 1));
+    return true;
+  }
+  if (start_column > next_column || overlaps_earlier_edit_p(start_column, next_column))
+    return false;
+  const int start = get_effective_column(start_column);
+  const int next = get_effective_column(next_column);
+  if (start < 1 || next < 1)
+    return false;
+  const std::size_t start_offset = std::size_t(start - 1);
+  const std::size_t next_offset = std::size_t(next - 1);
+  if (start > next || start_offset > m_len || next_offset > m_len)
+    return false;
+
+  const std::size_t replaced = next_offset - start_offset;
+  const std::size_t new_len = m_len + length - replaced;
+  ensure_capacity(new_len);
+  std::memmove(m_content + start_offset + length, m_content + next_offset, m_len - next_offset);
+  std::memcpy(m_content + start_offset, text, length);
+  m_len = new_len;
+  ensure_terminated();
+  m_line_events.push_back({start, int(length) - int(replaced), start_column, next_column});
+  return true;
+}
+
+changed_file::changed_file(change_set &owner, const char *filename)
+    : m_owner(owner), m_filename(filename) {}
+
+changed_line *changed_file::get_line(int row) {
+  auto it = m_changed_lines.find(row);
+  return it == m_changed_lines.end() ? nullptr : it->second.get();
+}
+
+changed_line *changed_file::get_or_insert_line(int row) {
+  if (changed_line *line = get_line(row))
+    return line;
+  if (row < 1)
+    return nullptr;
+  char_span source = m_owner.get_file_cache().read_source_line(m_filename, std::size_t(row));
+  if (!source)
+    return nullptr;
+  auto line = std::make_unique<changed_line>(row, source.get_buffer(), source.length());
+  changed_line *result = line.get();
+  m_changed_lines.emplace(row, std::move(line));
+  return result;
+}
+
+bool changed_file::apply_fixit(int row, int start_column, int next_column, const char *text,
+                               std::size_t length) {
+  changed_line *line = get_or_insert_line(row);
+  return line && line->apply_fixit(start_column, next_column, text, length);
+}
+
+int changed_file::get_effective_column(int row, int orig_column) const {
+  auto it = m_changed_lines.find(row);
+  return it == m_changed_lines.end() ? orig_column : it->second->get_effective_column(orig_column);
+}
+
+int changed_file::get_num_lines(bool *missing_trailing_newline) {
+  wox_assert(missing_trailing_newline);
+  if (m_num_lines == -1) {
+    file_cache &cache = m_owner.get_file_cache();
+    m_num_lines = 0;
+    while (cache.read_source_line(m_filename, std::size_t(m_num_lines) + 1))
+      m_num_lines++;
+    m_missing_trailing_newline = cache.missing_trailing_newline_p(m_filename);
+  }
+  *missing_trailing_newline = m_missing_trailing_newline;
+  return m_num_lines;
+}
+
+char *changed_file::get_content() {
+  bool missing_trailing_newline;
+  const int num_lines = get_num_lines(&missing_trailing_newline);
+  std::string content;
+  file_cache &cache = m_owner.get_file_cache();
+  for (int row = 1; row <= num_lines; row++) {
+    if (row > 1)
+      content += '\n';
+    if (const changed_line *line = get_line(row)) {
+      for (const auto &inserted : line->get_inserted_lines()) {
+        content.append(inserted->get_content(), inserted->get_length());
+        content += '\n';
+      }
+      content.append(line->get_content(), line->get_length());
+    } else {
+      char_span source = cache.read_source_line(m_filename, std::size_t(row));
+      if (!source)
+        return nullptr;
+      content.append(source.get_buffer(), source.length());
+    }
+  }
+  if (num_lines > 0 && !missing_trailing_newline)
+    content += '\n';
+  return strndup_or_die(content.data(), content.size());
+}
+
+// The last line the context after LINE reaches: a line with only inserted
+// lines before it shows its own text as the first line of that context.
+int changed_file::hunk_context_end(const changed_line &line) const {
+  return line.get_row() + (line.actually_edited_p() ? diff_context_lines : diff_context_lines - 1);
+}
+
+void changed_file::write_diff(text_printer *pp, bool show_filenames) {
+  if (show_filenames) {
+    color_scope color(pp, "diff-filename");
+    pp_printf(pp, "--- %s\n", m_filename);
+    pp_printf(pp, "+++ %s\n", m_filename);
+  }
+  bool missing_trailing_newline;
+  const int num_lines = get_num_lines(&missing_trailing_newline);
+  int line_delta = 0;
+  auto it = m_changed_lines.begin();
+  while (it != m_changed_lines.end()) {
+    const int hunk_start = std::max(it->first - diff_context_lines, 1);
+    auto last = it;
+    for (auto next = std::next(last); next != m_changed_lines.end(); ++next) {
+      if (next->first - diff_context_lines > hunk_context_end(*last->second))
+        break;
+      last = next;
+    }
+    const int hunk_end = std::min(hunk_context_end(*last->second), num_lines);
+    int inserted_count = 0;
+    for (auto in_hunk = it; in_hunk != std::next(last); ++in_hunk)
+      inserted_count += int(in_hunk->second->get_inserted_lines().size());
+    write_hunk(pp, hunk_start, hunk_end, line_delta + hunk_start);
+    // Only inserted lines change a hunk's length.
+    line_delta += inserted_count;
+    it = std::next(last);
+  }
+}
+
+void changed_file::write_hunk(text_printer *pp, int old_start, int old_end, int new_start) {
+  int new_count = 0;
+  for (int row = old_start; row <= old_end; row++) {
+    const changed_line *line = get_line(row);
+    new_count += 1 + (line ? int(line->get_inserted_lines().size()) : 0);
+  }
+  {
+    color_scope color(pp, "diff-hunk");
+    pp_printf(pp, "%s -%i,%i +%i,%i %s", "@@", old_start, old_end - old_start + 1, new_start,
+              new_count, "@@\n");
+  }
+  file_cache &cache = m_owner.get_file_cache();
+  for (int row = old_start; row <= old_end;) {
+    if (const changed_line *line = get_line(row)) {
+      // A line that only gains inserted lines keeps its own text as context,
+      // which must stay before the removed lines that follow it; it ends
+      // the run.
+      int run_end = row;
+      while (line->actually_edited_p() && run_end < old_end && (line = get_line(run_end + 1)))
+        run_end++;
+      print_run_of_changed_lines(pp, row, run_end);
+      row = run_end + 1;
+      continue;
+    }
+    char_span source = cache.read_source_line(m_filename, std::size_t(row));
+    print_prefixed_line(pp, ' ', source.get_buffer() ? source.get_buffer() : "", source.length());
+    row++;
+  }
+}
+
+void changed_file::print_run_of_changed_lines(text_printer *pp, int start, int end) {
+  file_cache &cache = m_owner.get_file_cache();
+  {
+    color_scope color(pp, "diff-delete");
+    for (int row = start; row <= end; row++) {
+      const changed_line *line = get_line(row);
+      wox_assert(line);
+      if (!line->actually_edited_p())
+        continue;
+      char_span source = cache.read_source_line(m_filename, std::size_t(row));
+      print_prefixed_line(pp, '-', source.get_buffer() ? source.get_buffer() : "", source.length());
+    }
+  }
+  color_scope color(pp, "diff-insert");
+  for (int row = start; row <= end; row++) {
+    const changed_line *line = get_line(row);
+    wox_assert(line);
+    for (const auto &inserted : line->get_inserted_lines())
+      print_prefixed_line(pp, '+', inserted->get_content(), inserted->get_length());
+    print_prefixed_line(pp, line->actually_edited_p() ? '+' : ' ', line->get_content(),
+                        line->get_length());
+  }
+}
+
+void change_set::add_all_fixits(rich_location *richloc) {
+  if (!m_valid)
+    return;
+  if (richloc->seen_impossible_fixit_p()) {
+    m_valid = false;
+    return;
+  }
+  for (unsigned i = 0; i < richloc->get_num_fixit_hints(); i++)
+    if (!apply_fixit(richloc->get_fixit_hint(i)))
+      m_valid = false;
+}
+
+bool change_set::apply_fixit(const fixit_hint *hint) {
+  const expanded_location start = expand_location(hint->get_start_loc());
+  const expanded_location next = expand_location(hint->get_next_loc());
+  if (start.file != next.file || start.line != next.line || start.column == 0 || next.column == 0 ||
+      !start.file)
+    return false;
+  changed_file *file = get_or_insert_file(start.file);
+  if (!m_valid)
+    return false;
+  return file->apply_fixit(start.line, start.column, next.column, hint->get_string(),
+                           std::size_t(hint->get_length()));
+}
+
+changed_file *change_set::get_file(const char *filename) {
+  wox_assert(filename);
+  auto it = m_files.find(filename);
+  return it == m_files.end() ? nullptr : it->second.get();
+}
+
+changed_file *change_set::get_or_insert_file(const char *filename) {
+  wox_assert(filename);
+  if (changed_file *file = get_file(filename))
+    return file;
+  auto file = std::make_unique<changed_file>(*this, filename);
+  changed_file *result = file.get();
+  m_files.emplace(filename, std::move(file));
+  return result;
+}
+
+int change_set::get_effective_column(const char *filename, int line, int column) {
+  changed_file *file = get_file(filename);
+  return file ? file->get_effective_column(line, column) : column;
+}
+
+char *change_set::get_content(const char *filename) {
+  if (!m_valid)
+    return nullptr;
+  if (changed_file *file = get_file(filename))
+    return file->get_content();
+  // An untouched file reads as it is, without gaining an entry that a
+  // later diff would print.
+  changed_file untouched(*this, filename);
+  return untouched.get_content();
+}
+
+char *change_set::generate_diff(bool show_filenames) {
+  if (!m_valid)
+    return nullptr;
+  text_printer pp;
+  pp.m_show_color = false;
+  write_diff(&pp, show_filenames);
+  return strdup_or_die(pp_formatted_text(&pp));
+}
+
+void change_set::write_diff(text_printer *pp, bool show_filenames) {
+  if (!m_valid)
+    return;
+  for (auto &entry : m_files)
+    entry.second->write_diff(pp, show_filenames);
+}
+
+} // namespace diagnostics

@@ -1,0 +1,10 @@
+# Tests of the structured outputs: the SARIF log, its locations and sinks,
+# with logs checked against the SARIF schema.
+list(APPEND wox_structured_output_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_builder_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_locations_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_sink_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc)
+
+wox_test(structured_output_test SOURCES ${wox_structured_output_tests}
+  LIBS wox_structured_output wox_diagnostics)

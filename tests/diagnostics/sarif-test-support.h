@@ -1,0 +1,101 @@
+// A diagnostics context whose one sink keeps a SARIF log in memory, and the
+// compact text of JSON values.
+#pragma once
+
+#include "../portability/scratch-directory.h"
+#include "diagnostics/context.h"
+#include "diagnostics/location-text.h"
+#include "diagnostics/sarif-sink.h"
+#include "libpreproc/include/rich-location.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+inline std::string compact(const json::value &v) {
+  text_printer pp;
+  v.print(&pp, false);
+  return pp_formatted_text(&pp);
+}
+
+inline std::string compact(const json::value *v) {
+  return v ? compact(*v) : std::string("(absent)");
+}
+
+// The member KEY of V, which must be an object.
+inline json::value *member(json::value *v, const char *key) {
+  json::object *obj = v ? v->dyn_cast_object() : nullptr;
+  return obj ? obj->get(key) : nullptr;
+}
+
+inline json::value *element(json::value *v, size_t i) {
+  json::array *arr = v ? v->dyn_cast_array() : nullptr;
+  return arr && i < arr->length() ? (*arr)[i] : nullptr;
+}
+
+// The keys of an object in their order, joined by commas.
+inline std::string key_list(json::value *v) {
+  std::string keys;
+  json::object *obj = v ? v->dyn_cast_object() : nullptr;
+  for (size_t i = 0; obj && i < obj->get_num_keys(); i++)
+    keys += (i ? "," : "") + std::string(obj->get_key(i));
+  return keys;
+}
+
+class sarif_test_context {
+public:
+  explicit sarif_test_context(
+      diagnostics::sarif_version version = diagnostics::sarif_version::v2_1_0) {
+    progname = "PROGNAME";
+    ctx.initialize(100);
+    diagnostics::sarif_generation_options options;
+    options.m_version = version;
+    auto made = std::make_unique<diagnostics::sarif_buffered_sink>(
+        ctx, line_table, std::make_unique<diagnostics::sarif_serialization_format_json>(true),
+        options);
+    sink = made.get();
+    diagnostics::init_sarif_sink(ctx, std::move(made));
+  }
+  ~sarif_test_context() {
+    ctx.finish();
+    ctx.m_sinks.free_storage();
+    progname = "";
+  }
+  sarif_test_context(const sarif_test_context &) = delete;
+  sarif_test_context &operator=(const sarif_test_context &) = delete;
+
+  bool report(diagnostics::kind k, rich_location &richloc, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    bool shown = ctx.report_in_group(k, &richloc, metadata, option, format, &ap);
+    va_end(ap);
+    return shown;
+  }
+  bool report(diagnostics::kind k, location_t loc, const char *format, ...) {
+    rich_location richloc(line_table, loc);
+    va_list ap;
+    va_start(ap, format);
+    bool shown = ctx.report_in_group(k, &richloc, metadata, option, format, &ap);
+    va_end(ap);
+    return shown;
+  }
+
+  // The log so far; the sink is flushed once.
+  std::unique_ptr<diagnostics::sarif_log> flush() { return sink->flush_to_object(); }
+
+  diagnostics::context ctx;
+  diagnostics::sarif_buffered_sink *sink;
+  // For the next reports.
+  const diagnostics::diagnostic_rule_info *metadata = nullptr;
+  option_id option = 0;
+};
+
+// The one run of LOG.
+inline json::value *the_run(diagnostics::sarif_log &log) {
+  return element(member(&log, "runs"), 0);
+}
+inline json::value *result_at(diagnostics::sarif_log &log, size_t i) {
+  return element(member(the_run(log), "results"), i);
+}

@@ -1,0 +1,346 @@
+// The SARIF sinks end to end through wox-probe report: files from output
+// specs and -fdiagnostics-format=, standard error, failures to open and to
+// write, buffers, internal errors and the socket sink; every log is checked
+// against the SARIF 2.1.0 schema.
+#include "../probe/probe-run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using probe_run::read_file;
+using probe_run::run_result;
+
+// Runs the probe in DIR, where the script's files are written.
+run_result report(const scratch_directory &dir, const std::string &script,
+                  std::vector<std::string> options, const std::vector<std::string> &env = {}) {
+  std::string script_path = dir.write("script.txt", script);
+  options.insert(options.begin(), "report");
+  options.push_back(script_path);
+  char *old_dir = getcwd(nullptr, 0);
+  EXPECT_EQ(chdir(dir.path().c_str()), 0);
+  run_result result = probe_run::run_probe(dir, options, env);
+  EXPECT_EQ(chdir(old_dir), 0);
+  free(old_dir);
+  return result;
+}
+
+void expect_schema_valid(const std::string &log_path) {
+  std::string command = "python3 " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
+                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") +
+                        log_path;
+  EXPECT_EQ(std::system(command.c_str()), 0) << log_path;
+}
+
+// An include chain, labelled and unlabelled ranges, a group with notes and
+// a diagram, a buffer, CWE and rule metadata, tool information and an
+// internal error.
+const char full_script[] = "file main.c \"#include \\\"a.h\\\"\\nint x = {1};\\n\"\n"
+                           "file a.h \"int y;\\nint unsinged z;\\n\" from main.c 1\n"
+                           "set command-line wox-probe -c main.c\n"
+                           "tool mytool 1.0 https://example.com/tool\n"
+                           "plugin p1 \"plugin one\" 0.1\n"
+                           "language a.h c\n"
+                           "option 5 -Wfoo https://example.com/Wfoo\n"
+                           "begin-group\n"
+                           "opt 5\n"
+                           "cwe 131\n"
+                           "rule \"Rule 1\" https://example.com/rule1\n"
+                           "label here\n"
+                           "range main.c:2:9-12\n"
+                           "range a.h:1:5 why\n"
+                           "warning a.h:2:5-12 \"did you mean %qs?\" unsigned\n"
+                           "note main.c:2:5 \"a {note}\"\n"
+                           "diagram \"ALT {text}\" \"+--+\" \"|ab|\" \"+--+\"\n"
+                           "end-group\n"
+                           "buffer b\n"
+                           "set-buffer b\n"
+                           "error main.c:2:1 \"buffered %s\" one\n"
+                           "set-buffer none\n"
+                           "flush b\n"
+                           "ice a.h:1:1 \"it broke\"\n";
+
+TEST(SarifSinks, FullScriptToFileIsSchemaValid) {
+  scratch_directory dir;
+  run_result r = report(dir, full_script,
+                        {"--main-input=main.c", "-fdiagnostics-add-output=sarif:file=out.sarif"});
+  EXPECT_EQ(r.status, 4);
+  std::string log = read_file(dir / "out.sarif");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_NE(log[log.size() - 2], '\n');
+  expect_schema_valid(dir / "out.sarif");
+  EXPECT_NE(log.find("\"executionSuccessful\": false"), std::string::npos);
+  EXPECT_NE(log.find("\"message\": {\"text\": \"it broke\"}"), std::string::npos);
+  EXPECT_NE(log.find("\"text\": \"a {{note}}\""), std::string::npos);
+  EXPECT_NE(log.find("\"markdown\": \"    +--+\\n    |ab|\\n    +--+\\n\""), std::string::npos);
+  EXPECT_NE(log.find("\"sourceLanguage\": \"c\""), std::string::npos);
+  // SARIF 2.1.0 notifications have no related locations.
+  size_t notifications = log.find("\"toolExecutionNotifications\"");
+  std::string invocation = log.substr(notifications, log.find("\"artifacts\"") - notifications);
+  EXPECT_NE(invocation.find("\"it broke\""), std::string::npos);
+  EXPECT_EQ(invocation.find("\"relatedLocations\""), std::string::npos);
+}
+
+TEST(SarifSinks, NotificationsKeepRelatedLocationsOnlyUnder22) {
+  const std::string ordered = std::string("file main.c \"#include \\\"a.h\\\"\\n\"\n") +
+                              "file a.h \"int y;\\n\" from main.c 1\n" + "ice a.h:1:1 \"broken\"\n";
+  for (const char *version : {"2.1", "2.2-prerelease"}) {
+    scratch_directory dir;
+    run_result r =
+        report(dir, ordered,
+               {std::string("-fdiagnostics-set-output=sarif:file=out.sarif,version=") + version});
+    EXPECT_EQ(r.status, 4);
+    std::string log = read_file(dir / "out.sarif");
+    size_t notifications = log.find("\"toolExecutionNotifications\"");
+    ASSERT_NE(notifications, std::string::npos);
+    const bool related = log.find("\"relatedLocations\"", notifications) != std::string::npos;
+    EXPECT_EQ(related, std::strcmp(version, "2.2-prerelease") == 0) << version;
+    EXPECT_NE(log.find(std::strcmp(version, "2.1") == 0 ? "\"version\": \"2.1.0\""
+                                                        : "\"version\": \"2.2\""),
+              std::string::npos);
+    if (std::strcmp(version, "2.1") == 0)
+      expect_schema_valid(dir / "out.sarif");
+  }
+}
+
+TEST(SarifSinks, FilesNamedAfterTheBase) {
+  const std::vector<std::string> option_sets[] = {
+      {"--base=out", "--main-input=m.c", "-fdiagnostics-format=sarif-file"},
+      {"--base=out", "--main-input=m.c", "-fdiagnostics-set-output=sarif"},
+  };
+  for (const std::vector<std::string> &options : option_sets) {
+    scratch_directory dir;
+    run_result r = report(dir, "warning 0 \"careful\"\n", options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string log = read_file(dir / "out.sarif");
+    EXPECT_NE(log.find("\"uri\": \"m.c\""), std::string::npos) << options.back();
+    expect_schema_valid(dir / "out.sarif");
+  }
+}
+
+TEST(SarifSinks, CompactLogOnStandardError) {
+  scratch_directory dir;
+  run_result r = report(dir, "error 0 \"bad %s\" thing\n",
+                        {"-fno-diagnostics-json-formatting", "-fdiagnostics-format=sarif-stderr"});
+  EXPECT_EQ(r.status, 1);
+  // One line of JSON and nothing else.
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
+  EXPECT_EQ(r.err.rfind("{\"$schema\": ", 0), 0u);
+  EXPECT_NE(r.err.find("\"message\": {\"text\": \"bad thing\"}"), std::string::npos);
+  expect_schema_valid(dir.write("stderr.sarif", r.err));
+}
+
+TEST(SarifSinks, InternalErrorOnStandardError) {
+  scratch_directory dir;
+  run_result r = report(dir, "ice 0 \"oops\"\n",
+                        {"-fno-diagnostics-json-formatting", "-fdiagnostics-format=sarif-stderr"});
+  EXPECT_EQ(r.status, 4);
+  // The log comes first; the notice that the sink would repeat is
+  // suppressed while the log goes to standard error.
+  std::string log = r.err.substr(0, r.err.find('\n') + 1);
+  EXPECT_NE(log.find("\"toolExecutionNotifications\": [{\"locations\": [], \"message\": "
+                     "{\"text\": \"oops\"}, \"level\": \"error\""),
+            std::string::npos);
+  EXPECT_EQ(r.err.find("Internal compiler error:"), std::string::npos);
+  expect_schema_valid(dir.write("stderr.sarif", log));
+}
+
+TEST(SarifSinks, OpenFailures) {
+  struct row {
+    std::vector<std::string> options;
+    const char *err;
+  };
+  const row rows[] = {
+      {{"-fdiagnostics-format=sarif-file"},
+       "wox-probe: error: unable to determine filename for SARIF output\n"},
+      {{"--base=missing/out", "-fdiagnostics-format=sarif-file"},
+       "wox-probe: error: unable to open 'missing/out.sarif' for diagnostic output: No such "
+       "file or directory\n"},
+      {{"-fdiagnostics-add-output=sarif:file=missing/x.sarif"},
+       "wox-probe: error: unable to open 'missing/x.sarif': No such file or directory\n"},
+      {{"-fdiagnostics-add-output=sarif"},
+       "wox-probe: error: '-fdiagnostics-add-output=sarif': missing required key 'file' for "
+       "format 'sarif'; try '-fdiagnostics-add-output=sarif:file=FILENAME'\n"},
+  };
+  for (const row &r : rows) {
+    scratch_directory dir;
+    run_result result = report(dir, "", r.options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, r.err);
+  }
+}
+
+TEST(SarifSinks, UnwritableLogIsAnError) {
+  scratch_directory dir;
+  run_result r =
+      report(dir, "warning 0 \"w\"\n", {"-fdiagnostics-add-output=sarif:file=/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "wox-probe: warning: w\n"
+                   "wox-probe: error: unable to write '/dev/full': No space left on device\n");
+}
+
+TEST(SarifSinks, BuffersHoldResultsUntilFlushed) {
+  scratch_directory dir;
+  run_result r = report(dir,
+                        "buffer a\nbuffer b\nset-buffer a\nerror 0 first\nset-buffer b\n"
+                        "warning 0 second\nset-buffer none\nmove b a\ndump-buffer a\nflush a\n"
+                        "buffer c\nset-buffer c\nerror 0 dropped\nclear c\nset-buffer none\n",
+                        {"-fdiagnostics-set-output=sarif:file=out.sarif"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("  result[0]:\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  result[1]:\n"), std::string::npos);
+  std::string log = read_file(dir / "out.sarif");
+  size_t first = log.find("\"text\": \"first\"");
+  size_t second = log.find("\"text\": \"second\"");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(log.find("dropped"), std::string::npos);
+  expect_schema_valid(dir / "out.sarif");
+}
+
+TEST(SarifSinks, FatalErrorWritesTheLog) {
+  scratch_directory dir;
+  run_result r = report(dir, "fatal 0 \"stop\"\nerror 0 \"never\"\n",
+                        {"-fdiagnostics-set-output=sarif:file=out.sarif"});
+  EXPECT_EQ(r.status, 1);
+  std::string log = read_file(dir / "out.sarif");
+  EXPECT_NE(log.find("\"text\": \"stop\""), std::string::npos);
+  EXPECT_EQ(log.find("never"), std::string::npos);
+  expect_schema_valid(dir / "out.sarif");
+}
+
+TEST(SarifSinks, DumpShowsTheBuilderSettings) {
+  scratch_directory dir;
+  run_result r = report(
+      dir, "dump\n",
+      {"-fdiagnostics-set-output=sarif:file=o.sarif,version=2.2-prerelease,state-graphs=yes"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("sarif_file_sink: o.sarif\n", 0), 0u);
+  const std::string builder = "  sarif_builder:\n"
+                              "    serialization format:\n"
+                              "      json\n"
+                              "      m_formatted: true\n"
+                              "    SARIF generation options:\n"
+                              "      m_version: v2_2_prerelease_2024_08_08\n"
+                              "      m_state_graph: true\n";
+  ASSERT_GE(r.out.size(), builder.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - builder.size()), builder);
+}
+
+TEST(SarifSinks, EventIdsWithoutACodeFlowStayPlain) {
+  scratch_directory dir;
+  run_result r = report(dir, "error 0 \"from %@ to %@\" @0 @4\n",
+                        {"-fdiagnostics-set-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(read_file(dir / "o.sarif").find("\"text\": \"from (1) to (5)\""), std::string::npos);
+}
+
+TEST(SarifSinks, BadScriptLinesAndOptions) {
+  struct row {
+    std::string script;
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const row rows[] = {
+      {"error 0 \"unterminated\n",
+       {},
+       "wox-probe: report: bad script line 'error 0 \"unterminated'\n"},
+      {"range nowhere.c:1:1\n", {}, "wox-probe: report: bad script line 'range nowhere.c:1:1'\n"},
+      {"end-group\n", {}, "wox-probe: report: bad script line 'end-group'\n"},
+      {"", {"--bogus"}, "wox-probe: usage: wox-probe report [OPTION...] SCRIPT\n"},
+  };
+  for (const row &r : rows) {
+    scratch_directory dir;
+    run_result result = report(dir, r.script, r.options);
+    EXPECT_EQ(result.status, 2) << r.script;
+    EXPECT_EQ(result.err, r.err);
+  }
+}
+
+TEST(SarifSinks, TheLogShowsReportsAndFlushes) {
+  scratch_directory dir;
+  run_result r = report(dir, "warning 0 w\n", {"-fdiagnostics-set-output=sarif:file=o.sarif"},
+                        {"WOX_DIAGNOSTICS_LOG=" + (dir / "log.txt")});
+  EXPECT_EQ(r.status, 0);
+  std::string log = read_file(dir / "log.txt");
+  EXPECT_NE(log.find("\n    diagnostics::sarif_sink::on_report_diagnostic\n"), std::string::npos);
+  EXPECT_NE(log.find("\n  diagnostics::sarif_builder::flush_to_file\n"
+                     "    diagnostics::sarif_builder::flush_to_object\n"),
+            std::string::npos);
+}
+
+TEST(SarifSocket, NotificationsReachAListener) {
+  scratch_directory dir;
+  std::string path = dir / "s";
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  run_result r =
+      report(dir, "begin-group\nwarning 0 \"w\"\nnote 0 \"n\"\nend-group\nerror 0 \"e\"\n",
+             {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET=" + path});
+  EXPECT_EQ(r.status, 1);
+  int conn = accept(listener, nullptr, nullptr);
+  ASSERT_GE(conn, 0);
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = read(conn, buffer, sizeof buffer)) > 0;)
+    received.append(buffer, size_t(n));
+  close(conn);
+  close(listener);
+  const std::string first_body =
+      "{\"jsonrpc\": \"2.0\", \"method\": \"OnSarifResult\", \"params\": {\"result\": "
+      "{\"ruleId\": \"warning\", \"level\": \"warning\", \"message\": {\"text\": \"w\"}, "
+      "\"locations\": [], \"relatedLocations\": [{\"message\": {\"text\": \"n\"}, "
+      "\"properties\": {\"nestingLevel\": 0}}]}}}";
+  const std::string second_body =
+      "{\"jsonrpc\": \"2.0\", \"method\": \"OnSarifResult\", \"params\": {\"result\": "
+      "{\"ruleId\": \"error\", \"level\": \"error\", \"message\": {\"text\": \"e\"}, "
+      "\"locations\": []}}}";
+  EXPECT_EQ(received, "Content-Length: " + std::to_string(first_body.size()) + "\n\n" + first_body +
+                          "Content-Length: " + std::to_string(second_body.size()) + "\n\n" +
+                          second_body);
+}
+
+TEST(SarifSocket, ConnectionFailures) {
+  scratch_directory dir;
+  std::string too_long = dir / std::string(120, 'x').c_str();
+  struct row {
+    std::string path;
+    std::string err;
+  };
+  const row rows[] = {
+      {dir / "nobody", "wox-probe: fatal error: unable to connect to '" + (dir / "nobody") +
+                           "': No such file or directory\ncompilation terminated.\n"},
+      {too_long, "wox-probe: fatal error: unable to connect to '" + too_long +
+                     "': File name too long\ncompilation terminated.\n"},
+  };
+  for (const row &r : rows) {
+    run_result result =
+        report(dir, "", {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET=" + r.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, r.err);
+  }
+  // Without the variable no sink is made.
+  run_result quiet =
+      report(dir, "warning 0 w\n", {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "wox-probe: warning: w\n");
+}
+
+} // namespace
