@@ -272,3 +272,15 @@ void cpp_undefine_all(cpp_preprocessor *reader) {
       },
       nullptr);
 }
+
+void cpp_set_reader_callbacks(cpp_preprocessor *reader, const cpp_client_hooks *hooks) {
+  reader->hooks = *hooks;
+}
+
+const char *cpp_narrow_charset_name(cpp_preprocessor *reader) {
+  return reader->opts.exec_charset;
+}
+
+const char *cpp_wide_charset_name(cpp_preprocessor *reader) {
+  return reader->opts.wide_exec_charset;
+}
