@@ -14,17 +14,6 @@
 
 namespace {
 
-// Temporary names are random: each becomes "$T".
-std::string mask_temporaries(const std::string &text, const stand_in_env &env) {
-  std::string tmp = env.base().dir().path().string() + "/tmp/cc";
-  std::string out = text;
-  for (size_t at = 0; (at = out.find(tmp, at)) != std::string::npos;) {
-    size_t end = at + tmp.size() + 6;
-    out.replace(at, end - at, "$T");
-  }
-  return out;
-}
-
 bool contains(const std::vector<std::string> &words, const std::string &word) {
   for (const std::string &w : words)
     if (w == word)

@@ -94,3 +94,13 @@ inline std::string expand_places(std::string text, const stand_in_env &env) {
     text.replace(at, 2, stand_ins);
   return text;
 }
+
+// TEXT with every temporary name (random: "cc" and six characters in W/tmp,
+// without its suffix) replaced by "$T".
+inline std::string mask_temporaries(const std::string &text, const stand_in_env &env) {
+  std::string tmp = env.base().dir().path().string() + "/tmp/cc";
+  std::string out = text;
+  for (size_t at = 0; (at = out.find(tmp, at)) != std::string::npos;)
+    out.replace(at, tmp.size() + 6, "$T");
+  return out;
+}
