@@ -2,6 +2,7 @@
 // post-processing, the built-in macro nodes and the named operators.
 
 #include "libpreproc/internal.h"
+#include "libpreproc/directives-internal.h"
 #include "libpreproc/lex-internal.h"
 
 #include "portability/alloc-or-die.h"
@@ -158,11 +159,15 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
 
   obstack_initialize(&reader->buffer_obstack, 0, 0, buffer_chunk_alloc, free);
   _cpp_init_identifier_tables(reader, identifiers, poison_locations);
+  init_directive_names(reader);
+  _cpp_init_op_stack(reader);
   return reader;
 }
 
 void cpp_delete_reader(cpp_preprocessor *reader) {
   _cpp_destroy_lexer(reader);
+  _cpp_free_op_stack(reader);
+  std::free(reader->macro_buffer);
   obstack_free_to(&reader->buffer_obstack, nullptr);
   _cpp_destroy_identifier_tables(reader);
   cpp_close_converters(reader);
@@ -222,7 +227,50 @@ void cpp_finalize_options(cpp_preprocessor *reader) {
     mark_named_operators(reader, NODE_DIAGNOSTIC | NODE_WARN_OPERATOR);
 }
 
-void cpp_install_builtins(cpp_preprocessor *reader, bool /*hosted*/) {
+namespace {
+
+void mark_warn(cpp_preprocessor *reader, const char *name) {
+  _cpp_lookup_identifier(reader, name)->bits |= NODE_WARN;
+}
+
+// The standard macros defined from text, by language.
+void define_standard_macros(cpp_preprocessor *reader, bool hosted) {
+  const cpp_option_block &o = reader->opts;
+  const long version = cpp_languages[o.language].version;
+  if (!o.traditional && !(o.stdc_zero_for_system_headers && !o.strict_iso))
+    cpp_define_builtin_text(reader, "__STDC__ 1");
+  else if (o.cplusplus)
+    mark_warn(reader, "__STDC__");
+  if (o.cplusplus) {
+    cpp_define_macro_formatted(reader, "__cplusplus=%ldL", version);
+    mark_warn(reader, "__cplusplus");
+    if (o.language > lang_cxx98) {
+      mark_warn(reader, "__STDC_VERSION__");
+      mark_warn(reader, "__STDC_MB_MIGHT_NEQ_WC__");
+      if (o.language <= lang_cxx20)
+        mark_warn(reader, "__STDCPP_STRICT_POINTER_SAFETY__");
+    }
+  } else if (o.language == lang_asm) {
+    cpp_define_builtin_text(reader, "__ASSEMBLER__ 1");
+  } else if (version) {
+    // The C languages' table versions are the values of __STDC_VERSION__.
+    cpp_define_macro_formatted(reader, "__STDC_VERSION__=%ldL", version);
+  }
+  if (o.char16_char32_literals && o.language != lang_zebcxx98 && o.language != lang_cxx98) {
+    cpp_define_builtin_text(reader, "__STDC_UTF_16__ 1");
+    cpp_define_builtin_text(reader, "__STDC_UTF_32__ 1");
+  }
+  cpp_define_builtin_text(reader, hosted ? "__STDC_HOSTED__ 1" : "__STDC_HOSTED__ 0");
+  cpp_define_builtin_text(reader, "__STDC_EMBED_NOT_FOUND__ 0");
+  cpp_define_builtin_text(reader, "__STDC_EMBED_FOUND__ 1");
+  cpp_define_builtin_text(reader, "__STDC_EMBED_EMPTY__ 2");
+  if (o.objective_c)
+    cpp_define_builtin_text(reader, "__OBJC__ 1");
+}
+
+} // namespace
+
+void cpp_install_builtins(cpp_preprocessor *reader, bool hosted) {
   const cpp_option_block &o = reader->opts;
   std::size_t count = builtin_count - 1;
   if (o.traditional)
@@ -236,6 +284,7 @@ void cpp_install_builtins(cpp_preprocessor *reader, bool /*hosted*/) {
       continue;
     enter_builtin(reader, row);
   }
+  define_standard_macros(reader, hosted);
 }
 
 void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name) {

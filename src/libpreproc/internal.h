@@ -10,6 +10,7 @@
 
 struct directive_table;
 struct cpp_input_buffer;
+struct cpp_expr_op;
 struct cpp_pool_buffer;
 
 // The bytes of the reader that steer the lexer.
@@ -28,6 +29,26 @@ struct cpp_lexer_state {
 };
 
 constexpr unsigned cpp_token_run_size = 250;
+
+// The #if evaluator's counters and its operator stack, which persists and
+// only grows.
+struct cpp_expr_state {
+  unsigned skip_evaluation;   // non-zero while the operand is not evaluated
+  unsigned condition_nesting; // open '(' and unmatched '?'
+  cpp_expr_op *stack;
+  cpp_expr_op *limit;
+  // The name of a line that is exactly "!defined NAME".
+  cpp_identifier_node *guard_candidate;
+};
+
+// What may make the file an include-guarded one.
+struct cpp_guard_state {
+  bool valid;
+  cpp_identifier_node *controlling_macro;
+  location_t controlling_location;
+  cpp_identifier_node *guard_defined;
+  location_t guard_defined_location;
+};
 
 struct cpp_preprocessor {
   cpp_lexer_state state;
@@ -93,6 +114,20 @@ struct cpp_preprocessor {
   cpp_comment_table saved_comments;
   // The token the directive runner leaves for the stream.
   cpp_token directive_token;
+  cpp_expr_state expr;
+  cpp_guard_state guard;
+  // Set while #error/#warning warned once already about the directive.
+  bool warned_warning_directive;
+  // Whether the last token a directive read was its end.
+  bool directive_end_seen;
+  // The directive's name token and where it is; the location of the last
+  // macro-name operand read.
+  const cpp_token *directive_name_token;
+  location_t directive_name_location;
+  location_t last_name_location;
+  // Reused for parameter saving and definition texts.
+  unsigned char *macro_buffer;
+  std::size_t macro_buffer_size;
 
   bool owns_identifiers;
   bool owns_poison_locations;

@@ -2,7 +2,7 @@
 // reader's memory pools: token texts, scratch arrays and accumulated
 // literals are carved from blocks that are reused, never freed, until the
 // reader goes.
-#include "libpreproc/lex-internal.h"
+#include "libpreproc/directives-internal.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -136,6 +136,7 @@ cpp_input_buffer *cpp_push_input_buffer(cpp_preprocessor *reader, unsigned char 
 
 void _cpp_pop_input_buffer(cpp_preprocessor *reader) {
   cpp_input_buffer *buffer = reader->buffer;
+  _cpp_report_open_conditionals(reader);
   reader->state.skipping_group = false;
   reader->buffer = buffer->below;
   std::free(buffer->notes);

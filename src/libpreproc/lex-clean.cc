@@ -3,7 +3,7 @@
 // newline), and every change or whitespace problem leaves a note that the
 // lexer processes when its cursor passes, so warnings and line numbers
 // come out where the characters really stood.
-#include "libpreproc/lex-internal.h"
+#include "libpreproc/directives-internal.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -348,6 +348,9 @@ bool _cpp_load_fresh_line(cpp_preprocessor *reader) {
       _cpp_pop_input_buffer(reader);
       continue;
     }
+    // Conditionals still open at the end of the input are reported once.
+    if (buffer->cond_stack)
+      _cpp_report_open_conditionals(reader);
     // The end-of-input token stands on a line of its own.
     if (last_ordinary_map(reader->line_table))
       linemap_line_start(reader->line_table, current_source_line(reader->line_table) + 1, 0);

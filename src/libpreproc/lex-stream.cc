@@ -164,11 +164,6 @@ void module_control_line(cpp_preprocessor *reader, cpp_token *keyword) {
 
 } // namespace
 
-int _cpp_dispatch_directive(cpp_preprocessor *, bool) {
-  // No directive is known yet: every '#' line is ordinary text.
-  return 0;
-}
-
 void backup_lexer_tokens(cpp_preprocessor *reader, unsigned count) {
   reader->lookahead_count += count;
   while (count--) {

@@ -204,4 +204,19 @@ TEST(digraphs, dot_forms) {
                                    "}\n");
 }
 
+// Debug dumps print the JSON form, formatted, on standard error.
+TEST(digraphs, dumps) {
+  auto g = make_simple_graph();
+  testing::internal::CaptureStderr();
+  g->dump();
+  g->get_node(0).dump();
+  g->get_edge(0).dump();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(simple_graph_json) + "\n{\"id\": \"a\"}\n" +
+                "{\"id\": \"edge0\",\n"
+                " \"properties\": {\"/placeholder/status\": \"copacetic\"},\n"
+                " \"sourceNodeId\": \"a\",\n"
+                " \"targetNodeId\": \"c\"}\n");
+}
+
 } // namespace

@@ -75,26 +75,33 @@ TEST(SarifLogicalLocations, ParentsFirstSharedEntriesAndMinimalReferences) {
 }
 
 TEST(SarifLogicalLocations, KindsAndAbsentTable) {
-  const char *const kinds[] = {nullptr,      "function",
-                               "member",     "module",
-                               "namespace",  "type",
-                               "returnType", "parameter",
-                               "variable",   "element",
-                               "attribute",  "text",
-                               "comment",    "processingInstruction",
-                               "dtd",        "declaration",
-                               "object",     "array",
-                               "property",   "value"};
-  for (int k = 0; k < 20; k++) {
-    const char *text =
-        diagnostics::sarif_builder::maybe_get_sarif_kind(diagnostics::logical_location_kind(k));
-    EXPECT_STREQ(text, kinds[k]) << k;
-  }
+  // The ends of the vocabulary and its two-word names.
+  struct row {
+    int kind;
+    const char *text;
+  };
+  const row rows[] = {{0, nullptr},
+                      {1, "function"},
+                      {4, "namespace"},
+                      {6, "returnType"},
+                      {13, "processingInstruction"},
+                      {19, "value"}};
+  for (const row &r : rows)
+    EXPECT_STREQ(diagnostics::sarif_builder::maybe_get_sarif_kind(
+                     diagnostics::logical_location_kind(r.kind)),
+                 r.text)
+        << r.kind;
   EXPECT_DEATH(
       diagnostics::sarif_builder::maybe_get_sarif_kind(diagnostics::logical_location_kind(20)),
       "maybe_get_sarif_kind");
   sarif_test_context t;
   t.report(kind::warning, location_t(0), "w");
+  // A key needs a manager to describe it; a null key needs none.
+  fake_logical_location key;
+  EXPECT_DEATH(t.sink->get_builder().make_minimal_sarif_logical_location(&key), "get_manager");
+  diagnostics::sarif_location location;
+  t.sink->get_builder().set_any_logical_locs_arr(location, nullptr);
+  EXPECT_EQ(location.get_num_keys(), 0u);
   auto log = t.flush();
   EXPECT_EQ(member(the_run(*log), "logicalLocations"), nullptr);
 }

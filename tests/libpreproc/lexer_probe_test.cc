@@ -59,10 +59,11 @@ TEST(lexer_probe, CleansLines) {
        "1:1-1:1 ? BOL ?\n1:2-1:2 ? - ?\n1:3-1:3 = - =\n1:4-1:4 NAME - x\nEOF\n",
        "t.c:1:1: warning[4]: trigraph '?\?=' ignored, use '-trigraphs' to enable\n"},
       {{"--opt=trigraphs=1", "--opt=warn_trigraphs=1"},
-       "?\?=x ?\?<\n",
-       "1:1-1:1 # BOL #\n1:2-1:2 NAME - x\n1:4-1:4 { PREV_WHITE {\nEOF\n",
-       "t.c:1:1: warning[4]: trigraph '?\?=' converted to '#'\n"
-       "t.c:1:4: warning[4]: trigraph '?\?<' converted to '{'\n"},
+       "a ?\?=x ?\?<\n",
+       "1:1-1:1 NAME BOL a\n1:3-1:3 # PREV_WHITE #\n1:4-1:4 NAME - x\n"
+       "1:6-1:6 { PREV_WHITE {\nEOF\n",
+       "t.c:1:3: warning[4]: trigraph '?\?=' converted to '#'\n"
+       "t.c:1:6: warning[4]: trigraph '?\?<' converted to '{'\n"},
       {{"--opt=warn_trigraphs=1"},
        "/* ?\?) ?\?/  \n */ y\n",
        "2:5-2:5 NAME PREV_WHITE|BOL y\nEOF\n",
@@ -358,7 +359,8 @@ TEST(lexer_probe, SeventeenOpenContextsAllGetRanges) {
 TEST(lexer_probe, WritesPreprocessedText) {
   const lex_case c = {{}, "int  x=1;\n\n\n  y /* c */ z\n#define X\n+ +\n", nullptr, nullptr};
   const probe_run::run_result result = run("pp", c);
-  EXPECT_EQ(result.out, "int x=1;\ny z\n#define X\n+ +\n");
+  // The directive line is consumed.
+  EXPECT_EQ(result.out, "int x=1;\ny z\n+ +\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }

@@ -263,7 +263,7 @@ TEST_F(lexer_test, UnterminatedLiteralsAtTheEnd) {
 
 TEST_F(lexer_test, WarnsAboutAMacroAsLiteralSuffix) {
   prepare(lang_cxx17);
-  cpp_install_builtins(reader, true);
+  install_builtins(true);
   push("\"s\"__FILE__ \"t\"_x\n");
   EXPECT_EQ(spellings(), "\"s\" __FILE__ \"t\"_x");
   EXPECT_EQ(take_diagnostics(), "0 19 invalid suffix on literal; C++11 requires a space between "

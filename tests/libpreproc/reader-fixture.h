@@ -28,6 +28,13 @@ protected:
   void remake(std::int32_t language);
   cpp_option_block &options() { return *cpp_reader_options(reader); }
   cpp_identifier_node *node(const char *name);
+  // The standard macros, defined from text in a file "<built-in>" of their
+  // own when the line table has no file yet.
+  void install_builtins(bool hosted) {
+    if (!LINEMAPS_ORDINARY_USED(&table))
+      linemap_add(&table, LC_ENTER, 0, "<built-in>", 1);
+    cpp_install_builtins(reader, hosted);
+  }
 
   fresh_line_table line_maps;
   line_map_table &table = *line_maps.get();

@@ -338,7 +338,7 @@ TEST_F(reader_test, BuiltinRowsAndFlags) {
   static_assert(BT_SPECLINE == 0 && BT_DATE == 1 && BT_TIMESTAMP == 9 && BT_HAS_EXTENSION == 18);
   cpp_reader_callbacks(reader)->has_attribute = has_attribute_answer;
   options().stdc_zero_for_system_headers = true;
-  cpp_install_builtins(reader, true);
+  install_builtins(true);
   for (const builtin_expectation &b : builtins) {
     SCOPED_TRACE(b.name);
     cpp_identifier_node *n = node(b.name);
@@ -353,16 +353,17 @@ TEST_F(reader_test, BuiltinGating) {
     const char *name;
     cpp_language language;
     bool traditional, stdc_zero, strict_iso, attribute_callback;
-    // Which of _Pragma, __STDC__, __has_builtin, __has_include are built-ins.
+    // Which of _Pragma, __STDC__ (a built-in, or defined as 1),
+    // __has_builtin are defined.
     bool pragma, stdc, has_builtin;
   };
   const gating_case cases[] = {
-      {"plain", lang_zebc17, false, false, false, true, true, false, true},
+      {"plain", lang_zebc17, false, false, false, true, true, true, true},
       {"traditional", lang_zebc17, true, true, false, true, false, false, true},
       {"stdc zero", lang_zebc17, false, true, false, true, true, true, true},
-      {"stdc zero but strict", lang_stdc17, false, true, true, true, true, false, true},
-      {"no attribute callback", lang_zebc17, false, false, false, false, true, false, false},
-      {"assembly", lang_asm, false, false, false, true, true, false, false},
+      {"stdc zero but strict", lang_stdc17, false, true, true, true, true, true, true},
+      {"no attribute callback", lang_zebc17, false, false, false, false, true, true, false},
+      {"assembly", lang_asm, false, false, false, true, true, true, false},
   };
   for (const gating_case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,7 +373,7 @@ TEST_F(reader_test, BuiltinGating) {
     options().strict_iso = c.strict_iso;
     if (c.attribute_callback)
       cpp_reader_callbacks(reader)->has_attribute = has_attribute_answer;
-    cpp_install_builtins(reader, true);
+    install_builtins(true);
     auto defined = [&](const char *name) {
       return cpp_macro_defined_p(reader, reinterpret_cast<const unsigned char *>(name),
                                  std::uint32_t(std::strlen(name)));
@@ -389,7 +390,7 @@ TEST_F(reader_test, BuiltinGating) {
 }
 
 TEST_F(reader_test, RestoreBuiltin) {
-  cpp_install_builtins(reader, true);
+  install_builtins(true);
   cpp_identifier_node *line = node("__LINE__");
   cpp_node_set_kind(line, NK_PLAIN);
   line->bits &= ~NODE_WARN;
@@ -435,7 +436,7 @@ TEST_F(reader_test, MacroDefinedNeverInserts) {
   EXPECT_TRUE(defined("plain"));
   cpp_node_set_kind(plain, NK_MACRO_ARG);
   EXPECT_FALSE(defined("plain"));
-  cpp_install_builtins(reader, true);
+  install_builtins(true);
   EXPECT_TRUE(defined("__LINE__"));
 }
 
@@ -453,7 +454,7 @@ TEST_F(reader_test, ReadersForEveryLanguage) {
     options().warn_operator_name_identifiers = true;
     cpp_finalize_options(reader);
     cpp_setup_conversions(reader);
-    cpp_install_builtins(reader, language != lang_asm);
+    install_builtins(language != lang_asm);
     int count = 0;
     cpp_for_each_identifier(reader, count_identifiers, &count);
     EXPECT_GT(count, 20);

@@ -6,6 +6,7 @@
 #include "libpreproc/include/rich-location.h"
 #include "portability/alloc-or-die.h"
 #include "pretty-print.h"
+#include "spellcheck.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -84,6 +85,13 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
   return true;
 }
 
+const char *suggest(cpp_preprocessor *, const char *goal, const char *const *candidates) {
+  auto_vec<const char *> list;
+  for (; *candidates; candidates++)
+    list.safe_push(*candidates);
+  return find_closest_string(goal, &list);
+}
+
 } // namespace
 
 preproc_session::preproc_session() {
@@ -130,6 +138,31 @@ bool preproc_session::start(std::span<char *const> &args) {
   }
   cpp_finalize_options(m_reader);
   cpp_setup_conversions(m_reader);
+  cpp_reader_callbacks(m_reader)->suggest_spelling = suggest;
+  // The standard macros and command-line definitions live in a file of
+  // their own, which the main file renames.
+  linemap_add(m_table.get(), LC_ENTER, 0, "<built-in>", 1);
+  // The standard macros are never reported as unused.
+  const bool warn_unused = options->warn_unused_macros;
+  options->warn_unused_macros = false;
+  cpp_install_builtins(m_reader, true);
+  options->warn_unused_macros = warn_unused;
+  // -D, -U and -A in command order.
+  while (args.size() >= 2 && args[0][0] == '-' && std::strchr("DUA", args[0][1]) &&
+         args[0][1] && !args[0][2]) {
+    switch (args[0][1]) {
+    case 'D':
+      cpp_define_macro(m_reader, args[1]);
+      break;
+    case 'U':
+      cpp_undefine_macro(m_reader, args[1]);
+      break;
+    default:
+      cpp_add_assertion(m_reader, args[1]);
+      break;
+    }
+    args = args.subspan(2);
+  }
   return true;
 }
 

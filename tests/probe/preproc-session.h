@@ -9,6 +9,9 @@
 //                       dependency settings): 0/1, decimal, a string, null
 //   --ranges            print each diagnostic's ranges and fix-it hints
 //
+// Then -D NAME[=VALUE], -U NAME and -A PRED=ANSWER, applied in order after
+// the standard macros of a hosted reader.
+//
 // A diagnostic prints as "FILE:LINE:COL: LEVEL[R]: MESSAGE" (":COL" left out
 // when 0, "wox-probe: " in place of the location when there is no file,
 // "[R]" only for a non-zero reason). With --ranges, "  range I SL:SC-FL:FC"
@@ -47,3 +50,7 @@ private:
 };
 
 } // namespace probe
+
+// Pushes the file at PATH as the main file; false (after a message) when it
+// cannot be read.
+bool enter_main_file(cpp_preprocessor *reader, const char *path);

@@ -27,22 +27,6 @@
 
 namespace {
 
-bool enter_main_file(cpp_preprocessor *reader, const char *path) {
-  cpp_converted_source source = cpp_read_converted_source(path, nullptr);
-  if (!source.data) {
-    std::fprintf(stderr, "wox-probe: cannot read '%s'\n", path);
-    return false;
-  }
-  // The converted text keeps 16 spare bytes after its end, the first a
-  // newline or carriage return, as buffers need.
-  cpp_input_buffer *buffer = cpp_push_input_buffer(
-      reader, reinterpret_cast<unsigned char *>(source.data), source.len, false);
-  buffer->to_free = source.to_free;
-  // Entering the main file settles whether comments are kept.
-  reader->state.keep_comments = !reader->opts.drop_comments;
-  _cpp_do_file_change(reader, LC_ENTER, path, 1, 0);
-  return true;
-}
 
 void print_location_range(cpp_preprocessor *reader, location_t loc) {
   location_extent range = get_source_range_of_loc(cpp_get_line_table(reader), loc);
@@ -143,6 +127,25 @@ void end_output_line(cpp_preprocessor *, const cpp_token *, int gathering) {
 }
 
 } // namespace
+
+bool enter_main_file(cpp_preprocessor *reader, const char *path) {
+  cpp_converted_source source = cpp_read_converted_source(path, nullptr);
+  if (!source.data) {
+    std::fprintf(stderr, "wox-probe: cannot read '%s'\n", path);
+    return false;
+  }
+  // The converted text keeps 16 spare bytes after its end, the first a
+  // newline or carriage return, as buffers need.
+  cpp_input_buffer *buffer = cpp_push_input_buffer(
+      reader, reinterpret_cast<unsigned char *>(source.data), source.len, false);
+  buffer->to_free = source.to_free;
+  // Entering the main file settles whether comments are kept.
+  reader->state.keep_comments = !reader->opts.drop_comments;
+  // The main file takes over from the definitions' own file.
+  _cpp_do_file_change(reader, LINEMAPS_ORDINARY_USED(cpp_get_line_table(reader)) ? LC_RENAME : LC_ENTER,
+                      path, 1, 0);
+  return true;
+}
 
 PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens", "[--raw] [--padding] [PPOPTS] [--ranges] FILE") {
   bool raw = false;

@@ -1,0 +1,1 @@
+wox_fuzz_target(pp-directives LIBS wox_preproc)
