@@ -131,17 +131,17 @@ TEST(SarifFixes, DescriptionsAndChangesPerFile) {
   };
   const row rows[] = {
       {"insert", [](rich_location &r, location_t l[6]) { r.add_insertion_before(l[2], "x"); },
-       "{\"artifactChanges\": [{\"artifactLocation\": A, \"replacements\": "
+       "{\"artifactChanges\": [{\"artifactLocation\": @A@, \"replacements\": "
        "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 5, \"endColumn\": 5}, "
        "\"insertedContent\": {\"text\": \"x\"}}]}], \"description\": {\"text\": \"Insert 'x'\"}}"},
       {"replace",
        [](rich_location &r, location_t l[6]) { r.add_replacement(l[0], l[1], "lo{n}g"); },
-       "{\"artifactChanges\": [{\"artifactLocation\": A, \"replacements\": "
+       "{\"artifactChanges\": [{\"artifactLocation\": @A@, \"replacements\": "
        "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 4}, "
        "\"insertedContent\": {\"text\": \"lo{n}g\"}}]}], \"description\": {\"text\": "
        "\"Replace 'int' with 'lo{{n}}g'\"}}"},
       {"delete", [](rich_location &r, location_t l[6]) { r.add_removal(l[0], l[1]); },
-       "{\"artifactChanges\": [{\"artifactLocation\": A, \"replacements\": "
+       "{\"artifactChanges\": [{\"artifactLocation\": @A@, \"replacements\": "
        "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 4}, "
        "\"insertedContent\": {\"text\": \"\"}}]}], \"description\": {\"text\": \"Delete 'int'\"}}"},
       {"two files",
@@ -150,12 +150,12 @@ TEST(SarifFixes, DescriptionsAndChangesPerFile) {
          r.add_insertion_before(l[3], "x");
          r.add_insertion_before(l[4], "y");
        },
-       "{\"artifactChanges\": [{\"artifactLocation\": B, \"replacements\": "
+       "{\"artifactChanges\": [{\"artifactLocation\": @B@, \"replacements\": "
        "[{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 5}, "
        "\"insertedContent\": {\"text\": \"int\"}}, "
        "{\"deletedRegion\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 1}, "
        "\"insertedContent\": {\"text\": \"y\"}}]}, "
-       "{\"artifactLocation\": A, \"replacements\": "
+       "{\"artifactLocation\": @A@, \"replacements\": "
        "[{\"deletedRegion\": {\"startLine\": 2, \"startColumn\": 1, \"endColumn\": 1}, "
        "\"insertedContent\": {\"text\": \"x\"}}]}]}"},
   };
@@ -166,7 +166,7 @@ TEST(SarifFixes, DescriptionsAndChangesPerFile) {
     r.add(richloc, locs);
     t.report(kind::error, richloc, "e");
     auto log = t.flush();
-    std::string expected = replace_all(replace_all(r.fix, "A", "{\"uri\": \"" + a + "\"}"), "B",
+    std::string expected = replace_all(replace_all(r.fix, "@A@", "{\"uri\": \"" + a + "\"}"), "@B@",
                                        "{\"uri\": \"" + b + "\"}");
     EXPECT_EQ(compact(element(member(result_at(*log, 0), "fixes"), 0)), expected) << r.name;
     expect_schema_valid(dir, *log);
