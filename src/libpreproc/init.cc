@@ -167,6 +167,8 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
 void cpp_delete_reader(cpp_preprocessor *reader) {
   _cpp_destroy_lexer(reader);
   _cpp_free_op_stack(reader);
+  if (reader->deps)
+    deps_destroy(reader->deps);
   std::free(reader->macro_buffer);
   obstack_free_to(&reader->buffer_obstack, nullptr);
   _cpp_destroy_identifier_tables(reader);

@@ -1,0 +1,43 @@
+// Search directories: the chains a client installs for #include, #import
+// and #embed.
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+
+struct cpp_preprocessor;
+struct cpp_search_dir;
+
+// Builds the path of NAME in DIRECTORY, or null to skip the directory;
+// the result is the caller's to free.
+using cpp_path_builder = char *(*)(const char *name, cpp_search_dir *directory);
+
+struct cpp_search_dir {
+  cpp_search_dir *next;
+  // Never ends in a slash, except for "./".
+  char *name;
+  std::uint32_t name_length;
+  // 0 user, 1 system, 2 system with implicit extern "C".
+  std::uint8_t system_level;
+  // The directory's "header.wox": name and path pairs ending with null;
+  // null until first needed.
+  char **name_map;
+  cpp_path_builder construct;
+  // Kept for the client.
+  ino_t inode;
+  dev_t device;
+};
+
+// Installs the chains: BRACKET must be QUOTE itself or a directory later
+// in its chain. Each directory's name length is computed and its name map
+// cleared.
+void cpp_install_search_chains(cpp_preprocessor *reader, cpp_search_dir *quote,
+                               cpp_search_dir *bracket, cpp_search_dir *embed,
+                               bool quote_ignores_source_directory);
+
+// The name map of a "header.wox" file's TEXT in DIRECTORY: name and path
+// pairs ending with null, every string and the array from malloc.
+char **cpp_parse_name_map(const char *directory, const char *text, std::size_t length);
+// A copy of the path MAP gives for NAME, or null.
+char *cpp_name_map_lookup(char *const *map, const char *name);
+void cpp_free_name_map(char **map);
