@@ -12,6 +12,7 @@ struct directive_table;
 struct cpp_input_buffer;
 struct cpp_expr_op;
 struct cpp_pool_buffer;
+struct cpp_file_tables;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -144,6 +145,7 @@ struct cpp_preprocessor {
   cpp_search_dir *bracket_include;
   cpp_search_dir *embed_include;
   bool quote_ignores_source_dir;
+  cpp_file_tables *files;
 };
 
 // Identifier tables.
