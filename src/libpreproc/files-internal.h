@@ -127,3 +127,11 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
                                   bool angle, int find_kind, location_t location);
 void _cpp_report_open_failure(cpp_preprocessor *reader, cpp_source_file *file, bool angle,
                               location_t location);
+
+bool _cpp_enter_file(cpp_preprocessor *reader, cpp_source_file *file, int include_kind,
+                     location_t location);
+// Takes back FILE's text TO_FREE when its buffer is popped.
+void _cpp_leave_file(cpp_preprocessor *reader, cpp_source_file *file, void *to_free);
+bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, int include_kind,
+                       location_t location);
+void _cpp_set_file_once_only(cpp_preprocessor *reader, cpp_source_file *file);

@@ -2,8 +2,11 @@
 // and #embed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+
+#include "libpreproc/include/line-map.h"
 
 struct cpp_preprocessor;
 struct cpp_search_dir;
@@ -41,3 +44,14 @@ char **cpp_parse_name_map(const char *directory, const char *text, std::size_t l
 // A copy of the path MAP gives for NAME, or null.
 char *cpp_name_map_lookup(char *const *map, const char *name);
 void cpp_free_name_map(char **map);
+
+// Pre-includes: a -include file searched from "./" and the quote chain, and
+// a default one on the bracket chain that may be missing.
+bool cpp_push_command_line_include(cpp_preprocessor *reader, const char *name);
+bool cpp_push_implicit_include(cpp_preprocessor *reader, const char *name);
+
+// Finds and pushes the main file; its name as entered in the line table,
+// or null (after the search's own report) when it cannot be opened.
+const char *cpp_open_main_file(cpp_preprocessor *reader, const char *name, bool injecting);
+// Where the main file starts, as recorded by cpp_open_main_file.
+location_t cpp_main_file_location(cpp_preprocessor *reader);
