@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?=
 
-.PHONY: all deps build check check-sanitize fuzz bench clean
+.PHONY: all deps build check check-sanitize fuzz bench demo clean
 
 all: build
 
@@ -47,6 +47,13 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target wox_bench_all
 	@set -e; for b in $(BUILD)/bench/bench-*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+	cmake --build $(BUILD) -j $(JOBS) --target z++ stub-tool
+	tools/bench-programs $(BUILD)
+
+# Compiles and links hello.cc through the stand-in tools and shows a
+# misspelt option's suggestion.
+demo: build
+	tools/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

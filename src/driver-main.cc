@@ -1,8 +1,8 @@
-// z++: the compiler driver with the C++ language driver.
-#include "cp/z++spec.h"
+// The main of every driver program: the language library linked beside it
+// supplies the hooks.
 #include "wox-driver.h"
 
 int main(int argc, char **argv) {
-  compiler_driver driver(cplus::binding, false, false);
+  compiler_driver driver(program_language_driver, false, false);
   return driver.run(argc, const_cast<const char **>(argv));
 }

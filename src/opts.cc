@@ -3,7 +3,7 @@
 #include "opts.h"
 
 #include "block-pool.h"
-#include "common/config/aarch64/target-option-stubs.h"
+#include "common/config/aarch64/aarch64-option-handler.h"
 #include "diagnostic-core.h"
 #include "hooks.h"
 #include "wox-assert.h"
@@ -19,7 +19,7 @@ namespace {
 // The target's option entries belong to option processing; they are in
 // place before main runs, so the core library names no option code.
 const bool target_hooks_filled = [] {
-  common_target_hooks.handle_option = target_option_handler;
+  common_target_hooks.handle_option = aarch64_target_handle_option;
   common_target_hooks.option_optimization_table = target_option_level_table;
   return true;
 }();

@@ -3,12 +3,13 @@
 #include "build-config.h"
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
+#include "opts-common.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/relocate.h"
-#include "wox-common-handlers-least.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
+#include "wox-print.h"
 #include "wox-prefix.h"
 #include "wox-spec-functions.h"
 #include "wox-specs.h"
@@ -50,6 +51,7 @@ char *offload_targets;
 bool undefined_environment_allowed;
 bool had_response_files;
 FILE *time_report_file;
+bool report_times;
 const char *truncate_file;
 bool pipes_requested;
 bool pass_exit_codes;
@@ -160,6 +162,8 @@ void handle_b_option(const char *argument) {
   add_prefix(&exec_prefixes, directory, nullptr, prefix_priority::first, 0, false);
   add_prefix(&startfile_prefixes, directory, nullptr, prefix_priority::first, 0, false);
   add_prefix(&include_prefixes, directory, nullptr, prefix_priority::first, 0, false);
+  if (directory != argument)
+    std::free(const_cast<char *>(directory));
 }
 
 void store(const decoded_option *decoded, bool validated) {
@@ -348,17 +352,25 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     stored = false;
     break;
   case OPT_no_canonical_prefixes:
-  case OPT_print_autofdo_zcov_version:
   case OPT_print_file_name_:
+  case OPT_print_prog_name_:
+    stored = false;
+    break;
+  case OPT_print_autofdo_zcov_version:
   case OPT_print_multi_directory:
   case OPT_print_multi_lib:
   case OPT_print_multi_os_directory:
   case OPT_print_multiarch:
-  case OPT_print_prog_name_:
   case OPT_print_search_dirs:
   case OPT_print_sysroot:
   case OPT_print_sysroot_headers_suffix:
+    record_print_query(decoded->code);
+    stored = false;
+    break;
   case OPT_time:
+    report_times = true;
+    stored = false;
+    break;
   case OPT_wrapper:
     stored = false;
     break;

@@ -1,6 +1,7 @@
 // The driver object and the steps of its run.
 #pragma once
 
+#include "opt-suggestions.h"
 #include "wox.h"
 
 struct decoded_option;
@@ -27,6 +28,8 @@ private:
 
   decoded_option *m_decoded_options = nullptr;
   unsigned m_decoded_options_count = 0;
+  // Built on the first suggestion or completion query only.
+  option_suggester m_option_proposer;
 };
 
 // The exit status that what happened so far gives.

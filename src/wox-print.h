@@ -1,12 +1,15 @@
-// The print queries, the multilib strings and compare-debug set-up.
+// The print queries, --help, --version and the -v configuration details.
 #pragma once
 
-void build_multilib_option_strings();
-// Answers the print requests; true when the driver must stop.
+#include <cstdio>
+
+// Records a print query option (an OPT_print_* code) given on the command
+// line.
+void record_print_query(unsigned code);
+// Answers the first print request given; true when the driver must stop
+// with status 0.
 bool handle_print_requests();
-// Forgets the dump-file names of the previous compare-debug compilation.
-void forget_compare_debug_dumps();
-// The dump files of the two compilations, or null.
-const char *compare_debug_dump_name(int which);
-// Swaps in the switch set of the other compare-debug compilation.
-void swap_compare_debug_switches();
+// The configuration lines and the version line.
+void print_version_details(FILE *stream);
+// The --help usage text with PROGRAM in its "%s" fields.
+void print_usage(FILE *stream, const char *program, bool verbose);

@@ -2,11 +2,11 @@
 // prefixes and the names of auxiliary files.
 #include "build-config.h"
 #include "diagnostic-core.h"
+#include "opts-handler.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
 #include "portability/relocate.h"
-#include "wox-common-handlers-least.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-prefix.h"
@@ -91,15 +91,17 @@ void add_environment_prefixes() {
     add_prefix(&exec_prefixes, libexec_prefix, "WOX", prefix_priority::last, 0, false);
     add_prefix(&startfile_prefixes, exec_prefix, "WOX", prefix_priority::last, 0, false);
   }
-  for_each_path_element(env.get("COMPILER_PATH"), [](char *directory) {
+  for_each_path_element(env.getenv("COMPILER_PATH"), [](char *directory) {
     add_prefix(&exec_prefixes, directory, nullptr, prefix_priority::last, 0, false);
     add_prefix(&include_prefixes, directory, nullptr, prefix_priority::last, 0, false);
+    std::free(directory);
   });
   const char *cross = static_spec_text(builtin_specs::spec_cross_compile);
   if (cross && cross[0] == '0')
     for (const char *name : {"LIBRARY_PATH", "LPATH"})
-      for_each_path_element(env.get(name), [](char *directory) {
+      for_each_path_element(env.getenv(name), [](char *directory) {
         add_prefix(&startfile_prefixes, directory, nullptr, prefix_priority::last, 0, true);
+        std::free(directory);
       });
 }
 
@@ -129,7 +131,7 @@ void check_output_name() {
 
 void read_compare_debug_environment() {
   if (compare_debug == 0) {
-    const char *value = env.get("WOX_COMPARE_DEBUG");
+    const char *value = env.getenv("WOX_COMPARE_DEBUG");
     if (value && value[0] == '-') {
       compare_debug = 2;
       compare_debug_opt = value;
@@ -155,17 +157,19 @@ void add_installation_prefixes() {
   char *tool_dir = asprintf_or_die("%s%s/%s/../../../../../%s/",
                                    exec_prefix ? exec_prefix : WOX_STANDARD_EXEC_PREFIX,
                                    WOX_TARGET_MACHINE, tool_version, WOX_TARGET_MACHINE);
-  add_prefix(&exec_prefixes, asprintf_or_die("%sbin/", tool_dir), "OBJTOOLS", prefix_priority::last,
-             0, false);
-  add_prefix(&startfile_prefixes, asprintf_or_die("%slib/", tool_dir), "OBJTOOLS",
-             prefix_priority::last, 0, true);
+  char *bin = asprintf_or_die("%sbin/", tool_dir);
+  char *lib = asprintf_or_die("%slib/", tool_dir);
+  add_prefix(&exec_prefixes, bin, "OBJTOOLS", prefix_priority::last, 0, false);
+  add_prefix(&startfile_prefixes, lib, "OBJTOOLS", prefix_priority::last, 0, true);
+  std::free(bin);
+  std::free(lib);
   std::free(tool_dir);
 }
 
 } // namespace
 
 void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in_out) {
-  exec_prefix = env.get("WOX_EXEC_PREFIX");
+  exec_prefix = env.getenv("WOX_EXEC_PREFIX");
   n_switches = 0;
   n_infiles = 0;
   added_libraries = 0;

@@ -1,10 +1,269 @@
+// Spec functions about files, the environment, sanitizers, link inputs
+// and words.
 #include "wox-spec-functions.h"
-
+#include "build-config.h"
 #include "diagnostic-core.h"
 #include "opts-common.h"
 #include "portability/alloc-or-die.h"
+#include "wox-env.h"
+#include "wox-prefix.h"
+#include "wox-spec-function-impls.h"
+#include "wox-specs.h"
+#include "wox.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+maybe_owned_text none() {
+  return maybe_owned_text();
+}
+maybe_owned_text empty_text() {
+  return maybe_owned_text::borrowed("");
+}
+maybe_owned_text copy_of(const std::string &text) {
+  return maybe_owned_text::owned(strdup_or_die(text.c_str()));
+}
+
+bool readable(const char *path) {
+  return path[0] == '/' && access(path, R_OK) == 0;
+}
+
+// The sanitizers the -fsanitize= and -fno-sanitize= switches leave on.
+std::set<std::string> sanitizers_in_force() {
+  std::set<std::string> on;
+  for (int i = 0; i < n_switches; i++) {
+    const char *name = switches[i].name;
+    bool add = !std::strncmp(name, "fsanitize=", 10);
+    bool remove = !std::strncmp(name, "fno-sanitize=", 13);
+    if (!add && !remove)
+      continue;
+    std::string list = name + (add ? 10 : 13);
+    for (size_t start = 0; start <= list.size();) {
+      size_t comma = list.find(',', start);
+      if (comma == std::string::npos)
+        comma = list.size();
+      std::string item = list.substr(start, comma - start);
+      if (add)
+        on.insert(item);
+      else
+        on.erase(item);
+      start = comma + 1;
+    }
+  }
+  return on;
+}
+
+const char *const undefined_checks[] = {"undefined",
+                                        "shift",
+                                        "shift-exponent",
+                                        "shift-base",
+                                        "integer-divide-by-zero",
+                                        "unreachable",
+                                        "vla-bound",
+                                        "null",
+                                        "return",
+                                        "signed-integer-overflow",
+                                        "bounds",
+                                        "bounds-strict",
+                                        "alignment",
+                                        "object-size",
+                                        "float-divide-by-zero",
+                                        "float-cast-overflow",
+                                        "nonnull-attribute",
+                                        "returns-nonnull-attribute",
+                                        "bool",
+                                        "enum",
+                                        "vptr",
+                                        "pointer-overflow",
+                                        "builtin"};
+
+} // namespace
+
+char *quote_spec_argument(const char *text) {
+  if (!*text)
+    return strdup_or_die("%\"");
+  std::string out;
+  for (const char *p = text; *p; p++) {
+    if (std::strchr(" \t\n%\\|", *p))
+      out += '\\';
+    out += *p;
+  }
+  return strdup_or_die(out.c_str());
+}
+
+maybe_owned_text getenv_spec_function(int argc, const char *const *argv) {
+  if (argc != 2)
+    return none();
+  const char *value = env.getenv(argv[0]);
+  if (!value) {
+    if (undefined_environment_allowed)
+      return copy_of(std::string("/") + argv[0]);
+    fatal_error(0, "environment variable %qs not defined", argv[0]);
+  }
+  std::string out;
+  for (const char *p = value; *p; p++) {
+    out += '\\';
+    out += *p;
+  }
+  return copy_of(out + argv[1]);
+}
+
+maybe_owned_text if_exists_spec_function(int argc, const char *const *argv) {
+  if (argc == 1 && readable(argv[0]))
+    return copy_of(argv[0]);
+  return none();
+}
+
+maybe_owned_text if_exists_else_spec_function(int argc, const char *const *argv) {
+  if (argc != 2)
+    return none();
+  return copy_of(readable(argv[0]) ? argv[0] : argv[1]);
+}
+
+maybe_owned_text if_exists_then_else_spec_function(int argc, const char *const *argv) {
+  if (argc != 2 && argc != 3)
+    return none();
+  if (readable(argv[0]))
+    return copy_of(argv[1]);
+  return argc == 3 ? copy_of(argv[2]) : none();
+}
+
+maybe_owned_text sanitize_spec_function(int argc, const char *const *argv) {
+  if (argc != 1)
+    return none();
+  std::set<std::string> on = sanitizers_in_force();
+  std::string kind = argv[0];
+  bool result = false;
+  if (kind == "address" || kind == "hwaddress" || kind == "kernel-address" ||
+      kind == "kernel-hwaddress" || kind == "memtag-stack" || kind == "thread")
+    result = on.count(kind) != 0;
+  else if (kind == "undefined") {
+    for (const char *check : undefined_checks)
+      result = result || on.count(check);
+  } else if (kind == "leak")
+    result = on.count("leak") && !on.count("address") && !on.count("hwaddress") &&
+             !on.count("kernel-address") && !on.count("kernel-hwaddress") && !on.count("thread");
+  return result ? empty_text() : none();
+}
+
+maybe_owned_text replace_outfile_spec_function(int argc, const char *const *argv) {
+  wox_assert(argc == 2);
+  for (int i = 0; i < n_infiles; i++)
+    if (outfiles[i] && *outfiles[i] && !std::strcmp(outfiles[i], argv[0]))
+      outfiles[i] = strdup_or_die(argv[1]);
+  return none();
+}
+
+maybe_owned_text remove_outfile_spec_function(int argc, const char *const *argv) {
+  wox_assert(argc == 1);
+  for (int i = 0; i < n_infiles; i++)
+    if (outfiles[i] && !std::strcmp(outfiles[i], argv[0]))
+      outfiles[i] = nullptr;
+  return none();
+}
+
+maybe_owned_text include_spec_function(int argc, const char *const *argv) {
+  wox_assert(argc == 1);
+  char *found = find_file_in_prefixes(&startfile_prefixes, argv[0], true);
+  load_specs_file(found ? found : argv[0], false, false);
+  std::free(found);
+  return none();
+}
+
+maybe_owned_text find_file_spec_function(int argc, const char *const *argv) {
+  wox_assert(argc == 1);
+  if (argv[0][0] == '/')
+    return copy_of(argv[0]);
+  char *found = find_file_in_prefixes(&startfile_prefixes, argv[0], true);
+  return found ? maybe_owned_text::owned(found) : copy_of(argv[0]);
+}
+
+maybe_owned_text find_plugindir_spec_function(int argc, const char *const *) {
+  wox_assert(argc == 0);
+  char *found = find_file_in_prefixes(&startfile_prefixes, "plugin", true);
+  std::string text = std::string("-iplugindir=") + (found ? found : "plugin");
+  std::free(found);
+  return copy_of(text);
+}
+
+maybe_owned_text print_asm_header_spec_function(int, const char *const *) {
+  std::printf("%s\n", "Assembler options\n=================\n");
+  std::printf("%s\n", "Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n");
+  std::fflush(stdout);
+  return none();
+}
+
+maybe_owned_text pass_through_libs_spec_function(int argc, const char *const *argv) {
+  std::string out = " ";
+  for (int i = 0; i < argc; i++) {
+    const char *word = argv[i];
+    size_t length = std::strlen(word);
+    if (!std::strncmp(word, "-l", 2)) {
+      const char *name = word + 2;
+      if (!*name) {
+        if (++i >= argc)
+          break;
+        name = argv[i];
+      }
+      out += "-plugin-opt=-pass-through=-l";
+      out += name;
+      out += ' ';
+    } else if (length > 2 && !std::strcmp(word + length - 2, ".a")) {
+      out += "-plugin-opt=-pass-through=";
+      out += word;
+      out += ' ';
+    }
+  }
+  return copy_of(out);
+}
+
+maybe_owned_text join_spec_function(int argc, const char *const *argv) {
+  std::string joined;
+  for (int i = 0; i < argc; i++)
+    joined += argv[i];
+  std::string quoted;
+  for (char c : joined) {
+    if (std::strchr(" \t\n%\\|", c))
+      quoted += '\\';
+    quoted += c;
+  }
+  return copy_of(quoted);
+}
+
+maybe_owned_text fortran_preinclude_file_spec_function(int argc, const char *const *argv) {
+  if (argc != 3)
+    return none();
+  prefix_search_list list{nullptr, 0, ""};
+  insert_prefix(&list, argv[2], nullptr, 1, 0, 0);
+  insert_prefix(&list,
+                WOX_STANDARD_EXEC_PREFIX WOX_TARGET_MACHINE
+                "/17.0.0/../../../../../" WOX_TARGET_MACHINE "/include/finclude/",
+                nullptr, 1, 0, 0);
+  std::string system_dir = "/usr/include/finclude/";
+  if (target_system_root)
+    system_dir = under_sysroot(target_sysroot_hdrs_suffix, system_dir.c_str());
+  insert_prefix(&list, system_dir.c_str(), "WOX", 1, 0, 0);
+  char *found = find_file_in_prefixes(&include_prefixes, argv[1], false);
+  if (!found)
+    found = find_file_in_prefixes(&list, argv[1], false);
+  for (prefix_node *node = list.first; node;) {
+    prefix_node *next = node->next;
+    std::free(node->text);
+    delete node;
+    node = next;
+  }
+  if (!found)
+    return none();
+  std::string text = std::string(argv[0]) + found;
+  std::free(found);
+  return copy_of(text);
+}
 
 bool check_offload_targets(const char *name, size_t length) {
   // No offload target is configured: only the empty name passes.

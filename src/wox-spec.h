@@ -1,9 +1,31 @@
-// The spec language: evaluating a spec runs the commands it builds.
+// The spec language: a spec text is read character by character into words
+// and commands, and every finished command is run.
 #pragma once
 
-// Evaluates SPEC and runs what it builds; negative on failure.
-int do_spec(const char *spec);
+#include <vector>
+
+// Evaluates SPEC and runs the command it ends with; negative on failure,
+// or the non-zero result of a command that failed.
+int evaluate_and_execute_spec(const char *spec);
+// The main flow's name for evaluate_and_execute_spec.
+inline int do_spec(const char *spec) {
+  return evaluate_and_execute_spec(spec);
+}
+// Evaluates SPEC into the argument vector without running its last
+// command; SOFT_MATCHED is what %* stands for (or null).
+int evaluate_spec(const char *spec, const char *soft_matched);
+// Evaluates SPEC; with IN_SWITCH the whole text is literal.
+int do_spec_1(const char *spec, bool in_switch, const char *soft_matched);
+// Ends the word being built, if any.
+void end_pending_word();
 void init_spec_evaluation();
 // Evaluates a self spec into the words it produces (on the heap, ended by
 // a null pointer); negative on failure.
 int evaluate_self_spec(const char *spec, const char ***words, unsigned *count);
+
+// The words of the command being built (heap texts).
+extern std::vector<char *> &spec_argument_vector;
+// Non-zero while a spec function's arguments are being evaluated.
+extern int spec_function_depth;
+// The base name the last temporary file was made from, for pipe files.
+extern const char *spec_temp_base;

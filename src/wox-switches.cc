@@ -2,9 +2,9 @@
 // names.
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
+#include "opt-suggestions.h"
 #include "portability/alloc-or-die.h"
 #include "portability/char-classes.h"
-#include "wox-option-proposer.h"
 #include "wox.h"
 
 #include <algorithm>
@@ -292,11 +292,11 @@ void mark_switches_in_spec_text(const char *p, bool user_spec) {
   }
 }
 
-void report_unrecognized_options() {
+void report_unrecognized_options(option_suggester &suggester) {
   for (int i = 0; i < n_switches; i++) {
     if (switches[i].validated)
       continue;
-    const char *hint = suggest_option(switches[i].name);
+    const char *hint = suggester.suggest_option(switches[i].name);
     if (hint)
       error("unrecognized command-line option %<-%s%>; did you mean %<-%s%>?", switches[i].name,
             hint);

@@ -4,15 +4,17 @@
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
+#include "opts-jobserver.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/response-files.h"
+#include "wox-compare-debug.h"
 #include "wox-compilers.h"
+#include "wox-doc-urls.h"
 #include "wox-driver.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
-#include "wox-jobserver-least.h"
-#include "wox-option-proposer.h"
+#include "wox-multilib.h"
 #include "wox-prefix.h"
 #include "wox-print.h"
 #include "wox-spec.h"
@@ -30,9 +32,9 @@ int execution_count;
 const char **outfiles;
 char *explicit_link_files;
 
-namespace {
-
 bool combine_inputs;
+
+namespace {
 
 // The argument vector after @file expansion; the decoded options point into
 // it for the whole run.
@@ -118,9 +120,9 @@ int compiler_driver::run(int argc, const char **argv) {
   if (!have_c)
     export_lto_runner_path();
   export_offload_targets();
-  report_unrecognized_options();
+  report_unrecognized_options(m_option_proposer);
   if (completion_text) {
-    print_completions(completion_text);
+    m_option_proposer.print_completions(completion_text);
     return 0;
   }
   if (handle_print_requests())
@@ -158,6 +160,7 @@ void compiler_driver::init_global_state() const {
   global_context->initialize(OPTION_COUNT);
   global_context->apply_color_mode(-1);
   global_context->apply_url_mode(-1);
+  global_context->push_owned_urlifier(make_doc_urlifier(0).release());
   if (atexit(remove_temp_files) != 0)
     fatal_error(0, "atexit failed");
   install_fatal_signal_handlers();
@@ -247,13 +250,18 @@ void compiler_driver::maybe_run_linker(const char *argv0) const {
     strip_jobserver_makeflags();
     if (!have_c) {
       const char *linker = static_spec_text(builtin_specs::spec_linker);
-      if (linker && !std::strcmp(linker, "amass2") && !find_a_program("amass2"))
+      char *amass = locate_program("amass2");
+      if (linker && !std::strcmp(linker, "amass2") && !amass)
         set_static_spec(builtin_specs::spec_linker, "ld", false);
+      std::free(amass);
       if (!switch_given("fno-use-linker-plugin")) {
-        char *plugin = find_a_program("libipo_plugin.so");
+        char *plugin = locate_program("libipo_plugin.so");
         if (!plugin)
           fatal_error(0, "%<-fuse-linker-plugin%>, but %s not found", "libipo_plugin.so");
-        set_static_spec(builtin_specs::spec_linker_plugin_file, plugin, true);
+        const char *escaped = escape_blanks_and_tabs(plugin);
+        if (escaped != plugin)
+          std::free(plugin);
+        set_static_spec(builtin_specs::spec_linker_plugin_file, escaped, true);
       }
       set_static_spec(builtin_specs::spec_lto_wox, argv0, false);
     }

@@ -43,6 +43,10 @@ struct language_driver {
   int extra_output_slots;
 };
 extern const language_driver *active_language_driver;
+// The hooks of the language library a driver program is linked with; each
+// language library defines it in a unit of its own, so the one main serves
+// every driver program.
+extern const language_driver program_language_driver;
 
 // Switches and inputs; each array ends with a null-named element after
 // process_command and after every self spec.
@@ -84,11 +88,18 @@ extern int verbose_flag;
 extern int verbose_only_flag; // the -### count
 extern const char *target_system_root;
 extern bool target_system_root_changed;
+// Set by the sysroot suffix specs, or null.
+extern const char *target_sysroot_suffix;
+extern const char *target_sysroot_hdrs_suffix;
+// The inputs of one compiler go to it together (-o with one compiler, or
+// whole-program mode).
+extern bool combine_inputs;
 extern const char *linker_suffix;
 extern char *offload_targets;
 extern bool undefined_environment_allowed;
 extern bool had_response_files;
 extern FILE *time_report_file;
+extern bool report_times; // -time
 extern const char *truncate_file;
 extern bool pipes_requested;
 
@@ -141,7 +152,10 @@ const char *mark_switches_named_in_spec(const char *position, bool user_spec, bo
 void mark_switches_in_spec_text(const char *text, bool user_spec);
 // Whether a live switch of exactly this name exists.
 bool switch_given(const char *name);
-void report_unrecognized_options();
+class option_suggester;
+// Reports every switch nobody validated, with the closest known spelling
+// that SUGGESTER finds.
+void report_unrecognized_options(option_suggester &suggester);
 
 // Errors or sorry diagnostics have been counted.
 bool errors_seen();

@@ -1,4 +1,4 @@
-# The compiler driver (library wox_driver) and the z++ program.  The
+# The compiler driver (library wox_driver) and its programs z++ and zfortran.  The
 # built-in specs and compilers table are generated from the definitions in
 # specs/ by wox-specgen (tools/specgen).
 
@@ -12,34 +12,57 @@ add_custom_command(
   DEPENDS wox-specgen ${wox_spec_definitions}
   COMMENT "Generating the built-in specs"
   VERBATIM)
-add_custom_target(wox_driver_specs DEPENDS ${wox_specs_generated})
+set(wox_usage_generated ${PROJECT_BINARY_DIR}/src/driver-usage.cc)
+add_custom_command(
+  OUTPUT ${wox_usage_generated}
+  COMMAND wox-usagegen ${wox_usage_generated} ${CMAKE_CURRENT_SOURCE_DIR}/driver-usage.txt
+  DEPENDS wox-usagegen ${CMAKE_CURRENT_SOURCE_DIR}/driver-usage.txt
+  COMMENT "Generating the driver's usage text"
+  VERBATIM)
+add_custom_target(wox_driver_specs DEPENDS ${wox_specs_generated} ${wox_usage_generated})
 
 set(wox_driver_sources
   ${PROJECT_BINARY_DIR}/src/builtin-specs.cc
+  ${wox_usage_generated}
   wox.cc
   wox-command-line.cc
   wox-compare-dumps.cc
+  wox-compare-debug.cc
   wox-compilers.cc
+  wox-crash-report.cc
+  wox-doc-urls.cc
   wox-dump-names.cc
+  wox-env.cc
+  wox-multilib.cc
+  wox-print.cc
   wox-process-command.cc
+  prefix.cc
+  wox-configure-specs.cc
+  wox-execute.cc
+  wox-prefix.cc
+  wox-spec.cc
+  wox-spec-braces.cc
+  wox-spec-function-numbers.cc
+  wox-spec-function-table.cc
   wox-spec-functions.cc
+  wox-spec-names.cc
+  wox-specs.cc
+  wox-specs-file.cc
   wox-switches.cc
-  wox-temp-files.cc
-  # Least forms, each replaced by the subsystem it stands in for.
-  wox-common-handlers-least.cc
-  wox-env-least.cc
-  wox-jobserver-least.cc
-  wox-option-proposer-least.cc
-  wox-prefix-least.cc
-  wox-print-least.cc
-  wox-spec-interpreter-least.cc
-  wox-specs-least.cc)
+  wox-temp-files.cc)
 
 wox_library(wox_driver SOURCES ${wox_driver_sources}
-            DEPS wox_options wox_diagnostics wox_core wox_portability)
+            DEPS wox_aarch64 wox_options wox_diagnostics wox_core wox_portability)
 add_dependencies(wox_driver wox_driver_specs wox_options_tables)
 
-add_executable(z++ driver-main.cc)
+# The driver programs share one main, compiled once; the language library
+# linked beside it decides which program it is.
+add_library(wox_driver_main OBJECT driver-main.cc)
+target_link_libraries(wox_driver_main PRIVATE wox_driver)
+add_dependencies(wox_driver_main wox_options_tables)
+add_executable(z++ $<TARGET_OBJECTS:wox_driver_main>)
 target_link_libraries(z++ PRIVATE wox_cplus_driver wox_driver)
+add_executable(zfortran $<TARGET_OBJECTS:wox_driver_main>)
+target_link_libraries(zfortran PRIVATE wox_fortran_driver wox_driver)
 include(GNUInstallDirs)
-install(TARGETS z++ RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS z++ zfortran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

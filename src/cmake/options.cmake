@@ -22,7 +22,7 @@ list(APPEND wox_options_sources ${PROJECT_BINARY_DIR}/src/options.cc options/pre
 # code and the target's option entries.
 list(APPEND wox_options_sources
   ${PROJECT_BINARY_DIR}/src/option-implications.cc
-  common/config/aarch64/target-option-stubs.cc
+  common/config/aarch64/aarch64-option-handler.cc
   opts.cc
   opts-command-line.cc
   opts-common.cc
@@ -45,6 +45,8 @@ list(APPEND wox_options_sources opts-handler.cc opts-debug.cc opts-arguments.cc 
   opts-diagnostic.cc opts-consistency.cc)
 
 
-wox_library(wox_options SOURCES ${wox_options_sources} DEPS wox_diagnostics wox_core
-            wox_portability)
-add_dependencies(wox_options wox_options_tables)
+# The target's option handler needs only the generated AArch64 tables, so
+# the graph stays one-way: wox_aarch64 builds on this library.
+wox_library(wox_options SOURCES ${wox_options_sources} DEPS wox_aarch64_isa wox_diagnostics
+            wox_core wox_portability)
+add_dependencies(wox_options wox_options_tables wox_aarch64_tables)

@@ -9,8 +9,6 @@
 
 namespace cplus {
 
-const language_driver binding = {lang_specific_driver, lang_pre_link, lang_extra_output_slots};
-
 namespace {
 
 // Marks of the first pass, one set per option.

@@ -12,6 +12,4 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *added_
 int lang_pre_link();
 inline constexpr int lang_extra_output_slots = 0;
 
-extern const language_driver binding;
-
 } // namespace cplus

@@ -217,22 +217,32 @@ void cpp_define_macro_unused(cpp_preprocessor *reader, const char *text) {
   reader->opts.warn_unused_macros = saved;
 }
 
+namespace {
+
+__attribute__((format(printf, 3, 0))) void define_formatted(cpp_preprocessor *reader, bool unused,
+                                                          const char *format, va_list args) {
+  char *text = vasprintf_or_die(format, args);
+  if (unused)
+    cpp_define_macro_unused(reader, text);
+  else
+    cpp_define_macro(reader, text);
+  std::free(text);
+}
+
+} // namespace
+
 void cpp_define_macro_formatted(cpp_preprocessor *reader, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  char *text = vasprintf_or_die(format, args);
+  define_formatted(reader, false, format, args);
   va_end(args);
-  cpp_define_macro(reader, text);
-  std::free(text);
 }
 
 void cpp_define_macro_formatted_unused(cpp_preprocessor *reader, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  char *text = vasprintf_or_die(format, args);
+  define_formatted(reader, true, format, args);
   va_end(args);
-  cpp_define_macro_unused(reader, text);
-  std::free(text);
 }
 
 void cpp_define_builtin_text(cpp_preprocessor *reader, const char *text) {
@@ -261,4 +271,16 @@ void cpp_undefine_all(cpp_preprocessor *reader) {
         return 1;
       },
       nullptr);
+}
+
+void cpp_set_reader_callbacks(cpp_preprocessor *reader, const cpp_client_hooks *hooks) {
+  reader->hooks = *hooks;
+}
+
+const char *cpp_narrow_charset_name(cpp_preprocessor *reader) {
+  return reader->opts.exec_charset;
+}
+
+const char *cpp_wide_charset_name(cpp_preprocessor *reader) {
+  return reader->opts.wide_exec_charset;
 }

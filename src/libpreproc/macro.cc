@@ -4,6 +4,7 @@
 #include "libpreproc/macro-internal.h"
 
 #include "portability/alloc-or-die.h"
+#include "wox-assert.h"
 
 #include <cstdlib>
 #include <algorithm>
@@ -472,6 +473,22 @@ int _cpp_report_unused_macro(cpp_preprocessor *reader, cpp_identifier_node *node
   return 1;
 }
 
+void cpp_define_lazily(cpp_preprocessor *reader, cpp_identifier_node *node, unsigned number) {
+  wox_assert(reader->hooks.define_lazy_macro && number < 255 &&
+             cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro);
+  node->value.macro->lazy = std::uint8_t(number + 1);
+}
+
+cpp_macro_record *cpp_get_deferred_macro(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                         location_t location) {
+  wox_assert(cpp_node_get_kind(node) == NK_USER_MACRO && reader->hooks.define_deferred_macro);
+  cpp_macro_record *macro = reader->hooks.define_deferred_macro(reader, location, node);
+  node->value.macro = macro;
+  if (!macro)
+    cpp_node_set_kind(node, NK_PLAIN);
+  return macro;
+}
+
 cpp_macro_record *get_deferred_or_lazy_macro(cpp_preprocessor *reader, cpp_identifier_node *node,
                                              location_t location) {
   cpp_macro_record *macro = node->value.macro;
@@ -481,10 +498,8 @@ cpp_macro_record *get_deferred_or_lazy_macro(cpp_preprocessor *reader, cpp_ident
     return macro;
   }
   if (!macro && reader->hooks.define_deferred_macro) {
-    macro = reader->hooks.define_deferred_macro(reader, location, node);
-    node->value.macro = macro;
-    if (!macro)
-      cpp_node_set_kind(node, NK_PLAIN);
+    macro = cpp_get_deferred_macro(reader, node, location);
+    wox_assert(!macro || !macro->lazy);
   }
   return macro;
 }

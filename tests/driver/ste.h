@@ -1,19 +1,20 @@
-// Runs z++ end to end in a fresh scratch directory W with the standard
-// environment: WOX_EXEC_PREFIX=W/noexec/pfx/ (W/noexec does not exist), an
-// empty TMPDIR of its own, LC_ALL=C and nothing else; standard input from
-// /dev/null, standard output and error through pipes, SIGPIPE at its
-// default.
+// Runs a driver program (z++ unless another is named) end to end in a fresh
+// scratch directory W with the standard environment:
+// WOX_EXEC_PREFIX=W/noexec/pfx/ (W/noexec does not exist), an empty TMPDIR
+// of its own, LC_ALL=C and nothing else; standard input from /dev/null,
+// standard output and error through pipes, SIGPIPE at its default.
 #pragma once
 
 #include "../archive-wrappers/run-program.h"
 #include "../archive-wrappers/scratch-dir.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class ste {
 public:
-  ste() {
+  explicit ste(std::string program = WOX_ZXX_PROGRAM) : program_(std::move(program)) {
     dir_.make_dir("tmp");
     environment_ = {"WOX_EXEC_PREFIX=" + (dir_ / "noexec/pfx/"), "TMPDIR=" + (dir_ / "tmp"),
                     "LC_ALL=C", "PATH=" + (dir_ / "bin")};
@@ -22,12 +23,12 @@ public:
   const scratch_dir &dir() const { return dir_; }
   std::string path(const std::string &name) const { return dir_ / name; }
 
-  // Runs z++ with ARGS in W; EXTRA entries ("NAME=VALUE") join the
+  // Runs the program with ARGS in W; EXTRA entries ("NAME=VALUE") join the
   // environment.
   program_result run(const std::vector<std::string> &args,
                      const std::vector<std::string> &extra = {}) const {
-    program_run r{.executable = WOX_ZXX_PROGRAM,
-                  .argv = {WOX_ZXX_PROGRAM},
+    program_run r{.executable = program_,
+                  .argv = {program_},
                   .environment = environment_,
                   .capture_dir = dir_.path().string(),
                   .working_dir = dir_.path().string(),
@@ -41,6 +42,7 @@ public:
   bool temporary_directory_empty() const { return std::filesystem::is_empty(dir_.path() / "tmp"); }
 
 private:
+  std::string program_;
   scratch_dir dir_;
   std::vector<std::string> environment_;
 };

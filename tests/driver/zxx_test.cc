@@ -1,10 +1,14 @@
 // z++ end to end on the command lines that stop before anything is
-// compiled: exact standard output, standard error and exit status.
+// compiled: exact standard output, standard error and exit status. zfortran
+// runs the same table: the driver is one code base, and the Fortran hook
+// changes none of these answers.
 #include "ste.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -15,7 +19,13 @@ struct zxx_case {
   int status;
   std::string out;
   std::string err; // "$W" stands for the scratch directory
+  // What zfortran writes on standard error where it differs from z++.
+  const char *zfortran_err = nullptr;
 };
+
+void PrintTo(const zxx_case &c, std::ostream *os) {
+  *os << c.name;
+}
 
 std::string expand(std::string text, const std::string &w) {
   for (size_t at; (at = text.find("$W")) != std::string::npos;)
@@ -80,6 +90,19 @@ const zxx_case cases[] = {
      1,
      "",
      "z++: error: unrecognized command-line option '-Wextraa'; did you mean '-Wextra'?\n"},
+    // Negative forms are candidates too.
+    {"UnknownOptionWithNegativeHint",
+     {"-fno-commonn", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: unrecognized command-line option '-fno-commonn'; did you mean '-fno-common'?\n"},
+    // The common handler judges the driver's common options.
+    {"UnknownSanitizer",
+     {"-fsanitize=adress", "-c", "a.o"},
+     1,
+     "",
+     "z++: error: unrecognized argument to '-fsanitize=' option: 'adress'; did you mean "
+     "'address'?\n"},
     // Only the compilers that receive a -Wno- option judge it.
     {"UnknownNegativeWarning", {"-Wno-zzzzzz", "-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
     // Options that the specs mention are validated.
@@ -129,12 +152,16 @@ const zxx_case cases[] = {
      "z++: fatal error: cannot use '-' as input filename for a precompiled header\n"
      "compilation terminated.\n"},
     // Nothing is installed under the scratch directory's prefix.
+    // zfortran reads the runtime's specs, which are not installed either,
+    // before it prepares the link.
     {"LinkerPluginMissing",
      {"a.o"},
      1,
      "",
      "z++: fatal error: '-fuse-linker-plugin', but libipo_plugin.so not found\n"
-     "compilation terminated.\n"},
+     "compilation terminated.\n",
+     "zfortran: fatal error: cannot read spec file 'libzfortran.spec': No such file or "
+     "directory\ncompilation terminated.\n"},
     {"LinkerInputUnused", {"-c", "a.o"}, 0, "", "z++: warning: a.o" + no_link},
     {"LinkerInputMissing",
      {"-c", "a.o", "missing.o"},
@@ -177,26 +204,62 @@ const zxx_case cases[] = {
      "z++: fatal error: cannot open time report file 'nodir/t': No such file or directory\n"
      "compilation terminated.\n"},
     {"CompletionStopsEarly", {"--completion=-fipa-icf-f", "x.mm"}, 0, "-fipa-icf-functions\n", ""},
+    {"CompletionOfNegativeForm",
+     {"--completion=-fno-ipa-icf-f"},
+     0,
+     "-fno-ipa-icf-functions\n",
+     ""},
+    {"CompletionOfSanitizerNames",
+     {"--completion=-fsanitize-recover=u"},
+     0,
+     "-fsanitize-recover=undefined\n-fsanitize-recover=unreachable\n",
+     ""},
 };
 
-class ZxxTest : public testing::TestWithParam<zxx_case> {};
+// A driver program: its path, the name its messages begin with, and what
+// its test names end with.
+struct driver_program {
+  const char *path;
+  const char *name;
+  const char *suffix;
+};
+
+void PrintTo(const driver_program &p, std::ostream *os) {
+  *os << p.name;
+}
+
+const driver_program programs[] = {{WOX_ZXX_PROGRAM, "z++", ""},
+                                   {WOX_ZFORTRAN_PROGRAM, "zfortran", "_zfortran"}};
+
+// The expected texts name z++; another program puts its own name there.
+std::string for_program(std::string text, const std::string &name) {
+  for (size_t at = 0; (at = text.find("z++: ", at)) != std::string::npos; at += name.size() + 2)
+    text.replace(at, 3, name);
+  return text;
+}
+
+class ZxxTest : public testing::TestWithParam<std::tuple<zxx_case, driver_program>> {};
 
 TEST_P(ZxxTest, Run) {
-  const zxx_case &c = GetParam();
-  ste t;
+  const auto &[c, program] = GetParam();
+  ste t(program.path);
   t.dir().write_file("a.o", "object");
   program_result r = t.run(c.args);
   std::string w = t.dir().path().string();
   EXPECT_EQ(r.exit_status, c.status);
   EXPECT_EQ(r.standard_output, c.out);
-  EXPECT_EQ(r.standard_error, expand(c.err, w));
+  bool fortran = std::string(program.name) == "zfortran";
+  std::string err = fortran && c.zfortran_err ? std::string(c.zfortran_err)
+                                              : for_program(expand(c.err, w), program.name);
+  EXPECT_EQ(r.standard_error, err);
   EXPECT_TRUE(t.temporary_directory_empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ZxxTest, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<zxx_case> &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZxxTest, testing::Combine(testing::ValuesIn(cases), testing::ValuesIn(programs)),
+    [](const testing::TestParamInfo<std::tuple<zxx_case, driver_program>> &info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).suffix;
+    });
 
 TEST(Zxx, DumpSpecsPrintsTheStoreAndTheLinkCommand) {
   ste t;
@@ -205,7 +268,7 @@ TEST(Zxx, DumpSpecsPrintsTheStoreAndTheLinkCommand) {
   EXPECT_EQ(r.standard_error, "");
   const std::string &out = r.standard_output;
   EXPECT_EQ(out.rfind("*asm:\n%{mbig-endian:-EB} ", 0), 0u);
-  EXPECT_NE(out.find("\n*version:\n17.0.0\n\n*multilib:\n"), std::string::npos);
+  EXPECT_NE(out.find("\n*version:\n17.0.0\n\n*multilib:\n. ;\n\n"), std::string::npos);
   EXPECT_NE(out.find("\n*linker:\namass2\n\n"), std::string::npos);
   EXPECT_NE(out.find("\n*asm_cpu_spec:\n%{march=*:-march=%:rewrite_march("), std::string::npos);
   size_t link = out.find("\n*link_command:\n%{!fsyntax-only:%{!c:%{!M:%{!MM:%{!E:%{!S:");

@@ -77,6 +77,11 @@ TEST(directives_probe, EvaluatesIfExpressions) {
       {{"--opt=warn_undefined_in_if=1"}, "0 && FOO", "0\n", ""},
       {{}, "defined", "0\n", "<expr>:1:8: error: operator 'defined' requires an identifier\n"},
       {{}, "defined X", "0\n", ""},
+      {{}, "defined(X", "0\n", "<expr>:1:10: error: missing ')' after 'defined'\n"},
+      {{"--lang=lang_cxx17"}, "defined and", "0\n",
+       "<expr>:1:9: error: operator 'defined' requires an identifier\n"
+       "<expr>:1:9: error: ('and' is an alternative token for '&&' in C++)\n"},
+      {{"--lang=lang_cxx17"}, "1 and 0 or not 0", "1\n", ""},
       {{"-D", "X"}, "defined X && defined(X)", "1\n", ""},
       {{"-D", "X", "-U", "X"}, "defined X", "0\n", ""},
       {{}, "defined __STDC__ && defined __STDC_HOSTED__", "1\n", ""},
@@ -133,6 +138,11 @@ TEST(directives_probe, RunsOtherDirectives) {
        "  range 0 1:2-1:6\n  fixit 1:2-1:7 endif\n"},
       {{}, "#error hello  world\n", "", "t.c:1:2: error: #error hello world\n"},
       {{}, "#warning hi\n", "", "t.c:1:2: warning[18]: #warning hi\n"},
+      {{"--lang=lang_cxx17"}, "#define and 1\n#undef xor\n#define\n#ifndef\n#endif\n", "",
+       "t.c:1:9: error: 'and' cannot be used as a macro name as it is an operator in C++\n"
+       "t.c:2:8: error: 'xor' cannot be used as a macro name as it is an operator in C++\n"
+       "t.c:3:8: error: no macro name given in '#define' directive\n"
+       "t.c:4:8: error: no macro name given in '#ifndef' directive\n"},
       {{}, "#undef defined\n#define 3\n", "",
        "t.c:1:8: error: 'defined' cannot be used as a macro name\n"
        "t.c:2:9: error: macro names must be identifiers\n"},

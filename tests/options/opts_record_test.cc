@@ -1,6 +1,6 @@
 // Tests of the options record, its defaults, the level tables and option
 // handling in the process.
-#include "common/config/aarch64/target-option-stubs.h"
+#include "common/config/aarch64/aarch64-option-handler.h"
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
@@ -99,8 +99,16 @@ TEST_F(OptsRecord, InitOptionsStructAppliesTheTargetDefaults) {
 }
 
 TEST_F(OptsRecord, TargetEntriesAreFilledAtStartUp) {
-  EXPECT_EQ(common_target_hooks.handle_option, &target_option_handler);
+  EXPECT_EQ(common_target_hooks.handle_option, &aarch64_target_handle_option);
   EXPECT_EQ(common_target_hooks.option_optimization_table, target_option_level_table);
+  // The hook takes the decoded option as decoding gives it.
+  decoded_option decoded;
+  generate_option(OPT_mcpu_, "cortex-a53", 1, OPTION_TARGET, &decoded);
+  EXPECT_TRUE(common_target_hooks.handle_option(&opts_, &set_, &decoded));
+  EXPECT_STREQ(opts_.aarch64_cpu, "cortex-a53");
+  generate_option(OPT_mstrict_align, nullptr, 1, OPTION_TARGET, &decoded);
+  EXPECT_TRUE(common_target_hooks.handle_option(&opts_, &set_, &decoded));
+  EXPECT_NE(opts_.target_flags & int(option_table[OPT_mstrict_align].variable_value), 0);
 }
 
 TEST_F(OptsRecord, LevelTables) {

@@ -2,6 +2,8 @@
 // the macro records' public face.
 #pragma once
 
+#include "libpreproc/include/line-map.h"
+
 #include <cstdio>
 
 struct cpp_preprocessor;
@@ -35,3 +37,16 @@ void cpp_write_line_to_stream(cpp_preprocessor *reader, std::FILE *stream);
 const unsigned char *cpp_macro_definition(cpp_preprocessor *reader, cpp_identifier_node *node);
 const unsigned char *cpp_macro_record_text(cpp_preprocessor *reader, cpp_identifier_node *node,
                                            const cpp_macro_record *macro);
+
+// Macros whose definitions the client supplies late: a lazy macro's record
+// is completed by the lazy-macro callback with NUMBER on first use; a user
+// macro without a record asks the deferred-macro callback.
+void cpp_define_lazily(cpp_preprocessor *reader, cpp_identifier_node *node, unsigned number);
+cpp_macro_record *cpp_get_deferred_macro(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                         location_t location);
+
+// Reader accessors.
+struct cpp_client_hooks;
+void cpp_set_reader_callbacks(cpp_preprocessor *reader, const cpp_client_hooks *hooks);
+const char *cpp_narrow_charset_name(cpp_preprocessor *reader);
+const char *cpp_wide_charset_name(cpp_preprocessor *reader);

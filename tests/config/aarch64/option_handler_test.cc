@@ -14,10 +14,9 @@ namespace {
 class Aarch64OptionHandler : public ::testing::Test {
 protected:
   bool handle(size_t code, const char *arg = nullptr, int value = 1) {
-    return aarch64_handle_option(&opts, &isa, code, arg, value);
+    return aarch64_handle_option(&opts, code, arg, value);
   }
   option_values opts = default_option_values;
-  aarch64_isa_flags isa{};
 };
 
 TEST_F(Aarch64OptionHandler, StoresValues) {
@@ -56,17 +55,21 @@ TEST_F(Aarch64OptionHandler, TargetFlags) {
 // version bits, rdma and fp16fml are among them.
 TEST_F(Aarch64OptionHandler, GeneralRegistersOnly) {
   const aarch64_feature_set flags = arch_flags("armv8.4-a+sve+crypto");
-  aarch64_set_isa_flags(&opts, &isa, flags);
-  EXPECT_EQ(isa.isa, flags);
-  EXPECT_EQ(isa.effective, flags);
+  aarch64_set_isa_flags(&opts, flags);
+  EXPECT_EQ(aarch64_isa_flags(&opts), flags);
+  EXPECT_EQ(aarch64_effective_isa_flags(&opts), flags);
+  // Both sets live in the options record, as two words each.
+  EXPECT_EQ(opts.aarch64_isa_flags_low, flags.low);
+  EXPECT_EQ(opts.aarch64_isa_flags_high, flags.high);
   EXPECT_TRUE(handle(OPT_mgeneral_regs_only));
-  EXPECT_EQ(isa.isa, flags);
-  EXPECT_EQ(describe(isa.effective), "armv8-a armv8.1-a armv8.2-a armv8.3-a armv8.4-a flagm lse "
-                                     "rdma crc fp16fml rcpc rcpc2 pauth");
-  aarch64_set_isa_flags(&opts, &isa, arch_flags("armv8-a+crc"));
-  EXPECT_EQ(describe(isa.effective), "armv8-a crc");
+  EXPECT_EQ(aarch64_isa_flags(&opts), flags);
+  EXPECT_EQ(describe(aarch64_effective_isa_flags(&opts)),
+            "armv8-a armv8.1-a armv8.2-a armv8.3-a armv8.4-a flagm lse "
+            "rdma crc fp16fml rcpc rcpc2 pauth");
+  aarch64_set_isa_flags(&opts, arch_flags("armv8-a+crc"));
+  EXPECT_EQ(describe(aarch64_effective_isa_flags(&opts)), "armv8-a crc");
   EXPECT_TRUE(handle(OPT_mgeneral_regs_only, nullptr, 0));
-  EXPECT_EQ(describe(isa.effective), "armv8-a fp simd crc");
+  EXPECT_EQ(describe(aarch64_effective_isa_flags(&opts)), "armv8-a fp simd crc");
 }
 
 } // namespace

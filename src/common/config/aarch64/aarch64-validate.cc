@@ -3,35 +3,27 @@
 #include "common/config/aarch64/aarch64-common.h"
 
 #include "diagnostic-core.h"
-#include "spellcheck.h"
+#include "opts-common.h"
 #include "vec.h"
 
+#include <cstdlib>
 #include <span>
 
 namespace {
 
 constexpr location_t no_location = 0;
 
-// The candidates as one text separated by blanks, and the one closest to
-// ARG or null. The option code's candidates_list_and_hint takes this place
-// once it exists.
-const char *list_and_hint(const char *arg, std::string &list, std::span<const char *const> names) {
-  auto_vec<const char *> candidates;
-  for (const char *name : names) {
-    if (!list.empty())
-      list += ' ';
-    list += name;
-    candidates.safe_push(name);
-  }
-  return find_closest_string(arg, &candidates);
-}
-
 void suggestion_note(const char *arg, std::span<const char *const> names) {
-  std::string list;
-  if (const char *hint = list_and_hint(arg, list, names))
-    inform(no_location, "valid arguments are: %s; did you mean %qs?", list.c_str(), hint);
+  auto_vec<const char *> candidates;
+  candidates.reserve(unsigned(names.size()), true);
+  for (const char *name : names)
+    candidates.quick_push(name);
+  char *list;
+  if (const char *hint = candidates_list_and_hint(arg, &list, candidates))
+    inform(no_location, "valid arguments are: %s; did you mean %qs?", list, hint);
   else
-    inform(no_location, "valid arguments are: %s", list.c_str());
+    inform(no_location, "valid arguments are: %s", list);
+  std::free(list);
 }
 
 void extension_note(std::string_view invalid) {

@@ -1,0 +1,1 @@
+wox_benchmark(pp-directives LIBS wox_preproc)

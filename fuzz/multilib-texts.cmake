@@ -1,0 +1,1 @@
+wox_fuzz_target(multilib-texts LIBS wox_driver)

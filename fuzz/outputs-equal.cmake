@@ -1,0 +1,1 @@
+wox_fuzz_target(outputs-equal LIBS wox_driver)

@@ -1,0 +1,5 @@
+// Links the Fortran hooks into the driver program that carries this library.
+#include "fortran/zfortranspec.h"
+
+const language_driver program_language_driver = {
+    fortran::lang_specific_driver, fortran::lang_pre_link, fortran::lang_extra_output_slots};

@@ -1,0 +1,297 @@
+#include "fortran/zfortranspec.h"
+
+#include "build-config.h"
+#include "diagnostic-core.h"
+#include "opts-common.h"
+#include "portability/alloc-or-die.h"
+#include "wox-spec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fortran {
+
+namespace {
+
+// The value of -fcoarray= that asks for the shared-memory coarray runtime.
+constexpr int64_t COARRAY_SHARED = 3;
+constexpr int64_t COARRAY_LIB = 2;
+
+// The array the driver passed in, and the one handed back. The output stays
+// the driver's own array for as long as it is an unchanged prefix of it, so a
+// command line that needs nothing added costs no copy.
+decoded_option *input_options;
+unsigned input_count;
+decoded_option *output_options;
+unsigned output_count;
+uint64_t output_capacity;
+
+constexpr const char *fortran_runtime = "zfortran";
+
+// The runtime's name while it is to be linked, else null; lang_pre_link
+// reads it.
+const char *runtime_library;
+
+bool same_text(const char *a, const char *b) {
+  return a == b || (a && b && !std::strcmp(a, b));
+}
+
+bool same_option(const decoded_option &a, const decoded_option &b) {
+  if (a.code != b.code || a.canonical_count != b.canonical_count || a.value != b.value ||
+      a.errors != b.errors || !same_text(a.argument, b.argument) ||
+      !same_text(a.command_line_text, b.command_line_text))
+    return false;
+  for (size_t i = 0; i < 4; i++)
+    if (!same_text(a.canonical[i], b.canonical[i]))
+      return false;
+  return true;
+}
+
+void append_output_arg(const decoded_option &option) {
+  if (output_options == input_options) {
+    if (output_count < input_count && same_option(option, input_options[output_count])) {
+      output_count++;
+      return;
+    }
+    // Four entries per input bound what the rewriting can produce from
+    // one option, and the room at the end holds what it adds there.
+    output_capacity = 4 * uint64_t(input_count) + 20;
+    auto *fresh =
+        static_cast<decoded_option *>(malloc_or_die(output_capacity * sizeof(decoded_option)));
+    if (output_count)
+      std::memcpy(fresh, input_options, output_count * sizeof(decoded_option));
+    output_options = fresh;
+  }
+  if (output_count == output_capacity)
+    fatal_error(0, "overflowed output argument list for %qs", option.command_line_text);
+  output_options[output_count++] = option;
+}
+
+void append_option(size_t code, const char *argument, int64_t value = 1) {
+  decoded_option option{};
+  generate_option(code, argument, value, OPTION_DRIVER, &option);
+  append_output_arg(option);
+}
+
+void append_fortran_runtime(bool static_link) {
+  if (static_link)
+    append_option(OPT_Wl_, "-Bstatic");
+  append_option(OPT_l, fortran_runtime);
+  if (static_link)
+    append_option(OPT_Wl_, "-Bdynamic");
+}
+
+void append_math_library() {
+  append_option(OPT_l, "m");
+}
+
+[[noreturn]] void print_version_banner() {
+  std::printf("ZEB Fortran %s%s\n", WOX_PACKAGE_VERSION, WOX_VERSION_STRING);
+  std::printf("%s\n", WOX_VERSION_NOTICE);
+  std::printf("%s\n", WOX_WARRANTY_NOTICE);
+  std::exit(0);
+}
+
+// What the first scan learns of the whole command line.
+struct command_line_facts {
+  unsigned outputs = 0;
+  unsigned inputs = 0; // input files and -l options
+  bool static_flag = false;
+  bool static_runtime = false;
+  bool verbose = false;
+  bool coarray_shared = false;
+};
+
+// False when the driver is to keep its array as it is (--help).
+bool scan_command_line(command_line_facts &facts) {
+  for (unsigned i = 1; i < input_count; i++) {
+    const decoded_option &o = input_options[i];
+    if (o.errors & ERROR_MISSING_ARGUMENT)
+      continue;
+    switch (o.code) {
+    case OPT__help:
+      return false;
+    case OPT__version:
+      print_version_banner();
+    case OPT_o:
+      facts.outputs++;
+      break;
+    case SPECIAL_INPUT_FILE:
+    case OPT_l:
+      facts.inputs++;
+      break;
+    case OPT_c:
+    case OPT_S:
+    case OPT_E:
+    case OPT_fsyntax_only:
+    case OPT_nodefaultlibs:
+    case OPT_nostdlib:
+    case OPT_r:
+      runtime_library = nullptr;
+      break;
+    case OPT_static:
+      facts.static_flag = true;
+      break;
+    case OPT_static_libzfortran:
+      facts.static_runtime = true;
+      break;
+    case OPT_v:
+      facts.verbose = true;
+      break;
+    case OPT_fcoarray_:
+      if (o.value == COARRAY_SHARED)
+        facts.coarray_shared = true;
+      break;
+    default:
+      break;
+    }
+  }
+  return true;
+}
+
+// The second pass's state: LIBRARY is 0 with nothing pending, 1 right after
+// the runtime replaced an explicit -lzfortran (so -lm is due), 2 once -lm
+// followed it.
+struct rewrite_state {
+  int library = 0;
+  bool language_forced = false;
+  bool static_link = false;
+};
+
+void math_library_if_due(const rewrite_state &s) {
+  if (s.library == 1)
+    append_math_library();
+}
+
+void rewrite_library(const decoded_option &o, rewrite_state &s) {
+  // While a language is forced the -l words are that language's business;
+  // without the runtime nothing is added anywhere, so every -l stays as
+  // given.
+  if (s.language_forced || !runtime_library) {
+    append_output_arg(o);
+    s.library = 0;
+  } else if (!std::strcmp(o.argument, "m")) {
+    if (s.library == 1) {
+      append_output_arg(o);
+      s.library = 2;
+    } else {
+      append_fortran_runtime(s.static_link);
+      append_output_arg(o);
+    }
+  } else if (!std::strcmp(o.argument, fortran_runtime)) {
+    append_fortran_runtime(s.static_link);
+    s.library = 1;
+  } else {
+    math_library_if_due(s);
+    append_output_arg(o);
+    s.library = 0;
+  }
+}
+
+void rewrite_option(const decoded_option &o, rewrite_state &s) {
+  if (o.errors & ERROR_MISSING_ARGUMENT) {
+    append_output_arg(o);
+    return;
+  }
+  switch (o.code) {
+  case SPECIAL_INPUT_FILE:
+    if (!*o.argument) {
+      append_output_arg(o);
+      return;
+    }
+    if (!std::strcmp(o.argument, "-") || !s.language_forced)
+      math_library_if_due(s);
+    append_output_arg(o);
+    s.library = 0;
+    return;
+  case OPT_l:
+    rewrite_library(o, s);
+    return;
+  default:
+    break;
+  }
+  math_library_if_due(s);
+  if (o.code == OPT_x) {
+    s.language_forced = std::strcmp(o.argument, "none") != 0;
+    append_output_arg(o);
+  } else if (o.code == OPT_fcoarray_ && o.value == COARRAY_SHARED) {
+    append_option(OPT_fcoarray_, "lib", COARRAY_LIB);
+  } else {
+    append_output_arg(o);
+  }
+  s.library = 0;
+}
+
+void append_libraries(const rewrite_state &s, const command_line_facts &facts) {
+  if (s.language_forced)
+    append_option(OPT_x, "none");
+  if (s.library == 0) {
+    append_fortran_runtime(s.static_link);
+    append_math_library();
+  } else if (s.library == 1) {
+    append_math_library();
+  }
+  if (facts.coarray_shared) {
+    append_option(OPT_l, "ruvex");
+    append_option(OPT_l, "pthread");
+  }
+}
+
+void print_driving_line() {
+  std::fputs("Driving:", stderr);
+  for (unsigned i = 0; i < output_count; i++)
+    std::fprintf(stderr, " %s", output_options[i].command_line_text);
+  std::fputc('\n', stderr);
+}
+
+} // namespace
+
+// The driver's count of added libraries stays as the driver set it: the
+// libraries come only after an input or -l option of the user's, so its
+// "no input files" check never needs to discount them.
+void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
+  input_options = *options;
+  input_count = *count;
+  output_options = input_options;
+  output_count = 0;
+  output_capacity = 0;
+  runtime_library = fortran_runtime;
+
+  if (input_count <= 1) {
+    runtime_library = nullptr;
+    output_count = input_count;
+    return;
+  }
+
+  command_line_facts facts;
+  if (!scan_command_line(facts))
+    return;
+  if (facts.outputs && !facts.inputs)
+    fatal_error(0, "no input files; unwilling to write output files");
+  if (!facts.inputs)
+    runtime_library = nullptr;
+
+  append_output_arg(input_options[0]);
+  rewrite_state state;
+  state.static_link = facts.static_runtime && !facts.static_flag;
+  for (unsigned i = 1; i < input_count; i++)
+    rewrite_option(input_options[i], state);
+  if (runtime_library)
+    append_libraries(state, facts);
+
+  if (facts.verbose && output_options != input_options)
+    print_driving_line();
+  *options = output_options;
+  *count = output_count;
+}
+
+int lang_pre_link() {
+  // The runtime's own specs file may add to the link; whether it could be
+  // used is the specs reader's business, not a failure of this hook.
+  if (runtime_library)
+    evaluate_and_execute_spec("%:include(libzfortran.spec)");
+  return 0;
+}
+
+} // namespace fortran

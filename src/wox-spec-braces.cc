@@ -1,0 +1,310 @@
+// Braced conditionals of the spec language, the copying of switches into
+// commands, and spec-function calls.
+#include "diagnostic-core.h"
+#include "portability/alloc-or-die.h"
+#include "wox-compilers.h"
+#include "wox-spec-functions.h"
+#include "wox-spec-state.h"
+#include "wox-spec.h"
+#include "wox.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool atom_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("_-+=,.@", c) != nullptr;
+}
+
+const char *skip_blanks(const char *p) {
+  while (is_blank(*p))
+    p++;
+  return p;
+}
+
+[[noreturn]] void invalid_braces(const char *start, char at) {
+  fatal_error(0, "braced spec %qs is invalid at %qc", start, at);
+}
+
+constexpr size_t whole_name = size_t(-1);
+
+bool name_matches(const char *name, const std::string &atom, bool starred) {
+  return !std::strncmp(name, atom.data(), atom.size()) && (starred || !name[atom.size()]);
+}
+
+bool switch_test(const std::string &atom, bool starred) {
+  size_t prefix = starred ? atom.size() : whole_name;
+  for (int i = 0; i < n_switches; i++) {
+    const driver_switch &sw = switches[i];
+    if (name_matches(sw.name, atom, starred) && switch_is_live(i, prefix))
+      return true;
+    if (sw.arguments && (sw.name[0] == 'D' || sw.name[0] == 'U') && !sw.name[1] && !atom.empty() &&
+        atom[0] == sw.name[0]) {
+      const char *argument = sw.arguments[0];
+      size_t rest = atom.size() - 1;
+      if (!std::strncmp(argument, atom.data() + 1, rest) && (starred || !argument[rest]))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool suffix_test(const std::string &atom) {
+  return atom == (current_input_suffix ? current_input_suffix : "");
+}
+
+bool language_test(const std::string &atom) {
+  return current_compiler && current_compiler->suffix && current_compiler->suffix[0] &&
+         atom == current_compiler->suffix + 1;
+}
+
+void mark_matching_switches(const std::string &atom, bool starred) {
+  size_t prefix = starred ? atom.size() : whole_name;
+  for (int i = 0; i < n_switches; i++)
+    if (name_matches(switches[i].name, atom, starred) && switch_is_live(i, prefix))
+      switches[i].ordering = 1;
+}
+
+void emit_marked_switches() {
+  for (int i = 0; i < n_switches; i++)
+    if (switches[i].ordering == 1) {
+      switches[i].ordering = 0;
+      emit_switch(i, false);
+    }
+}
+
+// The body after ':' up to the ';' or '}' at its level.  Runs it when
+// MATCHED; returns the position of the ending character, or null.
+const char *process_body(const char *p, const char *group, const std::string &atom, bool starred,
+                         bool matched, const char *soft_matched) {
+  const char *body = p;
+  int nesting = 0;
+  bool has_subst = false;
+  for (;; p++) {
+    if (*p == '{')
+      nesting++;
+    else if (*p == '}') {
+      if (!nesting--)
+        break;
+    } else if (*p == ';' && nesting == 0)
+      break;
+    else if (*p == '%' && p[1] == '*' && nesting == 0)
+      has_subst = true;
+    else if (*p == '\0')
+      fatal_error(0, "braced spec body %qs is invalid", body);
+  }
+  const char *end = p;
+  while (end > body && is_blank(end[-1]))
+    end--;
+  if (has_subst && !starred)
+    fatal_error(0, "braced spec body %qs is invalid", body);
+  (void)group;
+  if (!matched)
+    return p;
+  std::string text(body, end);
+  if (!has_subst)
+    return do_spec_1(text.c_str(), false, soft_matched) < 0 ? nullptr : p;
+  for (int i = 0; i < n_switches; i++) {
+    if (std::strncmp(switches[i].name, atom.data(), atom.size()) || !switch_is_live(i, atom.size()))
+      continue;
+    if (do_spec_1(text.c_str(), false, switches[i].name + atom.size()) < 0)
+      return nullptr;
+    emit_switch(i, true);
+    spec_suffix_subst = nullptr;
+  }
+  return p;
+}
+
+} // namespace
+
+const char *evaluate_braces(const char *p, const char *soft_matched) {
+  const char *group = p;
+  bool ordered_set = false, disjunct_set = false, n_way_choice = false;
+  bool disjunct_matched = false, disjunct_starred = true, n_way_matched = false;
+  bool must_be_last = false;
+  std::string matched_atom;
+  do {
+    if (must_be_last)
+      invalid_braces(group, *p);
+    p = skip_blanks(p);
+    bool negated = false, is_suffix = false, is_language = false, starred = false;
+    bool is_function = false, function_matched = false;
+    std::string atom;
+    if (*p == '!') {
+      negated = true;
+      p = skip_blanks(p + 1);
+    }
+    if (p[0] == '%' && p[1] == ':') {
+      is_function = true;
+      p = call_spec_function(p + 2, &function_matched, soft_matched);
+      if (!p)
+        return nullptr;
+    } else {
+      if (*p == '.')
+        is_suffix = true, p++;
+      else if (*p == ',')
+        is_language = true, p++;
+      while (atom_char(*p) || *p == '\\') {
+        if (*p == '\\') {
+          if (!p[1])
+            fatal_error(0, "braced spec %qs ends in escape", group);
+          p++;
+        }
+        atom += *p++;
+      }
+      if (*p == '*')
+        starred = true, p++;
+    }
+    p = skip_blanks(p);
+    switch (*p) {
+    case '&':
+    case '}':
+      ordered_set = true;
+      if (disjunct_set || n_way_choice || negated || is_suffix || is_language || is_function ||
+          atom.empty())
+        invalid_braces(group, *p);
+      mark_matching_switches(atom, starred);
+      if (*p == '}')
+        emit_marked_switches();
+      break;
+    case '|':
+    case ':':
+      disjunct_set = true;
+      if (ordered_set)
+        invalid_braces(group, *p);
+      if (!is_function && atom.empty()) {
+        if (!n_way_choice || disjunct_matched || *p == '|' || negated || is_suffix || is_language ||
+            starred)
+          invalid_braces(group, *p);
+        must_be_last = true;
+        disjunct_matched = !n_way_matched;
+        disjunct_starred = false;
+      } else {
+        if ((is_suffix || is_language) && starred)
+          invalid_braces(group, *p);
+        if (!starred)
+          disjunct_starred = false;
+        if (!disjunct_matched && !n_way_matched) {
+          bool result = is_function   ? function_matched
+                        : is_suffix   ? suffix_test(atom)
+                        : is_language ? language_test(atom)
+                                      : switch_test(atom, starred);
+          if (result != negated) {
+            disjunct_matched = true;
+            matched_atom = atom;
+          }
+        }
+      }
+      if (*p == ':') {
+        p = process_body(p + 1, group, matched_atom, disjunct_starred,
+                         disjunct_matched && !n_way_matched, soft_matched);
+        if (!p)
+          return nullptr;
+        if (*p == ';') {
+          n_way_choice = true;
+          n_way_matched |= disjunct_matched;
+          disjunct_matched = false;
+          disjunct_starred = true;
+          matched_atom.clear();
+        }
+      }
+      break;
+    default:
+      invalid_braces(group, *p);
+    }
+  } while (*p++ != '}');
+  return p;
+}
+
+void emit_switch(int index, bool omit_name) {
+  driver_switch &sw = switches[index];
+  if (sw.live_flags & SWITCH_SUPPRESSED)
+    return;
+  if (!omit_name) {
+    do_spec_1("-", false, nullptr);
+    do_spec_1(sw.name, true, nullptr);
+  }
+  if (sw.arguments)
+    for (const char *const *argument = sw.arguments; *argument; argument++) {
+      do_spec_1(" ", false, nullptr);
+      if (spec_suffix_subst) {
+        size_t length = std::strlen(*argument);
+        for (size_t i = length; i > 0; i--) {
+          if ((*argument)[i - 1] == '/')
+            break;
+          if ((*argument)[i - 1] == '.') {
+            length = i - 1;
+            break;
+          }
+        }
+        std::string stem(*argument, length);
+        do_spec_1(stem.c_str(), true, nullptr);
+        do_spec_1(spec_suffix_subst, true, nullptr);
+      } else {
+        do_spec_1(*argument, true, nullptr);
+      }
+    }
+  do_spec_1(" ", false, nullptr);
+  sw.validated = true;
+}
+
+const char *call_spec_function(const char *p, bool *returned_text, const char *soft_matched) {
+  spec_function_depth++;
+  const char *start = p;
+  while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
+         *p == '_' || *p == '-')
+    p++;
+  if (*p && *p != '(')
+    fatal_error(0, "malformed spec function name");
+  if (!*p)
+    fatal_error(0, "no arguments for spec function");
+  std::string name(start, p);
+  const char *arguments_start = ++p;
+  int nesting = 0;
+  for (; *p; p++) {
+    if (*p == '(')
+      nesting++;
+    else if (*p == ')' && nesting-- == 0)
+      break;
+  }
+  if (*p != ')')
+    fatal_error(0, "malformed spec function arguments");
+  std::string arguments(arguments_start, p);
+  p++;
+  spec_function_handler handler = find_spec_function(name.c_str());
+  if (!handler)
+    fatal_error(0, "unknown spec function %qs", name.c_str());
+
+  // The call runs in a context of its own.
+  std::vector<char *> saved_arguments;
+  std::vector<char *> saved_response;
+  saved_arguments.swap(spec_argument_vector);
+  saved_response.swap(spec_response_vector);
+  spec_word_state saved_word = std::move(spec_word);
+  spec_word = spec_word_state{};
+  const char *saved_subst = spec_suffix_subst;
+  spec_argument_vector.reserve(10);
+  spec_response_vector.reserve(10);
+  if (evaluate_spec(arguments.c_str(), soft_matched) < 0)
+    fatal_error(0, "error in arguments to spec function %qs", name.c_str());
+  maybe_owned_text result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
+  free_words(spec_argument_vector);
+  free_words(spec_response_vector);
+  spec_argument_vector.swap(saved_arguments);
+  spec_response_vector.swap(saved_response);
+  spec_word = std::move(saved_word);
+  spec_suffix_subst = saved_subst;
+
+  *returned_text = result.get() != nullptr;
+  const char *next = p;
+  if (result.get() && do_spec_1(result.get(), false, nullptr) < 0)
+    next = nullptr;
+  spec_function_depth--;
+  return next;
+}

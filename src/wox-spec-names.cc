@@ -1,0 +1,267 @@
+// File names that specs make: temporary and kept intermediate files,
+// response files, and the directory-list escapes.
+#include "diagnostic-core.h"
+#include "portability/alloc-or-die.h"
+#include "portability/file-names.h"
+#include "portability/response-files.h"
+#include "portability/temp-files.h"
+#include "wox-dump-names.h"
+#include "wox-prefix.h"
+#include "wox-spec-state.h"
+#include "wox-spec.h"
+#include "wox-specs.h"
+#include "wox-temp-files.h"
+#include "wox.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char *spec_temp_base;
+
+namespace {
+
+// A temporary name kept for the whole run, keyed by suffix and uniqueness.
+struct temp_name_binding {
+  std::string suffix;
+  bool unique;
+  char *file_name;
+  temp_name_binding *next;
+};
+temp_name_binding *temp_names;
+
+int response_file_counter;
+
+bool is_suffix_char(char c) {
+  return c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+struct input_identity {
+  bool known = false;
+  bool present = false;
+  struct stat info {};
+};
+input_identity current_input_identity;
+int identity_for_input = -1;
+
+// Whether NAME would be the current input file itself.
+bool names_current_input(const char *name) {
+  if (!current_input_name)
+    return false;
+  if (!std::strcmp(name, current_input_name))
+    return true;
+  if (identity_for_input != current_input_index || !current_input_examined) {
+    current_input_identity.present = stat(current_input_name, &current_input_identity.info) == 0;
+    identity_for_input = current_input_index;
+    current_input_examined = true;
+  }
+  struct stat other;
+  if (current_input_identity.present && stat(name, &other) == 0 &&
+      other.st_dev == current_input_identity.info.st_dev &&
+      other.st_ino == current_input_identity.info.st_ino)
+    return true;
+  return same_real_path_p(name, current_input_name);
+}
+
+// The kept name of -save-temps for SUFFIX, or an empty text when it would
+// overwrite the input.
+std::string kept_name(const std::string &suffix) {
+  std::string name(dumpdir ? dumpdir : "", dumpdir ? dumpdir_length : 0);
+  bool have_base = false;
+  if (outbase && outbase_length) {
+    name.append(outbase, outbase_length);
+    have_base = true;
+  } else if (current_input_basename && current_input_basename_length) {
+    name.append(current_input_basename, current_input_basename_length);
+    have_base = true;
+  }
+  if (!suffix.empty() && !have_base && !dumpdir_trailing_dash_added)
+    name.append(suffix, 1);
+  else
+    name += suffix;
+  return names_current_input(name.c_str()) ? std::string() : name;
+}
+
+void append_file_name(const char *name, int delete_flag) {
+  append_to_word(name, std::strlen(name));
+  spec_word.delete_this_word = delete_flag;
+  spec_word.going = true;
+}
+
+} // namespace
+
+const char *read_temp_suffix(const char *p, std::string &suffix) {
+  const char *start = p;
+  while (is_suffix_char(*p))
+    p++;
+  suffix.assign(start, p);
+  if (p[0] == '%' && p[1] == 'O') {
+    suffix += ".o";
+    p += 2;
+    if (is_suffix_char(*p))
+      fatal_error(0, "spec %qs has invalid %<%%0%c%>", spec_in_progress, *p);
+  }
+  return p;
+}
+
+const char *substitute_temp_name(const char *p, char escape) {
+  std::string suffix;
+  p = read_temp_suffix(p, suffix);
+  if (compare_debug < 0)
+    suffix.insert(0, ".zk");
+  if (save_temps_flag) {
+    std::string name = kept_name(suffix);
+    if (!name.empty()) {
+      append_file_name(name.c_str(), 0);
+      return p;
+    }
+  }
+  bool unique = escape == 'u' || escape == 'U' || escape == 'j';
+  temp_name_binding *binding = temp_names;
+  while (binding && (binding->suffix != suffix || binding->unique != unique))
+    binding = binding->next;
+  if (!binding || escape == 'u' || escape == 'j') {
+    if (!binding) {
+      binding = new temp_name_binding{suffix, unique, nullptr, temp_names};
+      temp_names = binding;
+    }
+    std::free(binding->file_name);
+    binding->file_name = create_temp_file(suffix.c_str());
+  }
+  spec_temp_base = binding->file_name;
+  append_file_name(binding->file_name, 1);
+  return p;
+}
+
+void open_response_group() {
+  if (spec_response_open)
+    fatal_error(0, "cannot open nested response file");
+  spec_response_open = true;
+}
+
+void close_response_file_arg() {
+  if (!spec_response_open)
+    fatal_error(0, "cannot close nonexistent response file");
+  spec_response_open = false;
+  if (spec_response_vector.empty())
+    return;
+  char *name;
+  if (save_temps_flag == 0) {
+    name = create_temp_file(nullptr);
+  } else {
+    const char *base = dumpbase && *dumpbase ? dumpbase : dumpdir && *dumpdir ? dumpdir : "a";
+    if (base == dumpdir && dumpdir_trailing_dash_added)
+      base++;
+    name = asprintf_or_die("%s.args.%d", base, response_file_counter++);
+  }
+  FILE *stream = std::fopen(name, "w");
+  if (!stream)
+    fatal_error(0, "could not open temporary response file %s", name);
+  spec_response_vector.push_back(nullptr);
+  int failed = write_argument_file(spec_response_vector.data(), stream);
+  spec_response_vector.pop_back();
+  free_words(spec_response_vector);
+  if (failed)
+    fatal_error(0, "could not write to temporary response file %s", name);
+  if (std::fclose(stream) != 0)
+    fatal_error(0, "could not close temporary response file %s", name);
+  append_command_arg(asprintf_or_die("@%s", name), false, false);
+  if (save_temps_flag == 0)
+    register_temp_file(name, true, true);
+  std::free(name);
+}
+
+namespace {
+
+struct spec_path_options {
+  const char *option;
+  const char *append;
+  size_t append_length;
+  bool omit_relative;
+  bool separate_options;
+  bool real_paths;
+};
+
+bool add_path_switches(const char *directory, const spec_path_options &options) {
+  std::string path;
+  if (options.real_paths) {
+    char *real = real_path_copy(directory);
+    if (!real)
+      return false;
+    path = real;
+    std::free(real);
+    if (path.empty() || path.back() != '/')
+      path += '/';
+  } else {
+    path = directory;
+  }
+  if (options.omit_relative && path[0] != '/')
+    return false;
+  if (options.append)
+    path.append(options.append, options.append_length);
+  if (!is_directory_path(path.c_str()))
+    return false;
+  do_spec_1(options.option, true, nullptr);
+  if (options.separate_options)
+    do_spec_1(" ", false, nullptr);
+  if (!options.append_length && path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  do_spec_1(path.c_str(), true, nullptr);
+  do_spec_1(" ", false, nullptr);
+  return false;
+}
+
+void emit_dirs(prefix_search_list *list, bool multilib, const spec_path_options &options) {
+  for_each_prefix_path(
+      list, multilib, [&](const char *directory) { return add_path_switches(directory, options); });
+}
+
+void emit_isystem(const char *append) {
+  emit_dirs(&include_prefixes, false,
+            {"-isystem", append, std::strlen(append), false, true, false});
+}
+
+} // namespace
+
+void emit_library_dirs() {
+  emit_dirs(&startfile_prefixes, true, {"-L", nullptr, 0, false, false, false});
+}
+
+void emit_rpath_dirs() {
+  emit_dirs(&startfile_prefixes, true, {"-rpath", nullptr, 0, false, true, true});
+}
+
+void emit_include_options() {
+  auto pair = [](const char *option, const char *value) {
+    do_spec_1(option, true, nullptr);
+    do_spec_1(" ", false, nullptr);
+    do_spec_1(value, true, nullptr);
+    do_spec_1(" ", false, nullptr);
+  };
+  if (multilib_subdir)
+    pair("-imultilib", multilib_subdir);
+  if (multiarch_subdir)
+    pair("-imultiarch", multiarch_subdir);
+  if (exec_prefix)
+    pair("-iprefix", exec_prefix);
+  if (target_system_root_changed || (target_system_root && target_sysroot_hdrs_suffix)) {
+    std::string root = target_system_root ? target_system_root : "";
+    if (target_sysroot_hdrs_suffix)
+      root += target_sysroot_hdrs_suffix;
+    pair("-isysroot", root.c_str());
+  }
+  emit_isystem("include");
+  const char *hdrs = static_spec_text(builtin_specs::spec_sysroot_hdrs_suffix_spec);
+  if (hdrs && *hdrs) {
+    std::string fixed = std::string("include-fixed/") + (multilib_subdir ? multilib_subdir : "");
+    emit_isystem(fixed.c_str());
+  } else if (multiarch_subdir) {
+    std::string fixed = std::string("include-fixed/") + multiarch_subdir;
+    emit_isystem(fixed.c_str());
+    emit_isystem("include-fixed");
+  } else {
+    emit_isystem("include-fixed");
+  }
+}

@@ -1,0 +1,52 @@
+// The interpreter's shared state, used by the escapes, the braces, the
+// temporary names and the spec-function calls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct spec_word_state {
+  std::string text;         // the current word
+  bool going = false;       // a word is being built
+  int delete_this_word = 0; // 1 temporary, 2 by %d
+  bool output_file = false;
+  bool library_file = false;
+  bool linker_script = false;
+};
+
+extern spec_word_state &spec_word;
+extern const char *spec_suffix_subst;
+extern std::vector<char *> &spec_response_vector;
+extern bool spec_response_open;
+
+// Appends TEXT (LENGTH characters) to the current word.
+void append_to_word(const char *text, size_t length);
+inline void append_to_word(const std::string &text) {
+  append_to_word(text.data(), text.size());
+}
+void append_arg_text(const char *text);
+void finish_current_arg();
+void append_command_arg(char *word, bool delete_always, bool delete_on_failure);
+void clear_word_flags();
+void free_words(std::vector<char *> &words);
+
+// Braces: P follows "{"; the result follows the matching "}", or null.
+const char *evaluate_braces(const char *p, const char *soft_matched);
+void emit_switch(int index, bool omit_name);
+// P follows "%:"; null when the substituted result failed.
+const char *call_spec_function(const char *p, bool *returned_text, const char *soft_matched);
+
+// A temporary-file escape at P (the escape letter); returns the position
+// after its suffix.
+const char *substitute_temp_name(const char *p, char escape);
+const char *read_temp_suffix(const char *p, std::string &suffix);
+void open_response_group();
+void close_response_file_arg();
+// The %D, %P and %I escapes.
+void emit_library_dirs();
+void emit_rpath_dirs();
+void emit_include_options();
+
+// The spec being evaluated, for messages.
+extern const char *spec_in_progress;

@@ -1,0 +1,612 @@
+// The spec interpreter's main loop: characters, words, commands and the
+// escape table.
+#include "wox-spec.h"
+#include "diagnostic-core.h"
+#include "opts.h"
+#include "portability/alloc-or-die.h"
+#include "wox-compilers.h"
+#include "wox-dump-names.h"
+#include "wox-env.h"
+#include "wox-execute.h"
+#include "wox-prefix.h"
+#include "wox-spec-state.h"
+#include "wox-specs.h"
+#include "wox-temp-files.h"
+#include "wox.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <unistd.h>
+
+// Never destroyed, so that the words they hold stay reachable until exit.
+std::vector<char *> &spec_argument_vector = *new std::vector<char *>;
+std::vector<char *> &spec_response_vector = *new std::vector<char *>;
+bool spec_response_open;
+spec_word_state &spec_word = *new spec_word_state;
+const char *spec_suffix_subst;
+int spec_function_depth;
+const char *spec_in_progress = "";
+
+namespace {
+
+// Named specs that expand one another: deeper than this is a loop.
+constexpr int max_named_spec_nesting = 64;
+int named_spec_nesting;
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Evaluates the named spec NAME; non-zero results end the caller.
+int evaluate_named(const char *name, const char *text) {
+  if (!text)
+    return 0;
+  if (named_spec_nesting >= max_named_spec_nesting)
+    fatal_error(0, "spec %qs is nested too deeply", name);
+  named_spec_nesting++;
+  int value = do_spec_1(text, false, nullptr);
+  named_spec_nesting--;
+  return value;
+}
+
+int evaluate_static(builtin_specs::static_spec_id id) {
+  return evaluate_named(builtin_specs::static_spec_names[id], static_spec_text(id));
+}
+
+void append_option_vector(const vec<char *> &words) {
+  for (const char *word : words) {
+    append_arg_text(word);
+    do_spec_1(" ", false, nullptr);
+  }
+}
+
+// Marks the switches that %<S or %>S names with BITS.
+const char *suppress_switches(const char *p, unsigned bits) {
+  const char *start = p;
+  while (*p && !is_blank(*p))
+    p++;
+  size_t length = size_t(p - start);
+  bool prefix = length > 0 && start[length - 1] == '*';
+  if (prefix)
+    length--;
+  for (int i = 0; i < n_switches; i++) {
+    const char *name = switches[i].name;
+    if (std::strncmp(name, start, length) || (!prefix && name[length]))
+      continue;
+    switches[i].live_flags |= bits;
+    if (switches[i].known)
+      switches[i].validated = true;
+  }
+  return p;
+}
+
+// The text of %e or %n, up to the next newline.
+const char *message_text(const char *p, std::string &text) {
+  const char *end = std::strchr(p, '\n');
+  if (!end)
+    end = p + std::strlen(p);
+  text.assign(p, end);
+  return end;
+}
+
+void append_base_name(bool with_suffix) {
+  if (!spec_word.output_file && dumpdir_length)
+    append_to_word(dumpdir, dumpdir_length);
+  if (!spec_word.output_file && outbase && outbase_length)
+    append_to_word(outbase, outbase_length);
+  else
+    append_to_word(current_input_basename, current_input_basename_length);
+  if (compare_debug < 0)
+    append_to_word(".zk", 3);
+  if (with_suffix)
+    append_to_word(current_input_basename + current_input_basename_length,
+                   current_input_suffixed_length - current_input_basename_length);
+  spec_word.going = true;
+}
+
+int output_slot_count() {
+  return n_infiles + (active_language_driver ? active_language_driver->extra_output_slots : 0);
+}
+
+void append_combined_inputs() {
+  if (had_response_files)
+    open_response_group();
+  for (int i = 0; i < n_infiles; i++) {
+    const char *language = infiles[i].language;
+    if ((!language || language[0] != '*') && infiles[i].compiler == current_compiler) {
+      append_command_arg(strdup_or_die(infiles[i].name), false, false);
+      infiles[i].compiled = true;
+    }
+  }
+  if (had_response_files)
+    close_response_file_arg();
+}
+
+void append_output_names() {
+  if (had_response_files)
+    open_response_group();
+  if (outfiles)
+    for (int i = 0; i < output_slot_count(); i++)
+      if (outfiles[i])
+        append_command_arg(strdup_or_die(outfiles[i]), false, false);
+  if (had_response_files)
+    close_response_file_arg();
+}
+
+bool dev_null_usable() {
+  return save_temps_flag == 0 && access("/dev/null", W_OK) == 0 && !is_directory_path("/dev/null");
+}
+
+// %x{OPT}: false when OPT was recorded before.
+const char *record_linker_option(const char *p, bool *seen) {
+  if (*p != '{')
+    fatal_error(0, "spec %qs has invalid %<%%x%c%>", spec_in_progress, *p);
+  const char *start = ++p;
+  while (*p && *p != '}')
+    p++;
+  std::string option(start, p);
+  if (*p)
+    p++;
+  *seen = std::any_of(linker_options.begin(), linker_options.end(),
+                      [&](const char *word) { return option == word; });
+  if (!*seen)
+    append_linker_option(option.data(), option.size());
+  return p;
+}
+
+// One escape: P is the character after '%'.  Sets *RESULT and returns null
+// when the evaluation of the text ends.
+const char *do_escape(const char *p, const char *soft_matched, int *result) {
+  char c = *p++;
+  int value = 0;
+  switch (c) {
+  case '\0':
+    fatal_error(0, "spec %qs invalid", spec_in_progress);
+  case '%':
+    append_to_word("%", 1);
+    spec_word.going = true;
+    break;
+  case '"':
+    end_pending_word();
+    spec_word.going = true;
+    end_pending_word();
+    break;
+  case '(': {
+    const char *end = std::strchr(p, ')');
+    if (!end)
+      end = p + std::strlen(p);
+    std::string name(p, end);
+    const char *text = lookup_named_spec(name.data(), name.size());
+    p = *end ? end + 1 : end;
+    value = evaluate_named(name.c_str(), text);
+    break;
+  }
+  case '*':
+    if (!soft_matched) {
+      error("spec failure: %<%%*%> has not been initialized by pattern match");
+      break;
+    }
+    if (*soft_matched)
+      append_arg_text(soft_matched);
+    if (*p == '\0' || *p == '}')
+      do_spec_1(" ", false, nullptr);
+    break;
+  case '.': {
+    const char *start = p;
+    while (*p && !is_blank(*p) && *p != '%')
+      p++;
+    // Suffixes are few; each is kept once for the whole run.
+    static std::set<std::string> &suffixes = *new std::set<std::string>;
+    spec_suffix_subst = suffixes.insert("." + std::string(start, p)).first->c_str();
+    break;
+  }
+  case '1':
+    value = evaluate_static(builtin_specs::spec_fe1);
+    break;
+  case '2':
+    value = evaluate_static(builtin_specs::spec_fe1plus);
+    break;
+  case ':': {
+    bool returned = false;
+    p = call_spec_function(p, &returned, soft_matched);
+    if (!p) {
+      *result = -1;
+      return nullptr;
+    }
+    break;
+  }
+  case '<':
+    p = suppress_switches(p, SWITCH_SUPPRESSED);
+    break;
+  case '>':
+    p = suppress_switches(p, SWITCH_SUPPRESSED | SWITCH_KEEP_FOR_ENVIRONMENT);
+    break;
+  case '@': {
+    if (*p != '{')
+      fatal_error(0, "spec %qs has invalid %<%%@%c%>", spec_in_progress, *p);
+    if (had_response_files)
+      open_response_group();
+    p = evaluate_braces(p + 1, soft_matched);
+    if (had_response_files)
+      close_response_file_arg();
+    if (!p) {
+      *result = -1;
+      return nullptr;
+    }
+    break;
+  }
+  case 'A':
+    value = evaluate_static(builtin_specs::spec_asm_final);
+    break;
+  case 'a':
+    value = evaluate_static(builtin_specs::spec_asm);
+    break;
+  case 'B':
+  case 'b':
+    append_base_name(c == 'B');
+    break;
+  case 'C':
+    if (current_compiler && current_compiler->cpp_spec)
+      value = evaluate_named("cpp", current_compiler->cpp_spec);
+    else
+      value = evaluate_static(builtin_specs::spec_cpp);
+    break;
+  case 'D':
+    emit_library_dirs();
+    break;
+  case 'd':
+    spec_word.delete_this_word = 2;
+    break;
+  case 'E':
+    value = evaluate_static(builtin_specs::spec_endfile);
+    break;
+  case 'e': {
+    std::string text;
+    message_text(p, text);
+    error("%s", text.c_str());
+    *result = -1;
+    return nullptr;
+  }
+  case 'G':
+    value = evaluate_static(builtin_specs::spec_libwox);
+    break;
+  case 'g':
+  case 'u':
+  case 'U':
+    p = substitute_temp_name(p, c);
+    break;
+  case 'I':
+    emit_include_options();
+    break;
+  case 'i':
+    if (combine_inputs)
+      append_combined_inputs();
+    else {
+      append_to_word(current_input_name, current_input_length);
+      spec_word.going = true;
+    }
+    break;
+  case 'j':
+    if (dev_null_usable()) {
+      std::string suffix;
+      p = read_temp_suffix(p, suffix);
+      append_to_word("/dev/null", 9);
+      spec_word.delete_this_word = 0;
+      spec_word.going = true;
+    } else {
+      p = substitute_temp_name(p, 'u');
+    }
+    break;
+  case 'L':
+    value = evaluate_static(builtin_specs::spec_lib);
+    break;
+  case 'l':
+    value = evaluate_static(builtin_specs::spec_link);
+    break;
+  case 'M':
+    if (multilib_os_subdir)
+      append_to_word(multilib_os_subdir, std::strlen(multilib_os_subdir));
+    else
+      append_to_word(".", 1);
+    spec_word.going = true;
+    break;
+  case 'm':
+    if (pipes_requested) {
+      std::string suffix;
+      p = read_temp_suffix(p, suffix);
+    } else {
+      p = substitute_temp_name(p, 'g');
+    }
+    break;
+  case 'n': {
+    std::string text;
+    p = message_text(p, text);
+    if (*p)
+      p++;
+    inform(location_t(0), "%s", text.c_str());
+    break;
+  }
+  case 'O':
+    append_to_word(".o", 2);
+    spec_word.going = true;
+    break;
+  case 'o':
+    append_output_names();
+    break;
+  case 'P':
+    emit_rpath_dirs();
+    break;
+  case 'R':
+    if (target_system_root)
+      append_to_word(target_system_root, std::strlen(target_system_root));
+    if (target_sysroot_suffix)
+      append_to_word(target_sysroot_suffix, std::strlen(target_sysroot_suffix));
+    spec_word.going = true;
+    break;
+  case 'S':
+    value = evaluate_static(builtin_specs::spec_startfile);
+    break;
+  case 's':
+    spec_word.library_file = true;
+    break;
+  case 'T':
+    spec_word.linker_script = true;
+    break;
+  case 'V':
+    if (outfiles)
+      outfiles[current_input_index] = nullptr;
+    break;
+  case 'W': {
+    if (*p != '{')
+      fatal_error(0, "spec %qs has invalid %<%%W%c%>", spec_in_progress, *p);
+    size_t before = spec_argument_vector.size();
+    p = evaluate_braces(p + 1, soft_matched);
+    if (!p) {
+      *result = -1;
+      return nullptr;
+    }
+    end_pending_word();
+    if (spec_argument_vector.size() > before)
+      register_temp_file(spec_argument_vector.back(), false, true);
+    break;
+  }
+  case 'w':
+    spec_word.output_file = true;
+    break;
+  case 'X':
+    append_option_vector(linker_options);
+    break;
+  case 'x': {
+    bool seen = false;
+    p = record_linker_option(p, &seen);
+    if (seen) {
+      *result = 0;
+      return nullptr;
+    }
+    break;
+  }
+  case 'Y':
+    append_option_vector(assembler_options);
+    break;
+  case 'Z':
+    append_option_vector(preprocessor_options);
+    break;
+  case '{':
+    p = evaluate_braces(p, soft_matched);
+    if (!p) {
+      *result = -1;
+      return nullptr;
+    }
+    break;
+  case '|':
+    if (pipes_requested) {
+      std::string suffix;
+      p = read_temp_suffix(p, suffix);
+      append_to_word("-", 1);
+      spec_word.delete_this_word = 0;
+      spec_word.going = true;
+    } else {
+      p = substitute_temp_name(p, 'g');
+    }
+    break;
+  default:
+    error("spec failure: unrecognized spec option %qc", c);
+    break;
+  }
+  if (value != 0) {
+    *result = value;
+    return nullptr;
+  }
+  return p;
+}
+
+// A newline: the command is complete, unless it feeds the next stage of a
+// pipeline.
+int end_command() {
+  end_pending_word();
+  if (!spec_argument_vector.empty() && !std::strcmp(spec_argument_vector.back(), "|")) {
+    if (pipes_requested)
+      return 0;
+    std::free(spec_argument_vector.back());
+    spec_argument_vector.pop_back();
+  }
+  xsetenv_amass_wox_options();
+  if (!spec_argument_vector.empty()) {
+    int value = execute();
+    if (value)
+      return value;
+  }
+  free_words(spec_argument_vector);
+  free_words(spec_response_vector);
+  spec_word.going = false;
+  clear_word_flags();
+  return 0;
+}
+
+} // namespace
+
+void append_to_word(const char *text, size_t length) {
+  spec_word.text.append(text, length);
+}
+
+void clear_word_flags() {
+  spec_word.delete_this_word = 0;
+  spec_word.output_file = false;
+  spec_word.library_file = false;
+  spec_word.linker_script = false;
+}
+
+void free_words(std::vector<char *> &words) {
+  for (char *word : words)
+    std::free(word);
+  words.clear();
+}
+
+void end_pending_word() {
+  if (spec_word.going)
+    finish_current_arg();
+}
+
+void append_arg_text(const char *text) {
+  append_to_word(text, std::strlen(text));
+  spec_word.going = true;
+  if (spec_function_depth)
+    end_pending_word();
+}
+
+void append_command_arg(char *word, bool delete_always, bool delete_on_failure) {
+  (spec_response_open ? spec_response_vector : spec_argument_vector).push_back(word);
+  if (delete_always || delete_on_failure) {
+    const char *file = word;
+    const char *equals = std::strrchr(word, '=');
+    if (word[0] == '-' && equals)
+      file = equals + 1;
+    register_temp_file(file, delete_always, delete_on_failure);
+  }
+}
+
+void finish_current_arg() {
+  std::string &text = spec_word.text;
+  if (spec_word.library_file) {
+    if (char *found = find_file_in_prefixes(&startfile_prefixes, text.c_str(), true)) {
+      text = found;
+      std::free(found);
+    }
+  }
+  if (spec_word.linker_script) {
+    char *found = find_file_in_prefixes(&startfile_prefixes, text.c_str(), true);
+    if (!found) {
+      error("unable to locate default linker script %qs in the library search paths", text.c_str());
+      text.clear();
+      spec_word.going = false;
+      return;
+    }
+    append_command_arg(strdup_or_die("--script"), false, false);
+    text = found;
+    std::free(found);
+  }
+  char *word = strndup_or_die(text.data(), text.size());
+  text.clear();
+  append_command_arg(word, spec_word.delete_this_word != 0, spec_word.output_file);
+  if (spec_word.output_file && outfiles)
+    outfiles[current_input_index] = strdup_or_die(word);
+  spec_word.going = false;
+}
+
+int do_spec_1(const char *spec, bool in_switch, const char *soft_matched) {
+  if (in_switch) {
+    append_arg_text(spec);
+    return 0;
+  }
+  const char *p = spec;
+  while (char c = *p++) {
+    switch (c) {
+    case '\n': {
+      int value = end_command();
+      if (value)
+        return value;
+      break;
+    }
+    case '|':
+      end_pending_word();
+      append_to_word("|", 1);
+      spec_word.going = true;
+      break;
+    case ' ':
+    case '\t':
+      end_pending_word();
+      clear_word_flags();
+      break;
+    case '\\':
+      if (*p) {
+        append_to_word(p, 1);
+        p++;
+      }
+      spec_word.going = true;
+      break;
+    case '%': {
+      int result = 0;
+      const char *outer = spec_in_progress;
+      spec_in_progress = spec;
+      const char *next = do_escape(p, soft_matched, &result);
+      spec_in_progress = outer;
+      if (!next)
+        return result;
+      p = next;
+      break;
+    }
+    default:
+      append_to_word(&c, 1);
+      spec_word.going = true;
+      break;
+    }
+  }
+  if (spec_function_depth)
+    end_pending_word();
+  return 0;
+}
+
+int evaluate_spec(const char *spec, const char *soft_matched) {
+  free_words(spec_argument_vector);
+  free_words(spec_response_vector);
+  spec_word.text.clear();
+  spec_word.going = false;
+  clear_word_flags();
+  spec_suffix_subst = nullptr;
+  int value = do_spec_1(spec, false, soft_matched);
+  end_pending_word();
+  return value;
+}
+
+int evaluate_and_execute_spec(const char *spec) {
+  int value = evaluate_spec(spec, nullptr);
+  if (value != 0)
+    return value;
+  if (!spec_argument_vector.empty() && !std::strcmp(spec_argument_vector.back(), "|")) {
+    std::free(spec_argument_vector.back());
+    spec_argument_vector.pop_back();
+  }
+  xsetenv_amass_wox_options();
+  if (!spec_argument_vector.empty())
+    return execute();
+  return 0;
+}
+
+int evaluate_self_spec(const char *spec, const char ***words, unsigned *count) {
+  int value = evaluate_spec(spec, nullptr);
+  *count = unsigned(spec_argument_vector.size());
+  auto *copy = static_cast<const char **>(malloc_or_die((uint64_t(*count) + 1) * sizeof(char *)));
+  // The switches made from the words point into them for the whole run.
+  for (unsigned i = 0; i < *count; i++)
+    copy[i] = static_cast<const char *>(obstack_copy_terminated(
+        &opts_obstack, spec_argument_vector[i], std::strlen(spec_argument_vector[i])));
+  copy[*count] = nullptr;
+  *words = copy;
+  return value;
+}
+
+void init_spec_evaluation() {
+  spec_argument_vector.reserve(10);
+  spec_response_vector.reserve(10);
+}

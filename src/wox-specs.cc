@@ -1,0 +1,179 @@
+// The named specs: the built-in rows, the rows specs files add, and their
+// printing.
+#include "wox-specs.h"
+#include "diagnostic-core.h"
+#include "portability/alloc-or-die.h"
+#include "wox.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using builtin_specs::static_spec_count;
+
+namespace {
+
+struct static_spec {
+  const char *name;
+  const char *text;
+  static_spec *next;
+  int name_length;
+  bool user_defined;
+  bool allocated;
+  const char *default_text;
+};
+
+static_spec static_rows[static_spec_count];
+static_spec *asm_cpu_row;
+static_spec *spec_list_head;
+
+// Fills the rows from the built-in data before main runs.
+[[maybe_unused]] const bool defaults_ready = [] {
+  for (int i = 0; i < static_spec_count; i++) {
+    const char *name = builtin_specs::static_spec_names[i];
+    static_rows[i] = {
+        name,  builtin_specs::static_spec_texts[i], nullptr, int(std::strlen(name)), false,
+        false, builtin_specs::static_spec_texts[i]};
+  }
+  return true;
+}();
+
+void link_static_rows() {
+  for (int i = 0; i + 1 < static_spec_count; i++)
+    static_rows[i].next = &static_rows[i + 1];
+  spec_list_head = &static_rows[0];
+}
+
+static_spec *find_spec(const char *name, size_t length) {
+  for (static_spec *spec = spec_list_head; spec; spec = spec->next)
+    if (size_t(spec->name_length) == length && !std::memcmp(spec->name, name, length))
+      return spec;
+  return nullptr;
+}
+
+void replace_text(static_spec *spec, const char *text, bool allocated) {
+  if (spec->allocated)
+    std::free(const_cast<char *>(spec->text));
+  spec->text = text;
+  spec->allocated = allocated;
+}
+
+void append_libwox_spec_choice(std::string &out, const char *static_library,
+                               const char *exception_library) {
+  out += "%{static|static-libwox|static-pie:";
+  out += static_library;
+  out += " ";
+  out += exception_library;
+  out += "}%{!static:%{!static-libwox:%{!static-pie:%{!shared-libwox:";
+  out += static_library;
+  out += " -lwox_s_asneeded}%{shared-libwox:-lwox_s%{!shared: ";
+  out += static_library;
+  out += "}}}}}";
+}
+
+char *rewrite_libwox(const char *text) {
+  std::string out;
+  bool word_start = true;
+  for (const char *p = text; *p;) {
+    if (word_start && !std::strncmp(p, "-lwox", 5)) {
+      append_libwox_spec_choice(out, "-lwox", "-lwox_eh");
+      p += 5;
+    } else if (word_start && !std::strncmp(p, "libwox.a%s", 10)) {
+      append_libwox_spec_choice(out, "libwox.a%s", "libwox_eh.a%s");
+      p += 10;
+    }
+    if (!*p)
+      break;
+    word_start = *p == ' ';
+    out += *p++;
+  }
+  return strdup_or_die(out.c_str());
+}
+
+} // namespace
+
+const char *link_command_spec = builtin_specs::link_command;
+
+const char *static_spec_text(builtin_specs::static_spec_id id) {
+  return static_rows[id].text;
+}
+
+void set_static_spec(builtin_specs::static_spec_id id, const char *text, bool allocated) {
+  replace_text(&static_rows[id], text, allocated);
+}
+
+const char *lookup_named_spec(const char *name, size_t length) {
+  static_spec *spec = find_spec(name, length);
+  return spec ? spec->text : nullptr;
+}
+
+bool specs_installed() {
+  return spec_list_head != nullptr;
+}
+
+void define_named_spec(const char *name, const char *text, bool user) {
+  if (!spec_list_head)
+    link_static_rows();
+  size_t length = std::strlen(name);
+  static_spec *spec = find_spec(name, length);
+  if (!spec) {
+    spec = new static_spec{
+        strdup_or_die(name), nullptr, spec_list_head, int(length), false, false, nullptr};
+    spec_list_head = spec;
+  }
+  char *new_text;
+  if (text[0] == '+' && std::strchr(" \t\n\v\f\r", text[1]) && text[1])
+    new_text = asprintf_or_die("%s%s", spec->text ? spec->text : "", text + 1);
+  else
+    new_text = strdup_or_die(text);
+  replace_text(spec, new_text, true);
+  spec->user_defined = user;
+}
+
+void install_builtin_specs() {
+  if (verbose_flag)
+    std::fputs("Using built-in specs.\n", stderr);
+  asm_cpu_row = new static_spec{"asm_cpu_spec", builtin_specs::asm_cpu_spec, nullptr, 12, false,
+                                false,          builtin_specs::asm_cpu_spec};
+  link_static_rows();
+  static_rows[static_spec_count - 1].next = asm_cpu_row;
+  static_spec &libwox = static_rows[builtin_specs::spec_libwox];
+  replace_text(&libwox, rewrite_libwox(libwox.text ? libwox.text : ""), true);
+  static_spec &link = static_rows[builtin_specs::spec_link];
+  replace_text(
+      &link,
+      asprintf_or_die("%%{!static|static-pie:--eh-frame-hdr} %s", link.text ? link.text : ""),
+      true);
+}
+
+void print_specs() {
+  for (const static_spec *spec = spec_list_head; spec; spec = spec->next)
+    std::printf("*%s:\n%s\n\n", spec->name, spec->text ? spec->text : "");
+  if (link_command_spec)
+    std::printf("*link_command:\n%s\n\n", link_command_spec);
+}
+
+void set_link_command_spec(const char *text) {
+  link_command_spec = text;
+}
+
+void rename_named_spec(const char *old_name, const char *new_name, const char *path, bool user) {
+  static_spec *old_spec = find_spec(old_name, std::strlen(old_name));
+  if (!old_spec)
+    fatal_error(0, "specs %s spec was not found to be renamed", old_name);
+  if (!std::strcmp(old_name, new_name))
+    return;
+  if (find_spec(new_name, std::strlen(new_name)))
+    fatal_error(0, "%s: attempt to rename spec %qs to already defined spec %qs", path, old_name,
+                new_name);
+  if (verbose_flag)
+    std::fprintf(stderr, "rename spec %s to %s\n", old_name, new_name);
+  define_named_spec(new_name, old_spec->text ? old_spec->text : "", user);
+  replace_text(old_spec, "", false);
+}
+
+void for_each_named_spec(void (*visit)(const char *name, const char *text, bool user)) {
+  for (const static_spec *spec = spec_list_head; spec; spec = spec->next)
+    visit(spec->name, spec->text, spec->user_defined);
+}

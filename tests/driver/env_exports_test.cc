@@ -1,0 +1,178 @@
+// The environment entries the driver exports: AMASS_WOX_OPTIONS with its
+// quoting, suppressed switches and response-file overflow, AMASS_AS_OPTIONS,
+// and the environment manager's saving and restoring.
+#include "../archive-wrappers/run-program.h"
+#include "../archive-wrappers/scratch-dir.h"
+#include "driver-test-support.h"
+#include "wox-dump-names.h"
+#include "wox-env.h"
+#include "wox-temp-files.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct test_switch {
+  std::string text; // with its '-'
+  std::vector<const char *> arguments;
+  unsigned live_flags;
+};
+
+struct options_case {
+  const char *name;
+  std::vector<test_switch> switches;
+  const char *dump_directory;
+  const char *expected;
+};
+
+class AmassWoxOptions : public driver_state_test,
+                        public testing::WithParamInterface<options_case> {};
+
+void add_switches(const std::vector<test_switch> &list) {
+  for (const test_switch &s : list) {
+    append_switch(s.text.c_str(), s.arguments.size(), s.arguments.data(), false, true);
+    switches[n_switches - 1].live_flags = s.live_flags;
+  }
+}
+
+const options_case options_cases[] = {
+    {"NoSwitches", {}, nullptr, "AMASS_WOX_OPTIONS="},
+    {"NamesAndArguments",
+     {{"-c", {}, 0}, {"-o", {"out file.o"}, 0}, {"-D", {"A=1"}, SWITCH_LIVE}},
+     nullptr,
+     "AMASS_WOX_OPTIONS='-c' '-o' 'out file.o' '-D' 'A=1'"},
+    {"QuotesInsideWords",
+     {{"-Dit's", {}, 0}, {"-o", {"a'b'"}, 0}},
+     nullptr,
+     "AMASS_WOX_OPTIONS='-Dit'\\''s' '-o' 'a'\\''b'\\'''"},
+    {"SuppressedSwitchKeepsItsBlank",
+     {{"-c", {}, 0}, {"-MD", {}, SWITCH_SUPPRESSED}, {"-O2", {}, 0}},
+     nullptr,
+     "AMASS_WOX_OPTIONS='-c'  '-O2'"},
+    {"SuppressedButKeptForTheEnvironment",
+     {{"-c", {}, 0}, {"-MD", {}, SWITCH_SUPPRESSED | SWITCH_KEEP_FOR_ENVIRONMENT}},
+     nullptr,
+     "AMASS_WOX_OPTIONS='-c' '-MD'"},
+    {"FirstSuppressed",
+     {{"-MD", {}, SWITCH_SUPPRESSED}, {"-c", {}, 0}},
+     nullptr,
+     "AMASS_WOX_OPTIONS= '-c'"},
+    {"DumpDirectoryAfterSwitches",
+     {{"-c", {}, 0}},
+     "out/it's-",
+     "AMASS_WOX_OPTIONS='-c' '-dumpdir' 'out/it'\\''s-'"},
+    {"DumpDirectoryAlone", {}, "d/", "AMASS_WOX_OPTIONS='-dumpdir' 'd/'"},
+};
+
+TEST_P(AmassWoxOptions, QuotesEveryWord) {
+  const options_case &c = GetParam();
+  add_switches(c.switches);
+  EXPECT_EQ(amass_wox_options_entry(switches, n_switches, c.dump_directory), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, AmassWoxOptions, testing::ValuesIn(options_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class AmassWoxOptionsExport : public driver_state_test {
+protected:
+  void SetUp() override {
+    driver_state_test::SetUp();
+    saved_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", dir_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    driver_state_test::TearDown();
+    save_temps_flag = 0;
+    setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+  }
+  // One switch whose entry is LENGTH characters long.
+  void switch_making_entry_of(size_t length) {
+    name_ = "-" + std::string(length - std::string("AMASS_WOX_OPTIONS='-'").size(), 'w');
+    append_switch(name_.c_str(), 0, nullptr, false, true);
+  }
+  std::string exported() const { return std::getenv("AMASS_WOX_OPTIONS"); }
+  scratch_dir dir_;
+  std::string saved_tmpdir_;
+  std::string name_;
+};
+
+TEST_F(AmassWoxOptionsExport, At1024CharactersTheEntryIsExported) {
+  switch_making_entry_of(1024);
+  xsetenv_amass_wox_options();
+  EXPECT_EQ(exported(), "'" + name_ + "'");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+TEST_F(AmassWoxOptionsExport, At1025CharactersAResponseFileHoldsTheWords) {
+  switch_making_entry_of(1025);
+  append_switch("-o", 1, std::vector<const char *>{"a b"}.data(), false, true);
+  xsetenv_amass_wox_options();
+  std::string value = exported();
+  ASSERT_EQ(value.rfind("@" + dir_.path().string() + "/", 0), 0u) << value;
+  EXPECT_EQ(read_file(value.substr(1)), name_ + "\n-o\na\\ b\n");
+  remove_temp_files();
+  EXPECT_FALSE(std::filesystem::exists(value.substr(1)));
+}
+
+TEST_F(AmassWoxOptionsExport, SaveTempsKeepsTheResponseFile) {
+  switch_making_entry_of(2000);
+  save_temps_flag = 2;
+  xsetenv_amass_wox_options();
+  std::string value = exported();
+  remove_temp_files();
+  EXPECT_EQ(read_file(value.substr(1)), name_ + "\n");
+}
+
+TEST(AmassAsOptions, QuotesEachOptionAndEscapesInnerQuotes) {
+  auto_vec<char *> options;
+  std::string words[] = {"-mcpu=x", "it's", "two words"};
+  for (std::string &word : words)
+    options.safe_push(word.data());
+  EXPECT_EQ(amass_as_options_entry(options), "AMASS_AS_OPTIONS='-mcpu=x' 'it'\\''s' 'two words'");
+}
+
+TEST(EscapeBlanksAndTabs, CopiesOnlyWhenNeeded) {
+  const char *plain = "/a/lto-runner";
+  EXPECT_EQ(escape_blanks_and_tabs(plain), plain);
+  const char *escaped = escape_blanks_and_tabs("/my dir/x\ty");
+  EXPECT_STREQ(escaped, "/my\\ dir/x\\\ty");
+  std::free(const_cast<char *>(escaped));
+}
+
+TEST(EnvManager, RestorePutsBackWhatXputReplacedWithTraces) {
+  env_manager manager;
+  manager.init(true, true);
+  setenv("WOX_ENV_TEST_A", "old", 1);
+  unsetenv("WOX_ENV_TEST_B");
+  testing::internal::CaptureStderr();
+  manager.xput("WOX_ENV_TEST_A=new");
+  manager.xput("WOX_ENV_TEST_B=made");
+  EXPECT_STREQ(manager.getenv("WOX_ENV_TEST_A"), "new");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "env_manager::xput (WOX_ENV_TEST_A=new)\nsaving old value: old\n"
+            "env_manager::xput (WOX_ENV_TEST_B=made)\nsaving old value: (null)\n"
+            "env_manager::getenv (WOX_ENV_TEST_A) -> new\n");
+  testing::internal::CaptureStdout();
+  manager.restore();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "restoring saved key: WOX_ENV_TEST_B value: (null)\n"
+            "restoring saved key: WOX_ENV_TEST_A value: old\n");
+  EXPECT_STREQ(std::getenv("WOX_ENV_TEST_A"), "old");
+  EXPECT_EQ(std::getenv("WOX_ENV_TEST_B"), nullptr);
+  unsetenv("WOX_ENV_TEST_A");
+}
+
+TEST(EnvManager, XputWithoutRestoreSavesNothing) {
+  env_manager manager;
+  manager.init(false, false);
+  testing::internal::CaptureStderr();
+  manager.xput("WOX_ENV_TEST_C=1");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_STREQ(std::getenv("WOX_ENV_TEST_C"), "1");
+  unsetenv("WOX_ENV_TEST_C");
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// Specs files given with -specs=: sections, directives, their errors, and
+// the nesting limits of files and specs.
+#include "echo-filter.h"
+#include "stand-ins.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct specs_case {
+  const char *name;
+  std::string file; // "$W" stands for the scratch directory
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+std::string fatal(const std::string &message) {
+  return "z++: fatal error: " + message + "\ncompilation terminated.\n";
+}
+
+const specs_case error_cases[] = {
+    {"IncludeWithoutAngles",
+     "%include foo\n",
+     {"-c", "x.o"},
+     1,
+     fatal("specs %include syntax malformed after 10 characters")},
+    {"IncludeWithoutClosingAngle",
+     "\n%include <foo\n",
+     {"-c", "x.o"},
+     1,
+     fatal("specs %include syntax malformed after 11 characters")},
+    {"RenameOneWord",
+     "%rename a\n",
+     {"-c", "x.o"},
+     1,
+     fatal("specs %rename syntax malformed after 9 characters")},
+    {"RenameUnknown",
+     "%rename nosuch other\n",
+     {"-c", "x.o"},
+     1,
+     fatal("specs nosuch spec was not found to be renamed")},
+    {"RenameOntoExisting",
+     "%rename link lib\n",
+     {"-c", "x.o"},
+     1,
+     fatal("$W/f.specs: attempt to rename spec 'link' to already defined spec 'lib'")},
+    {"UnknownDirective",
+     "%bogus x\n",
+     {"-c", "x.o"},
+     1,
+     fatal("specs unknown % command after 0 characters")},
+    {"SectionEndsAtColon",
+     "*foo:",
+     {"-c", "x.o"},
+     1,
+     fatal("specs file malformed after 5 characters")},
+    {"SectionWithoutColon",
+     "foo\n",
+     {"-c", "x.o"},
+     1,
+     fatal("specs file malformed after 3 characters")},
+    {"IncludesItself",
+     "%include <$W/f.specs>\n",
+     {"-c", "x.o"},
+     1,
+     fatal("specs file '$W/f.specs' is nested too deeply")},
+    {"SpecExpandsItself",
+     "*a:\n%(a)\n\n.zz:\n%(a)\n",
+     {"-c", "x.zz"},
+     1,
+     fatal("spec 'a' is nested too deeply")},
+    {"MissingInclude",
+     "%include <nosuch.specs>\n",
+     {"-c", "x.o"},
+     1,
+     fatal("cannot read spec file 'nosuch.specs': No such file or directory")},
+    {"MissingIncludeNoError",
+     "%include_noerr <nosuch.specs>\n",
+     {"-c", "x.o"},
+     0,
+     "z++: warning: x.o: linker input file unused because linking not done\n"},
+    {"InvalidBraces",
+     ".zz:\n%{!a&b}\n",
+     {"-c", "x.zz"},
+     1,
+     fatal("braced spec '!a&b}' is invalid at '&'")},
+    {"StarBodyWithoutStar",
+     ".zz:\n%{pie:%*}\n",
+     {"-pie", "-c", "x.zz"},
+     1,
+     fatal("braced spec body '%*}' is invalid")},
+    {"UnknownFunction",
+     ".zz:\n%:nosuch()\n",
+     {"-c", "x.zz"},
+     1,
+     fatal("unknown spec function 'nosuch'")},
+    {"UnknownEscapeGoesOn",
+     ".zz:\n%q ko51 %i\n",
+     {"-###", "-c", "x.zz"},
+     1,
+     "Using built-in specs.\nReading specs from $W/f.specs\nz++: error: spec failure: unrecognized "
+     "spec option 'q'\n"
+     " $S/ko51 x.zz\n"},
+};
+
+class SpecsFile : public testing::TestWithParam<specs_case> {};
+
+TEST_P(SpecsFile, ReportsWhereItStopped) {
+  const specs_case &c = GetParam();
+  stand_in_env env;
+  env.write("f.specs", expand_places(c.file, env));
+  env.write("x.o", "");
+  std::vector<std::string> args{"-specs=" + env.path("f.specs")};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  program_result r = env.run(args);
+  EXPECT_EQ(r.exit_status, c.status);
+  EXPECT_EQ(without_echoed_details(r.standard_error), expand_places(c.err, env));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, SpecsFile, testing::ValuesIn(error_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What a link with SPECS echoes under -###, without the banner.
+std::string link_echo(const std::string &specs) {
+  stand_in_env env;
+  env.write("f.specs", specs);
+  program_result r = env.run({"-###", "-specs=" + env.path("f.specs"), "x.o"});
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  std::string text = r.standard_error;
+  std::string w = env.base().dir().path().string();
+  for (size_t at; (at = text.find(w)) != std::string::npos;)
+    text.replace(at, w.size(), "W");
+  return std::regex_replace(text, std::regex("W/tmp/cc[A-Za-z0-9]{6}"), "TEMP");
+}
+
+TEST(SpecsFile, PlusAppendsToASpecAndOtherTextReplacesIt) {
+  std::string plain = link_echo("");
+  std::string appended = link_echo("*link:\n+ --extra-word\n");
+  std::string replaced = link_echo("*link:\n--only-word\n");
+  std::string literal = link_echo("*link:\n+x\n");
+  EXPECT_EQ(plain.find("--extra-word"), std::string::npos);
+  EXPECT_NE(appended.find(" -EL --extra-word "), std::string::npos) << appended;
+  EXPECT_EQ(replaced.find("-maarch64fbsd"), std::string::npos) << replaced;
+  EXPECT_NE(replaced.find(" --only-word "), std::string::npos) << replaced;
+  EXPECT_NE(literal.find(" \"+x\" "), std::string::npos) << literal;
+}
+
+TEST(SpecsFile, CarriageReturnsReadLikeLineFeeds) {
+  std::string lf = link_echo("# a comment\n*link:\n+ --a \\\n--b # dropped\n\n%rename lib oldlib\n"
+                             "*lib:\n%(oldlib) --c\n");
+  std::string crlf = link_echo("# a comment\r\n*link:\r\n+ --a \\\r\n--b # dropped\r\n\r\n"
+                               "%rename lib oldlib\r\n*lib:\r\n%(oldlib) --c\r\n");
+  EXPECT_EQ(lf, crlf);
+  EXPECT_NE(lf.find(" --a --b "), std::string::npos) << lf;
+  EXPECT_EQ(lf.find("dropped"), std::string::npos) << lf;
+  EXPECT_NE(lf.find(" -lc --c "), std::string::npos) << lf;
+}
+
+TEST(SpecsFile, SectionWithoutAsteriskAddsACompilerForItsSuffix) {
+  stand_in_env env;
+  env.write("f.specs", ".zz:\nko51 %i %{O*} -o %w%b.zo\n\n*self_spec:\n-O1\n");
+  program_result r = env.run({"-###", "-specs=" + env.path("f.specs"), "-O2", "-c", "t.zz"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(
+      without_echoed_details(r.standard_error),
+      expand_places(
+          "Using built-in specs.\nReading specs from $W/f.specs\n $S/ko51 t.zz -O2 -O1 -o t.zo\n",
+          env));
+}
+
+TEST(SpecsFile, DumpSpecsMatchesTheGoldenFile) {
+  ste env;
+  program_result r = env.run({"-dumpspecs"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_output, read_file(WOX_TEST_SOURCE_DIR "/driver/golden/dumpspecs.txt"));
+}
+
+} // namespace
+
+namespace {
+
+struct function_case {
+  const char *name;
+  std::string call; // the rest of the command after "ko51"
+  std::vector<std::string> environment;
+  std::vector<std::string> args; // more options; "$W" as above
+  int status;
+  std::string err; // after the two set-up lines of -###
+};
+
+const function_case function_cases[] = {
+    {"GetenvEscapesEveryCharacter",
+     "%:getenv(WORDS /x)",
+     {"WORDS=a b"},
+     {},
+     0,
+     " $S/ko51 \"a b/x\"\n"},
+    {"GetenvUnset",
+     "%:getenv(WORDS /x)",
+     {},
+     {},
+     1,
+     fatal("environment variable 'WORDS' not defined")},
+    {"IfExistsThenElseNeedsAnAbsolutePath",
+     "%:if-exists-then-else(f.specs yes no)",
+     {},
+     {},
+     0,
+     " $S/ko51 no\n"},
+    {"IfExistsThenElseAbsolute",
+     "%:if-exists-then-else($W/f.specs yes no)",
+     {},
+     {},
+     0,
+     " $S/ko51 yes\n"},
+    {"VersionCompareRejectsLeadingZeros",
+     "%:version-compare(>= 1.2 ffile-prefix-map= new)",
+     {},
+     {"-ffile-prefix-map=01"},
+     1,
+     fatal("invalid version number '01'")},
+    {"VersionCompareUnknownOperator",
+     "%:version-compare(== 1.2 ffile-prefix-map= new)",
+     {},
+     {},
+     1,
+     fatal("unknown operator '==' in %:version-compare")},
+    {"VersionCompareTwoBounds",
+     "%:version-compare(>< 1.2 2 ffile-prefix-map= in)",
+     {},
+     {"-ffile-prefix-map=1.10"},
+     0,
+     " $S/ko51 in\n"},
+    {"VersionCompareTwoBoundsMissingOne",
+     "%:version-compare(<> 1.2 ffile-prefix-map= in)",
+     {},
+     {},
+     1,
+     fatal("too many arguments to %:version-compare")},
+    {"VersionCompareTooFew",
+     "%:version-compare(>=)",
+     {},
+     {},
+     1,
+     fatal("too few arguments to %:version-compare")},
+    {"LeakSanitizerAlone",
+     "%{%:sanitize(leak):L} %{%:sanitize(address):A}",
+     {},
+     {"-fsanitize=address", "-fno-sanitize=address", "-fsanitize=leak"},
+     0,
+     " $S/ko51 L\n"},
+    {"DebugLevelWrongCount",
+     "%:debug-level-gt(1 2)",
+     {},
+     {},
+     1,
+     fatal("wrong number of arguments to %:debug-level-gt")},
+    {"FindFileOnTheStartfilePrefixes",
+     "%:find-file(f.specs) %:find-file(nosuch.a)",
+     {},
+     {"-B$W/"},
+     0,
+     " $S/ko51 $W/f.specs nosuch.a\n"},
+    {"DumpsNameTheDumpFiles",
+     "%:dumps()",
+     {},
+     {},
+     0,
+     " $S/ko51 -dumpbase x.zz -dumpbase-ext .zz\n"},
+};
+
+class SpecFunction : public testing::TestWithParam<function_case> {};
+
+TEST_P(SpecFunction, ExpandsInAUserSpec) {
+  const function_case &c = GetParam();
+  stand_in_env env;
+  env.write("f.specs", expand_places(".zz:\nko51 " + c.call + "\n", env));
+  std::vector<std::string> args{"-###", "-specs=" + env.path("f.specs"), "-c", "x.zz"};
+  for (const std::string &arg : c.args)
+    args.push_back(expand_places(arg, env));
+  program_result r = env.run(args, c.environment);
+  EXPECT_EQ(r.exit_status, c.status);
+  std::string head = expand_places("Using built-in specs.\nReading specs from $W/f.specs\n", env);
+  EXPECT_EQ(without_echoed_details(r.standard_error), head + expand_places(c.err, env));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, SpecFunction, testing::ValuesIn(function_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,17 @@
+// wox-probe install-path PATH [KEY]: prints what translate_install_path
+// makes of PATH (with KEY, when given).
+#include "probe.h"
+
+#include "wox-prefix.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+PROBE_NAMED_COMMAND(install_path, "install-path", "PATH [KEY]") {
+  if (args.size() < 1 || args.size() > 2)
+    return probe::usage_error("install-path");
+  char *result = translate_install_path(args[0], args.size() == 2 ? args[1] : nullptr);
+  std::printf("%s\n", result);
+  std::free(result);
+  return 0;
+}
