@@ -92,6 +92,8 @@ struct cpp_file_tables {
   hashtab *nonexistent_paths;
   obstack nonexistent_obstack;
   bool seen_once_only;
+  // Where files named by line markers are recorded, unopened.
+  cpp_search_dir marker_dir;
 };
 
 // Every file the layer opens goes through this; tests count opens and the
@@ -135,3 +137,5 @@ void _cpp_leave_file(cpp_preprocessor *reader, cpp_source_file *file, void *to_f
 bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, int include_kind,
                        location_t location);
 void _cpp_set_file_once_only(cpp_preprocessor *reader, cpp_source_file *file);
+// Records a file a line marker names, without opening it.
+void _cpp_record_marker_file(cpp_preprocessor *reader, const char *name);

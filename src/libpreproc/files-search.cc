@@ -270,3 +270,7 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
       _cpp_file_hash_add(reader, file->name, head, file, nullptr, location);
   return file;
 }
+
+void _cpp_record_marker_file(cpp_preprocessor *reader, const char *name) {
+  _cpp_locate_file(reader, name, &reader->files->marker_dir, false, FIND_FAKE, 0);
+}

@@ -66,6 +66,7 @@ int _cpp_open_path(const char *path, int flags, int mode) {
 void _cpp_create_file_tables(cpp_preprocessor *reader) {
   auto *tables = static_cast<cpp_file_tables *>(calloc_or_die(1, sizeof(cpp_file_tables)));
   tables->no_search_path.name = copy_string("");
+  tables->marker_dir.name = copy_string("");
   tables->file_hash = hashtab_create(127, entry_hash, entry_equal, nullptr);
   tables->dir_hash = hashtab_create(127, entry_hash, entry_equal, nullptr);
   tables->nonexistent_paths = hashtab_create(127, hashtab_hash_string, path_equal, nullptr);
@@ -99,6 +100,7 @@ void _cpp_free_file_tables(cpp_preprocessor *reader) {
   }
   cpp_free_name_map(tables->no_search_path.name_map);
   std::free(tables->no_search_path.name);
+  std::free(tables->marker_dir.name);
   hashtab_delete(tables->file_hash);
   hashtab_delete(tables->dir_hash);
   hashtab_delete(tables->nonexistent_paths);
