@@ -139,3 +139,5 @@ bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, i
 void _cpp_set_file_once_only(cpp_preprocessor *reader, cpp_source_file *file);
 // Records a file a line marker names, without opening it.
 void _cpp_record_marker_file(cpp_preprocessor *reader, const char *name);
+// Lists on standard error the headers pushed once without a guard.
+void _cpp_report_unguarded_headers(cpp_preprocessor *reader);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sys/types.h>
 
 #include "libpreproc/include/line-map.h"
@@ -55,3 +56,11 @@ bool cpp_push_implicit_include(cpp_preprocessor *reader, const char *name);
 const char *cpp_open_main_file(cpp_preprocessor *reader, const char *name, bool injecting);
 // Where the main file starts, as recorded by cpp_open_main_file.
 location_t cpp_main_file_location(cpp_preprocessor *reader);
+
+// Ends reading: reports unused macros, pops every buffer, writes the
+// dependency rules and P1689 description to the streams given (the caller
+// checks them for write errors) and, when tracing include names, the
+// include-guard report.
+void cpp_finish_reader(cpp_preprocessor *reader, std::FILE *make_stream, std::FILE *p1689_stream);
+// The reader's make rules, wrapped at MAXIMUM_COLUMN.
+void make_write(cpp_preprocessor *reader, std::FILE *stream, unsigned maximum_column);
