@@ -10,17 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "libpreproc/files-internal.h"
+#include "file-tree-fixture.h"
 #include "libpreproc/lex-internal.h"
-#include "reader-fixture.h"
 
 namespace {
-
-int opens = 0;
-int counting_open(const char *path, int flags, int mode) {
-  ++opens;
-  return open(path, flags, mode);
-}
 
 std::vector<std::string> *changes = nullptr;
 void record_change(cpp_preprocessor *, const ordinary_line_map *map) {
@@ -30,13 +23,9 @@ void record_change(cpp_preprocessor *, const ordinary_line_map *map) {
                        std::to_string(map->first_line) + " " + std::to_string(unsigned(map->sysp)));
 }
 
-class files_enter_test : public reader_fixture {
+class files_enter_test : public file_tree_fixture {
 protected:
   files_enter_test() {
-    char pattern[] = "/tmp/wox-enter-XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char *dir : {"q", "b", "s", "src"})
-      std::filesystem::create_directory(root + "/" + dir);
     write("src/main.c", "int a;\n");
     write("b/x.h", "x\n");
     write("s/sys.h", "s\n");
@@ -45,28 +34,14 @@ protected:
     bracket = directory("b", 0, &system);
     system = directory("s", 1, nullptr);
     setup();
-    cpp_set_file_opener(counting_open);
     changes = &seen;
   }
-  ~files_enter_test() override {
-    changes = nullptr;
-    cpp_set_file_opener(nullptr);
-    std::filesystem::remove_all(root);
-    for (cpp_search_dir *dir : {&quote, &bracket, &system})
-      std::free(dir->name);
-  }
+  ~files_enter_test() override { changes = nullptr; }
   void setup() {
     cpp_install_search_chains(reader, &quote, &bracket, nullptr, false);
     cpp_reader_callbacks(reader)->on_file_change = record_change;
   }
 
-  void write(const std::string &name, const std::string &text) {
-    std::ofstream(root + "/" + name) << text;
-  }
-  cpp_search_dir directory(const char *name, std::uint8_t level, cpp_search_dir *next) {
-    std::string path = root + "/" + name;
-    return cpp_search_dir{next, strdup(path.c_str()), 0, level, nullptr, nullptr, 0, 0};
-  }
   const char *open_main() {
     return cpp_open_main_file(reader, (root + "/src/main.c").c_str(), false);
   }
@@ -76,13 +51,6 @@ protected:
     linemap_line_start(&table, ++line, 127);
     return _cpp_push_include(reader, name, angle, kind, 0);
   }
-  std::string messages() {
-    std::string all;
-    for (const recorded_diagnostic &d : diagnostics)
-      all += std::to_string(d.level) + " " + d.message + "\n";
-    diagnostics.clear();
-    return all;
-  }
   // The text with the byte that ends it, which buffers need to be a
   // newline.
   std::string text_of(const cpp_input_buffer *buffer) {
@@ -91,7 +59,6 @@ protected:
            "|" + char(*buffer->text_end);
   }
 
-  std::string root;
   cpp_search_dir quote{}, bracket{}, system{};
   std::vector<std::string> seen;
   linenum_type line = 1;
@@ -122,7 +89,7 @@ TEST_F(files_enter_test, MainFileAndNestedIncludes) {
 
 TEST_F(files_enter_test, EveryPushReadsTheFileAgain) {
   open_main();
-  opens = 0;
+  file_opens = 0;
   ASSERT_TRUE(push("x.h", true));
   cpp_input_buffer *outer = reader->buffer;
   // A recursive push gets a buffer of its own.
@@ -130,11 +97,11 @@ TEST_F(files_enter_test, EveryPushReadsTheFileAgain) {
   EXPECT_NE(reader->buffer->text, outer->text);
   EXPECT_EQ(text_of(reader->buffer), "x\n|\n");
   EXPECT_EQ(reader->buffer->file->stack_count, 2);
-  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(file_opens, 2);
   _cpp_pop_input_buffer(reader);
   _cpp_pop_input_buffer(reader);
   ASSERT_TRUE(push("x.h", true));
-  EXPECT_EQ(opens, 3);
+  EXPECT_EQ(file_opens, 3);
 }
 
 TEST_F(files_enter_test, EmptyFileGivesOnlyTheFinalNewline) {

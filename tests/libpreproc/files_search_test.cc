@@ -10,24 +10,13 @@
 #include <fstream>
 #include <string>
 
-#include "libpreproc/files-internal.h"
-#include "reader-fixture.h"
+#include "file-tree-fixture.h"
 
 namespace {
 
-int opens = 0;
-int counting_open(const char *path, int flags, int mode) {
-  ++opens;
-  return open(path, flags, mode);
-}
-
-class files_search_test : public reader_fixture {
+class files_search_test : public file_tree_fixture {
 protected:
   files_search_test() {
-    char pattern[] = "/tmp/wox-files-XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char *dir : {"q", "b", "s", "e", "src"})
-      std::filesystem::create_directory(root + "/" + dir);
     write("b/x.h", "x\n");
     write("q/y.h", "y\n");
     write("s/z.h", "z\n");
@@ -37,38 +26,16 @@ protected:
     system = directory("s", 1, nullptr);
     embed = directory("e", 0, nullptr);
     cpp_install_search_chains(reader, &quote, &bracket, &embed, false);
-    cpp_set_file_opener(counting_open);
-    opens = 0;
   }
   ~files_search_test() override {
-    cpp_set_file_opener(nullptr);
-    std::filesystem::remove_all(root);
-    for (cpp_search_dir *dir : {&quote, &bracket, &system, &embed}) {
+    for (cpp_search_dir *dir : {&quote, &bracket, &system, &embed})
       cpp_free_name_map(dir->name_map);
-      std::free(dir->name);
-    }
   }
 
-  void write(const std::string &name, const std::string &text) {
-    std::filesystem::create_directories(std::filesystem::path(root + "/" + name).parent_path());
-    std::ofstream(root + "/" + name) << text;
-  }
-  cpp_search_dir directory(const char *name, std::uint8_t level, cpp_search_dir *next) {
-    std::string path = root + "/" + name;
-    return cpp_search_dir{next, strdup(path.c_str()), 0, level, nullptr, nullptr, 0, 0};
-  }
   cpp_source_file *locate(const char *name, cpp_search_dir *start, bool angle, int kind) {
     return _cpp_locate_file(reader, name, start, angle, kind, 0);
   }
-  std::string messages() {
-    std::string all;
-    for (const recorded_diagnostic &d : diagnostics)
-      all += std::to_string(d.level) + " " + d.message + "\n";
-    diagnostics.clear();
-    return all;
-  }
 
-  std::string root;
   cpp_search_dir quote{}, bracket{}, system{}, embed{};
 };
 
@@ -106,17 +73,17 @@ TEST_F(files_search_test, ChainHeadsAnswerLaterSearchesFromTheHash) {
   EXPECT_EQ(file->path, root + "/b/x.h");
   EXPECT_EQ(file->dir, &bracket);
   EXPECT_EQ(file->error_number, 0);
-  EXPECT_EQ(opens, 2);
-  opens = 0;
+  EXPECT_EQ(file_opens, 2);
+  file_opens = 0;
   EXPECT_EQ(locate("x.h", &quote, false, FIND_NORMAL), file);
   EXPECT_EQ(locate("x.h", &bracket, true, FIND_NORMAL), file);
-  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(file_opens, 0);
   // From a new start the path known missing in q is not tried again.
   cpp_search_dir *src = _cpp_make_directory(reader, (root + "/src").c_str(), 0, &quote);
   cpp_source_file *again = locate("x.h", src, false, FIND_NORMAL);
   EXPECT_NE(again, file);
   EXPECT_EQ(again->path, root + "/b/x.h");
-  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(file_opens, 2);
   EXPECT_EQ(messages(), "");
 }
 
@@ -203,7 +170,7 @@ TEST_F(files_search_test, FakeRecordsAreNotOpened) {
   cpp_source_file *file = locate("marker.c", &reader->files->no_search_path, false, FIND_FAKE);
   EXPECT_NE(file->flags & FILE_DONT_READ, 0);
   EXPECT_STREQ(file->path, "marker.c");
-  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(file_opens, 0);
   EXPECT_EQ(messages(), "");
   EXPECT_EQ(locate("x.h", nullptr, false, FIND_NORMAL), nullptr);
   EXPECT_EQ(messages(), "4 NULL directory in 'find_file'\n");
