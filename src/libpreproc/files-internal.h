@@ -141,3 +141,9 @@ void _cpp_set_file_once_only(cpp_preprocessor *reader, cpp_source_file *file);
 void _cpp_record_marker_file(cpp_preprocessor *reader, const char *name);
 // Lists on standard error the headers pushed once without a guard.
 void _cpp_report_unguarded_headers(cpp_preprocessor *reader);
+
+bool _cpp_file_has_error(const cpp_source_file *file);
+// Whether a quiet search finds NAME.
+bool _cpp_header_exists(cpp_preprocessor *reader, const char *name, bool angle, int include_kind);
+// -1 when NAME is not found, 1 when it is newer than the current file.
+int _cpp_file_date_compare(cpp_preprocessor *reader, const char *name, bool angle);

@@ -177,3 +177,19 @@ TEST_F(files_search_test, FakeRecordsAreNotOpened) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(files_search_test, QuietQueries) {
+  EXPECT_TRUE(_cpp_header_exists(reader, "x.h", true, 0));
+  EXPECT_FALSE(_cpp_header_exists(reader, "none.h", true, 0));
+  EXPECT_TRUE(cpp_was_included(reader, "x.h"));
+  EXPECT_FALSE(cpp_was_included(reader, "none.h"));
+  EXPECT_EQ(std::string(cpp_probe_include_path(reader, "z.h", true, 0)), root + "/s/z.h");
+  EXPECT_EQ(cpp_probe_include_path(reader, "none.h", true, 0), nullptr);
+  EXPECT_EQ(_cpp_file_date_compare(reader, "y.h", false), 0);
+  EXPECT_EQ(_cpp_file_date_compare(reader, "gone.h", false), -1);
+  EXPECT_EQ(messages(), "");
+}
+
+} // namespace

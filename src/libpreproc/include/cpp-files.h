@@ -64,3 +64,18 @@ location_t cpp_main_file_location(cpp_preprocessor *reader);
 void cpp_finish_reader(cpp_preprocessor *reader, std::FILE *make_stream, std::FILE *p1689_stream);
 // The reader's make rules, wrapped at MAXIMUM_COLUMN.
 void make_write(cpp_preprocessor *reader, std::FILE *stream, unsigned maximum_column);
+
+// Marks the current buffer a system header (with implicit extern "C") from
+// the current line on.
+void cpp_mark_system_header(cpp_preprocessor *reader, bool flag, bool extern_c);
+void cpp_switch_file(cpp_preprocessor *reader, lc_reason reason, const char *name);
+// Whether some search for NAME opened a file.
+bool cpp_was_included(cpp_preprocessor *reader, const char *name);
+// The path NAME is found at, or null; nothing is reported.
+const char *cpp_probe_include_path(cpp_preprocessor *reader, const char *name, bool angle,
+                                   location_t location);
+// The path of the header unit NAME, which is from now on only imported.
+const char *cpp_locate_header_unit(cpp_preprocessor *reader, const char *name, bool angle,
+                                   location_t location);
+// Makes the main file look included from the quote chain.
+void cpp_retrofit_as_include(cpp_preprocessor *reader);
