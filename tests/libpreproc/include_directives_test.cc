@@ -99,6 +99,21 @@ TEST_F(include_directives_test, NestedIncludes) {
                                                           "# 4 \"@/main.c\" 2\n");
 }
 
+TEST_F(include_directives_test, IncludeNext) {
+  write("b/n.h", "#include_next <n.h>\nb\n");
+  write("s/n.h", "s\n");
+  EXPECT_EQ(run("#include_next <n.h>\n"), "# 1 \"@/main.c\"\n"
+                                          "# 1 \"@/b/n.h\" 1\n"
+                                          "# 1 \"@/s/n.h\" 1 3\n"
+                                          "s\n"
+                                          "# 2 \"@/b/n.h\" 2\n"
+                                          "b\n"
+                                          "# 2 \"@/main.c\" 2\n"
+                                          "2 '#include_next' is a WOX extension\n"
+                                          "0 '#include_next' in primary source file\n"
+                                          "2 '#include_next' is a WOX extension\n");
+}
+
 TEST_F(include_directives_test, HeaderNameErrors) {
   EXPECT_EQ(run("#include \"\"\n#include x\n#include <a\nok\n"),
             "# 1 \"@/main.c\"\n"
