@@ -80,6 +80,15 @@ bool _cpp_enter_file(cpp_preprocessor *reader, cpp_source_file *file, int includ
       ((file->flags & FILE_DONT_READ) || !load_file_contents(reader, file, location)))
     return false;
   cpp_file_tables *tables = reader->files;
+  // Contents a precompiled header already holds.
+  if (int match = _cpp_once_only_list_match(file)) {
+    if (include_kind == INCLUDE_IMPORT)
+      return false;
+    if (match == 2 && _cpp_once_only_list_has_once_only()) {
+      _cpp_set_file_once_only(reader, file);
+      return false;
+    }
+  }
   if (tables->seen_once_only && copy_of_once_only(reader, file, include_kind == INCLUDE_IMPORT))
     return false;
 

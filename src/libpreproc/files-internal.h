@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "libpreproc/internal.h"
 #include "portability/hashtab.h"
 #include "portability/obstack.h"
@@ -147,3 +149,13 @@ bool _cpp_file_has_error(const cpp_source_file *file);
 bool _cpp_header_exists(cpp_preprocessor *reader, const char *name, bool angle, int include_kind);
 // -1 when NAME is not found, 1 when it is newer than the current file.
 int _cpp_file_date_compare(cpp_preprocessor *reader, const char *name, bool angle);
+
+// The once-only list of a precompiled header.
+bool _cpp_write_once_only_list(cpp_preprocessor *reader, std::FILE *stream);
+bool _cpp_load_once_only_list(cpp_preprocessor *reader, std::FILE *stream);
+// For a file whose buffer is valid: 0 when the loaded list holds no entry
+// with its size and digest, 1 for such an entry, 2 for a once-only one.
+int _cpp_once_only_list_match(cpp_source_file *file);
+bool _cpp_once_only_list_has_once_only();
+// Drops the loaded list (a new process would not have it).
+void _cpp_forget_once_only_list();

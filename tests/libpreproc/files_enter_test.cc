@@ -132,6 +132,47 @@ TEST_F(files_enter_test, OnceOnlyAndImport) {
   EXPECT_EQ(messages(), "");
 }
 
+TEST_F(files_enter_test, OnceOnlyListOfAPrecompiledHeader) {
+  write("q/once.h", "once\n");
+  write("q/twice.h", "twice\n");
+  write("b/copy.h", "once\n");
+  write("b/copy2.h", "twice\n");
+  write("b/copy3.h", "twice\n");
+  open_main();
+  ASSERT_TRUE(push("once.h", false));
+  _cpp_set_file_once_only(reader, reader->buffer->file);
+  _cpp_pop_input_buffer(reader);
+  ASSERT_TRUE(push("twice.h", false));
+  _cpp_pop_input_buffer(reader);
+  char *data = nullptr;
+  std::size_t size = 0;
+  std::FILE *stream = open_memstream(&data, &size);
+  ASSERT_TRUE(_cpp_write_once_only_list(reader, stream));
+  std::fclose(stream);
+  // Header, then the main file, once.h and twice.h.
+  EXPECT_EQ(size, 16u + 3 * 32);
+
+  remake(lang_stdc17);
+  setup();
+  stream = fmemopen(data, size, "rb");
+  ASSERT_TRUE(_cpp_load_once_only_list(reader, stream));
+  std::fclose(stream);
+  open_main();
+  EXPECT_FALSE(push("copy.h", false));
+  EXPECT_TRUE(push("copy2.h", false));
+  _cpp_pop_input_buffer(reader);
+  // An #import of contents the list holds is not pushed.
+  EXPECT_FALSE(push("copy3.h", false, INCLUDE_IMPORT));
+  _cpp_forget_once_only_list();
+  std::free(data);
+  // A damaged count is a short read.
+  std::uint64_t header[2] = {1000, 1};
+  stream = fmemopen(header, sizeof header, "rb");
+  EXPECT_FALSE(_cpp_load_once_only_list(reader, stream));
+  std::fclose(stream);
+  _cpp_forget_once_only_list();
+}
+
 TEST_F(files_enter_test, PreIncludes) {
   open_main();
   EXPECT_FALSE(cpp_push_implicit_include(reader, "missing.h"));
