@@ -83,6 +83,19 @@ TEST(files_probe, DependencyFiles) {
   }
 }
 
+TEST(files_probe, IncludeGuardReport) {
+  scratch_directory dir;
+  dir.write("t.c", "#include \"b.h\"\n#include \"g.h\"\n#include \"a.h\"\n#include \"g.h\"\n"
+                   "#include \"o.h\"\n");
+  dir.write("a.h", "a\n");
+  dir.write("b.h", "b\n");
+  dir.write("g.h", "#ifndef G\n#define G\ng\n#endif\n");
+  probe_run::run_result result =
+      probe_run::run_probe(dir, {"pp", "--opt=trace_include_names=1", at(dir, "@/t.c")});
+  EXPECT_EQ(result.out, "b\ng\na\n");
+  EXPECT_EQ(result.err, at(dir, "Multiple include guards may be useful for:\n@/a.h\n@/b.h\n"));
+}
+
 TEST(files_probe, DependencyWriteErrorsAreFatal) {
   scratch_directory dir;
   dir.write("t.c", "x\n");
