@@ -85,8 +85,7 @@ TEST(files_probe, DependencyFiles) {
 
 TEST(files_probe, IncludeGuardReport) {
   scratch_directory dir;
-  dir.write("t.c", "#include \"b.h\"\n#include \"g.h\"\n#include \"a.h\"\n#include \"g.h\"\n"
-                   "#include \"o.h\"\n");
+  dir.write("t.c", "#include \"b.h\"\n#include \"g.h\"\n#include \"a.h\"\n#include \"g.h\"\n");
   dir.write("a.h", "a\n");
   dir.write("b.h", "b\n");
   dir.write("g.h", "#ifndef G\n#define G\ng\n#endif\n");
