@@ -77,6 +77,25 @@ struct cpp_if_entry {
 };
 
 void init_directive_names(cpp_preprocessor *reader);
+
+// Include, line and linemarker directives.
+void do_include(cpp_preprocessor *reader);
+void do_include_next(cpp_preprocessor *reader);
+void do_import(cpp_preprocessor *reader);
+void do_line(cpp_preprocessor *reader);
+void do_linemarker(cpp_preprocessor *reader);
+// The header name of an include-like directive, #embed or the dependency
+// pragma, from the heap; null after an error. With COMMENTS, the comments
+// left on the line are gathered when comments are kept.
+char *read_include_header_name(cpp_preprocessor *reader, bool *angle, const cpp_token ***comments,
+                               location_t *location);
+// The text of a bracketed name whose '<' was read, up to its '>'.
+char *concatenate_header_name_tokens(cpp_preprocessor *reader);
+char *gather_bracket_header_name(cpp_preprocessor *reader);
+// True when TEXT is not a line number; WRAPPED when it overflowed 32 bits.
+bool parse_line_number(const unsigned char *text, std::size_t length, linenum_type *value,
+                       bool *wrapped);
+unsigned read_linemarker_flag(cpp_preprocessor *reader, unsigned previous);
 cpp_identifier_node *read_macro_name_operand(cpp_preprocessor *reader, bool is_define_or_undef);
 void check_directive_end(cpp_preprocessor *reader, bool expand, int reason);
 void finish_directive(cpp_preprocessor *reader, bool skip_line);

@@ -36,14 +36,14 @@ void do_skip_line(cpp_preprocessor *) {}
 
 const directive_table directive_rows[DIRECTIVE_COUNT] = {
     {do_define, "define", 6, ORIGIN_TRADITIONAL, DIRF_OPENS_CONDITIONAL | DIRF_PREPROCESSED_OK},
-    {do_skip_line, "include", 7, ORIGIN_TRADITIONAL, DIRF_HEADER_NAME | DIRF_EXPAND},
+    {do_include, "include", 7, ORIGIN_TRADITIONAL, DIRF_HEADER_NAME | DIRF_EXPAND},
     {do_endif, "endif", 5, ORIGIN_TRADITIONAL, DIRF_CONDITIONAL},
     {do_ifdef, "ifdef", 5, ORIGIN_TRADITIONAL, DIRF_CONDITIONAL | DIRF_OPENS_CONDITIONAL},
     {do_if, "if", 2, ORIGIN_TRADITIONAL, DIRF_CONDITIONAL | DIRF_OPENS_CONDITIONAL | DIRF_EXPAND},
     {do_else, "else", 4, ORIGIN_TRADITIONAL, DIRF_CONDITIONAL},
     {do_ifndef, "ifndef", 6, ORIGIN_TRADITIONAL, DIRF_CONDITIONAL | DIRF_OPENS_CONDITIONAL},
     {do_undef, "undef", 5, ORIGIN_TRADITIONAL, DIRF_PREPROCESSED_OK},
-    {do_skip_line, "line", 4, ORIGIN_TRADITIONAL, DIRF_EXPAND},
+    {do_line, "line", 4, ORIGIN_TRADITIONAL, DIRF_EXPAND},
     {do_elif, "elif", 4, ORIGIN_C89, DIRF_CONDITIONAL | DIRF_EXPAND},
     {do_elif, "elifdef", 7, ORIGIN_C23, DIRF_CONDITIONAL | DIRF_ELIFDEF},
     {do_elif, "elifndef", 8, ORIGIN_C23, DIRF_CONDITIONAL | DIRF_ELIFDEF},
@@ -51,13 +51,13 @@ const directive_table directive_rows[DIRECTIVE_COUNT] = {
     {do_skip_line, "pragma", 6, ORIGIN_C89, DIRF_PREPROCESSED_OK},
     {do_diagnostic, "warning", 7, ORIGIN_C23, 0},
     {do_skip_line, "embed", 5, ORIGIN_C23, DIRF_HEADER_NAME | DIRF_PREPROCESSED_OK | DIRF_EXPAND},
-    {do_skip_line, "include_next", 12, ORIGIN_EXTENSION, DIRF_HEADER_NAME | DIRF_EXPAND},
+    {do_include_next, "include_next", 12, ORIGIN_EXTENSION, DIRF_HEADER_NAME | DIRF_EXPAND},
     {do_ident, "ident", 5, ORIGIN_EXTENSION, DIRF_PREPROCESSED_OK},
-    {do_skip_line, "import", 6, ORIGIN_EXTENSION, DIRF_HEADER_NAME | DIRF_EXPAND},
+    {do_import, "import", 6, ORIGIN_EXTENSION, DIRF_HEADER_NAME | DIRF_EXPAND},
     {do_assert, "assert", 6, ORIGIN_EXTENSION, DIRF_DEPRECATED},
     {do_unassert, "unassert", 8, ORIGIN_EXTENSION, DIRF_DEPRECATED},
     {do_ident, "sccs", 4, ORIGIN_EXTENSION, DIRF_PREPROCESSED_OK},
-    {do_skip_line, "#", 1, ORIGIN_TRADITIONAL, DIRF_PREPROCESSED_OK},
+    {do_linemarker, "#", 1, ORIGIN_TRADITIONAL, DIRF_PREPROCESSED_OK},
 };
 
 const char *const directive_suggestion_names[D_LINEMARKER + 1] = {

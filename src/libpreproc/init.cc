@@ -4,6 +4,7 @@
 #include "libpreproc/internal.h"
 #include "libpreproc/directives-internal.h"
 #include "libpreproc/lex-internal.h"
+#include "libpreproc/files-internal.h"
 
 #include "portability/alloc-or-die.h"
 
@@ -161,12 +162,16 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
   _cpp_init_identifier_tables(reader, identifiers, poison_locations);
   init_directive_names(reader);
   _cpp_init_op_stack(reader);
+  _cpp_create_file_tables(reader);
   return reader;
 }
 
 void cpp_delete_reader(cpp_preprocessor *reader) {
   _cpp_destroy_lexer(reader);
   _cpp_free_op_stack(reader);
+  if (reader->deps)
+    deps_destroy(reader->deps);
+  _cpp_free_file_tables(reader);
   std::free(reader->macro_buffer);
   obstack_free_to(&reader->buffer_obstack, nullptr);
   _cpp_destroy_identifier_tables(reader);

@@ -12,6 +12,7 @@ struct directive_table;
 struct cpp_input_buffer;
 struct cpp_expr_op;
 struct cpp_pool_buffer;
+struct cpp_file_tables;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -135,6 +136,16 @@ struct cpp_preprocessor {
   location_t forced_location;
   location_t main_file_location;
   location_t diagnostic_override_location;
+
+  // Made on first request when a dependency style is set.
+  cpp_deps *deps;
+
+  // Search chains: the bracket chain is a suffix of the quote chain.
+  cpp_search_dir *quote_include;
+  cpp_search_dir *bracket_include;
+  cpp_search_dir *embed_include;
+  bool quote_ignores_source_dir;
+  cpp_file_tables *files;
 };
 
 // Identifier tables.

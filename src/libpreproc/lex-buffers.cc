@@ -3,6 +3,7 @@
 // literals are carved from blocks that are reused, never freed, until the
 // reader goes.
 #include "libpreproc/directives-internal.h"
+#include "libpreproc/files-internal.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -143,10 +144,12 @@ void _cpp_pop_input_buffer(cpp_preprocessor *reader) {
   cpp_source_file *file = buffer->file;
   void *to_free = buffer->to_free;
   obstack_free_to(&reader->buffer_obstack, buffer);
-  if (file)
+  if (file) {
+    _cpp_leave_file(reader, file, to_free);
     _cpp_do_file_change(reader, LC_LEAVE, nullptr, 0, 0);
-  else
+  } else {
     std::free(to_free);
+  }
 }
 
 void _cpp_do_file_change(cpp_preprocessor *reader, lc_reason reason, const char *file_name,
@@ -175,8 +178,8 @@ void _cpp_destroy_lexer(cpp_preprocessor *reader) {
     cpp_input_buffer *buffer = reader->buffer;
     reader->buffer = buffer->below;
     std::free(buffer->notes);
-    if (!buffer->file)
-      std::free(buffer->to_free);
+    // A file's text belongs to its buffer while pushed.
+    std::free(buffer->to_free);
   }
   _cpp_free_buffers(reader->aligned_pool);
   _cpp_free_buffers(reader->unaligned_pool);

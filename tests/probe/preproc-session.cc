@@ -15,10 +15,65 @@
 #include <string>
 
 namespace probe {
+
+void (*marker_line_end)() = nullptr;
+
 namespace {
 
 bool print_ranges = false;
 bool serious_reported = false;
+bool print_markers = false;
+
+void print_marker(cpp_preprocessor *, const ordinary_line_map *map) {
+  if (!map || !print_markers)
+    return;
+  if (marker_line_end)
+    marker_line_end();
+  std::printf("# %u \"%s\"", map->first_line, map->file_name);
+  if (map->reason == LC_ENTER && map->included_from != 0)
+    std::fputs(" 1", stdout);
+  else if (map->reason == LC_LEAVE)
+    std::fputs(" 2", stdout);
+  if (map->sysp)
+    std::fputs(map->sysp == 2 ? " 3 4" : " 3", stdout);
+  std::fputc('\n', stdout);
+}
+
+void print_directory(cpp_preprocessor *, const char *directory) {
+  if (marker_line_end)
+    marker_line_end();
+  std::printf("# directory \"%s\"\n", directory);
+}
+
+// Two-word PPOPTS naming a search directory; its chain, or -1.
+int directory_chain(const char *word) {
+  if (std::strcmp(word, "-iquote") == 0)
+    return 0;
+  if (std::strcmp(word, "-I") == 0)
+    return 1;
+  if (std::strcmp(word, "-isystem") == 0)
+    return 2;
+  return -1;
+}
+
+bool starts_with(const char *word, const char *prefix, const char **rest) {
+  std::size_t length = std::strlen(prefix);
+  if (std::strncmp(word, prefix, length) != 0)
+    return false;
+  *rest = word + length;
+  return true;
+}
+
+// Checks a dependency stream the client owns: a full disk must not pass
+// for success.
+bool close_checked(std::FILE *stream, const char *name) {
+  bool failed = std::ferror(stream) != 0;
+  failed |= std::fclose(stream) != 0;
+  if (failed)
+    std::fprintf(stderr, "wox-probe: fatal error: cannot write %s: %s\n", name,
+                 std::strerror(errno));
+  return !failed;
+}
 
 const char *const level_names[] = {"warning",        "warning", "pedwarn",    "error",
                                    "internal error", "note",    "fatal error"};
@@ -94,7 +149,8 @@ const char *suggest(cpp_preprocessor *, const char *goal, const char *const *can
 
 } // namespace
 
-preproc_session::preproc_session() {
+preproc_session::preproc_session(bool file_command) : m_defer_definitions(file_command) {
+  marker_line_end = nullptr;
   m_displaced = line_table;
   line_table = m_table.get();
   print_ranges = false;
@@ -102,6 +158,8 @@ preproc_session::preproc_session() {
 }
 
 preproc_session::~preproc_session() {
+  if (m_reader && m_defer_definitions && !m_finished)
+    finish();
   if (m_reader)
     cpp_delete_reader(m_reader);
   line_table = m_displaced;
@@ -111,9 +169,48 @@ bool preproc_session::start(std::span<char *const> &args) {
   m_reader = cpp_new_reader(lang_zebc17, nullptr, m_table.get(), nullptr);
   cpp_reader_callbacks(m_reader)->report_diagnostic = report;
   cpp_option_block *options = cpp_reader_options(m_reader);
-  while (!args.empty() && std::strncmp(args[0], "--", 2) == 0) {
+  print_markers = false;
+  while (!args.empty() && (std::strncmp(args[0], "--", 2) == 0 || directory_chain(args[0]) >= 0 ||
+                           std::strcmp(args[0], "-include") == 0)) {
     const char *word = args[0];
-    if (std::strncmp(word, "--lang=", 7) == 0) {
+    const char *rest;
+    if (directory_chain(word) >= 0 || std::strcmp(word, "-include") == 0) {
+      if (args.size() < 2) {
+        std::fprintf(stderr, "wox-probe: '%s' wants a value\n", word);
+        return false;
+      }
+      if (directory_chain(word) >= 0)
+        m_dir_names.emplace_back(directory_chain(word), args[1]);
+      else
+        m_pre_includes.emplace_back(false, args[1]);
+      args = args.subspan(1);
+    } else if (starts_with(word, "--embed-dir=", &rest)) {
+      m_dir_names.emplace_back(3, rest);
+    } else if (starts_with(word, "--implicit-include=", &rest)) {
+      m_pre_includes.emplace_back(true, rest);
+    } else if (std::strcmp(word, "--markers") == 0) {
+      print_markers = true;
+    } else if (starts_with(word, "--deps=", &rest)) {
+      options->deps.style = std::strcmp(rest, "all") == 0 ? 2 : 1;
+      m_deps_style_given = true;
+    } else if (starts_with(word, "--deps-out=", &rest)) {
+      m_deps_out = rest;
+    } else if (starts_with(word, "--deps-target=", &rest)) {
+      m_targets.emplace_back(true, rest);
+    } else if (starts_with(word, "--deps-target-raw=", &rest)) {
+      m_targets.emplace_back(false, rest);
+    } else if (starts_with(word, "--deps-vpath=", &rest)) {
+      m_vpath = rest;
+    } else if (starts_with(word, "--p1689-out=", &rest)) {
+      m_p1689_out = rest;
+      options->deps.format = 1;
+      if (!m_deps_style_given && options->deps.style == 0)
+        options->deps.style = 1;
+    } else if (starts_with(word, "--provide=", &rest)) {
+      m_provide = rest;
+    } else if (starts_with(word, "--require=", &rest)) {
+      m_requires.push_back(rest);
+    } else if (std::strncmp(word, "--lang=", 7) == 0) {
       int language = cpp_language_by_name(word + 7);
       if (language < 0) {
         std::fprintf(stderr, "wox-probe: unknown language '%s'\n", word + 7);
@@ -139,34 +236,134 @@ bool preproc_session::start(std::span<char *const> &args) {
   cpp_finalize_options(m_reader);
   cpp_setup_conversions(m_reader);
   cpp_reader_callbacks(m_reader)->suggest_spelling = suggest;
+  cpp_reader_callbacks(m_reader)->on_file_change = print_marker;
+  if (print_markers)
+    cpp_reader_callbacks(m_reader)->on_directory = print_directory;
+
+  // The quote chain is the -iquote directories followed by the bracket
+  // chain: the -I ones, then the -isystem ones.
+  m_dirs.resize(m_dir_names.size());
+  std::size_t slot = 0;
+  cpp_search_dir *heads[4] = {};
+  cpp_search_dir **tails[4] = {&heads[0], &heads[1], &heads[2], &heads[3]};
+  for (auto &[chain, name] : m_dir_names) {
+    cpp_search_dir &dir = m_dirs[slot++];
+    dir = {nullptr, name.data(), 0, std::uint8_t(chain == 2 ? 1 : 0), nullptr, nullptr, 0, 0};
+    *tails[chain] = &dir;
+    tails[chain] = &dir.next;
+  }
+  *tails[1] = heads[2];
+  cpp_search_dir *bracket = heads[1] ? heads[1] : heads[2];
+  *tails[0] = bracket;
+  cpp_search_dir *quote = heads[0] ? heads[0] : bracket;
+  cpp_install_search_chains(m_reader, quote, bracket, heads[3], false);
+
+  if (cpp_deps *deps = cpp_dependency_state(m_reader)) {
+    if (m_vpath)
+      deps_add_vpath_list(deps, m_vpath);
+    for (auto &[quoted, target] : m_targets)
+      deps_add_target_name(deps, target, quoted);
+    for (const char *module : m_requires)
+      deps_add_required_module(deps, module);
+    if (!m_provide.empty()) {
+      std::string name = m_provide, file;
+      bool exported = false;
+      if (std::size_t colon = name.find(':'); colon != std::string::npos) {
+        file = name.substr(colon + 1);
+        name.resize(colon);
+        if (file == "exported" || file.ends_with(":exported")) {
+          exported = true;
+          file.resize(file == "exported" ? 0 : file.size() - 9);
+        }
+      }
+      deps_add_module_target(deps, name.c_str(), file.c_str(), false, exported);
+    }
+  }
+
+  // -D, -U and -A in command order.
+  while (args.size() >= 2 && args[0][0] == '-' && std::strchr("DUA", args[0][1]) && args[0][1] &&
+         !args[0][2]) {
+    m_definitions.emplace_back(args[0][1], args[1]);
+    args = args.subspan(2);
+  }
+  if (!m_defer_definitions)
+    install_definitions();
+  return true;
+}
+
+void preproc_session::install_definitions() {
   // The standard macros and command-line definitions live in a file of
   // their own, which the main file renames.
   linemap_add(m_table.get(), LC_ENTER, 0, "<built-in>", 1);
+  install_definitions_in_place();
+}
+
+void preproc_session::install_definitions_in_place() {
+  cpp_option_block *options = cpp_reader_options(m_reader);
   // The standard macros are never reported as unused.
   const bool warn_unused = options->warn_unused_macros;
   options->warn_unused_macros = false;
   cpp_install_builtins(m_reader, true);
   options->warn_unused_macros = warn_unused;
-  // -D, -U and -A in command order.
-  while (args.size() >= 2 && args[0][0] == '-' && std::strchr("DUA", args[0][1]) &&
-         args[0][1] && !args[0][2]) {
-    switch (args[0][1]) {
+  for (auto &[kind, text] : m_definitions) {
+    switch (kind) {
     case 'D':
-      cpp_define_macro(m_reader, args[1]);
+      cpp_define_macro(m_reader, text);
       break;
     case 'U':
-      cpp_undefine_macro(m_reader, args[1]);
+      cpp_undefine_macro(m_reader, text);
       break;
     default:
-      cpp_add_assertion(m_reader, args[1]);
+      cpp_add_assertion(m_reader, text);
       break;
     }
-    args = args.subspan(2);
+  }
+}
+
+bool preproc_session::open_main(const char *path) {
+  const char *name = cpp_open_main_file(m_reader, path, false);
+  if (!name)
+    return false;
+  // The definitions get a file of their own, which the main file renames
+  // back.
+  line_map_table *table = m_table.get();
+  linemap_add(table, LC_RENAME, 0, "<built-in>", 1);
+  install_definitions_in_place();
+  linemap_add(table, LC_RENAME, 0, name, 1);
+  linemap_line_start(table, 1, 127);
+  // Pushed last first, so they are read in command order.
+  for (auto entry = m_pre_includes.rbegin(); entry != m_pre_includes.rend(); ++entry) {
+    if (entry->first)
+      cpp_push_implicit_include(m_reader, entry->second);
+    else
+      cpp_push_command_line_include(m_reader, entry->second);
   }
   return true;
 }
 
-int preproc_session::exit_status() const {
+bool preproc_session::finish() {
+  m_finished = true;
+  std::FILE *make_stream = m_deps_out ? std::fopen(m_deps_out, "w") : nullptr;
+  std::FILE *p1689_stream = m_p1689_out ? std::fopen(m_p1689_out, "w") : nullptr;
+  bool ok = true;
+  if ((m_deps_out && !make_stream) || (m_p1689_out && !p1689_stream)) {
+    std::fprintf(stderr, "wox-probe: fatal error: cannot write %s: %s\n",
+                 m_deps_out && !make_stream ? m_deps_out : m_p1689_out, std::strerror(errno));
+    ok = false;
+  }
+  cpp_finish_reader(m_reader, make_stream, p1689_stream);
+  if (make_stream)
+    ok &= close_checked(make_stream, m_deps_out);
+  if (p1689_stream)
+    ok &= close_checked(p1689_stream, m_p1689_out);
+  if (!ok)
+    serious_reported = true;
+  return ok;
+}
+
+int preproc_session::exit_status() {
+  if (m_defer_definitions && !m_finished)
+    finish();
   return serious_reported ? 1 : 0;
 }
 

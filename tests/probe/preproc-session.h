@@ -9,6 +9,15 @@
 //                       dependency settings): 0/1, decimal, a string, null
 //   --ranges            print each diagnostic's ranges and fix-it hints
 //
+// The file layer's words, among the PPOPTS:
+//   -iquote DIR, -I DIR, -isystem DIR, --embed-dir=DIR   the search chains
+//   -include FILE, --implicit-include=FILE   pre-includes, after the main file
+//   --markers           "# LINE \"NAME\"" with flags 1, 2, 3 (3 4) per file
+//                       change, "# directory \"DIR\"" per directory found
+//   --deps=user|all, --deps-out=FILE, --deps-target=T, --deps-target-raw=T,
+//   --deps-vpath=LIST, --p1689-out=FILE, --provide=NAME[:FILE][:exported],
+//   --require=NAME      dependency output, written when the session ends
+//
 // Then -D NAME[=VALUE], -U NAME and -A PRED=ANSWER, applied in order after
 // the standard macros of a hosted reader.
 //
@@ -24,12 +33,21 @@
 #include "libpreproc/include/preproc.h"
 
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace probe {
 
+// Ends the current output line, when a subcommand writes one, before a
+// marker line.
+extern void (*marker_line_end)();
+
 class preproc_session {
 public:
-  preproc_session();
+  // A session for a FILE subcommand keeps the definitions until the main
+  // file is open.
+  explicit preproc_session(bool file_command = false);
   ~preproc_session();
   preproc_session(const preproc_session &) = delete;
   preproc_session &operator=(const preproc_session &) = delete;
@@ -40,17 +58,39 @@ public:
   bool start(std::span<char *const> &args);
 
   cpp_preprocessor *reader() const { return m_reader; }
+  // Opens PATH as the main file, then the definitions and pre-includes;
+  // false when it cannot be opened.
+  bool open_main(const char *path);
+  // Finishes the reader and writes the dependency files; false (after a
+  // message) when one cannot be written.
+  bool finish();
   // 1 when a diagnostic of level 3, 4 or 6 was reported, else 0.
-  int exit_status() const;
+  int exit_status();
 
 private:
+  void install_definitions();
+  void install_definitions_in_place();
+
   fresh_line_table m_table;
+  std::vector<std::pair<char, const char *>> m_definitions;
+  std::vector<cpp_search_dir> m_dirs;
+  std::vector<std::pair<int, std::string>> m_dir_names; // 0 quote, 1 bracket, 2 system, 3 embed
+  std::vector<std::pair<bool, const char *>> m_pre_includes; // implicit?
+  std::vector<std::pair<bool, const char *>> m_targets;      // quoted?
+  std::vector<const char *> m_requires;
+  std::string m_provide;
+  const char *m_vpath = nullptr;
+  const char *m_deps_out = nullptr;
+  const char *m_p1689_out = nullptr;
+  bool m_deps_style_given = false;
+  bool m_finished = false;
+  bool m_defer_definitions;
   line_map_table *m_displaced;
   cpp_preprocessor *m_reader = nullptr;
 };
 
 } // namespace probe
 
-// Pushes the file at PATH as the main file; false (after a message) when it
-// cannot be read.
-bool enter_main_file(cpp_preprocessor *reader, const char *path);
+// Opens the file at PATH as the session's main file; false when it cannot
+// be opened.
+bool enter_main_file(probe::preproc_session &session, const char *path);

@@ -56,11 +56,11 @@ PROBE_NAMED_COMMAND(pp_expr, "pp-expr", "[--embed] [PPOPTS] [-D/-U/-A ...] EXPR"
 }
 
 PROBE_NAMED_COMMAND(pp_macros, "pp-macros", "[PPOPTS] [-D/-U/-A ...] FILE") {
-  probe::preproc_session session;
+  probe::preproc_session session(true);
   if (!session.start(args) || args.size() != 1)
     return probe::usage_error("pp-macros");
   cpp_preprocessor *reader = session.reader();
-  if (!enter_main_file(reader, args[0]))
+  if (!enter_main_file(session, args[0]))
     return 1;
   while (cpp_next_token_with_location(reader, nullptr)->type != CPP_EOF) {
   }

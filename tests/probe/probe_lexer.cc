@@ -27,7 +27,6 @@
 
 namespace {
 
-
 void print_location_range(cpp_preprocessor *reader, location_t loc) {
   location_extent range = get_source_range_of_loc(cpp_get_line_table(reader), loc);
   expanded_location start = expand_location(range.m_start);
@@ -128,34 +127,19 @@ void end_output_line(cpp_preprocessor *, const cpp_token *, int gathering) {
 
 } // namespace
 
-bool enter_main_file(cpp_preprocessor *reader, const char *path) {
-  cpp_converted_source source = cpp_read_converted_source(path, nullptr);
-  if (!source.data) {
-    std::fprintf(stderr, "wox-probe: cannot read '%s'\n", path);
-    return false;
-  }
-  // The converted text keeps 16 spare bytes after its end, the first a
-  // newline or carriage return, as buffers need.
-  cpp_input_buffer *buffer = cpp_push_input_buffer(
-      reader, reinterpret_cast<unsigned char *>(source.data), source.len, false);
-  buffer->to_free = source.to_free;
-  // Entering the main file settles whether comments are kept.
-  reader->state.keep_comments = !reader->opts.drop_comments;
-  // The main file takes over from the definitions' own file.
-  _cpp_do_file_change(reader, LINEMAPS_ORDINARY_USED(cpp_get_line_table(reader)) ? LC_RENAME : LC_ENTER,
-                      path, 1, 0);
-  return true;
+bool enter_main_file(probe::preproc_session &session, const char *path) {
+  return session.open_main(path);
 }
 
 PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens", "[--raw] [--padding] [PPOPTS] [--ranges] FILE") {
   bool raw = false;
   bool padding = false;
   take_flags(args, &raw, &padding);
-  probe::preproc_session session;
+  probe::preproc_session session(true);
   if (!session.start(args) || args.size() != 1)
     return probe::usage_error("pp-tokens");
   cpp_preprocessor *reader = session.reader();
-  if (!enter_main_file(reader, args[0]))
+  if (!enter_main_file(session, args[0]))
     return 1;
   for (;;) {
     const cpp_token *token =
@@ -186,13 +170,14 @@ PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens", "[--raw] [--padding] [PPOPTS] [--ran
 }
 
 PROBE_NAMED_COMMAND(pp, "pp", "[PPOPTS] [--ranges] FILE") {
-  probe::preproc_session session;
+  probe::preproc_session session(true);
   if (!session.start(args) || args.size() != 1)
     return probe::usage_error("pp");
   cpp_preprocessor *reader = session.reader();
   pp_line = {};
   cpp_reader_callbacks(reader)->on_line_start = end_output_line;
-  if (!enter_main_file(reader, args[0]))
+  probe::marker_line_end = [] { end_output_line(nullptr, nullptr, 0); };
+  if (!enter_main_file(session, args[0]))
     return 1;
   bool pending = false;
   const cpp_token *source = nullptr;

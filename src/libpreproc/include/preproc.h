@@ -5,6 +5,8 @@
 #pragma once
 
 #include "libpreproc/include/converted-source.h"
+#include "libpreproc/include/cpp-deps.h"
+#include "libpreproc/include/cpp-files.h"
 #include "libpreproc/include/cpp-charset.h"
 #include "libpreproc/include/cpp-diagnostics.h"
 #include "libpreproc/include/cpp-directives.h"

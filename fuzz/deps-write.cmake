@@ -1,0 +1,1 @@
+wox_fuzz_target(deps-write LIBS wox_preproc)

@@ -1,0 +1,1 @@
+wox_fuzz_target(name-map LIBS wox_preproc)
