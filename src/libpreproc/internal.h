@@ -12,6 +12,7 @@ struct directive_table;
 struct cpp_input_buffer;
 struct cpp_expr_op;
 struct cpp_pool_buffer;
+struct cpp_token_context;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -135,6 +136,17 @@ struct cpp_preprocessor {
   location_t forced_location;
   location_t main_file_location;
   location_t diagnostic_override_location;
+
+  // Macro expansion: the context chain (the base context reads the lexer),
+  // where the outermost expansion began, and the two marker tokens.
+  cpp_token_context *base_context;
+  cpp_token_context *context;
+  location_t invocation_location;
+  cpp_identifier_node *top_most_macro;
+  bool about_to_expand;
+  bool ignore_pragma_operator;
+  cpp_token avoid_paste;
+  cpp_token end_of_argument;
 };
 
 // Identifier tables.
@@ -147,6 +159,10 @@ cpp_identifier_node *_cpp_lookup_identifier(cpp_preprocessor *reader, const char
 
 // Built-in macros.
 void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
+
+// Macro expansion contexts.
+void _cpp_destroy_contexts(cpp_preprocessor *reader);
+void _cpp_pop_context(cpp_preprocessor *reader);
 
 // Token runs.
 void _cpp_alloc_token_run(cpp_token_run *run, unsigned count);
