@@ -427,10 +427,55 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     return make_token(context, model);
   };
   const cpp_token *body = macro->tokens;
+  // The open __VA_OPT__ group: its parenthesis depth (0 when none is open)
+  // and where its output starts.
+  unsigned group_depth = 0;
+  std::size_t group_start = 0;
   for (std::uint32_t i = 0; i < count; i++) {
     const cpp_token *src = &body[i];
     if (src->type == CPP_PASTE)
       break; // the saved '##' tokens come last
+    if ((macro->flags & MACRO_VARIADIC) && src->type == CPP_NAME &&
+        src->val.ident.node == reader->node_va_opt && !group_depth) {
+      if (i > 0 && !(body[i - 1].flags & TOKEN_PASTE_LEFT))
+        out.push_back(padding(src));
+      group_start = out.size();
+      macro_argument &variable = args[macro->parameter_count - 1];
+      bool present = false;
+      if (!variable.omitted) {
+        expand_argument(reader, variable);
+        for (const cpp_token *token : variable.expanded)
+          present |= token->type != CPP_PADDING;
+      }
+      i++; // the '('
+      group_depth = 1;
+      if (present)
+        continue;
+      // Skip the group to its closing parenthesis.
+      while (i + 1 < count && group_depth) {
+        const cpp_token_kind kind = body[++i].type;
+        group_depth += kind == CPP_OPEN_PAREN;
+        group_depth -= kind == CPP_CLOSE_PAREN;
+      }
+      group_depth = 1;
+      src = &body[i];
+    }
+    if (group_depth && src->type == CPP_OPEN_PAREN)
+      group_depth++;
+    if (group_depth && src->type == CPP_CLOSE_PAREN && --group_depth == 0) {
+      // An empty group leaves nothing for the token before it to paste to.
+      if (out.size() == group_start && group_start > 0 && (out.back()->flags & TOKEN_PASTE_LEFT))
+        out.back() = with_paste_left(context, out.back(), false);
+      if (src->flags & TOKEN_PASTE_LEFT) {
+        while (out.size() > group_start && out.back() == &reader->avoid_paste)
+          out.pop_back();
+        if (!out.empty() && out.back()->type != CPP_PADDING)
+          out.back() = with_paste_left(context, out.back(), true);
+      } else {
+        out.push_back(&reader->avoid_paste);
+      }
+      continue;
+    }
     if (src->type != CPP_MACRO_ARG) {
       out.push_back(src);
       continue;

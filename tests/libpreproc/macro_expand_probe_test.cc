@@ -156,6 +156,28 @@ TEST(macro_expand_probe, StringifiesAndPastes) {
   check("pp", cases);
 }
 
+// The C++ standard's __VA_OPT__ examples, and a group between pastes.
+TEST(macro_expand_probe, ReplacesVaOpt) {
+  const probe_case cases[] = {
+      {{"--lang=lang_cxx20"},
+       "#define F(...) f(0 __VA_OPT__(,) __VA_ARGS__)\n"
+       "#define G(X, ...) f(0, X __VA_OPT__(,) __VA_ARGS__)\n"
+       "#define SDEF(sname, ...) S sname __VA_OPT__(= { __VA_ARGS__ })\n"
+       "#define EMP\n"
+       "F(a,b,c)\nF()\nF(EMP)\nG(a,b,c)\nG(a,)\nG(a)\nSDEF(foo);\nSDEF(bar, 1, 2);\n",
+       "f(0 , a,b,c)\nf(0 )\nf(0 )\nf(0, a , b,c)\nf(0, a )\nf(0, a )\nS foo ;\n"
+       "S bar = { 1, 2 };\n",
+       ""},
+      {{"--lang=lang_cxx20"},
+       "#define G(X, ...) X __VA_OPT__(- X ## __VA_ARGS__) end\n"
+       "#define H(...) x ## __VA_OPT__(y) z\n"
+       "#define K(...) a ## __VA_OPT__() ## b\n"
+       "G(a) G(a, b) H() H(1) K() K(1)\n",
+       "a end a - ab end x z xy z ab ab\n", ""},
+  };
+  check("pp", cases);
+}
+
 // Padding tokens with their sources, and the no-expand mark on a name met
 // inside its own expansion.
 TEST(macro_expand_probe, ShowsPaddingAndBlockedNames) {
