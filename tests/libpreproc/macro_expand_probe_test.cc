@@ -123,6 +123,13 @@ TEST(macro_expand_probe, GathersAndCountsArguments) {
       {{}, "#define P() p\n#define Q(x) q\nP() P( ) Q() P(1)\n", "p p q P\n",
        "t.c:3:17: error: macro 'P' passed 1 arguments, but takes just 0\n"
        "t.c:1:9: note: macro 'P' defined here\n"},
+      // #if expands its operands, other directives do not; a directive
+      // inside arguments is carried out.
+      {{},
+       "#define A 1 + B\n#define B 2\n#define F(x) x\n#if A == 3 && F(1)\nyes\n#endif\n"
+       "#ifdef A\nA\n#endif\n#define G(x) x\nG(\n#define Q 1\nQ)\n",
+       "yes\n1 + 2\n1\n",
+       "t.c:12:1: pedwarn[22]: embedding a directive within macro arguments is not portable\n"},
       // Nested parentheses hold commas; a name followed by something that
       // only expands to '(' is no invocation.
       {{}, "#define F(x) [x]\nF((a, b)) F(())\n", "[(a, b)] [()]\n", ""},
