@@ -2,39 +2,9 @@
 // standard's macro examples, argument counting, stringifying, pasting,
 // recursion blocking and the padding the printer spaces tokens by.
 
-#include "../portability/scratch-directory.h"
-#include "../probe/probe-run.h"
-
-#include <gtest/gtest.h>
-
-#include <span>
-#include <string>
-#include <vector>
+#include "probe-cases.h"
 
 namespace {
-
-struct probe_case {
-  std::vector<std::string> options;
-  std::string input;
-  const char *out;
-  const char *err;
-};
-
-// Runs SUBCOMMAND with OPTIONS on the input written to t.c.
-void check(const char *subcommand, std::span<const probe_case> cases) {
-  for (const probe_case &c : cases) {
-    scratch_directory dir;
-    std::vector<std::string> words = {subcommand};
-    words.insert(words.end(), c.options.begin(), c.options.end());
-    words.push_back(dir.write("t.c", c.input));
-    probe_run::run_result result = probe_run::run_probe(dir, words);
-    const std::string prefix = (dir.path() / "").string();
-    for (std::size_t at; (at = result.err.find(prefix)) != std::string::npos;)
-      result.err.erase(at, prefix.size());
-    EXPECT_EQ(result.out, c.out) << subcommand << " input: " << c.input;
-    EXPECT_EQ(result.err, c.err) << subcommand << " input: " << c.input;
-  }
-}
 
 // The macros of the C standard's examples of macro replacement, written
 // from its rules; the expected texts are the standard's, spaced as the
@@ -101,7 +71,7 @@ TEST(macro_expand_probe, ReproducesTheStandardExamples) {
        "f(2)(9)\n",
        "2*9*g\n", ""},
   };
-  check("pp", cases);
+  check_probe_cases("pp", cases);
 }
 
 TEST(macro_expand_probe, GathersAndCountsArguments) {
@@ -144,7 +114,7 @@ TEST(macro_expand_probe, GathersAndCountsArguments) {
        "t.c:2:4: pedwarn[22]: ISO C99 requires at least one argument for the '...' in a "
        "variadic macro\n"},
   };
-  check("pp", cases);
+  check_probe_cases("pp", cases);
 }
 
 TEST(macro_expand_probe, StringifiesAndPastes) {
@@ -160,7 +130,7 @@ TEST(macro_expand_probe, StringifiesAndPastes) {
       {{}, "#define F(x) F(x) x\nF(F(1))\n", "F(F(1) 1) F(1) 1\n", ""},
       {{}, "#define OBJ 1 + OBJ\n#define A B\n#define B A\nOBJ A B\n", "1 + OBJ A B\n", ""},
   };
-  check("pp", cases);
+  check_probe_cases("pp", cases);
 }
 
 // The C++ standard's __VA_OPT__ examples, and a group between pastes.
@@ -182,7 +152,7 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
        "G(a) G(a, b) H() H(1) K() K(1)\n",
        "a end a - ab end x z xy z ab ab\n", ""},
   };
-  check("pp", cases);
+  check_probe_cases("pp", cases);
 }
 
 // Padding tokens with their sources, and the no-expand mark on a name met
@@ -206,7 +176,7 @@ TEST(macro_expand_probe, ShowsPaddingAndBlockedNames) {
        "EOF\n",
        ""},
   };
-  check("pp-tokens", cases);
+  check_probe_cases("pp-tokens", cases);
 }
 
 } // namespace
