@@ -145,6 +145,10 @@ struct cpp_preprocessor {
   cpp_identifier_node *top_most_macro;
   bool about_to_expand;
   bool ignore_pragma_operator;
+  // Pre-expansions running on the C stack, and whether the current
+  // outermost expansion was already told it nests too deeply.
+  unsigned expansion_nesting;
+  bool nesting_reported;
   cpp_token avoid_paste;
   cpp_token end_of_argument;
 };

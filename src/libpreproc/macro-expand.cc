@@ -132,6 +132,7 @@ void backup_one(cpp_preprocessor *reader) {
 }
 
 std::uint64_t macro_tokens_pushed;
+constexpr unsigned max_expansion_nesting = 1000;
 std::uint64_t macro_contexts_popped;
 
 const cpp_token *next_expanded(cpp_preprocessor *reader) {
@@ -384,6 +385,7 @@ void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
   if (arg.expanded_done)
     return;
   arg.expanded_done = true;
+  reader->expansion_nesting++;
   const bool saved_traditional = reader->opts.warn_traditional;
   const bool saved_ignore = reader->ignore_pragma_operator;
   reader->opts.warn_traditional = false;
@@ -398,6 +400,7 @@ void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
     arg.expanded.push_back(token);
   }
   _cpp_pop_context(reader);
+  reader->expansion_nesting--;
   reader->opts.warn_traditional = saved_traditional;
   reader->ignore_pragma_operator = saved_ignore;
 }
@@ -685,6 +688,20 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     }
     if (reader->state.expansion_blocked)
       break;
+    if (!in_macro_context(reader))
+      reader->nesting_reported = false;
+    if (reader->expansion_nesting >= max_expansion_nesting) {
+      // Each nested argument pre-expansion runs on the C stack.
+      if (!reader->nesting_reported)
+        cpp_report_error_at(reader, CPP_DL_ERROR, result->loc,
+                            "macro expansion nested too deeply");
+      reader->nesting_reported = true;
+      cpp_token *copy = _cpp_next_temporary_token(reader);
+      *copy = *result;
+      copy->flags |= TOKEN_NO_EXPAND;
+      result = copy;
+      break;
+    }
     if (begin_macro_expansion(reader, node, result)) {
       if (reader->state.directive_mode)
         continue;

@@ -155,6 +155,25 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
   check_probe_cases("pp", cases);
 }
 
+std::string repeated(const char *text, int count) {
+  std::string result;
+  while (count--)
+    result += text;
+  return result;
+}
+
+// Pre-expanding arguments nests on the C stack: past a depth of 1000 the
+// names stay unexpanded, with one error for the whole invocation.
+TEST(macro_expand_probe, BoundsNestedArguments) {
+  const std::string inner = repeated("f(", 4000) + "1" + repeated(")", 4000);
+  const std::string expected = inner + "\n2\n";
+  const probe_case cases[] = {
+      {{}, "#define f(x) x\n" + repeated("f(", 5000) + "1" + repeated(")", 5000) + "\nf(2)\n",
+       expected.c_str(), "t.c:2:2001: error: macro expansion nested too deeply\n"},
+  };
+  check_probe_cases("pp", cases);
+}
+
 // Padding tokens with their sources, and the no-expand mark on a name met
 // inside its own expansion.
 TEST(macro_expand_probe, ShowsPaddingAndBlockedNames) {
