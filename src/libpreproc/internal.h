@@ -148,6 +148,8 @@ struct cpp_preprocessor {
   // Pre-expansions running on the C stack, and whether the current
   // outermost expansion was already told it nests too deeply.
   unsigned expansion_nesting;
+  // The next value of __COUNTER__.
+  std::uint64_t counter;
   bool nesting_reported;
   cpp_token avoid_paste;
   cpp_token end_of_argument;
@@ -164,7 +166,14 @@ cpp_identifier_node *_cpp_lookup_identifier(cpp_preprocessor *reader, const char
 // Built-in macros.
 void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
 
-// Macro expansion contexts.
+// Macro expansion contexts, and lexing one token from TEXT (LENGTH bytes
+// with 16 spare bytes after them) at LOCATION: null unless the text is
+// exactly that token. The token lives in the token runs.
+const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
+                                       std::size_t length, location_t location);
+void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
+int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const cpp_token *name, location_t location);
 void _cpp_destroy_contexts(cpp_preprocessor *reader);
 void _cpp_pop_context(cpp_preprocessor *reader);
 

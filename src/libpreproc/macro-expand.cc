@@ -151,8 +151,14 @@ const cpp_token *lex_pasted(cpp_preprocessor *reader, const cpp_token &left,
     *end++ = ' ';
   if (right.type != CPP_PADDING)
     end = cpp_write_token_spelling(reader, right, end, false);
-  const std::size_t length = std::size_t(end - text);
-  std::memset(end, '\n', 16);
+  return _cpp_lex_single_token(reader, text, std::size_t(end - text), location);
+}
+
+} // namespace
+
+const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
+                                       std::size_t length, location_t location) {
+  std::memset(text + length, '\n', 16);
   cpp_input_buffer *buffer = cpp_push_input_buffer(reader, text, length, true);
   buffer->to_free = text;
   cpp_clean_next_line(reader);
@@ -174,7 +180,12 @@ const cpp_token *lex_pasted(cpp_preprocessor *reader, const cpp_token &left,
   return whole ? token : nullptr;
 }
 
-} // namespace
+void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token) {
+  cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TOKENS);
+  cpp_token *copy = make_token(own, token);
+  own->first_token = copy;
+  own->last_token = copy + 1;
+}
 
 // The spelling of TOKEN as it appears in a diagnostic.
 static const char *spelling_for_message(cpp_preprocessor *reader, const cpp_token &token) {
@@ -225,10 +236,7 @@ void paste_all_tokens(cpp_preprocessor *reader, const cpp_token *left) {
     }
   } while (right->flags & TOKEN_PASTE_LEFT);
   result.flags &= ~TOKEN_PASTE_LEFT;
-  cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TOKENS);
-  cpp_token *token = make_token(own, result);
-  own->first_token = token;
-  own->last_token = token + 1;
+  _cpp_push_single_token(reader, result);
 }
 
 bool literal_kind_p(cpp_token_kind kind) {
@@ -537,8 +545,9 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
   reader->state.header_name_wanted = false;
   reader->about_to_expand = true;
   if (cpp_node_get_kind(node) == NK_BUILTIN_MACRO) {
+    const int result = cpp_builtin_macro_expand(reader, node, name, reader->invocation_location);
     reader->about_to_expand = false;
-    return 0;
+    return result;
   }
   cpp_macro_record *macro = node->value.macro;
   if (macro->flags & MACRO_FUNCTION_LIKE) {

@@ -155,6 +155,19 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
   check_probe_cases("pp", cases);
 }
 
+// Built-in macros become one token at the expansion point: __LINE__ in an
+// argument spread over lines gives the macro name's line.
+TEST(macro_expand_probe, ExpandsBuiltinMacros) {
+  const probe_case cases[] = {
+      {{},
+       "__LINE__ __FILE_NAME__\n#define L __LINE__\n#define F(x) x\nL F(a\n__LINE__\n) "
+       "__COUNTER__ __COUNTER__ __INCLUDE_LEVEL__ __STDC__\n#if __LINE__ == 7 && __COUNTER__ == 2\n"
+       "seven\n#endif\n__COUNTER__\n",
+       "1 \"t.c\"\n4 a 4 0 1 0 1\nseven\n3\n", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
 std::string repeated(const char *text, int count) {
   std::string result;
   while (count--)
