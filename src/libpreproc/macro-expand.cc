@@ -442,6 +442,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
   // and where its output starts.
   unsigned group_depth = 0;
   std::size_t group_start = 0;
+  bool group_stringified = false;
   for (std::uint32_t i = 0; i < count; i++) {
     const cpp_token *src = &body[i];
     if (src->type == CPP_PASTE)
@@ -451,6 +452,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       if (i > 0 && !(body[i - 1].flags & TOKEN_PASTE_LEFT))
         out.push_back(padding(src));
       group_start = out.size();
+      group_stringified = src->flags & TOKEN_STRINGIFY_ARG;
       macro_argument &variable = args[macro->parameter_count - 1];
       bool present = false;
       if (!variable.omitted) {
@@ -474,6 +476,14 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (group_depth && src->type == CPP_OPEN_PAREN)
       group_depth++;
     if (group_depth && src->type == CPP_CLOSE_PAREN && --group_depth == 0) {
+      if (group_stringified) {
+        // #__VA_OPT__(...) gives the group's tokens as one string.
+        const cpp_token *string = stringify_argument(reader, context, out.data() + group_start,
+                                                     out.size() - group_start);
+        out.resize(group_start);
+        out.push_back(with_paste_left(context, string, src->flags & TOKEN_PASTE_LEFT));
+        continue;
+      }
       // An empty group leaves nothing for the token before it to paste to.
       if (out.size() == group_start && group_start > 0 && (out.back()->flags & TOKEN_PASTE_LEFT))
         out.back() = with_paste_left(context, out.back(), false);

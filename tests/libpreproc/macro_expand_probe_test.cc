@@ -151,6 +151,9 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
        "#define K(...) a ## __VA_OPT__() ## b\n"
        "G(a) G(a, b) H() H(1) K() K(1)\n",
        "a end a - ab end x z xy z ab ab\n", ""},
+      {{"--lang=lang_cxx20"},
+       "#define V(x, ...) #__VA_OPT__(a b) [#__VA_OPT__(x   __VA_ARGS__)]\nV(1) V(1, 2  +3)\n",
+       "\"\" [\"\"] \"a b\" [\"1 2 +3\"]\n", ""},
   };
   check_probe_cases("pp", cases);
 }
