@@ -131,9 +131,7 @@ void backup_one(cpp_preprocessor *reader) {
     context->cursor--;
 }
 
-std::uint64_t macro_tokens_pushed;
 constexpr unsigned max_expansion_nesting = 1000;
-std::uint64_t macro_contexts_popped;
 
 const cpp_token *next_expanded(cpp_preprocessor *reader) {
   return cpp_next_token_with_location(reader, nullptr);
@@ -541,7 +539,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (!in_directive && !paste_left)
       out.push_back(&reader->avoid_paste);
   }
-  macro_tokens_pushed += out.size();
+  num_macro_tokens_counter += out.size();
 }
 
 } // namespace
@@ -612,7 +610,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
     while (count && macro->tokens[count - 1].type == CPP_PASTE)
       count--;
     push_token_context(reader, node, macro->tokens, count);
-    macro_tokens_pushed += count;
+    num_macro_tokens_counter += count;
   }
   reader->about_to_expand = false;
   return 1;
@@ -675,7 +673,7 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
       }
     } else {
       if (context->macro)
-        macro_contexts_popped++;
+        num_expanded_macros_counter++;
       _cpp_pop_context(reader);
       if (in_directive)
         continue;
