@@ -426,8 +426,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
   const bool in_directive = reader->state.directive_mode != 0;
   cpp_token_context *context = push_context(reader, node, CONTEXT_TOKEN_POINTERS);
   std::vector<const cpp_token *> &out = context->pointers;
-  const std::uint32_t count =
-      macro->flags & MACRO_EXTRA_TOKENS ? macro->count - 0 : macro->count;
+  const std::uint32_t count = macro->count;
   auto padding = [&](const cpp_token *source) {
     cpp_token model{};
     model.type = CPP_PADDING;
@@ -534,8 +533,6 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     out.insert(out.end(), from->begin(), from->end());
     if (paste_left && out.size() > start)
       out.back() = with_paste_left(context, out.back(), true);
-    else if (paste_left && out.size() == start && !out.empty() && start > 0)
-      ; // an empty left operand: the paste joins nothing
     if (!in_directive && !paste_left)
       out.push_back(&reader->avoid_paste);
   }
