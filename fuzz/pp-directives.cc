@@ -1,19 +1,9 @@
 // Directive lines come from any source: conditionals, #if expressions,
 // definitions and assertions must stay in bounds and leave definitions
 // whose text can be written back, whatever the language and options.
-#include "../tests/libpreproc/fresh-line-table.h"
-#include "libpreproc/include/preproc.h"
-#include "libpreproc/lex-internal.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include "pp-fuzz-reader.h"
 
 namespace {
-
-bool quiet(cpp_preprocessor *, int, int, rich_location *, const char *, va_list *) {
-  return true;
-}
 
 int write_definition(cpp_preprocessor *reader, cpp_identifier_node *node, void *) {
   if (cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro)
@@ -33,37 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
   const unsigned bits = data[0];
-  fresh_line_table table;
-  line_map_table *displaced = line_table;
-  line_table = table.get();
-  cpp_preprocessor *reader = cpp_new_reader(languages[bits & 7], nullptr, table.get(), nullptr);
-  cpp_reader_callbacks(reader)->report_diagnostic = quiet;
-  cpp_option_block *o = cpp_reader_options(reader);
+  pp_fuzz_reader fuzz(languages[bits & 7]);
+  cpp_preprocessor *reader = fuzz.get();
+  cpp_option_block *o = fuzz.options();
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
   o->warn_sign_change_in_if = bits & 32;
   o->warn_undefined_in_if = bits & 32;
   o->precision = bits & 64 ? 128 : 64;
   o->drop_comments_in_macros = !(bits & 128);
-  cpp_finalize_options(reader);
-  cpp_setup_conversions(reader);
-  linemap_add(table.get(), LC_ENTER, 0, "<built-in>", 1);
+  fuzz.start();
   cpp_install_builtins(reader, true);
   cpp_add_assertion(reader, "machine=x86");
-
-  // The text ends in a newline and has 16 addressable bytes after its end.
-  const std::size_t length = size - 1;
-  auto *text = static_cast<unsigned char *>(std::malloc(length + 16));
-  if (length)
-    std::memcpy(text, data + 1, length);
-  std::memset(text + length, '\n', 16);
-  cpp_input_buffer *buffer = cpp_push_input_buffer(reader, text, length, false);
-  buffer->to_free = text;
-  _cpp_do_file_change(reader, LC_RENAME, "fuzz.c", 1, 0);
+  fuzz.enter_text(data + 1, size - 1);
   while (_cpp_lex_token(reader)->type != CPP_EOF) {
   }
   cpp_for_each_identifier(reader, write_definition, nullptr);
-  cpp_delete_reader(reader);
-  line_table = displaced;
   return 0;
 }

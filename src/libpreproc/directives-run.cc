@@ -88,7 +88,11 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   }
   start_directive(reader);
   location_t name_location;
+  // The directive's name and the operands of most directives are read
+  // without macro expansion.
+  state.expansion_blocked++;
   const cpp_token *token = directive_token(reader, &name_location);
+  state.expansion_blocked--;
   reader->directive_name_token = token;
   reader->directive_name_location = name_location;
   const directive_table *row = nullptr;
@@ -131,8 +135,12 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   (void)skip;
 
   reader->directive = row;
-  if (row)
+  if (row) {
+    const bool blocked = !(row->flags & DIRF_EXPAND);
+    state.expansion_blocked += blocked;
     row->handler(reader);
+    state.expansion_blocked -= blocked;
+  }
   else if (result == 0)
     backup_lexer_tokens(reader, 1);
   if (row == &directive_rows[D_EMBED])
@@ -157,7 +165,10 @@ void run_directive_on_text(cpp_preprocessor *reader, unsigned index, const char 
   reader->directive = &directive_rows[index];
   reader->directive_name_token = nullptr;
   reader->directive_name_location = reader->directive_line;
+  const bool blocked = !(reader->directive->flags & DIRF_EXPAND);
+  reader->state.expansion_blocked += blocked;
   reader->directive->handler(reader);
+  reader->state.expansion_blocked -= blocked;
   finish_directive(reader, true);
   _cpp_pop_input_buffer(reader);
 }

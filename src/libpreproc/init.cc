@@ -150,6 +150,8 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
   reader->state.keep_comments = !reader->opts.drop_comments;
   reader->padding_token.type = CPP_PADDING;
   reader->eof_token.type = CPP_EOF;
+  reader->avoid_paste.type = CPP_PADDING;
+  reader->end_of_argument.type = CPP_EOF;
   reader->directive_token.type = CPP_PADDING;
   _cpp_alloc_token_run(&reader->first_run, cpp_token_run_size);
   reader->current_run = &reader->first_run;
@@ -167,6 +169,7 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
 }
 
 void cpp_delete_reader(cpp_preprocessor *reader) {
+  _cpp_destroy_contexts(reader);
   _cpp_destroy_lexer(reader);
   _cpp_free_op_stack(reader);
   if (reader->deps)

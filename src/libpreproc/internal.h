@@ -13,6 +13,7 @@ struct cpp_input_buffer;
 struct cpp_expr_op;
 struct cpp_pool_buffer;
 struct cpp_file_tables;
+struct cpp_token_context;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -146,6 +147,23 @@ struct cpp_preprocessor {
   cpp_search_dir *embed_include;
   bool quote_ignores_source_dir;
   cpp_file_tables *files;
+
+  // Macro expansion: the context chain (the base context reads the lexer),
+  // where the outermost expansion began, and the two marker tokens.
+  cpp_token_context *base_context;
+  cpp_token_context *context;
+  location_t invocation_location;
+  cpp_identifier_node *top_most_macro;
+  bool about_to_expand;
+  bool ignore_pragma_operator;
+  // Pre-expansions running on the C stack, and whether the current
+  // outermost expansion was already told it nests too deeply.
+  unsigned expansion_nesting;
+  // The next value of __COUNTER__.
+  std::uint64_t counter;
+  bool nesting_reported;
+  cpp_token avoid_paste;
+  cpp_token end_of_argument;
 };
 
 // Identifier tables.
@@ -158,6 +176,17 @@ cpp_identifier_node *_cpp_lookup_identifier(cpp_preprocessor *reader, const char
 
 // Built-in macros.
 void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
+
+// Macro expansion contexts, and lexing one token from TEXT (LENGTH bytes
+// with 16 spare bytes after them) at LOCATION: null unless the text is
+// exactly that token. The token lives in the token runs.
+const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
+                                       std::size_t length, location_t location);
+void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
+int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const cpp_token *name, location_t location);
+void _cpp_destroy_contexts(cpp_preprocessor *reader);
+void _cpp_pop_context(cpp_preprocessor *reader);
 
 // Token runs.
 void _cpp_alloc_token_run(cpp_token_run *run, unsigned count);

@@ -282,16 +282,6 @@ cpp_token *_cpp_next_temporary_token(cpp_preprocessor *reader) {
   return result;
 }
 
-const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location_t *location) {
-  const cpp_token *token;
-  do
-    token = _cpp_lex_token(reader);
-  while (token->type == CPP_COMMENT && reader->state.directive_mode);
-  if (location)
-    *location = token->loc;
-  return token;
-}
-
 void cpp_set_forced_token_location(cpp_preprocessor *reader, location_t location) {
   reader->forced_location = location;
 }

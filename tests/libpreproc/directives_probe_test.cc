@@ -2,43 +2,9 @@
 // wox-probe pp, pp-expr and pp-macros, end to end: one table of cases per
 // area with the exact output and diagnostics.
 
-#include "../portability/scratch-directory.h"
-#include "../probe/probe-run.h"
-
-#include <gtest/gtest.h>
-
-#include <span>
-#include <string>
-#include <vector>
+#include "probe-cases.h"
 
 namespace {
-
-struct probe_case {
-  std::vector<std::string> options;
-  std::string input; // the file for pp and pp-macros, EXPR for pp-expr
-  const char *out;
-  const char *err;
-};
-
-// Runs SUBCOMMAND with OPTIONS and the input: a file t.c, or the argument
-// itself for pp-expr. Diagnostics name the file "t.c".
-void check(const char *subcommand, std::span<const probe_case> cases) {
-  for (const probe_case &c : cases) {
-    scratch_directory dir;
-    std::vector<std::string> words = {subcommand};
-    words.insert(words.end(), c.options.begin(), c.options.end());
-    if (std::string(subcommand) == "pp-expr")
-      words.push_back(c.input);
-    else
-      words.push_back(dir.write("t.c", c.input));
-    probe_run::run_result result = probe_run::run_probe(dir, words);
-    const std::string prefix = (dir.path() / "").string();
-    for (std::size_t at; (at = result.err.find(prefix)) != std::string::npos;)
-      result.err.erase(at, prefix.size());
-    EXPECT_EQ(result.out, c.out) << subcommand << " input: " << c.input;
-    EXPECT_EQ(result.err, c.err) << subcommand << " input: " << c.input;
-  }
-}
 
 TEST(directives_probe, EvaluatesIfExpressions) {
   const probe_case cases[] = {
@@ -94,7 +60,7 @@ TEST(directives_probe, EvaluatesIfExpressions) {
       {{"--embed"}, "(-1)", "1\n", "<expr>:1:4: error: negative embed parameter operand\n"},
       {{"--embed"}, "(2 + 3)", "5\n", ""},
   };
-  check("pp-expr", cases);
+  check_probe_cases("pp-expr", cases);
 }
 
 TEST(directives_probe, RunsConditionals) {
@@ -126,7 +92,7 @@ TEST(directives_probe, RunsConditionals) {
        "t.c:2:6: error: #elif with no expression\n"
        "t.c:3:3: warning[6]: traditional C ignores '#endif' with the '#' indented\n"},
   };
-  check("pp", cases);
+  check_probe_cases("pp", cases);
 }
 
 TEST(directives_probe, RunsOtherDirectives) {
@@ -162,7 +128,7 @@ TEST(directives_probe, RunsOtherDirectives) {
        "t.c:8:2: pedwarn[22]: '#unassert' is a WOX extension\n"
        "t.c:9:5: pedwarn[22]: assertions are a WOX extension\n"},
   };
-  check("pp", cases);
+  check_probe_cases("pp", cases);
 }
 
 TEST(directives_probe, DefinesMacros) {
@@ -178,7 +144,7 @@ TEST(directives_probe, DefinesMacros) {
        "#define X A ## B\n",
        ""},
   };
-  check("pp-macros", cases);
+  check_probe_cases("pp-macros", cases);
 }
 
 // pp-macros without the standard macros, which every case undefines first.
@@ -189,7 +155,7 @@ void check_definitions(std::span<const probe_case> cases) {
          {"__STDC__", "__STDC_HOSTED__", "__STDC_VERSION__", "__STDC_EMBED_NOT_FOUND__",
           "__STDC_EMBED_FOUND__", "__STDC_EMBED_EMPTY__", "__STDC_UTF_16__", "__STDC_UTF_32__"})
       c.options.insert(c.options.end(), {"-U", name});
-  check("pp-macros", bare);
+  check_probe_cases("pp-macros", bare);
 }
 
 TEST(directives_probe, RejectsBadParameterLists) {
@@ -330,7 +296,7 @@ TEST(directives_probe, DefinesTheStandardMacros) {
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n",
        ""},
   };
-  check("pp-macros", cases);
+  check_probe_cases("pp-macros", cases);
 }
 
 // Deep nesting and long lines cost memory in proportion, never recursion.
@@ -352,7 +318,7 @@ TEST(directives_probe, StaysBoundedOnHostileInput) {
       {{}, deep, "y\n", ""},
       {{}, many, "z\n", ""},
   };
-  check("pp", cases);
+  check_probe_cases("pp", cases);
 }
 
 TEST(directives_probe, WritesLongParameterNames) {

@@ -19,6 +19,9 @@ cpp_input_buffer *cpp_push_input_buffer(cpp_preprocessor *reader, unsigned char 
 
 // The next token with its location, base context only until macros exist.
 const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location_t *location);
+// The next macro-expanded token; the same skipping padding tokens.
+const cpp_token *cpp_next_token(cpp_preprocessor *reader);
+const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader);
 // The token INDEX places ahead (0: the next one), consuming nothing.
 const cpp_token *cpp_look_ahead_token(cpp_preprocessor *reader, unsigned index);
 

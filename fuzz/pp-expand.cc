@@ -1,0 +1,33 @@
+// Macro invocations come from any source: gathering arguments, pasting,
+// stringifying and rescanning must stay in bounds and end, whatever the
+// definitions and invocations.
+#include "pp-fuzz-reader.h"
+
+namespace {
+
+const std::int32_t languages[] = {lang_stdc89, lang_zebc23, lang_cxx11, lang_cxx26,
+                                  lang_zebc17, lang_stdc17, lang_cxx98, lang_asm};
+
+// Expansion can multiply tokens; the pull stops after this many.
+constexpr unsigned max_tokens = 1000000;
+
+} // namespace
+
+// Byte 0: bits 0-2 the language, then pedantic, traditional warnings and
+// strict ISO. The rest is the source.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1)
+    return 0;
+  const unsigned bits = data[0];
+  pp_fuzz_reader reader(languages[bits & 7]);
+  cpp_option_block *o = reader.options();
+  o->pedantic = bits & 8;
+  o->warn_traditional = bits & 16;
+  o->strict_iso = bits & 32;
+  reader.start();
+  reader.enter_text(data + 1, size - 1);
+  for (unsigned pulled = 0; pulled < max_tokens; pulled++)
+    if (cpp_next_token(reader.get())->type == CPP_EOF)
+      break;
+  return 0;
+}

@@ -1,0 +1,1 @@
+wox_fuzz_target(pp-expand LIBS wox_preproc)

@@ -1,0 +1,56 @@
+// A preprocessor reader over fuzz input: a fresh line table stands in as the
+// current one while the reader lives, and diagnostics are dropped.
+#pragma once
+
+#include "../tests/libpreproc/fresh-line-table.h"
+#include "libpreproc/include/preproc.h"
+#include "libpreproc/lex-internal.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+class pp_fuzz_reader {
+public:
+  explicit pp_fuzz_reader(std::int32_t language) : m_displaced(line_table) {
+    line_table = m_table.get();
+    m_reader = cpp_new_reader(language, nullptr, m_table.get(), nullptr);
+    cpp_reader_callbacks(m_reader)->report_diagnostic = quiet;
+  }
+  ~pp_fuzz_reader() {
+    cpp_delete_reader(m_reader);
+    line_table = m_displaced;
+  }
+  pp_fuzz_reader(const pp_fuzz_reader &) = delete;
+  pp_fuzz_reader &operator=(const pp_fuzz_reader &) = delete;
+
+  cpp_preprocessor *get() const { return m_reader; }
+  cpp_option_block *options() const { return cpp_reader_options(m_reader); }
+
+  // Settles the options and enters the built-in definitions' file.
+  void start() {
+    cpp_finalize_options(m_reader);
+    cpp_setup_conversions(m_reader);
+    linemap_add(m_table.get(), LC_ENTER, 0, "<built-in>", 1);
+  }
+
+  // Reads TEXT as the file "fuzz.c". The copy ends in a newline and has 16
+  // addressable bytes after its end, as buffers need.
+  void enter_text(const std::uint8_t *text, std::size_t length) {
+    auto *copy = static_cast<unsigned char *>(std::malloc(length + 16));
+    if (length)
+      std::memcpy(copy, text, length);
+    std::memset(copy + length, '\n', 16);
+    cpp_input_buffer *buffer = cpp_push_input_buffer(m_reader, copy, length, false);
+    buffer->to_free = copy;
+    _cpp_do_file_change(m_reader, LC_RENAME, "fuzz.c", 1, 0);
+  }
+
+private:
+  static bool quiet(cpp_preprocessor *, int, int, rich_location *, const char *, va_list *) {
+    return true;
+  }
+  fresh_line_table m_table;
+  line_map_table *m_displaced;
+  cpp_preprocessor *m_reader;
+};
