@@ -1,21 +1,13 @@
 // Directive lines: #if expressions with their operator stack and two-word
 // arithmetic, and #define with its parameter and body checks, over
 // generated sources made only of such lines.
-#include "../tests/libpreproc/fresh-line-table.h"
-#include "libpreproc/include/preproc.h"
-#include "libpreproc/lex-internal.h"
+#include "../tests/libpreproc/pp-text-reader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
-
-bool quiet(cpp_preprocessor *, int, int, rich_location *, const char *, va_list *) {
-  return true;
-}
 
 std::string conditions(std::size_t size) {
   std::string text;
@@ -35,19 +27,10 @@ std::string definitions(std::size_t size) {
 
 void run_directives(benchmark::State &state, const std::string &source) {
   for (auto _ : state) {
-    fresh_line_table table;
-    cpp_preprocessor *reader = cpp_new_reader(lang_zebc23, nullptr, table.get(), nullptr);
-    cpp_reader_callbacks(reader)->report_diagnostic = quiet;
-    cpp_finalize_options(reader);
-    cpp_setup_conversions(reader);
-    auto *text = static_cast<unsigned char *>(std::malloc(source.size() + 16));
-    std::memcpy(text, source.data(), source.size());
-    std::memset(text + source.size(), '\n', 16);
-    cpp_input_buffer *buffer = cpp_push_input_buffer(reader, text, source.size(), false);
-    buffer->to_free = text;
-    _cpp_do_file_change(reader, LC_ENTER, "bench.c", 1, 0);
-    benchmark::DoNotOptimize(_cpp_lex_token(reader)->type);
-    cpp_delete_reader(reader);
+    pp_text_reader reader(lang_zebc23);
+    reader.finalize();
+    reader.enter_text(source.data(), source.size(), "bench.c", LC_ENTER);
+    benchmark::DoNotOptimize(_cpp_lex_token(reader.get())->type);
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(source.size()));
 }

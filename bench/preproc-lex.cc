@@ -1,21 +1,13 @@
 // Lexing a generated source to the end: line cleaning, the scanner's
 // switch, identifier hashing and comment skipping, on a text shaped like
 // ordinary code and on one full of splices and comments.
-#include "../tests/libpreproc/fresh-line-table.h"
-#include "libpreproc/include/preproc.h"
-#include "libpreproc/lex-internal.h"
+#include "../tests/libpreproc/pp-text-reader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
-
-bool quiet(cpp_preprocessor *, int, int, rich_location *, const char *, va_list *) {
-  return true;
-}
 
 std::string code_like(std::size_t size) {
   std::string text;
@@ -38,21 +30,13 @@ std::string spliced(std::size_t size) {
 
 void lex_text(benchmark::State &state, const std::string &source) {
   for (auto _ : state) {
-    fresh_line_table table;
-    cpp_preprocessor *reader = cpp_new_reader(lang_cxx20, nullptr, table.get(), nullptr);
-    cpp_reader_callbacks(reader)->report_diagnostic = quiet;
-    cpp_finalize_options(reader);
-    auto *text = static_cast<unsigned char *>(std::malloc(source.size() + 16));
-    std::memcpy(text, source.data(), source.size());
-    std::memset(text + source.size(), '\n', 16);
-    cpp_input_buffer *buffer = cpp_push_input_buffer(reader, text, source.size(), false);
-    buffer->to_free = text;
-    _cpp_do_file_change(reader, LC_ENTER, "bench.c", 1, 0);
+    pp_text_reader lexer(lang_cxx20);
+    lexer.finalize();
+    lexer.enter_text(source.data(), source.size(), "bench.c", LC_ENTER);
     std::size_t tokens = 0;
-    while (_cpp_lex_token(reader)->type != CPP_EOF)
+    while (_cpp_lex_token(lexer.get())->type != CPP_EOF)
       tokens++;
     benchmark::DoNotOptimize(tokens);
-    cpp_delete_reader(reader);
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(source.size()));
 }

@@ -1,7 +1,7 @@
 // Directive lines come from any source: conditionals, #if expressions,
 // definitions and assertions must stay in bounds and leave definitions
 // whose text can be written back, whatever the language and options.
-#include "pp-fuzz-reader.h"
+#include "../tests/libpreproc/pp-text-reader.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
   const unsigned bits = data[0];
-  pp_fuzz_reader fuzz(languages[bits & 7]);
+  pp_text_reader fuzz(languages[bits & 7]);
   cpp_preprocessor *reader = fuzz.get();
   cpp_option_block *o = fuzz.options();
   o->pedantic = bits & 8;

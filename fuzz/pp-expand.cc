@@ -1,7 +1,7 @@
 // Macro invocations come from any source: gathering arguments, pasting,
 // stringifying and rescanning must stay in bounds and end, whatever the
 // definitions and invocations.
-#include "pp-fuzz-reader.h"
+#include "../tests/libpreproc/pp-text-reader.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
   const unsigned bits = data[0];
-  pp_fuzz_reader reader(languages[bits & 7]);
+  pp_text_reader reader(languages[bits & 7]);
   cpp_option_block *o = reader.options();
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
