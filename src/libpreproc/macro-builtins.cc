@@ -69,6 +69,11 @@ bool builtin_text(cpp_preprocessor *reader, const cpp_identifier_node *node, loc
 
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *, location_t location) {
+  // _Pragma stays a plain name inside directives and while an argument is
+  // expanded ahead: it runs when the substituted text is read again.
+  if (node->value.builtin == BT_PRAGMA)
+    return !reader->state.directive_mode && !reader->ignore_pragma_operator &&
+           _cpp_do_pragma_operator(reader, location);
   std::string text;
   if (!builtin_text(reader, node, location, text))
     return 0;
