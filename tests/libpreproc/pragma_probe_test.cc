@@ -141,14 +141,6 @@ TEST(pragma_probe, ReportsWarningsErrorsAndOnce) {
   check_probe_cases("pp", cases);
 }
 
-// Replaces every "@/" in TEXT with the scratch directory's path.
-std::string at(const scratch_directory &dir, std::string text) {
-  const std::string prefix = (dir.path() / "").string();
-  for (std::size_t found; (found = text.find("@/")) != std::string::npos;)
-    text.replace(found, 2, prefix);
-  return text;
-}
-
 // system_header turns the rest of an included file into a system header,
 // by directive or operator; once keeps a header from being read twice.
 TEST(pragma_probe, MarksIncludedFilesAsSystemHeaders) {

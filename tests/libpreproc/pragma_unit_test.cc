@@ -19,30 +19,41 @@ namespace {
 
 std::string recorded;
 
-// The rest of the directive's line, each token as "SPELLING" with "+" for
-// whitespace before it and "!" for the no-expand flag.
-std::string line_words(cpp_preprocessor *reader) {
+// The tokens up to the end of the line or input, paddings left out: each
+// as its spelling, a deferred pragma as "PRAGMA:N" (kept in SEEN) and its
+// end as "EOL"; with MARKS, "+" for whitespace before a token and "!" for
+// the no-expand flag.
+std::string read_words(cpp_preprocessor *reader, bool marks,
+                       std::vector<cpp_token> *seen = nullptr) {
   std::string words;
   for (const cpp_token *token; (token = cpp_next_token(reader))->type != CPP_EOF;) {
     if (token->type == CPP_PADDING)
       continue;
     if (!words.empty())
       words += ' ';
-    if (token->flags & TOKEN_PREV_WHITE)
+    if (marks && (token->flags & TOKEN_PREV_WHITE))
       words += '+';
-    if (token->flags & TOKEN_NO_EXPAND)
+    if (marks && (token->flags & TOKEN_NO_EXPAND))
       words += '!';
-    words += reinterpret_cast<const char *>(cpp_token_text(reader, *token));
+    if (token->type == CPP_PRAGMA) {
+      words += "PRAGMA:" + std::to_string(token->val.pragma_id);
+      if (seen)
+        seen->push_back(*token);
+    } else if (token->type == CPP_PRAGMA_EOL) {
+      words += "EOL";
+    } else {
+      words += reinterpret_cast<const char *>(cpp_token_text(reader, *token));
+    }
   }
   return words;
 }
 
 void record_unknown(cpp_preprocessor *reader, location_t) {
-  recorded += "unknown " + line_words(reader) + ";";
+  recorded += "unknown " + read_words(reader, true) + ";";
 }
 
 void record_handler(cpp_preprocessor *reader) {
-  recorded += "handler " + line_words(reader) + ";";
+  recorded += "handler " + read_words(reader, true) + ";";
 }
 
 class pragma_test : public reader_fixture {
@@ -50,37 +61,13 @@ protected:
   pragma_test() { recorded.clear(); }
 
   // Pushes TEXT as the main file t.c, with the built-in macros installed.
-  void push(const std::string &text) {
+  void start(const std::string &text) {
     install_builtins(false);
-    auto *copy = static_cast<unsigned char *>(std::malloc(text.size() + 16));
-    std::memcpy(copy, text.data(), text.size());
-    std::memset(copy + text.size(), '\n', 16);
-    cpp_input_buffer *buffer = cpp_push_input_buffer(reader, copy, text.size(), false);
-    buffer->to_free = copy;
-    _cpp_do_file_change(reader, LC_ENTER, "t.c", 1, 0);
+    push(text);
   }
 
-  // The expanded stream to its end: paddings left out, a deferred pragma
-  // as "PRAGMA:N" and its end as "EOL"; the deferred pragma tokens seen
-  // are kept.
-  std::string stream() {
-    std::string out;
-    for (const cpp_token *token; (token = cpp_next_token(reader))->type != CPP_EOF;) {
-      if (token->type == CPP_PADDING)
-        continue;
-      if (!out.empty())
-        out += ' ';
-      if (token->type == CPP_PRAGMA) {
-        out += "PRAGMA:" + std::to_string(token->val.pragma_id);
-        pragmas.push_back(*token);
-      } else if (token->type == CPP_PRAGMA_EOL) {
-        out += "EOL";
-      } else {
-        out += reinterpret_cast<const char *>(cpp_token_text(reader, *token));
-      }
-    }
-    return out;
-  }
+  // The expanded stream to its end.
+  std::string stream() { return read_words(reader, false, &pragmas); }
 
   std::vector<std::string> messages() const {
     std::vector<std::string> out;
@@ -159,7 +146,7 @@ TEST_F(pragma_test, DeliversDeferredPragmasAsTokens) {
     remake(lang_zebc17);
     pragmas.clear();
     cpp_add_deferred_pragma(reader, "ns", "go", 7, c.expand, c.name_expand);
-    push(c.text);
+    start(c.text);
     EXPECT_EQ(stream(), c.stream) << c.text;
     EXPECT_TRUE(messages().empty()) << c.text;
   }
@@ -178,7 +165,7 @@ TEST_F(pragma_test, DeliversDeferredPragmasAsTokens) {
 // survive the pragma's line.
 TEST_F(pragma_test, SetsAsideDeferredPragmasInArguments) {
   cpp_add_deferred_pragma(reader, "ns", "go", 7, false, false);
-  push("#define F(x, y) [x|y]\nF(a,\n#pragma ns go p q\nb\n#pragma ns go r\n)\n"
+  start("#define F(x, y) [x|y]\nF(a,\n#pragma ns go p q\nb\n#pragma ns go r\n)\n"
        "F(a,\n#pragma ns go s\n");
   EXPECT_EQ(stream(), "PRAGMA:7 p q EOL PRAGMA:7 r EOL [ a | b ] F");
   ASSERT_FALSE(diagnostics.empty());
@@ -190,7 +177,7 @@ TEST_F(pragma_test, RunsClientHandlers) {
     remake(lang_zebc17);
     recorded.clear();
     cpp_add_pragma_handler(reader, nullptr, "h", record_handler, expand);
-    push("#define A 1\n#pragma h A\nA\n");
+    start("#define A 1\n#pragma h A\nA\n");
     EXPECT_EQ(stream(), "1");
     // The first token of an expansion carries no whitespace of its own.
     EXPECT_EQ(recorded, expand ? "handler 1;" : "handler +A;");
@@ -203,7 +190,7 @@ TEST_F(pragma_test, RunsClientHandlers) {
 TEST_F(pragma_test, GivesUnknownPragmasBack) {
   cpp_reader_callbacks(reader)->on_unknown_pragma = record_unknown;
   cpp_add_deferred_pragma(reader, "ns", "go", 7, false, true);
-  push("#define N other\n#pragma ns zz x\n#pragma ns N y\n#pragma lone\n#pragma\n"
+  start("#define N other\n#pragma ns zz x\n#pragma ns N y\n#pragma lone\n#pragma\n"
        "_Pragma(\"ns N w\")\n");
   EXPECT_EQ(stream(), "");
   EXPECT_EQ(recorded, "unknown +ns +zz +x;unknown +!ns +!other +y;unknown +lone;unknown ;"

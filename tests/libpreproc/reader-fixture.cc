@@ -1,5 +1,6 @@
 #include "reader-fixture.h"
 
+#include "libpreproc/lex-internal.h"
 #include "pretty-print.h"
 
 #include <cerrno>
@@ -42,4 +43,13 @@ void reader_fixture::remake(std::int32_t language) {
 cpp_identifier_node *reader_fixture::node(const char *name) {
   return cpp_find_identifier(reader, reinterpret_cast<const unsigned char *>(name),
                              std::uint32_t(std::strlen(name)));
+}
+
+void reader_fixture::push(const std::string &text) {
+  auto *copy = static_cast<unsigned char *>(std::malloc(text.size() + 16));
+  std::memcpy(copy, text.data(), text.size());
+  std::memset(copy + text.size(), '\n', 16);
+  cpp_input_buffer *buffer = cpp_push_input_buffer(reader, copy, text.size(), false);
+  buffer->to_free = copy;
+  _cpp_do_file_change(reader, LC_ENTER, "t.c", 1, 0);
 }

@@ -28,6 +28,8 @@ protected:
   void remake(std::int32_t language);
   cpp_option_block &options() { return *cpp_reader_options(reader); }
   cpp_identifier_node *node(const char *name);
+  // Pushes TEXT as the main file t.c.
+  void push(const std::string &text);
   // The standard macros, defined from text in a file "<built-in>" of their
   // own when the line table has no file yet.
   void install_builtins(bool hosted) {
