@@ -61,6 +61,7 @@ TEST(SvgRunner, StandInPrograms) {
     big += char('a' + big.size() % 26);
   big += "</svg>\n";
   ASSERT_EQ(big.size(), 10000u);
+  EXPECT_TRUE(dot_check::accepted_by_dot(trivial_dot));
   struct c {
     const char *what;
     std::string script; // empty: no "dot" on PATH
