@@ -45,3 +45,28 @@ bool compare_macro_definitions(const cpp_macro_record *a, const cpp_macro_record
 cpp_macro_record *get_deferred_or_lazy_macro(cpp_preprocessor *reader, cpp_identifier_node *node,
                                              location_t location);
 bool _cpp_is_empty_object_macro(const cpp_identifier_node *node);
+
+// Nested entries into the expander that run on the C stack (argument
+// pre-expansion, has-operator operands, built-in expansion) share one
+// count, bounded so that hostile input cannot exhaust the stack.
+constexpr unsigned max_expansion_nesting = 1000;
+
+// Whether the macro named by NAME may be expanded at the current nesting.
+// At the limit the error "macro expansion nested too deeply" is reported at
+// NAME, once per outermost expansion, and the caller delivers NAME
+// unexpanded with the no-expand flag.
+bool _cpp_expansion_nesting_allows(cpp_preprocessor *reader, const cpp_token *name);
+
+// One nested entry for the lifetime of the scope.
+class expansion_nesting_scope {
+public:
+  explicit expansion_nesting_scope(cpp_preprocessor *reader) : m_reader(reader) {
+    m_reader->expansion_nesting++;
+  }
+  ~expansion_nesting_scope() { m_reader->expansion_nesting--; }
+  expansion_nesting_scope(const expansion_nesting_scope &) = delete;
+  expansion_nesting_scope &operator=(const expansion_nesting_scope &) = delete;
+
+private:
+  cpp_preprocessor *m_reader;
+};
