@@ -1,6 +1,7 @@
-// Pragmas through wox-probe pp end to end: the C standard's _Pragma
-// example, pragmas nobody registered passed through, the library's own
-// pragmas with their messages, and _Pragma inside macro arguments.
+// Pragmas through wox-probe pp end to end (the C standard's _Pragma example
+// is a golden run): pragmas nobody registered passed through, the
+// library's own pragmas with their messages, and _Pragma inside macro
+// arguments.
 
 #include "probe-cases.h"
 
@@ -8,17 +9,6 @@
 #include <filesystem>
 
 namespace {
-
-TEST(pragma_probe, ReproducesTheStandardExample) {
-  const probe_case cases[] = {
-      {{},
-       "#define LISTING(x) PRAGMA(listing on #x)\n"
-       "#define PRAGMA(x) _Pragma(#x)\n"
-       "LISTING ( ..\\listing.dir )\n",
-       "#pragma listing on \"..\\listing.dir\"\n", ""},
-  };
-  check_probe_cases("pp", cases);
-}
 
 TEST(pragma_probe, PassesUnknownPragmasThrough) {
   const probe_case cases[] = {
