@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,12 +21,7 @@ protected:
   std::string expand(const std::string &text) {
     install_builtins(true);
     cpp_setup_conversions(reader);
-    auto *copy = static_cast<unsigned char *>(std::malloc(text.size() + 16));
-    std::memcpy(copy, text.data(), text.size());
-    std::memset(copy + text.size(), '\n', 16);
-    cpp_input_buffer *buffer = cpp_push_input_buffer(reader, copy, text.size(), false);
-    buffer->to_free = copy;
-    _cpp_do_file_change(reader, LC_RENAME, "t.c", 1, 0);
+    push_text(text, "t.c", LC_RENAME);
     std::string out;
     for (const cpp_token *token; (token = cpp_next_token_no_padding(reader))->type != CPP_EOF;)
       out += std::string(out.empty() ? "" : " ") +
