@@ -141,7 +141,7 @@ TEST(macro_builtins_probe, UnrepresentableFileTimestamp) {
 }
 
 // The file names as found, quoted and escaped; the include level; the
-// base file from an included file.
+// base file and __STDC__ from an included file.
 TEST(macro_builtins_probe, FileNamesAndIncludeLevel) {
   const builtin_case cases[] = {
       {{},
@@ -149,6 +149,12 @@ TEST(macro_builtins_probe, FileNamesAndIncludeLevel) {
        "__FILE__ __INCLUDE_LEVEL__\n",
        "\"t.c\" \"t.c\" \"t.c\" 0\n\"dir/x.h\" \"x.h\" \"t.c\" 1\n\"t.c\" 0\n", "",
        {{"dir/x.h", "__FILE__ __FILE_NAME__ __BASE_FILE__ __INCLUDE_LEVEL__\n"}}},
+      // __STDC__ may be 0 in system headers.
+      {{"--opt=stdc_zero_for_system_headers=1", "-isystem", "@/sys"},
+       "#include <s.h>\n__STDC__\n",
+       "0\n1\n",
+       "",
+       {{"sys/s.h", "__STDC__\n"}}},
       // A double quote and a backslash in the path get a backslash each.
       {{"-I", "@"}, "#include <q\"b\\c/y.h>\n", "\"q\\\"b\\\\c/y.h\" \"y.h\"\n", "",
        {{"q\"b\\c/y.h", "__FILE__ __FILE_NAME__\n"}}},

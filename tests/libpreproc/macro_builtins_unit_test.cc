@@ -39,6 +39,18 @@ TEST_F(macro_builtins_test, CounterPastItsLimitStillCounts) {
   EXPECT_EQ(cpp_counter_value(reader), 0x80000002u);
 }
 
+const char *rewrite(const char *name) {
+  return std::strcmp(name, "t.c") == 0 ? "src/\"new\".c" : name;
+}
+
+// The client may rewrite the names __FILE__ and __FILE_NAME__ show; the
+// rewritten name is quoted like any other.
+TEST_F(macro_builtins_test, ClientRewritesFileNames) {
+  cpp_reader_callbacks(reader)->rewrite_file_name = rewrite;
+  EXPECT_EQ(expand("__FILE__ __FILE_NAME__"), "\"src/\\\"new\\\".c\" \"src/\\\"new\\\".c\"");
+  EXPECT_TRUE(diagnostics.empty());
+}
+
 std::time_t fixed_epoch(cpp_preprocessor *) {
   return 1234567890;
 }
