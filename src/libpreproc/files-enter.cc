@@ -170,6 +170,10 @@ void _cpp_leave_file(cpp_preprocessor *reader, cpp_source_file *file, void *to_f
 
 bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, int include_kind,
                        location_t location) {
+  // The token read last belongs to no line of the pre-include.
+  if (include_kind == INCLUDE_COMMAND_LINE && reader->current_run &&
+      reader->next_token_slot != reader->current_run->base)
+    reader->next_token_slot[-1].loc = 0;
   cpp_search_dir *dir = _cpp_search_start_dir(reader, name, angle, include_kind, false);
   if (!dir)
     return false;
