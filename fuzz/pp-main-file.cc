@@ -1,6 +1,6 @@
-// Preprocessed input opened as the main file: its leading markers name the
-// original file and directory, and the rest is read to its end. Files come
-// only from memory.
+// A main file opened from memory, often as preprocessed input whose
+// leading markers name the original file and directory, read to its end;
+// it may include itself and #embed resources held in memory.
 #include "../tests/libpreproc/pp-memory-files.h"
 #include "../tests/libpreproc/pp-text-reader.h"
 #include "libpreproc/include/cpp-files.h"
@@ -17,8 +17,10 @@ const std::int32_t languages[] = {lang_zebc17, lang_cxx20, lang_stdc89, lang_asm
 } // namespace
 
 // Byte 0: bits 0-1 the language, then kept comments, directives-only mode,
-// the directory callback, and the main file read with injection. The rest
-// is the file "fuzz.i", which may include "h.h" (the same bytes).
+// the directory callback, the main file read with injection, and bit 6
+// clear for preprocessed input. The rest is the file "fuzz.i", which may
+// include "h.h" (the same bytes) and embed "r.bin" (its first half) and
+// "e.bin" (empty).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
@@ -27,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pp_memory_files files;
   files.add("fuzz.i", text);
   files.add("h.h", text);
+  files.add("r.bin", text.substr(0, text.size() / 2));
+  files.add("e.bin", {});
   pp_text_reader fuzz(languages[bits & 3]);
   cpp_preprocessor *reader = fuzz.get();
   cpp_option_block *o = fuzz.options();
-  o->preprocessed = true;
+  o->preprocessed = !(bits & 64);
   o->drop_comments = !(bits & 4);
   o->directives_only = bits & 8;
   o->max_include_depth = 4;

@@ -41,8 +41,9 @@ template <typename Visit> void for_each_embed_token(const cpp_embed_token_list &
 // Reads the tokens up to the CLOSING kind that matches an opening already
 // read, saving them in LIST when given (not the outermost closing token,
 // nor padding before anything was saved). Nesting is kept on a stack of
-// its own, so no depth of brackets can exhaust the machine stack.
-void skip_balanced_tokens(cpp_preprocessor *reader, cpp_token_kind closing,
+// its own, so no depth of brackets can exhaust the machine stack. False
+// after an unbalanced bracket was reported.
+bool skip_balanced_tokens(cpp_preprocessor *reader, cpp_token_kind closing,
                           cpp_embed_token_list *list, bool nested);
 // Reads the parameters of #embed up to the end of the line, or of
 // __has_embed up to its closing parenthesis; true when they are valid.

@@ -1,6 +1,7 @@
 // The parameters of #embed and __has_embed: limit, prefix, suffix,
 // if_empty and the zeb:: ones, with the token lists they save.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "libpreproc/directives-internal.h"
@@ -85,8 +86,11 @@ struct parameter_parser {
 
   void report(location_t location, const char *message, std::string_view prefix, bool prefixed,
               std::string_view name) {
-    cpp_report_error_at(reader, CPP_DL_ERROR, location, message, int(prefix.size()),
-                        prefix.data(), prefixed ? "::" : "", int(name.size()), name.data());
+    std::string full(prefix);
+    if (prefixed)
+      full += "::";
+    full += name;
+    cpp_report_error_at(reader, CPP_DL_ERROR, location, message, full.c_str());
   }
 
   // limit or zeb::offset: an #if expression up to the closing parenthesis.
@@ -168,7 +172,7 @@ struct parameter_parser {
     const embed_parameter which = lookup(prefix, prefixed, name);
     if (which == PARAM_UNKNOWN) {
       if (!has_embed())
-        report(location, "unknown embed parameter '%.*s%s%.*s'", prefix, prefixed, name);
+        report(location, "unknown embed parameter '%s'", prefix, prefixed, name);
       valid = false;
       if (token->type == CPP_OPEN_PAREN) {
         skip_balanced_tokens(reader, CPP_CLOSE_PAREN, nullptr, false);
@@ -178,7 +182,7 @@ struct parameter_parser {
     }
     const bool duplicate = seen & (1u << which);
     if (duplicate) {
-      report(location, "duplicate embed parameter '%.*s%s%.*s'", prefix, prefixed, name);
+      report(location, "duplicate embed parameter '%s'", prefix, prefixed, name);
       valid = false;
     }
     seen |= 1u << which;
@@ -200,8 +204,8 @@ struct parameter_parser {
                                        &params->if_empty};
       const bool saved_comments = reader->state.keep_comments;
       reader->state.keep_comments = !reader->opts.drop_comments;
-      skip_balanced_tokens(reader, CPP_CLOSE_PAREN,
-                           has_embed() || duplicate ? nullptr : lists[which], false);
+      valid &= skip_balanced_tokens(reader, CPP_CLOSE_PAREN,
+                                    has_embed() || duplicate ? nullptr : lists[which], false);
       reader->state.keep_comments = saved_comments;
       break;
     }
@@ -250,17 +254,17 @@ void free_embed_token_list(cpp_embed_token_list *list) {
   *list = {};
 }
 
-void skip_balanced_tokens(cpp_preprocessor *reader, cpp_token_kind closing,
+bool skip_balanced_tokens(cpp_preprocessor *reader, cpp_token_kind closing,
                           cpp_embed_token_list *list, bool nested) {
   std::vector<cpp_token_kind> open{closing};
-  bool saved = false;
+  bool saved = false, balanced = true;
   for (;;) {
     const cpp_token *token = directive_token(reader, nullptr);
     if (token->type == CPP_EOF) {
       // One report per bracket still open, the innermost first.
       for (auto level = open.rbegin(); level != open.rend(); ++level)
         cpp_report_error(reader, CPP_DL_ERROR, "unbalanced '%c'", opening_of(*level));
-      return;
+      return false;
     }
     const bool outermost_close = open.size() == 1 && !nested && token->type == open.back();
     if (list && !(token->type == CPP_PADDING && !saved) && !outermost_close) {
@@ -270,11 +274,12 @@ void skip_balanced_tokens(cpp_preprocessor *reader, cpp_token_kind closing,
     if (token->type == open.back()) {
       open.pop_back();
       if (open.empty())
-        return;
+        return balanced;
     } else if (cpp_token_kind inner = closing_of(token->type); inner != CPP_EOF) {
       open.push_back(inner);
     } else if (token->type == CPP_CLOSE_PAREN || token->type == CPP_CLOSE_SQUARE ||
                token->type == CPP_CLOSE_BRACE) {
+      balanced = false;
       cpp_report_error(reader, CPP_DL_ERROR, "unbalanced '%c'",
                        token->type == CPP_CLOSE_PAREN    ? ')'
                        : token->type == CPP_CLOSE_SQUARE ? ']'
