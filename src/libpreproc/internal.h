@@ -188,6 +188,9 @@ void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
 const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
                                        std::size_t length, location_t location);
 void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
+// Pushes COUNT tokens from FIRST, which the caller keeps alive, as one
+// context read directly.
+void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count);
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *name, location_t location);
 void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count);
