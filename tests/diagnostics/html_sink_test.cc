@@ -56,6 +56,23 @@ TEST(HtmlSinks, FilesNamedAfterTheBase) {
   EXPECT_NE(well_formed_report(dir / "x.html").find("<title>main.c</title>"), std::string::npos);
 }
 
+// The report is written before the engine's exit, and the internal error
+// is an alert like an error.
+TEST(HtmlSinks, InternalErrorWritesTheReport) {
+  scratch_directory dir;
+  run_result r = run_report_in(dir, "ice 0 \"it broke\"\n",
+                               {"-fdiagnostics-add-output=experimental-html:file=ice.html"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.err.find("\nInternal compiler error:\n"), std::string::npos) << r.err;
+  EXPECT_NE(
+      well_formed_report(dir / "ice.html")
+          .find("<div class=\"alert alert-danger\" id=\"wox-diag-0\">\n"
+                "        <span class=\"pficon pficon-error-circle-o\"> </span>\n"
+                "        <div class=\"wox-message\" id=\"wox-diag-0-message\"><strong>internal "
+                "compiler error: </strong> it broke</div>\n"),
+      std::string::npos);
+}
+
 TEST(HtmlSinks, OpenAndWriteFailures) {
   struct row {
     std::vector<std::string> options;
