@@ -9,6 +9,10 @@
 #include "source-printing-test-support.h"
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,9 +78,28 @@ public:
     return ids;
   }
 
+  // Writes the report into a file, which must be well-formed XML, and
+  // returns its text.
+  std::string write_report() {
+    const std::string path = m_dir / "report.html";
+    std::FILE *out = std::fopen(path.c_str(), "w");
+    EXPECT_TRUE(out);
+    if (!out)
+      return "";
+    sink->get_builder().flush_to_file(out);
+    std::fclose(out);
+    const std::string command = "xmllint --noout --nonet " + path;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   quoted_file file;
   diagnostics::html_buffered_sink *sink;
   const diagnostics::diagnostic_rule_info *metadata = nullptr;
+
+private:
+  scratch_directory m_dir;
 };
 
 // A rule with a text and an optional URL.

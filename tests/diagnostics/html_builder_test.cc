@@ -42,6 +42,7 @@ TEST(HtmlBuilder, OneErrorDocument) {
             "    </div>\n"
             "  </body>\n"
             "</html>\n");
+  r.write_report();
 }
 
 TEST(HtmlBuilder, TokenPrinter) {
@@ -256,14 +257,7 @@ TEST(HtmlBuilder, HeadWithStyleAndScript) {
   r.report(kind::error, unknown_location, "one");
   r.report(kind::warning, unknown_location, "two");
 
-  std::FILE *out = std::tmpfile();
-  ASSERT_TRUE(out);
-  r.sink->get_builder().flush_to_file(out);
-  std::rewind(out);
-  std::string written;
-  for (int c; (c = std::fgetc(out)) != EOF;)
-    written.push_back(char(c));
-  std::fclose(out);
+  const std::string written = r.write_report();
 
   const std::string head = xml_text(r.head());
   EXPECT_EQ(written.substr(0, 39), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -298,10 +292,7 @@ TEST(HtmlBuilder, HeadWithStyleAndScript) {
 TEST(HtmlBuilder, NoScriptWithoutJavascript) {
   html_test_report r;
   r.report(kind::error, unknown_location, "one");
-  std::FILE *out = std::tmpfile();
-  ASSERT_TRUE(out);
-  r.sink->get_builder().flush_to_file(out);
-  std::fclose(out);
+  r.write_report();
   EXPECT_EQ(xml_text(r.head()), "<head>\n  <title>(main input filename)</title>\n</head>\n");
 }
 
