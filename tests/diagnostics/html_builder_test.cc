@@ -193,6 +193,7 @@ TEST(HtmlBuilder, NestedNoteAndSecondGroup) {
   EXPECT_NE(note, std::string::npos) << text;
   EXPECT_EQ(r.focus_ids(), (std::vector<std::string>{"wox-diag-0-message", "wox-diag-1-message",
                                                      "wox-diag-2-message"}));
+  r.write_report();
 }
 
 TEST(HtmlBuilder, LevelZeroNoteIsAnAlertInsideTheError) {
