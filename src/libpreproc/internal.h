@@ -28,6 +28,8 @@ struct cpp_lexer_state {
   bool in_pragma_line;
   unsigned char header_token_countdown;
   bool pragma_expands;
+  // Tokens are read only for their directives' effects.
+  bool discarding_output;
 };
 
 constexpr unsigned cpp_token_run_size = 250;
@@ -156,9 +158,16 @@ struct cpp_preprocessor {
   cpp_identifier_node *top_most_macro;
   bool about_to_expand;
   bool ignore_pragma_operator;
+  // Set at a module name that is an object-like macro: a '.' or ':' read
+  // from then on came from an expansion.
+  bool module_dot_colon;
   // Pre-expansions running on the C stack, and whether the current
   // outermost expansion was already told it nests too deeply.
   unsigned expansion_nesting;
+  // The token pointers held by all active expansions, and whether the
+  // current outermost expansion passed max_expansion_tokens.
+  std::uint64_t expansion_tokens_held;
+  bool expansion_dropped;
   // The next value of __COUNTER__.
   std::uint64_t counter;
   bool nesting_reported;

@@ -159,14 +159,17 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
 }
 
 // Built-in macros become one token at the expansion point: __LINE__ in an
-// argument spread over lines gives the macro name's line.
+// argument spread over lines gives its own line with tracking on, the macro
+// name's line with tracking off.
 TEST(macro_expand_probe, ExpandsBuiltinMacros) {
+  const std::string input =
+      "__LINE__ __FILE_NAME__\n#define L __LINE__\n#define F(x) x\nL F(a\n__LINE__\n) "
+      "__COUNTER__ __COUNTER__ __INCLUDE_LEVEL__ __STDC__\n#if __LINE__ == 7 && __COUNTER__ == 2\n"
+      "seven\n#endif\n__COUNTER__\n";
   const probe_case cases[] = {
-      {{},
-       "__LINE__ __FILE_NAME__\n#define L __LINE__\n#define F(x) x\nL F(a\n__LINE__\n) "
-       "__COUNTER__ __COUNTER__ __INCLUDE_LEVEL__ __STDC__\n#if __LINE__ == 7 && __COUNTER__ == 2\n"
-       "seven\n#endif\n__COUNTER__\n",
-       "1 \"t.c\"\n4 a 4 0 1 0 1\nseven\n3\n", ""},
+      {{}, input, "1 \"t.c\"\n4 a 5 0 1 0 1\nseven\n3\n", ""},
+      {{"--opt=track_macro_expansion=1"}, input, "1 \"t.c\"\n4 a 5 0 1 0 1\nseven\n3\n", ""},
+      {{"--opt=track_macro_expansion=0"}, input, "1 \"t.c\"\n4 a 4 0 1 0 1\nseven\n3\n", ""},
   };
   check_probe_cases("pp", cases);
 }
