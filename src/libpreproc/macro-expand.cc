@@ -39,8 +39,9 @@ bool hold_tokens(cpp_preprocessor *reader, const cpp_identifier_node *node, std:
     return false;
   const std::uint64_t limit = reader->opts.max_expansion_tokens;
   if (count > limit || reader->expansion_tokens_held > limit - count) {
-    cpp_report_error(reader, CPP_DL_ERROR, "expansion of macro %qs exceeds %lu tokens",
-                     cpp_node_name(node), static_cast<unsigned long>(limit));
+    cpp_report_error_at(reader, CPP_DL_ERROR, reader->invocation_location,
+                        "expansion of macro %qs exceeds %lu tokens", cpp_node_name(node),
+                        static_cast<unsigned long>(limit));
     reader->expansion_dropped = true;
     return false;
   }
@@ -457,10 +458,11 @@ void expand_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
   const bool tracking = tracking_level(reader) != 0;
   cpp_token_context *context =
       push_context(reader, nullptr, tracking ? CONTEXT_TRACKED : CONTEXT_TOKEN_POINTERS);
-  context->pointers = arg.tokens;
+  // The context borrows the argument's arrays until it is popped.
+  context->pointers = std::move(arg.tokens);
   context->pointers.push_back(&reader->end_of_argument);
   if (tracking) {
-    context->locations = arg.locations;
+    context->locations = std::move(arg.locations);
     context->locations.push_back(arg.end_location);
   }
   for (;;) {
@@ -473,6 +475,13 @@ void expand_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
     arg.expanded.push_back(token);
     if (tracking)
       arg.expanded_locations.push_back(location);
+  }
+  wox_assert(reader->context == context);
+  context->pointers.pop_back();
+  arg.tokens = std::move(context->pointers);
+  if (tracking) {
+    context->locations.pop_back();
+    arg.locations = std::move(context->locations);
   }
   _cpp_pop_context(reader);
   reader->expansion_nesting--;
