@@ -218,3 +218,35 @@ TEST(macro_expand_probe, ShowsPaddingAndBlockedNames) {
 }
 
 } // namespace
+
+namespace {
+
+// Empty arguments are undefined before C99 and C++11: a pedantic warning
+// under strict conformance, a plain one when only the compatibility
+// warning asks.
+TEST(macro_expand_probe, WarnsOfEmptyArgumentsBeforeC99) {
+  const std::string input = "#define F(x, y) x y\nF(,1) F(2,)\n";
+  const char *c90 = "t.c:2:5: pedwarn[22]: invoking macro F argument 1: empty macro arguments "
+                    "are undefined in ISO C90\n"
+                    "t.c:2:11: pedwarn[22]: invoking macro F argument 2: empty macro arguments "
+                    "are undefined in ISO C90\n";
+  const char *cxx98 = "t.c:2:5: pedwarn[10]: invoking macro F argument 1: empty macro "
+                      "arguments are undefined in ISO C++98\n"
+                      "t.c:2:11: pedwarn[10]: invoking macro F argument 2: empty macro "
+                      "arguments are undefined in ISO C++98\n";
+  const char *compat = "t.c:2:5: warning[23]: invoking macro F argument 1: empty macro "
+                       "arguments are undefined in ISO C90\n"
+                       "t.c:2:11: warning[23]: invoking macro F argument 2: empty macro "
+                       "arguments are undefined in ISO C90\n";
+  const probe_case cases[] = {
+      {{"--lang=lang_stdc89", "--opt=pedantic=1"}, input, "1 2\n", c90},
+      {{"--lang=lang_cxx98", "--opt=pedantic=1"}, input, "1 2\n", cxx98},
+      {{"--lang=lang_stdc99", "--opt=c90_c99_compat=1"}, input, "1 2\n", compat},
+      {{"--lang=lang_stdc89", "--opt=pedantic=1", "--opt=c90_c99_compat=0"}, input, "1 2\n", ""},
+      {{"--lang=lang_stdc89"}, input, "1 2\n", ""},
+      {{"--lang=lang_stdc99", "--opt=pedantic=1"}, input, "1 2\n", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
+} // namespace
