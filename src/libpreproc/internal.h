@@ -195,6 +195,9 @@ void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *name, location_t location);
 void _cpp_destroy_contexts(cpp_preprocessor *reader);
+// The token *INDEX places ahead in the pending macro contexts, innermost
+// first; null when they hold fewer, with *INDEX lowered by what they hold.
+const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned *index);
 void _cpp_pop_context(cpp_preprocessor *reader);
 
 // Token runs.

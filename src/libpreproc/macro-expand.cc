@@ -864,6 +864,22 @@ cpp_identifier_node *conditional_macro_choice(cpp_preprocessor *reader, const cp
 
 } // namespace
 
+const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned *index) {
+  for (cpp_token_context *context = reader->context; context && context->prev;
+       context = context->prev) {
+    std::size_t remaining;
+    if (context->kind == CONTEXT_TOKENS)
+      remaining = std::size_t(context->last_token - context->first_token);
+    else
+      remaining = context->pointers.size() - context->cursor;
+    if (remaining > *index)
+      return context->kind == CONTEXT_TOKENS ? context->first_token + *index
+                                             : context->pointers[context->cursor + *index];
+    *index -= unsigned(remaining);
+  }
+  return nullptr;
+}
+
 void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const unsigned char *text, std::size_t length) {
   cpp_token_context *context = push_context(reader, node, CONTEXT_TOKENS);

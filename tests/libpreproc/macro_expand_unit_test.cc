@@ -77,6 +77,12 @@ TEST(macro_expand_text, ConditionalMacroExpandsWhatTheClientChooses) {
   cpp_reader_callbacks(reader)->expand_conditional_macro = choose_w;
   text.enter_text(input, sizeof input - 1, "u.c");
   EXPECT_EQ(spell_all(reader), "2 yes V no ");
+
+  // Looking ahead sees the rest of an expansion first.
+  cpp_define_macro(reader, "X=V yes");
+  const char nested[] = "X\n";
+  text.enter_text(nested, sizeof nested - 1, "v.c");
+  EXPECT_EQ(spell_all(reader), "2 yes ");
 }
 
 // Scanning without output runs the directives, with #if operands expanded,
