@@ -192,6 +192,10 @@ void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
 const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
                                        std::size_t length, location_t location);
 void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
+// Pushes COUNT tokens from TOKENS, which outlive the context, for NODE (by
+// default the current context's macro).
+void _cpp_enter_token_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                              const cpp_token *tokens, std::size_t count);
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *name, location_t location);
 void _cpp_destroy_contexts(cpp_preprocessor *reader);

@@ -162,8 +162,10 @@ void backup_one(cpp_preprocessor *reader) {
     backup_lexer_tokens(reader, 1);
   else if (context->kind == CONTEXT_TOKENS)
     context->first_token--;
-  else
+  else {
+    wox_assert(context->cursor > 0);
     context->cursor--;
+  }
 }
 
 constexpr unsigned max_expansion_nesting = 1000;
@@ -662,6 +664,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     macro_argument &arg = args[parameter - 1];
     const bool paste_left = src->flags & TOKEN_PASTE_LEFT;
     const bool after_paste = i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT);
+    const bool at_group_start = group_depth && out.size() == group_start;
     const cpp_token *const *from;
     const location_t *from_locations = nullptr;
     std::size_t from_count;
@@ -679,7 +682,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
             truncate(out.size() - 1);
           else
             out.back() = with_paste_left(context, out.back(), false);
-        } else if (arg.tokens.empty()) {
+        } else if (arg.tokens.empty() && !at_group_start) {
           out.back() = with_paste_left(context, out.back(), false);
         }
       }
@@ -687,8 +690,14 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       from = arg.expanded.data();
       from_locations = tracking ? arg.expanded_locations.data() : nullptr;
       from_count = arg.expanded.size();
+      // A group's output starts at its first real token.
+      while (at_group_start && from_count && (*from)->type == CPP_PADDING) {
+        from++;
+        from_locations += from_locations ? 1 : 0;
+        from_count--;
+      }
     }
-    if (!in_directive && i > 0 && !after_paste)
+    if (!in_directive && i > 0 && !after_paste && !at_group_start)
       add_marker(padding(src));
     if (arg.tokens.empty() && !(src->flags & TOKEN_STRINGIFY_ARG))
       warn_empty_argument(reader, node, macro, parameter);
@@ -878,6 +887,23 @@ const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned 
     *index -= unsigned(remaining);
   }
   return nullptr;
+}
+
+void _cpp_enter_token_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                              const cpp_token *tokens, std::size_t count) {
+  if (!node)
+    node = current_context(reader)->macro;
+  push_token_context(reader, node, tokens, count);
+}
+
+bool cpp_in_system_header_macro(cpp_preprocessor *reader) {
+  const cpp_identifier_node *node = current_context(reader)->macro;
+  if (!node)
+    return false;
+  if (cpp_node_get_kind(node) == NK_BUILTIN_MACRO)
+    return true;
+  return cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro &&
+         (node->value.macro->flags & MACRO_SYSTEM_HEADER);
 }
 
 void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node,

@@ -85,6 +85,22 @@ TEST(macro_expand_text, ConditionalMacroExpandsWhatTheClientChooses) {
   EXPECT_EQ(spell_all(reader), "2 yes ");
 }
 
+TEST(macro_expand_text, KnowsExpansionsOfSystemHeaderMacros) {
+  pp_text_reader text(lang_zebc17);
+  text.start();
+  cpp_preprocessor *reader = text.get();
+  cpp_define_macro(reader, "S=1");
+  cpp_define_macro(reader, "U=2");
+  find(reader, "S")->value.macro->flags |= MACRO_SYSTEM_HEADER;
+  const char input[] = "S U 3\n";
+  text.enter_text(input, sizeof input - 1, "t.c");
+  const bool expected[] = {true, false, false};
+  for (bool system : expected) {
+    const cpp_token *token = cpp_next_token_no_padding(reader);
+    EXPECT_EQ(cpp_in_system_header_macro(reader), system) << cpp_token_text(reader, *token);
+  }
+}
+
 // Scanning without output runs the directives, with #if operands expanded,
 // but expands nothing else.
 TEST(macro_expand_text, ScanWithoutOutputRunsOnlyDirectives) {

@@ -27,6 +27,9 @@ const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader);
 // Reads the current buffer to its end for the effects of its directives,
 // with macro expansion outside directives off.
 void cpp_scan_without_output(cpp_preprocessor *reader);
+// Whether the innermost expansion is of a built-in macro or of a macro
+// defined in a system header.
+bool cpp_in_system_header_macro(cpp_preprocessor *reader);
 // The token INDEX places ahead (0: the next one), consuming nothing.
 const cpp_token *cpp_look_ahead_token(cpp_preprocessor *reader, unsigned index);
 
