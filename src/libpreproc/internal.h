@@ -161,8 +161,9 @@ struct cpp_preprocessor {
   // Set at a module name that is an object-like macro: a '.' or ':' read
   // from then on came from an expansion.
   bool module_dot_colon;
-  // Pre-expansions running on the C stack, and whether the current
-  // outermost expansion was already told it nests too deeply.
+  // Nested expansions running on the C stack (macro-internal.h), and
+  // whether the current outermost expansion was already told it nests too
+  // deeply.
   unsigned expansion_nesting;
   // The token pointers held by all active expansions, and whether the
   // current outermost expansion passed max_expansion_tokens.
