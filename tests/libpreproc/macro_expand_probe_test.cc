@@ -183,3 +183,45 @@ TEST(macro_expand_probe, WarnsOfEmptyArgumentsBeforeC99) {
 }
 
 } // namespace
+
+namespace {
+
+// A '.' or ':' that continues a module name out of a macro is an error.
+TEST(macro_expand_probe, RefusesModuleNamePartsFromMacros) {
+  const std::vector<std::string> modules = {"--lang=lang_cxx20", "--opt=module_control_lines=1"};
+  const probe_case cases[] = {
+      {modules, "#define DOT .y\nmodule x DOT;\n", "module x .y;\n",
+       "t.c:1:13: error: '.' in module name or partition comes from or after macro expansion\n"},
+      {modules, "#define COLON :p\nmodule x COLON;\n", "module x :p;\n",
+       "t.c:1:15: error: ':' in module name or partition comes from or after macro expansion\n"},
+      // A macro that only follows the name gives nothing to check.
+      {modules, "#define SEMI ;\nmodule x SEMI\n", "module x ;\n", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
+// The name after an import keyword becomes the header unit's path, found
+// along the include chains, whatever form it was written in.
+TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
+  scratch_directory dir;
+  dir.write("h.h", "int x;\n");
+  const std::string file = dir.write("t.c", "import <h.h>;\nimport \"h.h\";\n");
+  probe_run::run_result result = probe_run::run_probe(
+      dir, {"pp-tokens", "--lang=lang_cxx20", "--opt=module_control_lines=1", "-I",
+            dir.path().string(), file});
+  const std::string prefix = dir.path().string();
+  for (std::size_t at; (at = result.out.find(prefix)) != std::string::npos;)
+    result.out.replace(at, prefix.size(), "DIR");
+  EXPECT_EQ(result.out, "1:1-1:6 NAME NO_EXPAND|BOL import \n"
+                        "1:8-1:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
+                        "1:13-1:13 ; - ;\n"
+                        "1:14-1:14 PRAGMA_EOL -\n"
+                        "2:1-2:6 NAME NO_EXPAND|BOL import \n"
+                        "2:8-2:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
+                        "2:13-2:13 ; - ;\n"
+                        "2:14-2:14 PRAGMA_EOL -\n"
+                        "EOF\n");
+  EXPECT_EQ(result.err, "");
+}
+
+} // namespace
