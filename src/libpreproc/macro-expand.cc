@@ -1,7 +1,8 @@
 // The macro-expanded token stream: the chain of contexts that replays
 // macro bodies, argument gathering and pre-expansion, substitution with the
-// padding that keeps the printed text's spacing, stringifying, pasting and
-// recursion blocking.
+// padding that keeps the printed text's spacing, stringifying, pasting,
+// recursion blocking, the virtual locations of macro maps, and the bound on
+// the token pointers that active expansions hold.
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/macro-internal.h"
 
