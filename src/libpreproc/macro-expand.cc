@@ -1138,7 +1138,11 @@ const cpp_token *cpp_next_token(cpp_preprocessor *reader) {
 const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader) {
   for (;;) {
     const cpp_token *token = cpp_next_token(reader);
-    if (token->type != CPP_PADDING)
-      return token;
+    if (token->type == CPP_PADDING)
+      continue;
+    // The end of a directive stays for the directive's own end check.
+    if (token->type == CPP_EOF && reader->state.directive_mode && !in_macro_context(reader))
+      _cpp_backup_tokens(reader, 1);
+    return token;
   }
 }

@@ -101,6 +101,21 @@ TEST(macro_expand_text, KnowsExpansionsOfSystemHeaderMacros) {
   }
 }
 
+TEST(macro_expand_text, LeavesTheEndOfADirective) {
+  pp_text_reader text(lang_zebc17);
+  text.start();
+  cpp_preprocessor *reader = text.get();
+  cpp_define_macro(reader, "E=");
+  const char input[] = "x E\n";
+  text.enter_text(input, sizeof input - 1, "t.c");
+  EXPECT_EQ(cpp_next_token_no_padding(reader)->type, CPP_NAME);
+  // As if the line were a directive's: its end comes after E's expansion.
+  reader->state.directive_mode = 1;
+  EXPECT_EQ(cpp_next_token_no_padding(reader)->type, CPP_EOF);
+  EXPECT_EQ(reader->lookahead_count, 1u);
+  reader->state.directive_mode = 0;
+}
+
 // Scanning without output runs the directives, with #if operands expanded,
 // but expands nothing else.
 TEST(macro_expand_text, ScanWithoutOutputRunsOnlyDirectives) {
