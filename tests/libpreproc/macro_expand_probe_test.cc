@@ -222,6 +222,14 @@ TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
                         "2:14-2:14 PRAGMA_EOL -\n"
                         "EOF\n");
   EXPECT_EQ(result.err, "");
+
+  // Preprocessed input keeps the names as written, made relative.
+  const probe_case cases[] = {
+      {{"--lang=lang_cxx20", "--opt=module_control_lines=1", "--opt=preprocessed=1"},
+       "import \"foo.h\";\nimport <bar.h>;\nimport </abs.h>;\nimport <./d.h>;\n",
+       "import \"./foo.h\";\nimport \"./bar.h\";\nimport \"/abs.h\";\nimport \"./d.h\";\n", ""},
+  };
+  check_probe_cases("pp", cases);
 }
 
 } // namespace
