@@ -10,31 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <string>
-#include <vector>
-
-constexpr unsigned CONTEXT_TOKEN_POINTERS = 0;
-constexpr unsigned CONTEXT_TOKENS = 1;
-
-// Tokens made during expansion (paddings, copies with changed flags,
-// pasted and stringified tokens) can be captured by an argument and outlive
-// the context that made them: the base context holds them all until the
-// next line is read with no expansion active. A deque keeps their addresses
-// fixed while it grows.
-struct cpp_token_context {
-  cpp_token_context *next = nullptr;
-  cpp_token_context *prev = nullptr;
-  cpp_token_context *base = nullptr; // null in the base context itself
-  const cpp_token *first_token = nullptr;
-  const cpp_token *last_token = nullptr;
-  std::vector<const cpp_token *> pointers;
-  std::size_t cursor = 0;
-  std::deque<cpp_token> made;
-  std::deque<std::string> texts;
-  cpp_identifier_node *macro = nullptr;
-  unsigned kind = CONTEXT_TOKENS;
-};
 
 namespace {
 
@@ -615,11 +590,21 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
 
 } // namespace
 
+void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const unsigned char *text, std::size_t length) {
+  cpp_token_context *context = push_context(reader, node, CONTEXT_TOKENS);
+  context->text_cursor = text;
+  context->text_limit = text + length;
+  if (node)
+    node->bits |= NODE_DISABLED;
+}
+
 void _cpp_pop_context(cpp_preprocessor *reader) {
   cpp_token_context *context = reader->context;
   wox_assert(context && context->prev);
   if (context->macro && context->macro != context->prev->macro)
     context->macro->bits &= ~NODE_DISABLED;
+  _cpp_release_buffers(reader, context->owned_block);
   reader->context = context->prev;
   reader->context->next = nullptr;
   delete context;
