@@ -106,8 +106,6 @@ void backup_one(cpp_preprocessor *reader) {
     context->cursor--;
 }
 
-constexpr unsigned max_expansion_nesting = 1000;
-
 const cpp_token *next_expanded(cpp_preprocessor *reader) {
   return cpp_next_token_with_location(reader, nullptr);
 }
@@ -366,7 +364,7 @@ void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
   if (arg.expanded_done)
     return;
   arg.expanded_done = true;
-  reader->expansion_nesting++;
+  expansion_nesting_scope nested(reader);
   const bool saved_traditional = reader->opts.warn_traditional;
   const bool saved_ignore = reader->ignore_pragma_operator;
   reader->opts.warn_traditional = false;
@@ -381,7 +379,6 @@ void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
     arg.expanded.push_back(token);
   }
   _cpp_pop_context(reader);
-  reader->expansion_nesting--;
   reader->opts.warn_traditional = saved_traditional;
   reader->ignore_pragma_operator = saved_ignore;
 }
@@ -599,6 +596,17 @@ void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node
     node->bits |= NODE_DISABLED;
 }
 
+bool _cpp_expansion_nesting_allows(cpp_preprocessor *reader, const cpp_token *name) {
+  if (!reader->expansion_nesting && !in_macro_context(reader))
+    reader->nesting_reported = false;
+  if (reader->expansion_nesting < max_expansion_nesting)
+    return true;
+  if (!reader->nesting_reported)
+    cpp_report_error_at(reader, CPP_DL_ERROR, name->loc, "macro expansion nested too deeply");
+  reader->nesting_reported = true;
+  return false;
+}
+
 void _cpp_pop_context(cpp_preprocessor *reader) {
   cpp_token_context *context = reader->context;
   wox_assert(context && context->prev);
@@ -687,14 +695,7 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     }
     if (reader->state.expansion_blocked)
       break;
-    if (!in_macro_context(reader))
-      reader->nesting_reported = false;
-    if (reader->expansion_nesting >= max_expansion_nesting) {
-      // Each nested argument pre-expansion runs on the C stack.
-      if (!reader->nesting_reported)
-        cpp_report_error_at(reader, CPP_DL_ERROR, result->loc,
-                            "macro expansion nested too deeply");
-      reader->nesting_reported = true;
+    if (!_cpp_expansion_nesting_allows(reader, result)) {
       cpp_token *copy = _cpp_next_temporary_token(reader);
       *copy = *result;
       copy->flags |= TOKEN_NO_EXPAND;

@@ -88,3 +88,28 @@ struct cpp_token_context {
 // the text's block over sets the new context's owned_block.
 void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const unsigned char *text, std::size_t length);
+
+// Nested entries into the expander that run on the C stack (argument
+// pre-expansion, has-operator operands, built-in expansion) share one
+// count, bounded so that hostile input cannot exhaust the stack.
+constexpr unsigned max_expansion_nesting = 1000;
+
+// Whether the macro named by NAME may be expanded at the current nesting.
+// At the limit the error "macro expansion nested too deeply" is reported at
+// NAME, once per outermost expansion, and the caller delivers NAME
+// unexpanded with the no-expand flag.
+bool _cpp_expansion_nesting_allows(cpp_preprocessor *reader, const cpp_token *name);
+
+// One nested entry for the lifetime of the scope.
+class expansion_nesting_scope {
+public:
+  explicit expansion_nesting_scope(cpp_preprocessor *reader) : m_reader(reader) {
+    m_reader->expansion_nesting++;
+  }
+  ~expansion_nesting_scope() { m_reader->expansion_nesting--; }
+  expansion_nesting_scope(const expansion_nesting_scope &) = delete;
+  expansion_nesting_scope &operator=(const expansion_nesting_scope &) = delete;
+
+private:
+  cpp_preprocessor *m_reader;
+};
