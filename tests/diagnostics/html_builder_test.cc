@@ -297,10 +297,6 @@ TEST(HtmlBuilder, NoScriptWithoutJavascript) {
   EXPECT_EQ(xml_text(r.head()), "<head>\n  <title>(main input filename)</title>\n</head>\n");
 }
 
-} // namespace
-
-namespace {
-
 // Runs the page's navigation script under a script engine when one is
 // installed, with a stand-in document holding elements for EXISTING ids,
 // and returns what the page highlighted after loading and after each key.
