@@ -297,9 +297,18 @@ TEST(HtmlBuilder, NoScriptWithoutJavascript) {
   EXPECT_EQ(xml_text(r.head()), "<head>\n  <title>(main input filename)</title>\n</head>\n");
 }
 
-} // namespace
-
-namespace {
+TEST(HtmlBuilder, BufferedSinkKindName) {
+  html_test_report r;
+  char *text = nullptr;
+  size_t size = 0;
+  std::FILE *out = open_memstream(&text, &size);
+  ASSERT_TRUE(out);
+  r.sink->print_kind_name(out);
+  std::fclose(out);
+  EXPECT_STREQ(text, "html_buffered_sink");
+  free(text);
+  EXPECT_TRUE(r.sink->writes_machine_readable_stderr_p());
+}
 
 // Runs the page's navigation script under a script engine when one is
 // installed, with a stand-in document holding elements for EXISTING ids,
