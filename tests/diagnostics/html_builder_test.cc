@@ -355,8 +355,8 @@ std::string navigation_script(const html_test_report &r) {
 // Ids without an element (a diagnostic cleared from a buffer) are skipped
 // and an empty list is left alone, when loading and on "j" and "k".
 TEST(HtmlBuilder, NavigationSkipsMissingElements) {
-  if (std::system("command -v node > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no script engine installed";
+  ASSERT_EQ(std::system("command -v node > /dev/null 2>&1"), 0)
+      << "node is not on PATH (tools/install-deps installs it)";
   diagnostics::html_generation_options options;
   html_test_report r("int i;\n", options);
   const std::string script = navigation_script(r);
