@@ -16,6 +16,8 @@ namespace {
 
 class directives_test : public reader_fixture {
 protected:
+  // Pushes TEXT as the main file t.c.
+  void push(const std::string &text) { push_text(text, "t.c", LC_ENTER); }
   void run_to_end() {
     while (_cpp_lex_token(reader)->type != CPP_EOF) {
     }

@@ -63,7 +63,7 @@ protected:
   // Pushes TEXT as the main file t.c, with the built-in macros installed.
   void start(const std::string &text) {
     install_builtins(false);
-    push(text);
+    push_text(text, "t.c", LC_ENTER);
   }
 
   // The expanded stream to its end.

@@ -28,8 +28,6 @@ protected:
   void remake(std::int32_t language);
   cpp_option_block &options() { return *cpp_reader_options(reader); }
   cpp_identifier_node *node(const char *name);
-  // Pushes TEXT as the main file t.c.
-  void push(const std::string &text);
   // The standard macros, defined from text in a file "<built-in>" of their
   // own when the line table has no file yet.
   void install_builtins(bool hosted) {
@@ -37,6 +35,9 @@ protected:
       linemap_add(&table, LC_ENTER, 0, "<built-in>", 1);
     cpp_install_builtins(reader, hosted);
   }
+
+  // Pushes TEXT as the file NAME, entered in the line table with REASON.
+  void push_text(const std::string &text, const char *name, lc_reason reason);
 
   fresh_line_table line_maps;
   line_map_table &table = *line_maps.get();
