@@ -21,29 +21,33 @@ void on_unknown(cpp_preprocessor *reader, location_t) {
   read_rest_of_line(reader);
 }
 
+// "omp" is a namespace whose member names are expanded; BITS choose
+// whether unknown pragmas reach a callback and whether the lines of the
+// namespace's deferred pragma, the plain deferred pragma and the handler
+// are expanded.
+void register_pragmas(cpp_preprocessor *reader, unsigned bits) {
+  cpp_install_builtins(reader, false);
+  if (bits & 16)
+    cpp_reader_callbacks(reader)->on_unknown_pragma = on_unknown;
+  cpp_add_deferred_pragma(reader, "omp", "go", 1, bits & 32, true);
+  cpp_add_deferred_pragma(reader, nullptr, "later", 2, bits & 64, false);
+  cpp_add_pragma_handler(reader, "omp", "run", read_rest_of_line, bits & 128);
+}
+
 } // namespace
 
-// Byte 0: bits 0-2 the language, then pedantic, whether unknown pragmas
-// reach a callback, and whether the lines of the namespace's deferred
-// pragma, the plain deferred pragma and the handler are expanded. The rest
-// is the source; "omp" is a namespace whose member names are expanded.
+// Byte 0: bits 0-2 the language, then pedantic and the pragma choices of
+// register_pragmas. The rest is the source.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1)
+  if (size == 0)
     return 0;
-  const unsigned bits = data[0];
-  pp_text_reader reader(languages[bits & 7]);
-  cpp_preprocessor *r = reader.get();
-  reader.options()->pedantic = bits & 8;
+  pp_text_reader reader(languages[data[0] & 7]);
+  reader.options()->pedantic = data[0] & 8;
   reader.start();
-  cpp_install_builtins(r, false);
-  if (bits & 16)
-    cpp_reader_callbacks(r)->on_unknown_pragma = on_unknown;
-  cpp_add_deferred_pragma(r, "omp", "go", 1, bits & 32, true);
-  cpp_add_deferred_pragma(r, nullptr, "later", 2, bits & 64, false);
-  cpp_add_pragma_handler(r, "omp", "run", read_rest_of_line, bits & 128);
+  register_pragmas(reader.get(), data[0]);
   reader.enter_text(data + 1, size - 1);
-  for (unsigned pulled = 0; pulled < max_tokens; pulled++)
-    if (cpp_next_token(r)->type == CPP_EOF)
-      break;
+  unsigned pulled = 0;
+  while (pulled++ < max_tokens && cpp_next_token(reader.get())->type != CPP_EOF) {
+  }
   return 0;
 }
