@@ -283,7 +283,9 @@ TEST(directives_probe, RedefinesMacros) {
        "the previous definition\n"},
       {{},
        "#define __STDC_FOO 1\n#define __STDC_FOO 1\n#define __STDC_FOO 2\n#undef __STDC_FOO\n"
-       "#define __STDC_LIMIT_MACROS 1\n#undef __STDC_LIMIT_MACROS\n",
+       "#define __STDC_LIMIT_MACROS 1\n#undef __STDC_LIMIT_MACROS\n"
+       "#define __STDC_CONSTANT_MACROS 1\n#undef __STDC_CONSTANT_MACROS\n"
+       "#define __STDC_FORMAT_MACROS 1\n#undef __STDC_FORMAT_MACROS\n",
        "",
        "t.c:2:9: pedwarn: '__STDC_FOO' redefined\n"
        "t.c:1:9: note: this is the location of the previous definition\n"
