@@ -526,6 +526,41 @@ void expand_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
   reader->ignore_pragma_operator = saved_ignore;
 }
 
+// Pastes the tokens of OUT from START on that carry the paste-left flag
+// to the real token after them, in place, until a paste fails: the
+// operands of '##' inside a stringified __VA_OPT__ group.
+void paste_group(cpp_preprocessor *reader, cpp_token_context *context,
+                 std::vector<const cpp_token *> &out, std::size_t start, location_t location) {
+  std::size_t kept = start;
+  bool failed = false;
+  for (std::size_t i = start; i < out.size(); i++) {
+    if (failed || !(out[i]->flags & TOKEN_PASTE_LEFT)) {
+      out[kept++] = out[i];
+      continue;
+    }
+    cpp_token result = *out[i];
+    while (!failed && (result.flags & TOKEN_PASTE_LEFT)) {
+      std::size_t right = i + 1;
+      while (right < out.size() && out[right]->type == CPP_PADDING)
+        right++;
+      if (right == out.size()) {
+        result.flags &= ~TOKEN_PASTE_LEFT;
+        break;
+      }
+      const bool more = out[right]->flags & TOKEN_PASTE_LEFT;
+      if (!paste_two_tokens(reader, location, &result, out[right])) {
+        failed = true;
+        break;
+      }
+      result.flags = std::uint16_t(more ? result.flags | TOKEN_PASTE_LEFT
+                                        : result.flags & ~TOKEN_PASTE_LEFT);
+      i = right;
+    }
+    out[kept++] = make_token(context, result);
+  }
+  out.resize(kept);
+}
+
 // Whether a macro's variadic argument has a real token once expanded; it
 // is expanded only when a __VA_OPT__ group asks.
 class variadic_presence final : public va_opt_argument {
@@ -664,7 +699,9 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
   // CLOSE is the group's ')'.
   auto end_va_opt_group = [&](const cpp_token *close) {
     if (va_opt.stringify()) {
-      // #__VA_OPT__(...) gives the group's tokens as one string.
+      // #__VA_OPT__(...) gives the group's tokens as one string, pasted
+      // first where they ask for it.
+      paste_group(reader, context, out, group_start, va_opt.location());
       const cpp_token *string = stringify_argument(
           reader, context, out.data() + group_start, out.size() - group_start, va_opt.location());
       truncate(group_start);
