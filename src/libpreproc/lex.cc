@@ -78,8 +78,11 @@ bool skip_block_comment(cpp_preprocessor *reader) {
       // is only padding.
       buffer->cursor = cur - 1;
       _cpp_process_line_notes(reader, true);
-      if (buffer->next_line_start >= buffer->text_end)
+      if (buffer->next_line_start >= buffer->text_end) {
+        // Stay on the newline: past the last one only padding follows.
+        buffer->cursor = cur - 1;
         return true;
+      }
       cpp_clean_next_line(reader);
       linemap_line_start(table, current_source_line(table) + 1,
                          unsigned(buffer->next_line_start - buffer->line_start));

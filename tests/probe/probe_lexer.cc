@@ -201,7 +201,13 @@ PROBE_NAMED_COMMAND(pp, "pp", "[PPOPTS] [--ranges] FILE") {
       if (space)
         std::fputc(' ', stdout);
     }
-    cpp_write_token_to_stream(*token, stdout);
+    if (token->type == CPP_EMBED) {
+      // Embedded bytes are written the way a client must: as numbers.
+      for (std::uint32_t i = 0; i < token->val.str.len; i++)
+        std::printf(i ? ",%u" : "%u", unsigned(token->val.str.text[i]));
+    } else {
+      cpp_write_token_to_stream(*token, stdout);
+    }
     pp_line.written = true;
     pp_line.previous = token;
     pending = false;

@@ -122,6 +122,9 @@ struct cpp_client_hooks {
   void (*on_comment)(cpp_preprocessor *, location_t location, const unsigned char *text,
                      std::size_t length);
   const char *(*rewrite_file_name)(const char *file_name);
+  // Import text from malloc (OUT_LENGTH bytes) that replaces the header
+  // FILE, or null to include it; a result with OUT_LENGTH 0 names an
+  // alternate header to ask about instead.
   char *(*include_to_import)(cpp_preprocessor *, line_map_table *table, location_t location,
                              const char *file, bool angle_brackets, unsigned *out_length);
 };
