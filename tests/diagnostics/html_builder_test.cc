@@ -297,9 +297,18 @@ TEST(HtmlBuilder, NoScriptWithoutJavascript) {
   EXPECT_EQ(xml_text(r.head()), "<head>\n  <title>(main input filename)</title>\n</head>\n");
 }
 
-} // namespace
-
-namespace {
+TEST(HtmlBuilder, BufferedSinkKindName) {
+  html_test_report r;
+  char *text = nullptr;
+  size_t size = 0;
+  std::FILE *out = open_memstream(&text, &size);
+  ASSERT_TRUE(out);
+  r.sink->print_kind_name(out);
+  std::fclose(out);
+  EXPECT_STREQ(text, "html_buffered_sink");
+  free(text);
+  EXPECT_TRUE(r.sink->writes_machine_readable_stderr_p());
+}
 
 // Runs the page's navigation script under a script engine when one is
 // installed, with a stand-in document holding elements for EXISTING ids,
@@ -346,8 +355,8 @@ std::string navigation_script(const html_test_report &r) {
 // Ids without an element (a diagnostic cleared from a buffer) are skipped
 // and an empty list is left alone, when loading and on "j" and "k".
 TEST(HtmlBuilder, NavigationSkipsMissingElements) {
-  if (std::system("command -v node > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no script engine installed";
+  ASSERT_EQ(std::system("command -v node > /dev/null 2>&1"), 0)
+      << "node is not on PATH (tools/install-deps installs it)";
   diagnostics::html_generation_options options;
   html_test_report r("int i;\n", options);
   const std::string script = navigation_script(r);

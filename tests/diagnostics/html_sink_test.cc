@@ -342,4 +342,16 @@ TEST(HtmlSinks, EverythingOnIsWellFormed) {
             std::string::npos);
 }
 
+TEST(HtmlSinks, TheLogShowsReportsAndTheWrite) {
+  scratch_directory dir;
+  run_result r = run_report_in(dir, "warning 0 w\n",
+                               {"-fdiagnostics-set-output=experimental-html:file=o.html"},
+                               {"WOX_DIAGNOSTICS_LOG=" + (dir / "log.txt")});
+  EXPECT_EQ(r.status, 0);
+  const std::string log = read_file(dir / "log.txt");
+  EXPECT_NE(log.find("\n    diagnostics::html_sink::on_report_diagnostic\n"), std::string::npos);
+  const std::string last = "\n  diagnostics::html_builder::flush_to_file\n";
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
 } // namespace
