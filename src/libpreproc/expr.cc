@@ -138,9 +138,9 @@ cpp_wide_number evaluator::parse_defined() {
   if (reader->state.directive_mode == 3)
     cpp_report_error(reader, CPP_DL_ERROR, "%<defined%> in %<#embed%> parameter");
   reader->state.expansion_blocked++;
-  // Whether `defined` appears when a macro is expanded differs between
-  // implementations, so a `defined` from or running into an expansion is
-  // worth a warning.
+  // What a `defined` that macro expansion produced means is left open by
+  // the standard, so implementations differ: one from or running into an
+  // expansion is worth a warning.
   bool from_expansion = reader->context != reader->base_context;
   const cpp_token *token = directive_token(reader, nullptr);
   bool paren = false;
