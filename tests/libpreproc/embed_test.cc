@@ -1,6 +1,7 @@
 // #embed below the probe: the chunk arithmetic of resources too large to
-// build, base64 decoding, parts read once and reused, queries, dependencies
-// and parameters that nest a million brackets deep.
+// build, base64 decoding, parts read once and reused, queries and their
+// parameters, dependencies and parameters that nest a million brackets
+// deep.
 #include <sys/stat.h>
 
 #include <string>
@@ -114,6 +115,21 @@ TEST_F(embed_test, QueriesAnswerWithoutTokens) {
   // A failed query is silent; the directive reports it.
   EXPECT_EQ(messages(), "");
   EXPECT_EQ(reader->directive_token.type, CPP_PADDING);
+}
+
+TEST_F(embed_test, HasEmbedParametersUpToTheClosingParenthesis) {
+  write("main.c", "x ) limit(0)) vendor::thing(1)) zeb::offset(20)) __limit__(1) prefix(()))\n"
+                  "limit(1)\n");
+  cpp_setup_conversions(reader);
+  ASSERT_TRUE(cpp_open_main_file(reader, (root + "/main.c").c_str(), false));
+  EXPECT_TRUE(cpp_token_is_name(cpp_next_token(reader), "x"));
+  const location_t where = table.highest_line;
+  for (int expected : {1, 2, 0, 2, 1})
+    EXPECT_EQ(_cpp_has_embed_query(reader, "data.bin", false, where), expected);
+  EXPECT_EQ(_cpp_has_embed_query(reader, "", false, where), 0);
+  EXPECT_EQ(messages(), "3 expected ')'\n3 empty filename in '__has_embed'\n");
+  // The evaluator's stack of the directive around the query is kept.
+  EXPECT_NE(reader->expr.stack, nullptr);
 }
 
 TEST_F(embed_test, ResourcesAreDependencies) {
