@@ -76,9 +76,13 @@ struct cpp_preprocessor {
   cpp_converter reverse_narrow_cset;
   cpp_converter reverse_utf8_cset;
 
-  // The reproducible-build time cache.
+  // The reproducible-build time cache (status 0 until first use, then a
+  // cpp_time_kind or the errno of a failed clock read) and the date and
+  // time texts made from it.
   std::time_t time_cache;
   int time_status;
+  const unsigned char *date_text;
+  const unsigned char *time_text;
 
   cpp_token padding_token;
   cpp_token eof_token;
@@ -161,7 +165,7 @@ struct cpp_preprocessor {
   // deeply.
   unsigned expansion_nesting;
   // The next value of __COUNTER__.
-  std::uint64_t counter;
+  std::uint32_t counter;
   bool nesting_reported;
   cpp_token avoid_paste;
   cpp_token end_of_argument;
@@ -189,6 +193,7 @@ void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
 void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count);
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *name, location_t location);
+void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count);
 void _cpp_destroy_contexts(cpp_preprocessor *reader);
 void _cpp_pop_context(cpp_preprocessor *reader);
 
