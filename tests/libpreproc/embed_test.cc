@@ -140,6 +140,17 @@ TEST_F(embed_test, ResourcesAreDependencies) {
             (std::vector<std::string>{root + "/main.c", root + "/data.bin"}));
 }
 
+TEST_F(embed_test, TooManyTokensAreRefusedBeforeAnyIsMade) {
+  options().language = lang_asm;
+  run("");
+  cpp_embed_parameters params{};
+  const unsigned char byte = 1;
+  // Each byte a number and a comma: no token block can hold 2^62 bytes.
+  EXPECT_FALSE(_cpp_push_embed_tokens(reader, params, &byte, std::uint64_t(1) << 62, "huge"));
+  EXPECT_EQ(messages(), "3 huge is too large\n");
+  EXPECT_EQ(reader->directive_token.type, CPP_PADDING);
+}
+
 int counted = 0;
 bool count_diagnostic(cpp_preprocessor *, int, int, rich_location *, const char *, va_list *) {
   ++counted;
