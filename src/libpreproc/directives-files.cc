@@ -1,4 +1,5 @@
 // #include, #include_next, #import, #line and linemarkers.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,15 +55,22 @@ void handle_include_directive(cpp_preprocessor *reader, int type) {
   if (!name)
     return;
   line_map_table *table = reader->line_table;
+  // Line markers can move the line table's depth at will; the files
+  // actually pushed bound the nesting as well.
+  std::uint32_t depth = table->include_depth;
+  std::uint32_t files = 0;
+  for (const cpp_input_buffer *buffer = reader->buffer; buffer; buffer = buffer->below)
+    files += buffer->file != nullptr;
+  depth = std::max(depth, files);
   if (name[0] == '\0') {
     cpp_report_error_at(reader, CPP_DL_ERROR, location, "empty filename in #%s",
                         reader->directive->name);
     // An empty name would open standard input: abandon the directive.
-  } else if (table->include_depth >= std::uint32_t(reader->opts.max_include_depth)) {
+  } else if (depth >= std::uint32_t(reader->opts.max_include_depth)) {
     cpp_report_error(reader, CPP_DL_ERROR,
                      "%<#include%> nested depth %u exceeds maximum of %u (use "
                      "%<-fmax-include-depth=DEPTH%> to increase the maximum)",
-                     table->include_depth, unsigned(reader->opts.max_include_depth));
+                     depth, unsigned(reader->opts.max_include_depth));
   } else {
     skip_rest_of_line(reader);
     if (reader->hooks.on_include)

@@ -136,6 +136,19 @@ TEST_F(include_directives_test, DepthLimit) {
                                           "'-fmax-include-depth=DEPTH' to increase the maximum)\n");
 }
 
+TEST_F(include_directives_test, MarkersLeavingFilesDoNotLiftTheDepthLimit) {
+  // Each copy leaves to its includer by a marker before it includes
+  // itself again: the line table's depth stays at 1, the files pile up.
+  write("leave.h", "# 1 \"\" 2\n#include \"leave.h\"\n");
+  options().max_include_depth = 3;
+  const std::string out = run("#include \"leave.h\"\n");
+  const std::string error = "3 '#include' nested depth 3 exceeds maximum of 3 (use "
+                            "'-fmax-include-depth=DEPTH' to increase the maximum)\n";
+  ASSERT_GE(out.size(), error.size());
+  EXPECT_EQ(out.substr(out.size() - error.size()), error) << out;
+  EXPECT_EQ(out.find("nested depth"), out.rfind("nested depth")) << out;
+}
+
 TEST_F(include_directives_test, LineDirectives) {
   options().pedantic = true;
   options().digit_separators = true;
