@@ -14,7 +14,8 @@ constexpr unsigned max_tokens = 1000000;
 } // namespace
 
 // Byte 0: bits 0-2 the language, then pedantic, traditional warnings and
-// strict ISO. The rest is the source.
+// strict ISO, and bits 6-7 the location tracking level (3 counts as 2).
+// The rest is the source.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
   o->strict_iso = bits & 32;
+  o->track_macro_expansion = std::uint8_t(bits >> 6 == 3 ? 2 : bits >> 6);
+  // Nested arguments multiply what expansions hold.
+  o->max_expansion_tokens = 65536;
   reader.start();
   reader.enter_text(data + 1, size - 1);
   for (unsigned pulled = 0; pulled < max_tokens; pulled++)

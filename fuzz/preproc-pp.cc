@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
   o->max_include_depth = 8;
+  o->max_expansion_tokens = 65536;
   if (files.open_main(reader, "main.c"))
     for (unsigned pulled = 0; pulled < max_tokens; pulled++)
       if (cpp_next_token(reader.get())->type == CPP_EOF)

@@ -9,8 +9,6 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace {
-
 void start_directive(cpp_preprocessor *reader) {
   reader->state.directive_mode = 1;
   reader->directive_token.type = CPP_PADDING;
@@ -18,6 +16,8 @@ void start_directive(cpp_preprocessor *reader) {
   reader->directive_line = reader->line_table->highest_line;
   reader->directive_end_seen = false;
 }
+
+namespace {
 
 void directive_diagnostics(cpp_preprocessor *reader, const directive_table *row, bool indented) {
   const cpp_option_block &o = reader->opts;
@@ -80,6 +80,9 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   cpp_lexer_state &state = reader->state;
   const cpp_option_block &o = reader->opts;
   const unsigned char was_gathering = state.gathering_args;
+  const bool was_discarding = state.discarding_output;
+  if (was_discarding)
+    state.expansion_blocked = 0;
   if (was_gathering) {
     cpp_report_pedwarning(reader, CPP_W_PEDANTIC,
                           "embedding a directive within macro arguments is not portable");
@@ -136,7 +139,8 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
 
   reader->directive = row;
   if (row) {
-    const bool blocked = !(row->flags & DIRF_EXPAND);
+    // The pragma handler decides itself what its line expands.
+    const bool blocked = !(row->flags & DIRF_EXPAND) && row != &directive_rows[D_PRAGMA];
     state.expansion_blocked += blocked;
     row->handler(reader);
     state.expansion_blocked -= blocked;
@@ -146,10 +150,13 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   if (row == &directive_rows[D_EMBED])
     result = 1 + o.directives_only;
   finish_directive(reader, result != 0);
-  if (was_gathering) {
+  // A deferred pragma's line is read by the argument gatherer itself.
+  if (was_gathering && !state.in_pragma_line) {
     state.expansion_blocked = 1;
     state.gathering_args = 2;
   }
+  if (was_discarding)
+    state.expansion_blocked = 1;
   return result;
 }
 

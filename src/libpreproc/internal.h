@@ -14,6 +14,8 @@ struct cpp_expr_op;
 struct cpp_pool_buffer;
 struct cpp_file_tables;
 struct cpp_token_context;
+struct cpp_pragma_entry;
+struct cpp_pushed_macro;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -28,6 +30,8 @@ struct cpp_lexer_state {
   bool in_pragma_line;
   unsigned char header_token_countdown;
   bool pragma_expands;
+  // Tokens are read only for their directives' effects.
+  bool discarding_output;
 };
 
 constexpr unsigned cpp_token_run_size = 250;
@@ -160,15 +164,27 @@ struct cpp_preprocessor {
   cpp_identifier_node *top_most_macro;
   bool about_to_expand;
   bool ignore_pragma_operator;
+  // Set at a module name that is an object-like macro: a '.' or ':' read
+  // from then on came from an expansion.
+  bool module_dot_colon;
   // Nested expansions running on the C stack (macro-internal.h), and
   // whether the current outermost expansion was already told it nests too
   // deeply.
   unsigned expansion_nesting;
+  // The token pointers held by all active expansions, and whether the
+  // current outermost expansion passed max_expansion_tokens.
+  std::uint64_t expansion_tokens_held;
+  bool expansion_dropped;
   // The next value of __COUNTER__.
   std::uint32_t counter;
   bool nesting_reported;
   cpp_token avoid_paste;
   cpp_token end_of_argument;
+
+  // Pragmas: the registry's top-level chain and the definitions saved by
+  // push_macro, newest first.
+  cpp_pragma_entry *pragmas;
+  cpp_pushed_macro *pushed_macros;
 };
 
 // Identifier tables.
@@ -191,11 +207,32 @@ void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
 // Pushes COUNT tokens from FIRST, which the caller keeps alive, as one
 // context read directly.
 void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count);
+// Pushes COUNT tokens from TOKENS, which outlive the context, for NODE (by
+// default the current context's macro).
+void _cpp_enter_token_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                              const cpp_token *tokens, std::size_t count);
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *name, location_t location);
 void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count);
 void _cpp_destroy_contexts(cpp_preprocessor *reader);
+// The token *INDEX places ahead in the pending macro contexts, innermost
+// first; null when they hold fewer, with *INDEX lowered by what they hold.
+const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned *index);
 void _cpp_pop_context(cpp_preprocessor *reader);
+
+// The _Pragma operator whose name was just read, expanded at LOCATION;
+// false when its operand is malformed.
+bool _cpp_do_pragma_operator(cpp_preprocessor *reader, location_t location);
+// While _Pragma runs its pragma the waiting macro contexts are set aside:
+// an empty context reads from the lexer until the chain is reinstated,
+// dropping whatever was pushed above the empty one.
+cpp_token_context *_cpp_install_empty_context(cpp_preprocessor *reader);
+void _cpp_reinstate_context(cpp_preprocessor *reader, cpp_token_context *saved);
+// Steps back COUNT tokens: any number read from the lexer, one from a
+// macro context.
+void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count);
+// Pushes copies of COUNT tokens, owned by the context, to be read next.
+void _cpp_push_token_copies(cpp_preprocessor *reader, const cpp_token *tokens, std::size_t count);
 
 // Token runs.
 void _cpp_alloc_token_run(cpp_token_run *run, unsigned count);

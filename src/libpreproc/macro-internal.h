@@ -77,6 +77,8 @@ struct cpp_token_context {
   const unsigned char *text_limit = nullptr;
   // Released to the reader's pool when the context is popped.
   cpp_pool_buffer *owned_block = nullptr;
+  // The token pointers counted against max_expansion_tokens.
+  std::uint64_t held = 0;
   std::deque<cpp_token> made;
   std::deque<std::string> texts;
   cpp_identifier_node *macro = nullptr;

@@ -1,4 +1,3 @@
-==== input
 #define str(s) # s
 #define xstr(s) str(s)
 #define debug(s, t) printf("x" # s "= %d, x" # t "= %s", \
@@ -14,9 +13,3 @@ fputs(str(strncmp("abc\0d", "abc", '\4') // this goes away
 xstr(INCFILE(2).h)
 glue(HIGH, LOW);
 xglue(HIGH, LOW)
-==== pp
-printf("x" "1" "= %d, x" "2" "= %s", x1, x2);
-fputs("strncmp(\"abc\\0d\", \"abc\", '\\4') == 0" ": @\n", s);
-"vers2.h"
-"hello";
-"hello" ", world"

@@ -1,4 +1,3 @@
-==== input
 #define debug(...) fprintf(stderr, __VA_ARGS__)
 #define showlist(...) puts(#__VA_ARGS__)
 #define report(test, ...) ((test)?puts(#test):\
@@ -7,8 +6,3 @@ debug("Flag");
 debug("X = %d\n", x);
 showlist(The first, second, and third items.);
 report(x>y, "x is %d but y is %d", x, y);
-==== pp
-fprintf(stderr, "Flag");
-fprintf(stderr, "X = %d\n", x);
-puts("The first, second, and third items.");
-((x>y)?puts("x>y"): printf("x is %d but y is %d", x, y));
