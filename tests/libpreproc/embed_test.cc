@@ -100,6 +100,12 @@ TEST_F(embed_test, PartsAreReadOnceAndReused) {
   EXPECT_EQ(messages(), "");
 }
 
+TEST_F(embed_test, StreamsAreSkippedAndReadUpToTheLimit) {
+  // A character device has no size: the offset is read past in chunks.
+  EXPECT_EQ(run("#embed \"/dev/zero\" limit(3) zeb::offset(70000)\n"), "0,0,0");
+  EXPECT_EQ(messages(), "");
+}
+
 TEST_F(embed_test, QueriesAnswerWithoutTokens) {
   run("");
   const struct {
