@@ -302,10 +302,15 @@ void do_linemarker(cpp_preprocessor *reader) {
   skip_rest_of_line(reader);
   if (reason == LC_LEAVE) {
     const ordinary_line_map *from = linemap_includer_map(table, last_ordinary_map(table));
-    // An includer a marker named "" cannot be returned to: the line table
-    // names a new map without a name "<stdin>".
+    // A marker may leave only what markers of its own file entered: the
+    // file itself is left when its buffer ends. And an includer a marker
+    // named "" cannot be returned to: the line table names a new map
+    // without a name "<stdin>".
+    const cpp_input_buffer *own = reader->buffer;
+    while (own && !own->file)
+      own = own->below;
     if (!from || (name[0] != '\0' && compare_file_names(name, from->file_name) != 0) ||
-        from->file_name[0] == '\0') {
+        from->file_name[0] == '\0' || (own && table->include_depth <= own->entry_depth)) {
       cpp_report_error(reader, CPP_DL_WARNING,
                        "file %qs linemarker ignored due to incorrect nesting", name);
       return;

@@ -149,6 +149,24 @@ TEST_F(include_directives_test, MarkersLeavingFilesDoNotLiftTheDepthLimit) {
   EXPECT_EQ(out.find("nested depth"), out.rfind("nested depth")) << out;
 }
 
+TEST_F(include_directives_test, MarkersCannotLeaveTheFileTheyAreIn) {
+  // Leaving in.h is the end of its buffer's work, not a marker's: else the
+  // end of in.h would leave main.c as well.
+  write("in.h", "# 1 \"x.h\" 1\n# 4 \"\" 2\n# 5 \"\" 2\ni\n");
+  EXPECT_EQ(run("#include \"in.h\"\nm\n"),
+            "# 1 \"@/main.c\"\n"
+            "# 1 \"@/in.h\" 1\n"
+            "# 1 \"x.h\" 1\n"
+            "# 4 \"@/in.h\" 2\n"
+            "i\n"
+            "# 2 \"@/main.c\" 2\n"
+            "m\n"
+            "2 style of line directive is a WOX extension\n"
+            "2 style of line directive is a WOX extension\n"
+            "2 style of line directive is a WOX extension\n"
+            "0 file '' linemarker ignored due to incorrect nesting\n");
+}
+
 TEST_F(include_directives_test, LineDirectives) {
   options().pedantic = true;
   options().digit_separators = true;
