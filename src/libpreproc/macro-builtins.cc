@@ -154,7 +154,7 @@ int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node
     cpp_report_error(reader, CPP_DL_ICE, "invalid built-in macro %qs", cpp_node_name(node));
     return 0;
   }
-  _cpp_push_single_token(reader, *token);
+  _cpp_push_builtin_token(reader, node, *token, location);
   return 1;
 }
 

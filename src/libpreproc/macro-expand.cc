@@ -221,6 +221,18 @@ void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token) {
   own->last_token = copy + 1;
 }
 
+void _cpp_push_builtin_token(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const cpp_token &token, location_t location) {
+  if (current_context(reader)->kind != CONTEXT_TRACKED) {
+    _cpp_push_single_token(reader, token);
+    return;
+  }
+  cpp_token_context *own = push_context(reader, node, CONTEXT_TRACKED);
+  const location_t builtin = reader->line_table->builtin_location;
+  add_token(own, make_token(own, token), builtin, builtin, start_macro_map(reader, node, location, 1),
+            0);
+}
+
 void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count) {
   push_token_context(reader, nullptr, first, count);
 }
