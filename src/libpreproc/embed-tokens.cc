@@ -173,6 +173,6 @@ bool _cpp_push_embed_tokens(cpp_preprocessor *reader, const cpp_embed_parameters
   reader->directive_token = tokens[0];
   reader->directive_token.flags |= TOKEN_PREV_WHITE;
   if (count > 1)
-    _cpp_push_token_array(reader, tokens + 1, std::size_t(count - 1));
+    _cpp_enter_token_context(reader, nullptr, tokens + 1, std::size_t(count - 1));
   return true;
 }
