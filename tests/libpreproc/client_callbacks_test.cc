@@ -130,7 +130,9 @@ TEST_F(client_callbacks_test, EveryCallWithItsArguments) {
                 "#ident \"v1\"\n"
                 "#include \"x.h\"\n"
                 "#include <gone.h>\n"
-                "F(A)\n"),
+                "F(A)\n"
+                "#pragma push_macro(\"F\")\n"
+                "#pragma pop_macro(\"F\")\n"),
             "main 1:0\n"
             "comment 1:1 /* one */\n"
             "before-define\n"
@@ -157,6 +159,9 @@ TEST_F(client_callbacks_test, EveryCallWithItsArguments) {
             "token found\n"
             "used 14:1 F\n"
             "token A\n"
+            // Popping a macro drops the current definition first.
+            "before-define\n"
+            "undef 16:0 F\n"
             "2 '#ident' is a WOX extension\n");
 }
 
