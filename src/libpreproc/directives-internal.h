@@ -122,5 +122,14 @@ bool _cpp_parse_macro_definition(cpp_preprocessor *reader, cpp_identifier_node *
                                  location_t name_location);
 bool _cpp_notify_macro_use(cpp_preprocessor *reader, cpp_identifier_node *node,
                            location_t location);
+// Whether testing NODE (#ifdef, #ifndef, defined) tells the client of its
+// use: the first test of a macro that is not conditional, and of a name that
+// is no macro, so that a client learns every name a condition depends on.
+inline bool notifies_test(const cpp_identifier_node *node) {
+  if (node->bits & NODE_USED)
+    return false;
+  return cpp_node_is_macro(node) ? !(node->bits & NODE_CONDITIONAL)
+                                 : cpp_node_get_kind(node) == NK_PLAIN;
+}
 void _cpp_clear_macro(cpp_identifier_node *node);
 int _cpp_report_unused_macro(cpp_preprocessor *reader, cpp_identifier_node *node);

@@ -102,8 +102,8 @@ void push_conditional_entry(cpp_preprocessor *reader, bool skip, unsigned type,
 // use recorded.
 bool test_defined(cpp_preprocessor *reader, cpp_identifier_node *node) {
   bool defined = cpp_node_is_macro(node) && !(node->bits & NODE_CONDITIONAL);
-  if (defined && !(node->bits & NODE_USED))
-    defined = _cpp_notify_macro_use(reader, node, reader->directive_line);
+  if (notifies_test(node) && !_cpp_notify_macro_use(reader, node, reader->directive_line))
+    defined = false;
   if (defined && cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro)
     node->bits |= NODE_USED;
   if (reader->hooks.on_macro_tested)

@@ -138,6 +138,10 @@ cpp_wide_number evaluator::parse_defined() {
   if (reader->state.directive_mode == 3)
     cpp_report_error(reader, CPP_DL_ERROR, "%<defined%> in %<#embed%> parameter");
   reader->state.expansion_blocked++;
+  // What a `defined` that macro expansion produced means is left open by
+  // the standard, so implementations differ: one from or running into an
+  // expansion is worth a warning.
+  bool from_expansion = reader->context != reader->base_context;
   const cpp_token *token = directive_token(reader, nullptr);
   bool paren = false;
   if (token->type == CPP_OPEN_PAREN) {
@@ -159,11 +163,17 @@ cpp_wide_number evaluator::parse_defined() {
   }
   cpp_wide_number result = small_value(false);
   if (node) {
+    from_expansion = from_expansion || reader->context != reader->base_context;
+    if (from_expansion && reader->opts.warn_defined_in_expansion)
+      cpp_report_pedwarning(reader, CPP_W_EXPANSION_TO_DEFINED,
+                            "this use of %<defined%> may not be portable");
     bool defined = cpp_node_is_macro(node) && !(node->bits & NODE_CONDITIONAL);
-    if (defined && !(node->bits & NODE_USED))
-      defined = _cpp_notify_macro_use(reader, node, token->loc);
+    if (notifies_test(node) && !_cpp_notify_macro_use(reader, node, token->loc))
+      defined = false;
     if (defined && cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro)
       node->bits |= NODE_USED;
+    if (reader->hooks.on_macro_tested)
+      reader->hooks.on_macro_tested(reader, token->loc, node);
     reader->expr.guard_candidate = node;
     result = small_value(defined);
   }

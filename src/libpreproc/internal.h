@@ -203,7 +203,8 @@ void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
 // exactly that token. The token lives in the token runs.
 const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
                                        std::size_t length, location_t location);
-void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
+void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token,
+                            cpp_identifier_node *macro);
 // Pushes COUNT tokens from TOKENS, which outlive the context, for NODE (by
 // default the current context's macro).
 void _cpp_enter_token_context(cpp_preprocessor *reader, cpp_identifier_node *node,

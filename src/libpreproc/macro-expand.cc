@@ -5,6 +5,7 @@
 // the token pointers that active expansions hold.
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/macro-internal.h"
+#include "libpreproc/macro-va-opt.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -214,8 +215,9 @@ const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *
   return whole ? token : nullptr;
 }
 
-void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token) {
-  cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TOKENS);
+void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token,
+                            cpp_identifier_node *macro) {
+  cpp_token_context *own = push_context(reader, macro, CONTEXT_TOKENS);
   cpp_token *copy = make_token(own, token);
   own->first_token = copy;
   own->last_token = copy + 1;
@@ -224,7 +226,7 @@ void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token) {
 void _cpp_push_builtin_token(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token &token, location_t location) {
   if (current_context(reader)->kind != CONTEXT_TRACKED) {
-    _cpp_push_single_token(reader, token);
+    _cpp_push_single_token(reader, token, node);
     return;
   }
   cpp_token_context *own = push_context(reader, node, CONTEXT_TRACKED);
@@ -285,7 +287,7 @@ void paste_all_tokens(cpp_preprocessor *reader, const cpp_token *left, location_
   } while (right->flags & TOKEN_PASTE_LEFT);
   result.flags &= ~TOKEN_PASTE_LEFT;
   if (!tracked) {
-    _cpp_push_single_token(reader, result);
+    _cpp_push_single_token(reader, result, nullptr);
     return;
   }
   cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TRACKED);
@@ -532,6 +534,67 @@ void expand_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
   reader->ignore_pragma_operator = saved_ignore;
 }
 
+// Pastes the tokens of OUT from START on that carry the paste-left flag
+// to the real token after them, in place, until a paste fails: the
+// operands of '##' inside a stringified __VA_OPT__ group.
+void paste_group(cpp_preprocessor *reader, cpp_token_context *context,
+                 std::vector<const cpp_token *> &out, std::size_t start, location_t location) {
+  std::size_t kept = start;
+  bool failed = false;
+  for (std::size_t i = start; i < out.size(); i++) {
+    if (failed || !(out[i]->flags & TOKEN_PASTE_LEFT)) {
+      out[kept++] = out[i];
+      continue;
+    }
+    cpp_token result = *out[i];
+    while (!failed && (result.flags & TOKEN_PASTE_LEFT)) {
+      std::size_t right = i + 1;
+      while (right < out.size() && out[right]->type == CPP_PADDING)
+        right++;
+      if (right == out.size()) {
+        result.flags &= ~TOKEN_PASTE_LEFT;
+        break;
+      }
+      const bool more = out[right]->flags & TOKEN_PASTE_LEFT;
+      if (!paste_two_tokens(reader, location, &result, out[right])) {
+        failed = true;
+        break;
+      }
+      result.flags = std::uint16_t(more ? result.flags | TOKEN_PASTE_LEFT
+                                        : result.flags & ~TOKEN_PASTE_LEFT);
+      i = right;
+    }
+    out[kept++] = make_token(context, result);
+  }
+  out.resize(kept);
+}
+
+// Whether a macro's variadic argument has a real token once expanded; it
+// is expanded only when a __VA_OPT__ group asks.
+class variadic_presence final : public va_opt_argument {
+public:
+  variadic_presence(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                    const cpp_macro_record *macro, std::vector<macro_argument> &args)
+      : m_reader(reader), m_node(node), m_macro(macro), m_args(args) {}
+
+  bool has_tokens() override {
+    macro_argument &variable = m_args[m_macro->parameter_count - 1];
+    if (variable.omitted)
+      return false;
+    expand_argument(m_reader, m_node, variable);
+    for (const cpp_token *token : variable.expanded)
+      if (token->type != CPP_PADDING)
+        return true;
+    return false;
+  }
+
+private:
+  cpp_preprocessor *m_reader;
+  const cpp_identifier_node *m_node;
+  const cpp_macro_record *m_macro;
+  std::vector<macro_argument> &m_args;
+};
+
 // A copy of TOKEN in CONTEXT with the paste-left flag set or cleared.
 const cpp_token *with_paste_left(cpp_token_context *context, const cpp_token *token, bool paste) {
   if (bool(token->flags & TOKEN_PASTE_LEFT) == paste)
@@ -636,65 +699,53 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
   };
   // The running map index with full tracking.
   std::uint32_t index = 0;
-  // The open __VA_OPT__ group: its parenthesis depth (0 when none is open)
-  // and where its output starts.
-  unsigned group_depth = 0;
+  // The open __VA_OPT__ group, and where its output starts.
+  variadic_presence presence(reader, node, macro, args);
+  va_opt_tracker va_opt(reader, macro->flags & MACRO_VARIADIC, &presence);
+  bool in_group = false;
   std::size_t group_start = 0;
-  bool group_stringified = false;
-  location_t group_location = 0;
+  // CLOSE is the group's ')'.
+  auto end_va_opt_group = [&](const cpp_token *close) {
+    if (va_opt.stringify()) {
+      // #__VA_OPT__(...) gives the group's tokens as one string, pasted
+      // first where they ask for it.
+      paste_group(reader, context, out, group_start, va_opt.location());
+      const cpp_token *string = stringify_argument(
+          reader, context, out.data() + group_start, out.size() - group_start, va_opt.location());
+      truncate(group_start);
+      add_marker(with_paste_left(context, string, close->flags & TOKEN_PASTE_LEFT));
+      return;
+    }
+    // An empty group leaves nothing for the token before it to paste to.
+    if (out.size() == group_start && group_start > 0 && (out.back()->flags & TOKEN_PASTE_LEFT))
+      out.back() = with_paste_left(context, out.back(), false);
+    if (close->flags & TOKEN_PASTE_LEFT) {
+      while (out.size() > group_start && out.back() == &reader->avoid_paste)
+        truncate(out.size() - 1);
+      if (!out.empty() && out.back()->type != CPP_PADDING)
+        out.back() = with_paste_left(context, out.back(), true);
+    } else {
+      add_marker(&reader->avoid_paste);
+    }
+  };
   for (std::uint32_t i = 0; i < body_count; i++) {
     const cpp_token *src = &body[i];
-    if ((macro->flags & MACRO_VARIADIC) && src->type == CPP_NAME &&
-        src->val.ident.node == reader->node_va_opt && !group_depth) {
+    switch (va_opt.update(src)) {
+    case VAOPT_BEGIN:
       if (i > 0 && !(body[i - 1].flags & TOKEN_PASTE_LEFT))
         add_marker(padding(src));
+      in_group = true;
       group_start = out.size();
-      group_stringified = src->flags & TOKEN_STRINGIFY_ARG;
-      group_location = src->loc;
-      macro_argument &variable = args[macro->parameter_count - 1];
-      bool present = false;
-      if (!variable.omitted) {
-        expand_argument(reader, node, variable);
-        for (const cpp_token *token : variable.expanded)
-          present |= token->type != CPP_PADDING;
-      }
-      i++; // the '('
-      group_depth = 1;
-      if (present)
-        continue;
-      // Skip the group to its closing parenthesis.
-      while (i + 1 < body_count && group_depth) {
-        const cpp_token_kind kind = body[++i].type;
-        group_depth += kind == CPP_OPEN_PAREN;
-        group_depth -= kind == CPP_CLOSE_PAREN;
-      }
-      group_depth = 1;
-      src = &body[i];
-    }
-    if (group_depth && src->type == CPP_OPEN_PAREN)
-      group_depth++;
-    if (group_depth && src->type == CPP_CLOSE_PAREN && --group_depth == 0) {
-      if (group_stringified) {
-        // #__VA_OPT__(...) gives the group's tokens as one string.
-        const cpp_token *string =
-            stringify_argument(reader, context, out.data() + group_start,
-                               out.size() - group_start, group_location);
-        truncate(group_start);
-        add_marker(with_paste_left(context, string, src->flags & TOKEN_PASTE_LEFT));
-        continue;
-      }
-      // An empty group leaves nothing for the token before it to paste to.
-      if (out.size() == group_start && group_start > 0 && (out.back()->flags & TOKEN_PASTE_LEFT))
-        out.back() = with_paste_left(context, out.back(), false);
-      if (src->flags & TOKEN_PASTE_LEFT) {
-        while (out.size() > group_start && out.back() == &reader->avoid_paste)
-          truncate(out.size() - 1);
-        if (!out.empty() && out.back()->type != CPP_PADDING)
-          out.back() = with_paste_left(context, out.back(), true);
-      } else {
-        add_marker(&reader->avoid_paste);
-      }
       continue;
+    case VAOPT_END:
+      in_group = false;
+      end_va_opt_group(src);
+      continue;
+    case VAOPT_DROP:
+    case VAOPT_ERROR:
+      continue;
+    case VAOPT_INCLUDE:
+      break;
     }
     if (src->type != CPP_MACRO_ARG) {
       add_token(context, src, src->loc, src->loc, map, tracking == 2 ? index : i);
@@ -705,7 +756,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     macro_argument &arg = args[parameter - 1];
     const bool paste_left = src->flags & TOKEN_PASTE_LEFT;
     const bool after_paste = i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT);
-    const bool at_group_start = group_depth && out.size() == group_start;
+    const bool at_group_start = in_group && out.size() == group_start;
     const cpp_token *const *from;
     const location_t *from_locations = nullptr;
     std::size_t from_count;

@@ -2,6 +2,7 @@
 // the redefinition and keyword rules, and the text form of a definition.
 
 #include "libpreproc/macro-internal.h"
+#include "libpreproc/macro-va-opt.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -187,11 +188,7 @@ bool definition_parser::parse_body(const cpp_token *first) {
   const bool function_like = record->flags & MACRO_FUNCTION_LIKE;
   const bool in_assembler = reader->opts.language == lang_asm;
   unsigned extra = 0;
-  // The __VA_OPT__ structure: 0 outside, 1 after it, 2 after its '(',
-  // above 2 inside nested parentheses.
-  int va_state = 0;
-  location_t va_location = 0;
-  bool va_last_paste = false;
+  va_opt_tracker va_opt(reader, m_variadic, nullptr);
   bool previous_was_paste = false;
   for (;;) {
     cpp_token *token = m_builder.next_slot();
@@ -234,50 +231,15 @@ bool definition_parser::parse_body(const cpp_token *first) {
                          "%<##%> cannot appear at either end of a macro expansion");
         return false;
       }
-      if (m_variadic && va_state != 0) {
-        cpp_report_error_at(reader, CPP_DL_ERROR, va_location, "unterminated %<__VA_OPT__%>");
+      if (!va_opt.completed()) {
+        cpp_report_error_at(reader, CPP_DL_ERROR, va_opt.location(),
+                            "unterminated %<__VA_OPT__%>");
         return false;
       }
       break;
     }
-    // __VA_OPT__ structure.
-    if (m_variadic) {
-      if (is_va_opt(reader, token)) {
-        if (va_state > 0) {
-          cpp_report_error_at(reader, CPP_DL_ERROR, token->loc,
-                              "%<__VA_OPT__%> may not appear in a %<__VA_OPT__%>");
-          return false;
-        }
-        va_state = 1;
-        va_location = token->loc;
-      } else if (va_state == 1) {
-        if (token->type != CPP_OPEN_PAREN) {
-          cpp_report_error_at(reader, CPP_DL_ERROR, va_location,
-                              "%<__VA_OPT__%> must be followed by an open parenthesis");
-          return false;
-        }
-        va_state = 2;
-      } else if (va_state >= 2) {
-        if (va_state == 2 && token->type == CPP_PASTE) {
-          cpp_report_error_at(reader, CPP_DL_ERROR, token->loc,
-                              "'##' cannot appear at either end of __VA_OPT__");
-          return false;
-        }
-        if (va_state == 2)
-          va_state = 3;
-        if (token->type == CPP_OPEN_PAREN) {
-          va_state++;
-        } else if (token->type == CPP_CLOSE_PAREN && --va_state == 2) {
-          va_state = 0;
-          if (va_last_paste) {
-            cpp_report_error_at(reader, CPP_DL_ERROR, token->loc,
-                                "'##' cannot appear at either end of __VA_OPT__");
-            return false;
-          }
-        }
-        va_last_paste = token->type == CPP_PASTE;
-      }
-    }
+    if (va_opt.update(token) == VAOPT_ERROR)
+      return false;
     if (merged) {
       previous_was_paste = false;
       continue;

@@ -59,6 +59,23 @@ TEST(directives_probe, EvaluatesIfExpressions) {
        "<expr>:1:34: pedwarn[22]: assertions are a WOX extension\n"},
       {{"--embed"}, "(-1)", "1\n", "<expr>:1:4: error: negative embed parameter operand\n"},
       {{"--embed"}, "(2 + 3)", "5\n", ""},
+      {{"--embed"}, "(defined(X))", "0\n", "<expr>:1:2: error: 'defined' in '#embed' parameter\n"},
+      // Only a wider precision leaves room for a value past 64 bits.
+      {{"--embed", "--opt=precision=128"}, "(0x10000000000000000)", "1\n",
+       "<expr>:1:21: error: too large embed parameter operand\n"},
+      {{"--embed", "--opt=precision=128"}, "(0xffffffffffffffff)", "18446744073709551615\n", ""},
+      {{}, "1i", "0\n",
+       "<expr>:1:1: pedwarn[22]: imaginary constants are a WOX extension\n"
+       "<expr>:1:1: error: imaginary number in preprocessor expression\n"},
+      // The literal's value still counts.
+      {{"--lang=lang_cxx11"}, "1_a", "1\n",
+       "<expr>:1:1: error: user-defined literal in preprocessor expression\n"},
+      {{"--opt=warn_sign_change_in_if=1"}, "0u < -1", "1\n",
+       "<expr>:1:7: warning: the right operand of '<' changes sign when promoted\n"},
+      {{"--opt=warn_sign_change_in_if=1"}, "1 ? 0u : -1", "0\n",
+       "<expr>:1:11: warning: the right operand of ':' changes sign when promoted\n"},
+      {{"--opt=warn_traditional=1"}, "1 + +1", "1\n",
+       "<expr>:1:7: warning[6]: traditional C rejects the unary plus operator\n"},
   };
   check_probe_cases("pp-expr", cases);
 }
@@ -91,6 +108,30 @@ TEST(directives_probe, RunsConditionals) {
        "t.c:2:2: warning[6]: suggest not using '#elif' in traditional C\n"
        "t.c:2:6: error: #elif with no expression\n"
        "t.c:3:3: warning[6]: traditional C ignores '#endif' with the '#' indented\n"},
+  };
+  check_probe_cases("pp", cases);
+}
+
+// A defined operator that a macro expansion produced, alone or with its
+// operand, is worth a pedantic warning when asked for; one written in the
+// directive is not.
+TEST(directives_probe, WarnsOfDefinedFromMacroExpansion) {
+  const std::string source = "#define D defined X\n#define E defined\n#define X\n"
+                             "#if D\na\n#endif\n#if E X\nb\n#endif\n#if E(X) && !E Y\nc\n#endif\n"
+                             "#if defined X && defined(Y) == 0\nd\n#endif\n";
+  const char *const output = "a\nb\nc\nd\n";
+  const probe_case cases[] = {
+      {{}, source, output, ""},
+      {{"--opt=warn_defined_in_expansion=1"}, source, output,
+       "t.c:4:5: pedwarn[33]: this use of 'defined' may not be portable\n"
+       "t.c:7:7: pedwarn[33]: this use of 'defined' may not be portable\n"
+       "t.c:10:8: pedwarn[33]: this use of 'defined' may not be portable\n"
+       "t.c:10:16: pedwarn[33]: this use of 'defined' may not be portable\n"},
+      {{"--opt=warn_defined_in_expansion=1", "--lang=lang_cxx20", "--opt=pedantic=1"},
+       "#define D defined X\n#if D\n#endif\n", "",
+       "t.c:2:5: pedwarn[33]: this use of 'defined' may not be portable\n"},
+      // A client that leaves pedantic warnings out shows nothing.
+      {{"--opt=warn_defined_in_expansion=1", "--drop-pedwarns"}, source, output, ""},
   };
   check_probe_cases("pp", cases);
 }
@@ -242,7 +283,9 @@ TEST(directives_probe, RedefinesMacros) {
        "the previous definition\n"},
       {{},
        "#define __STDC_FOO 1\n#define __STDC_FOO 1\n#define __STDC_FOO 2\n#undef __STDC_FOO\n"
-       "#define __STDC_LIMIT_MACROS 1\n#undef __STDC_LIMIT_MACROS\n",
+       "#define __STDC_LIMIT_MACROS 1\n#undef __STDC_LIMIT_MACROS\n"
+       "#define __STDC_CONSTANT_MACROS 1\n#undef __STDC_CONSTANT_MACROS\n"
+       "#define __STDC_FORMAT_MACROS 1\n#undef __STDC_FORMAT_MACROS\n",
        "",
        "t.c:2:9: pedwarn: '__STDC_FOO' redefined\n"
        "t.c:1:9: note: this is the location of the previous definition\n"

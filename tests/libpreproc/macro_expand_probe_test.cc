@@ -87,6 +87,12 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
       {{"--lang=lang_cxx20"},
        "#define V(x, ...) #__VA_OPT__(a b) [#__VA_OPT__(x   __VA_ARGS__)]\nV(1) V(1, 2  +3)\n",
        "\"\" [\"\"] \"a b\" [\"1 2 +3\"]\n", ""},
+      // A stringified group is pasted first; a failed paste ends the pasting.
+      {{"--lang=lang_cxx20"},
+       "#define S(...) #__VA_OPT__(a ## b ## 1 d)\n#define H3(X, ...) #__VA_OPT__(X##X X)\n"
+       "#define F(...) #__VA_OPT__(+ ## / ## e)\nS() S(1) H3(, 0) H3(y, 0) F(1)\n",
+       "\"\" \"ab1 d\" \"\" \"yy y\" \"+ / e\"\n",
+       "t.c:3:17: error: pasting '+' and '/' does not give a valid preprocessing token\n"},
   };
   check_probe_cases("pp", cases);
 }

@@ -86,18 +86,25 @@ TEST(macro_expand_text, ConditionalMacroExpandsWhatTheClientChooses) {
 }
 
 TEST(macro_expand_text, KnowsExpansionsOfSystemHeaderMacros) {
-  pp_text_reader text(lang_zebc17);
-  text.start();
-  cpp_preprocessor *reader = text.get();
-  cpp_define_macro(reader, "S=1");
-  cpp_define_macro(reader, "U=2");
-  find(reader, "S")->value.macro->flags |= MACRO_SYSTEM_HEADER;
-  const char input[] = "S U 3\n";
-  text.enter_text(input, sizeof input - 1, "t.c");
-  const bool expected[] = {true, false, false};
-  for (bool system : expected) {
-    const cpp_token *token = cpp_next_token_no_padding(reader);
-    EXPECT_EQ(cpp_in_system_header_macro(reader), system) << cpp_token_text(reader, *token);
+  // Built-in macros count as system macros too, with contexts tracked or
+  // not.
+  for (std::uint8_t tracking : {0, 2}) {
+    SCOPED_TRACE(int(tracking));
+    pp_text_reader text(lang_zebc17);
+    text.options()->track_macro_expansion = tracking;
+    text.start();
+    cpp_preprocessor *reader = text.get();
+    cpp_install_builtins(reader, true);
+    cpp_define_macro(reader, "S=1");
+    cpp_define_macro(reader, "U=2");
+    find(reader, "S")->value.macro->flags |= MACRO_SYSTEM_HEADER;
+    const char input[] = "S U 3 __LINE__ __FILE__ __COUNTER__ 4\n";
+    text.enter_text(input, sizeof input - 1, "t.c");
+    const bool expected[] = {true, false, false, true, true, true, false};
+    for (bool system : expected) {
+      const cpp_token *token = cpp_next_token_no_padding(reader);
+      EXPECT_EQ(cpp_in_system_header_macro(reader), system) << cpp_token_text(reader, *token);
+    }
   }
 }
 

@@ -20,6 +20,7 @@ struct escape_case {
   const char *diagnostics;
   std::int32_t language = lang_zebc17;
   option_setter set = {};
+  cpp_token_kind kind = CPP_STRING;
 };
 
 class string_interpret : public literal_fixture {};
@@ -59,11 +60,16 @@ TEST_F(string_interpret, EscapesGiveTheirValuesAndDiagnostics) {
        lang_cxx17, pedantic},
       {R"("\x{41}")", "41 00", "0 25 delimited escape sequences are only valid in C2Y\n",
        lang_zebc17, [](cpp_option_block &o) { o.c23_c2y_compat = 1; }},
+      // A string that is never evaluated has no use for numeric escapes.
+      {R"("\x41\101\n")", "41 41 0a 00",
+       "2 22 numeric escape sequence in unevaluated string: '\\x'\n"
+       "2 22 numeric escape sequence in unevaluated string: '\\1'\n",
+       lang_zebc17, {}, CPP_UNEVAL_STRING},
   };
   for (const escape_case &c : cases) {
     SCOPED_TRACE(c.literal);
     prepare(c.language, c.set);
-    EXPECT_EQ(interpret({c.literal}, CPP_STRING), c.bytes);
+    EXPECT_EQ(interpret({c.literal}, c.kind), c.bytes);
     EXPECT_EQ(take_diagnostics(), c.diagnostics);
   }
 }

@@ -103,8 +103,12 @@ void print_line_column(location_t loc) {
   std::fprintf(stderr, "%d:%d", x.line, x.column);
 }
 
+bool drop_pedwarns = false;
+
 bool report(cpp_preprocessor *reader, int level, int reason, rich_location *where,
             const char *message, va_list *args) {
+  if (level == CPP_DL_PEDWARN && drop_pedwarns)
+    return false;
   const int saved_errno = errno;
   if (level == CPP_DL_ERROR || level == CPP_DL_ICE || level == CPP_DL_FATAL)
     serious_reported = true;
@@ -278,6 +282,11 @@ bool preproc_session::start(std::span<char *const> &args) {
         return false;
       }
       cpp_reader_callbacks(m_reader)->source_date_epoch = source_date_epoch;
+    } else if (std::strcmp(word, "--drop-pedwarns") == 0) {
+      drop_pedwarns = true;
+    } else if (starts_with(word, "--keyword=", &rest)) {
+      cpp_node_set_warn(cpp_find_identifier(m_reader, reinterpret_cast<const unsigned char *>(rest),
+                                            std::uint32_t(std::strlen(rest))));
     } else if (std::strcmp(word, "--has-callbacks") == 0) {
       cpp_client_hooks *hooks = cpp_reader_callbacks(m_reader);
       hooks->has_attribute = skip_attribute_operand;

@@ -11,6 +11,10 @@
 //   --source-date-epoch=N   the source_date_epoch callback answers N
 //   --has-callbacks     has-attribute, has-builtin and has-feature callbacks
 //                       that consume their parenthesised operand and answer 0
+//   --drop-pedwarns     pedantic warnings are neither printed nor reported
+//                       as issued, as a client that is not pedantic does
+//   --keyword=NAME      marks NAME as a client keyword: defining or undefining
+//                       it warns
 //
 // The file layer's words, among the PPOPTS:
 //   -iquote DIR, -I DIR, -isystem DIR, --embed-dir=DIR   the search chains

@@ -95,6 +95,11 @@ inline unsigned cpp_node_client_code(const cpp_identifier_node *node) {
 inline void cpp_node_set_client_code(cpp_identifier_node *node, unsigned code) {
   node->bits = (node->bits & ~0xff00u) | ((code & 0xff) << 8);
 }
+// Marks NODE as a name whose definition or removal deserves a warning: a
+// client marks its keywords so.
+inline void cpp_node_set_warn(cpp_identifier_node *node) {
+  node->bits |= NODE_WARN;
+}
 inline bool cpp_node_is_macro(const cpp_identifier_node *node) {
   cpp_node_kind kind = cpp_node_get_kind(node);
   return kind == NK_USER_MACRO || kind == NK_BUILTIN_MACRO;

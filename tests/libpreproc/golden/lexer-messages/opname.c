@@ -1,0 +1,2 @@
+int and, bitor;
+#define xor 1

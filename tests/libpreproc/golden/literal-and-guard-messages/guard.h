@@ -1,0 +1,3 @@
+#ifndef GUARD_H
+#define GAURD_H
+#endif

@@ -1,0 +1,3 @@
+#ifndef NEAR_H
+#define OTHER
+#endif

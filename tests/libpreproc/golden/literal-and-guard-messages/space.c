@@ -1,0 +1,3 @@
+#define M "m"
+#define F() "f"
+"s"M "t" M u8"v"F()
