@@ -2,6 +2,7 @@
 // of open conditionals with the skipping state it drives.
 
 #include "libpreproc/macro-internal.h"
+#include "libpreproc/traditional-internal.h"
 
 #include "libpreproc/include/rich-location.h"
 #include "portability/obstack.h"
@@ -370,6 +371,8 @@ void check_directive_end(cpp_preprocessor *reader, bool /*expand*/, int reason) 
 }
 
 void finish_directive(cpp_preprocessor *reader, bool skip_line) {
+  if (reader->opts.traditional)
+    finish_directive_traditional(reader);
   if (skip_line && !reader->state.in_pragma_line) {
     if (reader->directive != &directive_rows[D_EMBED])
       while (!reader->directive_end_seen)

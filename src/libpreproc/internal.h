@@ -14,6 +14,7 @@ struct cpp_expr_op;
 struct cpp_pool_buffer;
 struct cpp_file_tables;
 struct cpp_token_context;
+struct cpp_trad_state;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -164,6 +165,10 @@ struct cpp_preprocessor {
   bool nesting_reported;
   cpp_token avoid_paste;
   cpp_token end_of_argument;
+
+  // Traditional mode's output buffer, overlay and text contexts; made on
+  // first use.
+  cpp_trad_state *trad;
 };
 
 // Identifier tables.
@@ -193,3 +198,8 @@ void _cpp_alloc_token_run(cpp_token_run *run, unsigned count);
 
 // Options.
 void _cpp_set_option_defaults(cpp_option_block *block);
+
+// The tokens of the current macro context when it holds them directly
+// (not as pointers); false otherwise.
+bool _cpp_direct_context_tokens(cpp_preprocessor *reader, const cpp_token **first,
+                                std::size_t *count);

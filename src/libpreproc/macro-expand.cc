@@ -741,3 +741,18 @@ const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader) {
       return token;
   }
 }
+
+bool _cpp_direct_context_tokens(cpp_preprocessor *reader, const cpp_token **first,
+                                std::size_t *count) {
+  const cpp_token_context *context = reader->context;
+  if (!context || context->kind != CONTEXT_TOKENS)
+    return false;
+  *first = context->first_token;
+  *count = std::size_t(context->last_token - context->first_token);
+  return true;
+}
+
+bool check_macro_argument_count(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                const cpp_macro_record *macro, unsigned given) {
+  return check_argument_count(reader, node, macro, given);
+}

@@ -45,3 +45,8 @@ bool compare_macro_definitions(const cpp_macro_record *a, const cpp_macro_record
 cpp_macro_record *get_deferred_or_lazy_macro(cpp_preprocessor *reader, cpp_identifier_node *node,
                                              location_t location);
 bool _cpp_is_empty_object_macro(const cpp_identifier_node *node);
+
+// Checks GIVEN arguments against MACRO's parameters, reporting a wrong
+// count; false when the count is wrong.
+bool check_macro_argument_count(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                const cpp_macro_record *macro, unsigned given);

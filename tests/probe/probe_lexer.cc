@@ -12,7 +12,9 @@
 //   pp [PPOPTS] [--ranges] FILE
 //       the preprocessed text: tokens as written, one output line per
 //       source line that produced any, single spaces where the source had
-//       whitespace or where two tokens would otherwise paste.
+//       whitespace or where two tokens would otherwise paste. With
+//       --opt=directives_only=1 or --opt=traditional=1 the text of those
+//       modes instead (probe_pp_modes.cc).
 // Both read FILE as the main file; status 1 when it cannot be read or an
 // error was reported.
 #include "preproc-session.h"
@@ -127,6 +129,8 @@ void end_output_line(cpp_preprocessor *, const cpp_token *, int gathering) {
 
 } // namespace
 
+void write_unexpanded_text(cpp_preprocessor *reader);
+
 bool enter_main_file(probe::preproc_session &session, const char *path) {
   return session.open_main(path);
 }
@@ -179,6 +183,12 @@ PROBE_NAMED_COMMAND(pp, "pp", "[PPOPTS] [--ranges] FILE") {
   probe::marker_line_end = [] { end_output_line(nullptr, nullptr, 0); };
   if (!enter_main_file(session, args[0]))
     return 1;
+  if (const cpp_option_block *o = cpp_reader_options(reader);
+      o->directives_only || o->traditional) {
+    probe::marker_line_end = nullptr;
+    write_unexpanded_text(reader);
+    return session.exit_status();
+  }
   bool pending = false;
   const cpp_token *source = nullptr;
   for (;;) {

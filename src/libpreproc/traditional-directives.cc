@@ -1,0 +1,193 @@
+// Traditional mode around directives and built-ins: the overlay that lets
+// the token-based directive handlers read a line traditional mode copied,
+// the text contexts, and built-in macros as text.
+#include "libpreproc/traditional-state.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Until the expander's shared nesting count is reachable from here, the
+// same bound on has-operator operands read inside each other.
+constexpr unsigned max_trad_nesting = 1000;
+
+} // namespace
+
+cpp_trad_state &trad_state_of(cpp_preprocessor *reader) {
+  if (!reader->trad)
+    reader->trad = new cpp_trad_state;
+  return *reader->trad;
+}
+
+void _cpp_destroy_traditional(cpp_preprocessor *reader) {
+  cpp_trad_state *trad = reader->trad;
+  if (!trad)
+    return;
+  while (!trad->contexts.empty())
+    _cpp_leave_trad_context(reader);
+  std::free(trad->out.base);
+  delete trad;
+  reader->trad = nullptr;
+}
+
+void _cpp_enter_trad_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const unsigned char *text, std::size_t length,
+                             cpp_pool_buffer *owned) {
+  trad_state_of(reader).contexts.push_back({node, text, text + length, owned});
+  if (node)
+    node->bits |= NODE_DISABLED;
+}
+
+void _cpp_leave_trad_context(cpp_preprocessor *reader) {
+  auto &contexts = trad_state_of(reader).contexts;
+  const trad_context context = contexts.back();
+  contexts.pop_back();
+  // A macro active further down stays disabled until its own context goes.
+  if (context.node && (contexts.empty() || contexts.back().node != context.node))
+    context.node->bits &= ~NODE_DISABLED;
+  _cpp_release_buffers(reader, context.owned);
+}
+
+void _cpp_push_overlay(cpp_preprocessor *reader, const unsigned char *text, std::size_t length) {
+  cpp_trad_state &trad = trad_state_of(reader);
+  cpp_input_buffer *buffer = reader->buffer;
+  trad.overlaid = buffer;
+  trad.saved_cursor = buffer->cursor;
+  trad.saved_text_end = buffer->text_end;
+  trad.saved_line_start = buffer->line_start;
+  trad.saved_notes = buffer->notes;
+  trad.saved_next_note = buffer->next_note;
+  trad.saved_note_count = buffer->note_count;
+  buffer->cursor = buffer->line_start = text;
+  // The text ends in its newline, where the lexer ends the line.
+  buffer->text_end = const_cast<unsigned char *>(text + length - 1);
+  buffer->flags &= ~BUFFER_NEEDS_LINE;
+  trad.overlay_note = {text + length, '\n'};
+  buffer->notes = &trad.overlay_note;
+  buffer->next_note = 0;
+  buffer->note_count = 1;
+}
+
+void _cpp_pop_overlay(cpp_preprocessor *reader) {
+  cpp_trad_state &trad = trad_state_of(reader);
+  cpp_input_buffer *buffer = trad.overlaid;
+  buffer->cursor = trad.saved_cursor;
+  buffer->text_end = trad.saved_text_end;
+  buffer->line_start = trad.saved_line_start;
+  buffer->notes = trad.saved_notes;
+  buffer->next_note = trad.saved_next_note;
+  buffer->note_count = trad.saved_note_count;
+  buffer->flags |= BUFFER_NEEDS_LINE;
+  trad.overlaid = nullptr;
+}
+
+namespace {
+
+// Overlays the output from MARK on the current buffer; the output ends in
+// a newline first.
+void overlay_output(cpp_preprocessor *reader, std::size_t mark) {
+  trad_output &out = trad_state_of(reader).out;
+  if (out.used() == mark || out.cur[-1] != '\n')
+    out.put('\n');
+  _cpp_push_overlay(reader, out.base + mark, out.used() - mark);
+}
+
+} // namespace
+
+void prepare_directive_traditional(cpp_preprocessor *reader) {
+  cpp_trad_state &trad = trad_state_of(reader);
+  cpp_lexer_state &state = reader->state;
+  const directive_table *row = reader->directive;
+  if (row != &directive_rows[D_DEFINE]) {
+    const bool blocked = row && !(row->flags & DIRF_EXPAND);
+    const bool was_skipping = state.skipping_group;
+    trad.in_expression = row == &directive_rows[D_IF] || row == &directive_rows[D_ELIF];
+    if (trad.in_expression)
+      state.skipping_group = false;
+    state.expansion_blocked += blocked;
+    _cpp_copy_logical_line(reader, nullptr, false);
+    state.expansion_blocked -= blocked;
+    state.skipping_group = was_skipping;
+    trad.in_expression = false;
+    overlay_output(reader, 0);
+  }
+  state.expansion_blocked++;
+  trad.directive_prepared = true;
+}
+
+void finish_directive_traditional(cpp_preprocessor *reader) {
+  cpp_trad_state &trad = trad_state_of(reader);
+  if (!trad.directive_prepared)
+    return;
+  trad.directive_prepared = false;
+  reader->state.expansion_blocked--;
+  if (trad.overlaid)
+    _cpp_pop_overlay(reader);
+}
+
+std::string trad_builtin_text(cpp_preprocessor *reader, cpp_identifier_node *node,
+                              location_t location) {
+  // The token-based expansion lexes the text into one token; its
+  // spelling is the text.
+  cpp_token_context *below = reader->context;
+  if (!cpp_builtin_macro_expand(reader, node, nullptr, location))
+    return "0";
+  std::string text;
+  const cpp_token *first = nullptr;
+  std::size_t count = 0;
+  if (reader->context != below && _cpp_direct_context_tokens(reader, &first, &count)) {
+    for (std::size_t i = 0; i < count; i++)
+      text += reinterpret_cast<const char *>(cpp_token_text(reader, first[i]));
+  }
+  while (reader->context != below)
+    _cpp_pop_context(reader);
+  return text;
+}
+
+std::string trad_has_operator_text(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                   const std::string &argument, location_t location) {
+  cpp_trad_state &trad = trad_state_of(reader);
+  cpp_lexer_state &state = reader->state;
+  // Operators nested in the argument are expanded by scanning it, which
+  // enters this function again: the expander's nesting bound holds.
+  if (reader->expansion_nesting >= max_trad_nesting) {
+    if (!reader->nesting_reported)
+      cpp_report_error_at_line(reader, CPP_DL_ERROR, location, 0,
+                               "macro expansion nested too deeply");
+    reader->nesting_reported = true;
+    return "0";
+  }
+  const std::size_t length = argument.size() + 1;
+  auto *copy = static_cast<unsigned char *>(malloc_or_die(length + 17));
+  copy[0] = '(';
+  std::memcpy(copy + 1, argument.data(), argument.size());
+  std::memset(copy + length, '\n', 17);
+  cpp_input_buffer *buffer = cpp_push_input_buffer(reader, copy, length, true);
+  buffer->to_free = copy;
+  const unsigned char saved_mode = state.directive_mode;
+  const bool saved_skipping = state.skipping_group;
+  state.directive_mode = 1;
+  cpp_clean_next_line(reader);
+
+  std::vector<trad_context> hidden;
+  hidden.swap(trad.contexts);
+  const std::size_t mark = trad.out.used();
+  reader->expansion_nesting++;
+  _cpp_copy_logical_line(reader, nullptr, true);
+  reader->expansion_nesting--;
+  while (!trad.contexts.empty())
+    _cpp_leave_trad_context(reader);
+  trad.contexts.swap(hidden);
+
+  overlay_output(reader, mark);
+  state.expansion_blocked++;
+  std::string text = trad_builtin_text(reader, node, location);
+  state.expansion_blocked--;
+  _cpp_pop_overlay(reader);
+  trad.out.cur = trad.out.base + mark;
+  state.directive_mode = saved_mode;
+  _cpp_pop_input_buffer(reader);
+  state.skipping_group = saved_skipping;
+  return text;
+}
