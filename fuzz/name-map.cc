@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char **map = cpp_parse_name_map("dir", reinterpret_cast<const char *>(data), size);
   for (char **pair = map; pair[0]; pair += 2) {
     char *path = cpp_name_map_lookup(map, pair[0]);
-    if (!path || std::strncmp(path, "dir/", 4) != 0 && path[0] != '/')
+    if (!path || (std::strncmp(path, "dir/", 4) != 0 && path[0] != '/'))
       std::abort();
     std::free(path);
   }

@@ -1,5 +1,7 @@
 // The DOT probes: ids, graphs, state graphs, and the SVG runner against
-// stand-in "dot" programs of our own, placed alone on PATH.
+// stand-in "dot" programs of our own, placed alone on PATH, and against the
+// real one. Every DOT text they print must be read by the real "dot".
+#include "dot-check.h"
 #include "probe/probe-run.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,7 @@ TEST(SvgRunner, StandInPrograms) {
     big += char('a' + big.size() % 26);
   big += "</svg>\n";
   ASSERT_EQ(big.size(), 10000u);
+  EXPECT_TRUE(dot_check::accepted_by_dot(trivial_dot));
   struct c {
     const char *what;
     std::string script; // empty: no "dot" on PATH
@@ -101,33 +104,44 @@ probe_run::run_result run_script(const std::string &command, const std::string &
 }
 
 TEST(DotProbe, Ids) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"foo", "foo"},
+      {"", "\"\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"C:\\", "\"C:\\\\\""},
+      {"C:\\\\", "\"C:\\\\\\\\\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+      {"a\\\nb", "\"a\\\\\nb\""},
+      {"l\\l", "\"l\\l\""},
+      {"node", "\"node\""},
+      {"Graph", "\"Graph\""},
+      {"42", "\"42\""},
+  };
+  std::vector<std::string> words = {"dot-id"};
+  std::string printed;
+  for (auto &[text, id] : cases) {
+    words.emplace_back(text);
+    printed += std::string(id) + "\n";
+    EXPECT_TRUE(dot_check::accepted_by_dot(dot_check::graph_naming(id))) << id;
+  }
   scratch_directory dir;
-  probe_run::run_result r =
-      probe_run::run_probe(dir, {"dot-id", "foo", "", "a\"b", "C:\\", "C:\\\\", "a\\\"b",
-                                 "a\\\\\"b", "a\\\nb", "l\\l", "node", "Graph", "42"});
+  probe_run::run_result r = probe_run::run_probe(dir, words);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "foo\n"
-                   "\"\"\n"
-                   "\"a\\\"b\"\n"
-                   "\"C:\\\\\"\n"
-                   "\"C:\\\\\\\\\"\n"
-                   "\"a\\\\\\\"b\"\n"
-                   "\"a\\\\\\\\\\\"b\"\n"
-                   "\"a\\\\\nb\"\n"
-                   "\"l\\l\"\n"
-                   "\"node\"\n"
-                   "\"Graph\"\n"
-                   "\"42\"\n");
+  EXPECT_EQ(r.out, printed);
   EXPECT_EQ(r.err, "");
 }
 
+// The simple graph: a cluster, and labels on the graph, a node and an edge.
+const char simple_graph_script[] = "graph G \"test graph\"\n"
+                                   "node G a\n"
+                                   "node G b\n"
+                                   "prop G node:b /placeholder/color str red\n"
+                                   "node G c parent=b label=\"I am a node label\"\n"
+                                   "edge G a c label=\"I am an edge label\"\n";
+
 TEST(DotProbe, Graphs) {
-  probe_run::run_result r = run_script("dot", "graph G \"test graph\"\n"
-                                              "node G a\n"
-                                              "node G b\n"
-                                              "prop G node:b /placeholder/color str red\n"
-                                              "node G c parent=b label=\"I am a node label\"\n"
-                                              "edge G a c label=\"I am an edge label\"\n");
+  probe_run::run_result r = run_script("dot", simple_graph_script);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "digraph {\n"
                    "    label=\"test graph\";\n"
@@ -140,6 +154,7 @@ TEST(DotProbe, Graphs) {
                    "    a -> c [label=\"I am an edge label\"];\n"
                    "}\n");
   EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(dot_check::accepted_by_dot(r.out));
 
   r = run_script("dot", "graph G\n"
                         "prop G - wox/digraphs/graph/kind str cfg\n"
@@ -160,6 +175,7 @@ TEST(DotProbe, Graphs) {
                    "constraint=true; label=\"[100%]\"];\n"
                    "    entry:s -> exit:n [style=invis; constraint=true];\n"
                    "}\n");
+  EXPECT_TRUE(dot_check::accepted_by_dot(r.out));
 
   r = run_script("dot", "graph G\nnode G a\n", "H");
   EXPECT_EQ(r.status, 2);
@@ -217,6 +233,18 @@ TEST(DotProbe, StateGraphs) {
                    "    };\n"
                    "}\n");
   EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(dot_check::accepted_by_dot(r.out));
+}
+
+TEST(SvgRunner, RealDotOnTheSimpleGraph) {
+  const probe_run::run_result r = run_script("svg", simple_graph_script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_TRUE(dot_check::is_svg_picture(r.out));
+  for (const char *label : {"test graph", "I am a node label", "I am an edge label"})
+    EXPECT_NE(r.out.find(label), std::string::npos) << label;
 }
 
 } // namespace

@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "dot-check.h"
 #include "pretty-print.h"
 #include "xml.h"
 
 namespace {
+
+using dot_check::accepted_by_dot;
+using dot_check::printed_dot;
 
 std::string print(const dot::ast_node &node) {
   text_printer pp;
@@ -65,8 +69,10 @@ TEST(DotId, PrintedForms) {
       {"nodes", "nodes"},
       {"edg", "edg"},
   };
-  for (const c &tc : cases)
+  for (const c &tc : cases) {
     EXPECT_EQ(print(dot::id(tc.text)), tc.printed) << tc.text;
+    EXPECT_TRUE(accepted_by_dot(dot_check::graph_naming(tc.printed))) << tc.text;
+  }
 }
 
 TEST(DotId, KindsFollowTheRule) {
@@ -79,6 +85,7 @@ TEST(DotId, KindsFollowTheRule) {
   EXPECT_EQ(html.get_kind(), dot::id::kind::html);
   EXPECT_EQ(html.get_text(), "<b>\n  x &amp; y\n</b>\n");
   EXPECT_EQ(print(html), "<<b>\n  x &amp; y\n</b>\n>");
+  EXPECT_TRUE(accepted_by_dot(dot_check::graph_naming(print(html))));
 }
 
 TEST(DotCompassPt, Parse) {
@@ -108,6 +115,8 @@ TEST(DotNodes, PortsAndStatements) {
   chain.m_node_ids.emplace_back(dot::id("c"));
   EXPECT_EQ(print(chain), "a -> b -> c");
   EXPECT_EQ(print(dot::assign_stmt("rankdir", "LR")), "rankdir=LR");
+  EXPECT_TRUE(accepted_by_dot("digraph {\n    a:f1:ne;\n    \"a b\":\"p q\";\n"
+                              "    edge [color=red];\n    a -> b -> c;\n    rankdir=LR;\n}\n"));
 }
 
 TEST(DotNodes, CopiesAreDeep) {
@@ -121,21 +130,36 @@ TEST(DotNodes, CopiesAreDeep) {
   EXPECT_EQ(print(copy), "a:f0:w");
 }
 
-TEST(DotGraph, Trivial) {
-  dot::graph g;
-  g.m_stmt_list.add_stmt(std::make_unique<dot::node_stmt>("a"));
+std::unique_ptr<dot::graph> trivial_graph() {
+  auto g = std::make_unique<dot::graph>();
+  g->m_stmt_list.add_stmt(std::make_unique<dot::node_stmt>("a"));
   auto b = std::make_unique<dot::node_stmt>("b");
   b->set_label("This is node b");
   b->m_attrs.add("color", "green");
-  g.m_stmt_list.add_stmt(std::move(b));
+  g->m_stmt_list.add_stmt(std::move(b));
   auto e = std::make_unique<dot::edge_stmt>(dot::node_id("a"), dot::node_id("b"));
   e->set_label("I'm an edge");
-  g.m_stmt_list.add_stmt(std::move(e));
-  EXPECT_EQ(print(g), "digraph {\n"
-                      "    a;\n"
-                      "    b [label=\"This is node b\"; color=green];\n"
-                      "    a -> b [label=\"I'm an edge\"];\n"
-                      "}\n");
+  g->m_stmt_list.add_stmt(std::move(e));
+  return g;
+}
+
+TEST(DotGraph, Trivial) {
+  EXPECT_EQ(printed_dot(*trivial_graph()), "digraph {\n"
+                                           "    a;\n"
+                                           "    b [label=\"This is node b\"; color=green];\n"
+                                           "    a -> b [label=\"I'm an edge\"];\n"
+                                           "}\n");
+}
+
+// The runner against the real "dot": the picture is kept from the marker on.
+TEST(SvgRunner, RealDot) {
+  std::unique_ptr<xml::node> svg = make_svg_document_buffer_from_graph(*trivial_graph());
+  ASSERT_NE(svg, nullptr) << "no picture: is \"dot\" on PATH?";
+  text_printer pp;
+  svg->write_as_xml(&pp, 0, false);
+  const std::string text = pp_formatted_text(&pp);
+  EXPECT_TRUE(dot_check::is_svg_picture(text));
+  EXPECT_NE(text.find("This is node b"), std::string::npos);
 }
 
 // An HTML-like table whose rows are given as (whitespace-preserving, cells)
@@ -201,7 +225,7 @@ TEST(DotGraph, LayoutExample) {
   g.m_stmt_list.add_edge(dot::node_id("struct1", dot::port("f2")),
                          dot::node_id("struct3", dot::port("here")));
 
-  EXPECT_EQ(print(g),
+  EXPECT_EQ(printed_dot(g),
             "digraph structs {\n"
             "    node [shape=plaintext];\n"
             "    struct1 [label=<<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n"
@@ -243,23 +267,25 @@ TEST(DotGraph, Subgraphs) {
   inner->add_assignment("label", "inner one");
   outer->add_stmt(std::move(inner));
   g.m_stmt_list.add_stmt(std::move(outer));
-  EXPECT_EQ(print(g), "digraph {\n"
-                      "    \n"
-                      "    subgraph cluster_b {\n"
-                      "        c;\n"
-                      "        \n"
-                      "        subgraph \"cluster c\" {\n"
-                      "            label=\"inner one\";\n"
-                      "\n"
-                      "        };\n"
-                      "\n"
-                      "    };\n"
-                      "}\n");
+  EXPECT_EQ(printed_dot(g), "digraph {\n"
+                            "    \n"
+                            "    subgraph cluster_b {\n"
+                            "        c;\n"
+                            "        \n"
+                            "        subgraph \"cluster c\" {\n"
+                            "            label=\"inner one\";\n"
+                            "\n"
+                            "        };\n"
+                            "\n"
+                            "    };\n"
+                            "}\n");
 }
 
 TEST(DotGraph, EmptyAttributeListsPrintNothing) {
   dot::graph g("g");
   g.m_stmt_list.add_stmt(std::make_unique<dot::attr_stmt>(dot::attr_stmt::kind::node));
+  // No converter builds such a statement: "dot" rejects "node;" as a syntax
+  // error, so this text is not given to it.
   EXPECT_EQ(print(g), "digraph g {\n    node;\n}\n");
 }
 
@@ -316,7 +342,9 @@ TEST(DotDump, WritesToStandardError) {
   g.m_stmt_list.add_edge(dot::node_id("a"), dot::node_id("b"));
   testing::internal::CaptureStderr();
   dump_dot_to_stderr(g);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "digraph g {\n    a -> b;\n}\n\n");
+  const std::string dumped = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(dumped, "digraph g {\n    a -> b;\n}\n\n");
+  EXPECT_TRUE(accepted_by_dot(dumped));
 }
 
 TEST(DotDeathTest, InternalErrors) {

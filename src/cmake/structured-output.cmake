@@ -1,11 +1,17 @@
 # Structured diagnostic outputs (library wox_structured_output): the SARIF
-# builder, its object classes and sinks, the DOT writer and the runner
-# that has "dot" turn DOT into SVG. The engine reaches the sink makers
-# through the registry that install_sarif_outputs fills. Paths are relative
+# builder, its object classes and sinks, the HTML report builder and its
+# sinks, the DOT writer and the runner that has "dot" turn DOT into SVG.
+# The engine reaches the sink makers through the registries that
+# install_sarif_outputs and install_html_outputs fill. Paths are relative
 # to src/.
 list(APPEND wox_structured_output_sources
   diagnostics/digraphs.cc
   diagnostics/digraphs-to-dot.cc
+  diagnostics/html-builder.cc
+  diagnostics/html-element.cc
+  diagnostics/html-graphs.cc
+  diagnostics/html-paths.cc
+  diagnostics/html-sink.cc
   diagnostics/sarif-builder.cc
   diagnostics/sarif-code-flows.cc
   diagnostics/sarif-fixes.cc

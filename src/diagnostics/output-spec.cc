@@ -2,7 +2,7 @@
 
 #include "diagnostics/context.h"
 #include "diagnostics/sarif-options.h"
-#include "diagnostics/structured-output-fallback.h"
+#include "diagnostics/html-sink.h"
 #include "diagnostics/text-sink.h"
 #include "libpreproc/include/rich-location.h"
 #include "pretty-print-markup.h"
@@ -26,6 +26,8 @@ void context_output_spec_context::report_spec_error(const char *format, va_list 
 }
 
 namespace {
+
+html_sink_maker installed_html_sink_maker;
 
 // One output scheme: its keys, the settings they choose, and its sink.
 class scheme_handler {
@@ -176,12 +178,9 @@ class html_scheme_handler : public file_scheme_handler {
 public:
   html_scheme_handler() : file_scheme_handler("experimental-html") {}
 
-  // The HTML writer is not part of this build, so a complete spec reports
-  // that the output is not available.
-  sink *make_file_sink(output_spec_context &ctxt, context &) override {
-    ctxt.report_error("%<%s%s%>: HTML output is not available in this build",
-                      ctxt.m_option_name, ctxt.m_spec_text);
-    return nullptr;
+  sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
+    return get_html_sink_maker()(dc, ctxt.m_line_table, m_file.empty() ? nullptr : m_file.c_str(),
+                                 ctxt.get_base_filename(), m_options);
   }
 
   key_result decode_key(output_spec_context &ctxt, const std::string &key,
@@ -274,6 +273,15 @@ sink *make_sink_for_parsed_spec(output_spec_context &ctxt, context &dc,
 }
 
 } // namespace
+
+void set_html_sink_maker(html_sink_maker maker) {
+  installed_html_sink_maker = maker;
+}
+
+html_sink_maker get_html_sink_maker() {
+  wox_assert(installed_html_sink_maker);
+  return installed_html_sink_maker;
+}
 
 key_result parse_yes_no_value(output_spec_context &ctxt, const std::string &key,
                               const std::string &value, bool *out) {

@@ -198,31 +198,3 @@ bool cpp_push_command_line_include(cpp_preprocessor *reader, const char *name) {
 bool cpp_push_implicit_include(cpp_preprocessor *reader, const char *name) {
   return _cpp_push_include(reader, name, true, INCLUDE_DEFAULT, reader->line_table->highest_line);
 }
-
-const char *cpp_open_main_file(cpp_preprocessor *reader, const char *name, bool injecting) {
-  if (cpp_deps *deps = cpp_dependency_state(reader))
-    deps_add_fallback_target(deps, name);
-  cpp_file_tables *tables = reader->files;
-  cpp_search_dir *dir = &tables->no_search_path;
-  std::uint8_t search = reader->opts.main_file_search;
-  if (search == 2)
-    dir = _cpp_make_directory(reader, "./", 0, reader->quote_include);
-  else if (search == 3)
-    dir = reader->bracket_include;
-  cpp_source_file *file = _cpp_locate_file(reader, name, dir, search == 3, FIND_NORMAL, 0);
-  if (!file || file->error_number != 0)
-    return nullptr;
-  tables->main_file = file;
-  // Entering the main file settles whether comments are kept.
-  reader->state.keep_comments = !reader->opts.drop_comments;
-  bool injected = injecting || reader->opts.preprocessed;
-  if (!_cpp_enter_file(reader, file, injected ? INCLUDE_MAIN_INJECTED : INCLUDE_MAIN, 0))
-    return nullptr;
-  const ordinary_line_map *map = last_ordinary_map(reader->line_table);
-  reader->main_file_location = map->start_location;
-  return map->file_name;
-}
-
-location_t cpp_main_file_location(cpp_preprocessor *reader) {
-  return reader->main_file_location;
-}

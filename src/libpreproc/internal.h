@@ -157,8 +157,9 @@ struct cpp_preprocessor {
   cpp_identifier_node *top_most_macro;
   bool about_to_expand;
   bool ignore_pragma_operator;
-  // Pre-expansions running on the C stack, and whether the current
-  // outermost expansion was already told it nests too deeply.
+  // Nested expansions running on the C stack (macro-internal.h), and
+  // whether the current outermost expansion was already told it nests too
+  // deeply.
   unsigned expansion_nesting;
   // The next value of __COUNTER__.
   std::uint64_t counter;

@@ -10,31 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <string>
-#include <vector>
-
-constexpr unsigned CONTEXT_TOKEN_POINTERS = 0;
-constexpr unsigned CONTEXT_TOKENS = 1;
-
-// Tokens made during expansion (paddings, copies with changed flags,
-// pasted and stringified tokens) can be captured by an argument and outlive
-// the context that made them: the base context holds them all until the
-// next line is read with no expansion active. A deque keeps their addresses
-// fixed while it grows.
-struct cpp_token_context {
-  cpp_token_context *next = nullptr;
-  cpp_token_context *prev = nullptr;
-  cpp_token_context *base = nullptr; // null in the base context itself
-  const cpp_token *first_token = nullptr;
-  const cpp_token *last_token = nullptr;
-  std::vector<const cpp_token *> pointers;
-  std::size_t cursor = 0;
-  std::deque<cpp_token> made;
-  std::deque<std::string> texts;
-  cpp_identifier_node *macro = nullptr;
-  unsigned kind = CONTEXT_TOKENS;
-};
 
 namespace {
 
@@ -130,8 +105,6 @@ void backup_one(cpp_preprocessor *reader) {
   else
     context->cursor--;
 }
-
-constexpr unsigned max_expansion_nesting = 1000;
 
 const cpp_token *next_expanded(cpp_preprocessor *reader) {
   return cpp_next_token_with_location(reader, nullptr);
@@ -391,7 +364,7 @@ void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
   if (arg.expanded_done)
     return;
   arg.expanded_done = true;
-  reader->expansion_nesting++;
+  expansion_nesting_scope nested(reader);
   const bool saved_traditional = reader->opts.warn_traditional;
   const bool saved_ignore = reader->ignore_pragma_operator;
   reader->opts.warn_traditional = false;
@@ -406,7 +379,6 @@ void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
     arg.expanded.push_back(token);
   }
   _cpp_pop_context(reader);
-  reader->expansion_nesting--;
   reader->opts.warn_traditional = saved_traditional;
   reader->ignore_pragma_operator = saved_ignore;
 }
@@ -615,11 +587,32 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
 
 } // namespace
 
+void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const unsigned char *text, std::size_t length) {
+  cpp_token_context *context = push_context(reader, node, CONTEXT_TOKENS);
+  context->text_cursor = text;
+  context->text_limit = text + length;
+  if (node)
+    node->bits |= NODE_DISABLED;
+}
+
+bool _cpp_expansion_nesting_allows(cpp_preprocessor *reader, const cpp_token *name) {
+  if (!reader->expansion_nesting && !in_macro_context(reader))
+    reader->nesting_reported = false;
+  if (reader->expansion_nesting < max_expansion_nesting)
+    return true;
+  if (!reader->nesting_reported)
+    cpp_report_error_at(reader, CPP_DL_ERROR, name->loc, "macro expansion nested too deeply");
+  reader->nesting_reported = true;
+  return false;
+}
+
 void _cpp_pop_context(cpp_preprocessor *reader) {
   cpp_token_context *context = reader->context;
   wox_assert(context && context->prev);
   if (context->macro && context->macro != context->prev->macro)
     context->macro->bits &= ~NODE_DISABLED;
+  _cpp_release_buffers(reader, context->owned_block);
   reader->context = context->prev;
   reader->context->next = nullptr;
   delete context;
@@ -702,14 +695,7 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     }
     if (reader->state.expansion_blocked)
       break;
-    if (!in_macro_context(reader))
-      reader->nesting_reported = false;
-    if (reader->expansion_nesting >= max_expansion_nesting) {
-      // Each nested argument pre-expansion runs on the C stack.
-      if (!reader->nesting_reported)
-        cpp_report_error_at(reader, CPP_DL_ERROR, result->loc,
-                            "macro expansion nested too deeply");
-      reader->nesting_reported = true;
+    if (!_cpp_expansion_nesting_allows(reader, result)) {
       cpp_token *copy = _cpp_next_temporary_token(reader);
       *copy = *result;
       copy->flags |= TOKEN_NO_EXPAND;

@@ -3,6 +3,10 @@
 
 #include "libpreproc/directives-internal.h"
 
+#include <deque>
+#include <string>
+#include <vector>
+
 constexpr unsigned char MACRO_KIND_TOKENS = 0;
 constexpr unsigned char MACRO_KIND_ASSERTION = 1;
 constexpr unsigned char MACRO_KIND_TEXT = 2;
@@ -45,6 +49,70 @@ bool compare_macro_definitions(const cpp_macro_record *a, const cpp_macro_record
 cpp_macro_record *get_deferred_or_lazy_macro(cpp_preprocessor *reader, cpp_identifier_node *node,
                                              location_t location);
 bool _cpp_is_empty_object_macro(const cpp_identifier_node *node);
+
+// The context chain. A context replays tokens: for CONTEXT_TOKENS from an
+// array between first_token and last_token, for the other kinds from
+// pointers (with, for CONTEXT_TRACKED, one virtual location each). A text
+// context (traditional mode) replays the text between text_cursor and
+// text_limit instead.
+constexpr unsigned CONTEXT_TOKEN_POINTERS = 0;
+constexpr unsigned CONTEXT_TOKENS = 1;
+constexpr unsigned CONTEXT_TRACKED = 2;
+
+// Tokens made during expansion (paddings, copies with changed flags,
+// pasted and stringified tokens) can be captured by an argument and outlive
+// the context that made them: the base context holds them all until the
+// next line is read with no expansion active. A deque keeps their addresses
+// fixed while it grows.
+struct cpp_token_context {
+  cpp_token_context *next = nullptr;
+  cpp_token_context *prev = nullptr;
+  cpp_token_context *base = nullptr; // null in the base context itself
+  const cpp_token *first_token = nullptr;
+  const cpp_token *last_token = nullptr;
+  std::vector<const cpp_token *> pointers;
+  std::vector<location_t> locations;
+  std::size_t cursor = 0;
+  const unsigned char *text_cursor = nullptr;
+  const unsigned char *text_limit = nullptr;
+  // Released to the reader's pool when the context is popped.
+  cpp_pool_buffer *owned_block = nullptr;
+  std::deque<cpp_token> made;
+  std::deque<std::string> texts;
+  cpp_identifier_node *macro = nullptr;
+  unsigned kind = CONTEXT_TOKENS;
+};
+
+// Pushes a context replaying LENGTH bytes of TEXT for NODE (traditional
+// mode) and disables NODE until the context is popped. A caller that hands
+// the text's block over sets the new context's owned_block.
+void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const unsigned char *text, std::size_t length);
+
+// Nested entries into the expander that run on the C stack (argument
+// pre-expansion, has-operator operands, built-in expansion) share one
+// count, bounded so that hostile input cannot exhaust the stack.
+constexpr unsigned max_expansion_nesting = 1000;
+
+// Whether the macro named by NAME may be expanded at the current nesting.
+// At the limit the error "macro expansion nested too deeply" is reported at
+// NAME, once per outermost expansion, and the caller delivers NAME
+// unexpanded with the no-expand flag.
+bool _cpp_expansion_nesting_allows(cpp_preprocessor *reader, const cpp_token *name);
+
+// One nested entry for the lifetime of the scope.
+class expansion_nesting_scope {
+public:
+  explicit expansion_nesting_scope(cpp_preprocessor *reader) : m_reader(reader) {
+    m_reader->expansion_nesting++;
+  }
+  ~expansion_nesting_scope() { m_reader->expansion_nesting--; }
+  expansion_nesting_scope(const expansion_nesting_scope &) = delete;
+  expansion_nesting_scope &operator=(const expansion_nesting_scope &) = delete;
+
+private:
+  cpp_preprocessor *m_reader;
+};
 
 // Checks GIVEN arguments against MACRO's parameters, reporting a wrong
 // count; false when the count is wrong.

@@ -6,13 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Until the expander's shared nesting count is reachable from here, the
-// same bound on has-operator operands read inside each other.
-constexpr unsigned max_trad_nesting = 1000;
-
-} // namespace
 
 cpp_trad_state &trad_state_of(cpp_preprocessor *reader) {
   if (!reader->trad)
@@ -24,29 +17,15 @@ void _cpp_destroy_traditional(cpp_preprocessor *reader) {
   cpp_trad_state *trad = reader->trad;
   if (!trad)
     return;
-  while (!trad->contexts.empty())
-    _cpp_leave_trad_context(reader);
   std::free(trad->out.base);
   delete trad;
   reader->trad = nullptr;
 }
 
-void _cpp_enter_trad_context(cpp_preprocessor *reader, cpp_identifier_node *node,
-                             const unsigned char *text, std::size_t length,
-                             cpp_pool_buffer *owned) {
-  trad_state_of(reader).contexts.push_back({node, text, text + length, owned});
-  if (node)
-    node->bits |= NODE_DISABLED;
-}
-
-void _cpp_leave_trad_context(cpp_preprocessor *reader) {
-  auto &contexts = trad_state_of(reader).contexts;
-  const trad_context context = contexts.back();
-  contexts.pop_back();
-  // A macro active further down stays disabled until its own context goes.
-  if (context.node && (contexts.empty() || contexts.back().node != context.node))
-    context.node->bits &= ~NODE_DISABLED;
-  _cpp_release_buffers(reader, context.owned);
+void push_trad_text(cpp_preprocessor *reader, cpp_identifier_node *node,
+                    const unsigned char *text, std::size_t length, cpp_pool_buffer *owned) {
+  _cpp_enter_text_context(reader, node, text, length);
+  reader->context->owned_block = owned;
 }
 
 void _cpp_push_overlay(cpp_preprocessor *reader, const unsigned char *text, std::size_t length) {
@@ -151,13 +130,12 @@ std::string trad_has_operator_text(cpp_preprocessor *reader, cpp_identifier_node
   cpp_lexer_state &state = reader->state;
   // Operators nested in the argument are expanded by scanning it, which
   // enters this function again: the expander's nesting bound holds.
-  if (reader->expansion_nesting >= max_trad_nesting) {
-    if (!reader->nesting_reported)
-      cpp_report_error_at_line(reader, CPP_DL_ERROR, location, 0,
-                               "macro expansion nested too deeply");
-    reader->nesting_reported = true;
+  cpp_token name{};
+  name.type = CPP_NAME;
+  name.loc = location;
+  name.val.ident.node = node;
+  if (!_cpp_expansion_nesting_allows(reader, &name))
     return "0";
-  }
   const std::size_t length = argument.size() + 1;
   auto *copy = static_cast<unsigned char *>(malloc_or_die(length + 17));
   copy[0] = '(';
@@ -170,15 +148,26 @@ std::string trad_has_operator_text(cpp_preprocessor *reader, cpp_identifier_node
   state.directive_mode = 1;
   cpp_clean_next_line(reader);
 
-  std::vector<trad_context> hidden;
-  hidden.swap(trad.contexts);
+  // The contexts being scanned stay out of sight while the argument is:
+  // it is read from the pushed buffer.
+  cpp_token_context *top = reader->context;
+  cpp_token_context *hidden = nullptr;
+  if (top && top->prev) {
+    hidden = top->base->next;
+    reader->context = top->base;
+    top->base->next = nullptr;
+  }
   const std::size_t mark = trad.out.used();
-  reader->expansion_nesting++;
-  _cpp_copy_logical_line(reader, nullptr, true);
-  reader->expansion_nesting--;
-  while (!trad.contexts.empty())
-    _cpp_leave_trad_context(reader);
-  trad.contexts.swap(hidden);
+  {
+    expansion_nesting_scope nested(reader);
+    _cpp_copy_logical_line(reader, nullptr, true);
+  }
+  while (!trad_in_base_context(reader))
+    _cpp_pop_context(reader);
+  if (hidden) {
+    reader->context->next = hidden;
+    reader->context = top;
+  }
 
   overlay_output(reader, mark);
   state.expansion_blocked++;

@@ -41,14 +41,6 @@ struct trad_output {
   }
 };
 
-// A replacement text being scanned, and the macro it came from.
-struct trad_context {
-  cpp_identifier_node *node;
-  const unsigned char *cursor;
-  const unsigned char *limit;
-  cpp_pool_buffer *owned;
-};
-
 struct cpp_trad_state {
   trad_output out;
   // The buffer a directive line's output is overlaid on, and its fields.
@@ -64,16 +56,17 @@ struct cpp_trad_state {
   bool directive_prepared = false;
   // The blocks of the body being defined, committed at its last block.
   std::vector<unsigned char> blocks;
-  std::vector<trad_context> contexts;
 };
 
 cpp_trad_state &trad_state_of(cpp_preprocessor *reader);
 
-// The text contexts. Entering disables NODE until its context is left;
-// OWNED (a pool block holding the text, or null) is released on leaving.
-void _cpp_enter_trad_context(cpp_preprocessor *reader, cpp_identifier_node *node,
-                             const unsigned char *text, std::size_t length, cpp_pool_buffer *owned);
-void _cpp_leave_trad_context(cpp_preprocessor *reader);
+// Pushes TEXT as a text context for NODE; the context owns OWNED (a pool
+// block holding the text, or null) and releases it when popped.
+void push_trad_text(cpp_preprocessor *reader, cpp_identifier_node *node,
+                    const unsigned char *text, std::size_t length, cpp_pool_buffer *owned);
+inline bool trad_in_base_context(const cpp_preprocessor *reader) {
+  return !reader->context || !reader->context->prev;
+}
 bool trad_recursive_macro_p(cpp_preprocessor *reader, cpp_identifier_node *node);
 
 // Saves the output so far as the next block of MACRO's body, ending in

@@ -77,22 +77,22 @@ private:
   fun_macro m_fun;
 
   trad_output &out() { return m_trad.out; }
-  bool in_base() const { return m_trad.contexts.empty(); }
+  bool in_base() const { return trad_in_base_context(m_reader); }
   void load_context() {
     if (in_base())
       m_cur = m_reader->buffer->cursor;
     else
-      m_cur = m_trad.contexts.back().cursor;
+      m_cur = m_reader->context->text_cursor;
   }
   void store_context() {
     if (in_base())
       m_reader->buffer->cursor = m_cur;
     else
-      m_trad.contexts.back().cursor = m_cur;
+      m_reader->context->text_cursor = m_cur;
   }
   void ensure_line_room() {
-    const unsigned char *limit = in_base() ? m_reader->buffer->text_end
-                                           : m_trad.contexts.back().limit;
+    const unsigned char *limit =
+        in_base() ? current_line_limit(m_reader->buffer) : m_reader->context->text_limit;
     out().ensure(std::size_t(limit - m_cur) + 3);
   }
   bool base_newline();
@@ -248,7 +248,7 @@ void line_copier::push_macro_text(cpp_macro_record *macro) {
   cpp_preprocessor *reader = m_reader;
   const unsigned char *base = out().base;
   if (!macro->parameter_count) {
-    _cpp_enter_trad_context(reader, m_fun.node, trad_record_text(macro), macro->count + 1,
+    push_trad_text(reader, m_fun.node, trad_record_text(macro), macro->count + 1,
                             nullptr);
     return;
   }
@@ -299,7 +299,7 @@ void line_copier::push_macro_text(cpp_macro_record *macro) {
     p += trad_block_size(block->length);
   }
   *dest++ = '\n';
-  _cpp_enter_trad_context(reader, m_fun.node, owned->front, std::size_t(dest - owned->front),
+  push_trad_text(reader, m_fun.node, owned->front, std::size_t(dest - owned->front),
                           owned);
 }
 
@@ -311,7 +311,7 @@ void line_copier::expand_has_operator(const std::string &argument) {
   text += '\n';
   cpp_pool_buffer *owned = _cpp_take_buffer(reader, text.size());
   std::memcpy(owned->front, text.data(), text.size());
-  _cpp_enter_trad_context(reader, m_fun.node, owned->front, text.size(), owned);
+  push_trad_text(reader, m_fun.node, owned->front, text.size(), owned);
 }
 
 void line_copier::complete_invocation() {
@@ -373,7 +373,7 @@ bool line_copier::run() {
       if (!in_base()) {
         // The newline only ends the text; it is no part of the line.
         out().cur--;
-        _cpp_leave_trad_context(reader);
+        _cpp_pop_context(reader);
         load_context();
         ensure_line_room();
         continue;
@@ -496,11 +496,11 @@ bool trad_recursive_macro_p(cpp_preprocessor *reader, cpp_identifier_node *node)
     return false;
   if (!function_like_p(node))
     return true;
-  const auto &contexts = trad_state_of(reader).contexts;
   unsigned depth = 0;
-  for (auto it = contexts.rbegin(); it != contexts.rend(); ++it) {
+  for (const cpp_token_context *context = reader->context; context && context->prev;
+       context = context->prev) {
     depth++;
-    if (it->node == node && depth > max_trad_recursion) {
+    if (context->macro == node && depth > max_trad_recursion) {
       cpp_report_error(reader, CPP_DL_ERROR, "detected recursion whilst expanding macro %qs",
                        cpp_node_name(node));
       return true;
@@ -515,14 +515,14 @@ void push_trad_replacement_text(cpp_preprocessor *reader, cpp_identifier_node *n
     text += '\n';
     const unsigned char *copy = _cpp_save_bytes(
         reader, reinterpret_cast<const unsigned char *>(text.data()), text.size());
-    _cpp_enter_trad_context(reader, node, copy, text.size(), nullptr);
+    push_trad_text(reader, node, copy, text.size(), nullptr);
     return;
   }
   cpp_macro_record *macro = node->value.macro;
   if (!(node->bits & NODE_USED))
     _cpp_notify_macro_use(reader, node, reader->line_table->highest_line);
   macro->flags |= MACRO_USED;
-  _cpp_enter_trad_context(reader, node, trad_record_text(macro), macro->count + 1, nullptr);
+  push_trad_text(reader, node, trad_record_text(macro), macro->count + 1, nullptr);
 }
 
 bool _cpp_read_trad_line(cpp_preprocessor *reader) {

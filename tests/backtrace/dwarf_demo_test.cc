@@ -68,6 +68,14 @@ std::vector<std::string> split_lines(const std::string &text) {
   return lines;
 }
 
+// "FUNCTION FILE:LINE" with its location normalised.
+std::string normal_frame(const std::string &frame) {
+  const size_t space = frame.find(' ');
+  if (space == std::string::npos)
+    return frame;
+  return frame.substr(0, space + 1) + backtrace_test::normal_location(frame.substr(space + 1));
+}
+
 TEST(DwarfDemo, CapturedFramesNameEveryInlinedCall) {
   const auto chains = expected_chains();
   scratch_directory dir;
@@ -80,7 +88,7 @@ TEST(DwarfDemo, CapturedFramesNameEveryInlinedCall) {
       if (line.rfind("capture ", 0) == 0)
         current = &captured[line.substr(8)];
       else if (current)
-        current->push_back(line);
+        current->push_back(normal_frame(line));
     }
     EXPECT_EQ(captured, chains) << variant << "\n" << run.out;
   }
@@ -107,7 +115,8 @@ TEST(DwarfDemo, SymbolizedFromTheFile) {
       const std::vector<std::string> lines = split_lines(run.out);
       for (size_t i = 0; i + 1 < lines.size(); i += 2) {
         EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), offset) << variant << " " << tag;
-        frames.push_back(lines[i].substr(lines[i].find(' ') + 1) + " " + lines[i + 1].substr(1));
+        frames.push_back(lines[i].substr(lines[i].find(' ') + 1) + " " +
+                         backtrace_test::normal_location(lines[i + 1].substr(1)));
       }
       std::vector<std::string> expected = chains.at(tag);
       expected.pop_back();

@@ -92,7 +92,9 @@ TEST(ProbeBacktrace, NamesTheChain) {
     ASSERT_GE(out.frames.size(), c.printed) << run.out;
     for (size_t i = 0; i < c.printed; ++i) {
       EXPECT_EQ(out.frames[i].function, chain[c.first + i].function) << run.out;
-      EXPECT_EQ(out.frames[i].location, chain[c.first + i].location) << run.out;
+      EXPECT_EQ(backtrace_test::normal_location(out.frames[i].location),
+                chain[c.first + i].location)
+          << run.out;
     }
     // The inlined call is reported at the pc of the frame it was inlined
     // into.

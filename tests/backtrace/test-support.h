@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -100,6 +101,17 @@ inline symbol_answer look_up_symbol(backtrace_state *state, uintptr_t pc, error_
       },
       &sinks);
   return answer;
+}
+
+// "FILE:LINE" with FILE lexically normalised: a build whose compile
+// commands name sources relative to the build directory records
+// "BUILD/../src/x.cc", the same file as "src/x.cc" under the source root.
+inline std::string normal_location(const std::string &location) {
+  const size_t colon = location.rfind(':');
+  if (colon == std::string::npos || colon == 0)
+    return location;
+  return std::filesystem::path(location.substr(0, colon)).lexically_normal().string() +
+         location.substr(colon);
 }
 
 } // namespace backtrace_test

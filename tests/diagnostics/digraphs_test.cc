@@ -2,6 +2,8 @@
 // deep copies.
 #include "diagnostics/digraphs.h"
 
+#include "../dot-check.h"
+
 #include "graphviz.h"
 #include "pretty-print.h"
 
@@ -172,10 +174,7 @@ TEST(digraphs_death, contract_failures) {
 }
 
 std::string dot_text(const digraph &g) {
-  text_printer pp;
-  dot_writer writer(&pp);
-  g.to_dot_graph()->print(writer);
-  return pp_formatted_text(&pp);
+  return dot_check::printed_dot(*g.to_dot_graph());
 }
 
 TEST(digraphs, dot_forms) {

@@ -191,10 +191,4 @@ TEST_F(OutputSpec, FileOutputsWithoutName) {
             "for format `experimental-html'; try `-fOPTION=experimental-html:file=FILENAME'\n");
 }
 
-TEST_F(OutputSpec, HtmlOutputIsNotAvailable) {
-  EXPECT_EQ(sink_errors("experimental-html:file=out.html", nullptr, nullptr),
-            "PROGNAME: error: `-fOPTION=experimental-html:file=out.html': HTML output is not "
-            "available in this build\n");
-}
-
 } // namespace

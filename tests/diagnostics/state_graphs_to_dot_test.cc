@@ -1,6 +1,8 @@
 // State-node properties and the DOT form of state graphs.
 #include "diagnostics/state-graphs-to-dot.h"
 
+#include "../dot-check.h"
+
 #include "json.h"
 #include "pretty-print.h"
 #include "test-path.h"
@@ -18,10 +20,7 @@ using props::dynalloc_state_t;
 using props::kind_t;
 
 std::string state_dot(const digraph &g, const test_location_manager &mgr) {
-  text_printer pp;
-  dot_writer writer(&pp);
-  make_state_dot_graph(g, mgr)->print(writer);
-  return pp_formatted_text(&pp);
+  return dot_check::printed_dot(*make_state_dot_graph(g, mgr));
 }
 
 digraph_node &add_node(digraph &g, const char *id, kind_t kind, digraph_node *parent = nullptr) {

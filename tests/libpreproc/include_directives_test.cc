@@ -177,6 +177,28 @@ TEST_F(include_directives_test, Linemarkers) {
             "2 extra tokens at end of '##' directive\n");
 }
 
+std::string *directories = nullptr;
+void record_directory(cpp_preprocessor *, const char *directory) {
+  *directories += std::string("dir ") + directory + "\n";
+}
+
+TEST_F(include_directives_test, PreprocessedInputNamesAndRewinds) {
+  options().preprocessed = true;
+  std::string dirs;
+  directories = &dirs;
+  cpp_reader_callbacks(reader)->on_directory = record_directory;
+  // The leading marker's map replaces the main file's; the directory
+  // marker takes line 0, and a marker for line 0 of the same file on line 1
+  // (its end leaves the table on line 2) rewinds without a new map.
+  EXPECT_EQ(run("# 0 \"x.c\"\n# 0 \"/w//\"\n# 0 \"x.c\"\nc\n"),
+            "# 0 \"@/main.c\"\n# 0 \"x.c\"\n# 0 \"x.c\"\nc\n");
+  EXPECT_EQ(dirs, "dir /w\n");
+  directories = nullptr;
+  EXPECT_EQ(LINEMAPS_ORDINARY_USED(&table), 1u);
+  EXPECT_STREQ(LINEMAPS_LAST_ORDINARY_MAP(&table)->file_name, "x.c");
+  EXPECT_EQ(LINEMAPS_LAST_ORDINARY_MAP(&table)->reason, LC_ENTER);
+}
+
 TEST(ParseLineNumberTest, Table) {
   struct row {
     const char *text;

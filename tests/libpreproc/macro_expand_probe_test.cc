@@ -1,78 +1,11 @@
-// Macro expansion through wox-probe pp and pp-tokens, end to end: the C
-// standard's macro examples, argument counting, stringifying, pasting,
-// recursion blocking and the padding the printer spaces tokens by.
+// Macro expansion through wox-probe pp and pp-tokens, end to end: argument
+// counting, stringifying, pasting, recursion blocking and the padding the
+// printer spaces tokens by. The C standard's examples are golden files
+// (golden/).
 
 #include "probe-cases.h"
 
 namespace {
-
-// The macros of the C standard's examples of macro replacement, written
-// from its rules; the expected texts are the standard's, spaced as the
-// padding asks.
-TEST(macro_expand_probe, ReproducesTheStandardExamples) {
-  const probe_case cases[] = {
-      {{},
-       "#define hash_hash # ## #\n"
-       "#define mkstr(a) # a\n"
-       "#define in_between(a) mkstr(a)\n"
-       "#define join(c, d) in_between(c hash_hash d)\n"
-       "char p[] = join(x, y);\n",
-       "char p[] = \"x ## y\";\n", ""},
-      {{},
-       "#define x 3\n"
-       "#define f(a) f(x * (a))\n"
-       "#undef x\n"
-       "#define x 2\n"
-       "#define g f\n"
-       "#define z z[0]\n"
-       "#define h g(~\n"
-       "#define m(a) a(w)\n"
-       "#define w 0,1\n"
-       "#define t(a) a\n"
-       "#define p() int\n"
-       "#define q(x) x\n"
-       "#define r(x,y) x ## y\n"
-       "#define str(x) # x\n"
-       "f(y+1) + f(f(z)) % t(t(g)(0) + t)(1);\n"
-       "g(x+(3,4)-w) | h 5) & m\n"
-       "(f)^m(m);\n"
-       "p() i[q()] = { q(1), r(2,3), r(4,), r(,5), r(,) };\n"
-       "char c[2][6] = { str(hello), str() };\n",
-       "f(2 * (y+1)) + f(2 * (f(2 * (z[0])))) % f(2 * (0)) + t(1);\n"
-       "f(2 * (2 +(3,4)-0,1)) | f(2 * (~ 5)) & f(2 * (0,1))^m(0,1);\n"
-       "int i[] = { 1, 23, 4, 5, };\n"
-       "char c[2][6] = { \"hello\", \"\" };\n",
-       ""},
-      {{},
-       "#define str(s) # s\n"
-       "#define xstr(s) str(s)\n"
-       "#define debug(s, t) printf(\"x\" # s \"= %d, x\" # t \"= %s\", \\\n"
-       " x ## s, x ## t)\n"
-       "#define INCFILE(n) vers ## n\n"
-       "#define glue(a, b) a ## b\n"
-       "#define xglue(a, b) glue(a, b)\n"
-       "#define HIGHLOW \"hello\"\n"
-       "#define LOW LOW \", world\"\n"
-       "debug(1, 2);\n"
-       "fputs(str(strncmp(\"abc\\0d\", \"abc\", '\\4') // this goes away\n"
-       " == 0) str(: @\\n), s);\n"
-       "xstr(INCFILE(2).h)\n"
-       "glue(HIGH, LOW);\n"
-       "xglue(HIGH, LOW)\n",
-       "printf(\"x\" \"1\" \"= %d, x\" \"2\" \"= %s\", x1, x2);\n"
-       "fputs(\"strncmp(\\\"abc\\\\0d\\\", \\\"abc\\\", '\\\\4') == 0\" \": @\\n\", s);\n"
-       "\"vers2.h\"\n"
-       "\"hello\";\n"
-       "\"hello\" \", world\"\n",
-       ""},
-      {{},
-       "#define f(a) a*g\n"
-       "#define g(a) f(a)\n"
-       "f(2)(9)\n",
-       "2*9*g\n", ""},
-  };
-  check_probe_cases("pp", cases);
-}
 
 TEST(macro_expand_probe, GathersAndCountsArguments) {
   const probe_case cases[] = {

@@ -333,12 +333,16 @@ bool preproc_session::open_main(const char *path) {
   if (!name)
     return false;
   // The definitions get a file of their own, which the main file renames
-  // back.
+  // back, at the line where a leading marker of preprocessed input left it.
   line_map_table *table = m_table.get();
+  const ordinary_line_map *main_map = LINEMAPS_LAST_ORDINARY_MAP(table);
+  const unsigned sysp = main_map->sysp;
+  const linenum_type line = SOURCE_LINE(main_map, table->highest_line);
+  const char *current = main_map->file_name;
   linemap_add(table, LC_RENAME, 0, "<built-in>", 1);
   install_definitions_in_place();
-  linemap_add(table, LC_RENAME, 0, name, 1);
-  linemap_line_start(table, 1, 127);
+  linemap_add(table, LC_RENAME, sysp, current, line);
+  linemap_line_start(table, line, 127);
   // Pushed last first, so they are read in command order.
   for (auto entry = m_pre_includes.rbegin(); entry != m_pre_includes.rend(); ++entry) {
     if (entry->first)

@@ -1,8 +1,8 @@
 // wox-probe report [OPTION...] SCRIPT: reports a script's diagnostics
-// through the global context, with SARIF outputs available, and finishes
-// the context so that file outputs are written. Exits 1 when a fatal error,
-// error, sorry or -Werror error was counted, else 0 (the engine's own exits
-// stay: 1 for fatal errors, 4 for internal errors).
+// through the global context, with SARIF and HTML outputs available, and
+// finishes the context so that file outputs are written. Exits 1 when a
+// fatal error, error, sorry or -Werror error was counted, else 0 (the
+// engine's own exits stay: 1 for fatal errors, 4 for internal errors).
 //
 // Options, applied in order after the script's file and set lines:
 //   --base=NAME, --main-input=NAME      told to every sink made later
@@ -46,6 +46,7 @@
 #include "diagnostics/client-data-hooks.h"
 #include "diagnostics/client-version-info.h"
 #include "diagnostics/context.h"
+#include "diagnostics/html-sink.h"
 #include "diagnostics/event-id.h"
 #include "diagnostics/location-text.h"
 #include "diagnostics/metadata.h"
@@ -892,6 +893,7 @@ PROBE_COMMAND(report, "[OPTION...] SCRIPT") {
   progname = "wox-probe";
   global_context->initialize(1000);
   diagnostics::install_sarif_outputs();
+  diagnostics::install_html_outputs();
   report_state &s = state();
   s.table = std::make_unique<fresh_line_table>();
   s.graphs = std::make_unique<probe_graph_script>(

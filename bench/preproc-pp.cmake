@@ -1,0 +1,1 @@
+wox_benchmark(preproc-pp LIBS wox_preproc)

@@ -1,0 +1,59 @@
+// The whole preprocessor over untrusted text: directives, includes and
+// macro expansion together. The main file and three headers live in
+// memory behind the file layer's opener, so includes, include guards,
+// #pragma once, recursive includes and __has_include run as on disk while
+// nothing else can be opened.
+#include "../tests/libpreproc/pp-memory-files.h"
+
+namespace {
+
+const std::int32_t languages[] = {lang_stdc89, lang_zebc23, lang_cxx11, lang_cxx26,
+                                  lang_zebc17, lang_stdc17, lang_cxx98, lang_zebc99};
+
+// Expansion can multiply tokens; the pull stops after this many.
+constexpr unsigned max_tokens = 1000000;
+
+const char *const file_names[] = {"main.c", "a.h", "b.h", "c.h"};
+// The headers' texts unless the input replaces them.
+constexpr std::string_view default_texts[] = {
+    {},
+    "#pragma once\n#define A_H 1\n#include \"b.h\"\n#define STR(x) #x\n",
+    "#ifndef B_H\n#define B_H\n#define CAT(a, b) a ## b\nint CAT(b, __LINE__);\n#endif\n",
+    "#include \"c.h\"\n#if __has_include(<a.h>)\nc __INCLUDE_LEVEL__\n#endif\n",
+};
+
+} // namespace
+
+// Byte 0: bits 0-2 the language, then pedantic and traditional warnings.
+// The rest is the main file, then the headers' replacement texts, each
+// after a NUL byte.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1)
+    return 0;
+  const unsigned bits = data[0];
+  pp_memory_files files;
+  std::string_view rest(reinterpret_cast<const char *>(data + 1), size - 1);
+  bool more = true;
+  for (std::size_t i = 0; i < std::size(file_names); i++) {
+    if (!more) {
+      files.add(file_names[i], default_texts[i]);
+      continue;
+    }
+    const std::size_t end = rest.find('\0');
+    files.add(file_names[i], rest.substr(0, end));
+    more = end != std::string_view::npos;
+    rest = more ? rest.substr(end + 1) : std::string_view();
+  }
+
+  pp_text_reader reader(languages[bits & 7]);
+  cpp_option_block *o = reader.options();
+  o->pedantic = bits & 8;
+  o->warn_traditional = bits & 16;
+  o->max_include_depth = 8;
+  if (files.open_main(reader, "main.c"))
+    for (unsigned pulled = 0; pulled < max_tokens; pulled++)
+      if (cpp_next_token(reader.get())->type == CPP_EOF)
+        break;
+  cpp_finish_reader(reader.get(), nullptr, nullptr);
+  return 0;
+}

@@ -1,0 +1,1 @@
+wox_fuzz_target(preproc-pp LIBS wox_preproc)

@@ -1,0 +1,79 @@
+// Files held in memory behind the file layer's opener, for the fuzz targets
+// and benchmarks that run the whole preprocessor: any path whose last
+// components are a held file's name opens that file (a fresh memory file
+// descriptor), every other path is missing. The headers are searched for in
+// the directory "inc", which holds nothing else.
+#pragma once
+
+#include "libpreproc/files-internal.h"
+#include "pp-text-reader.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class pp_memory_files {
+public:
+  pp_memory_files() {
+    s_current = this;
+    cpp_set_file_opener(open_file);
+  }
+  ~pp_memory_files() {
+    cpp_set_file_opener(nullptr);
+    s_current = nullptr;
+  }
+  pp_memory_files(const pp_memory_files &) = delete;
+  pp_memory_files &operator=(const pp_memory_files &) = delete;
+
+  // Holds TEXT, which must outlive the object, as the file NAME.
+  void add(std::string name, std::string_view text) { m_files.emplace_back(std::move(name), text); }
+
+  // Settles READER's options, searches "inc" for headers, opens NAME as the
+  // main file and enters the built-in macros; false when NAME is missing.
+  bool open_main(pp_text_reader &reader, const char *name) {
+    reader.finalize();
+    cpp_install_search_chains(reader.get(), &m_include_dir, &m_include_dir, nullptr, false);
+    const char *entered = cpp_open_main_file(reader.get(), name, false);
+    if (!entered)
+      return false;
+    line_map_table *table = cpp_get_line_table(reader.get());
+    linemap_add(table, LC_RENAME, 0, "<built-in>", 1);
+    cpp_install_builtins(reader.get(), true);
+    linemap_add(table, LC_RENAME, 0, entered, 1);
+    return true;
+  }
+
+private:
+  static int open_file(const char *path, int, int) {
+    const std::string_view wanted(path);
+    for (const auto &[name, text] : s_current->m_files) {
+      if (wanted.size() < name.size() || wanted.substr(wanted.size() - name.size()) != name)
+        continue;
+      const std::size_t before = wanted.size() - name.size();
+      if (before && wanted[before - 1] != '/')
+        continue;
+      const int descriptor = memfd_create("pp-memory-file", MFD_CLOEXEC);
+      if (descriptor < 0)
+        return -1;
+      if (write(descriptor, text.data(), text.size()) != ssize_t(text.size()) ||
+          lseek(descriptor, 0, SEEK_SET) != 0) {
+        close(descriptor);
+        errno = EIO;
+        return -1;
+      }
+      return descriptor;
+    }
+    errno = ENOENT;
+    return -1;
+  }
+
+  static inline pp_memory_files *s_current = nullptr;
+  std::vector<std::pair<std::string, std::string_view>> m_files;
+  char m_include_dir_name[4] = "inc";
+  cpp_search_dir m_include_dir = {nullptr, m_include_dir_name, 0, 0, nullptr, nullptr, 0, 0};
+};

@@ -1,0 +1,37 @@
+// wox-probe pp-strloc: adjacent literals of the expanded stream read as one
+// string, with one range per byte, and the reasons a string has none.
+
+#include "probe-cases.h"
+
+namespace {
+
+TEST(string_locations_probe, PrintsTheRangeOfEveryByte) {
+  const probe_case cases[] = {
+      // A string from a macro sits between two from the file; the escape's
+      // byte covers both its columns and the NUL the last closing quote.
+      {{},
+       "#define M \"ab\"\nx = \"c\\n\" M\n  \"d\";\n",
+       "string 2:5 6\n"
+       "  0 2:6-2:6\n"
+       "  1 2:7-2:8\n"
+       "  2 1:12-1:12\n"
+       "  3 1:13-1:13\n"
+       "  4 3:4-3:4\n"
+       "  5 3:5-3:5\n",
+       ""},
+      // A prefixed literal makes the whole string wide; line markers make
+      // columns untrustworthy.
+      {{},
+       "f(\"a\" L\"w\");\n",
+       "string 1:3 error execution character set != source character set\n",
+       ""},
+      {{}, "#line 7\n\"a\"\n", "string 7:1 error seen line directive\n", ""},
+      {{"--opt=track_macro_expansion=1"},
+       "\"a\"\n",
+       "string 1:1 error track_macro_expansion != 2\n",
+       ""},
+  };
+  check_probe_cases("pp-strloc", cases);
+}
+
+} // namespace
