@@ -4,6 +4,7 @@
 // #pragma once, recursive includes and __has_include run as on disk while
 // nothing else can be opened.
 #include "../tests/libpreproc/pp-memory-files.h"
+#include "libpreproc/traditional-internal.h"
 
 namespace {
 
@@ -22,9 +23,12 @@ constexpr std::string_view default_texts[] = {
     "#include \"c.h\"\n#if __has_include(<a.h>)\nc __INCLUDE_LEVEL__\n#endif\n",
 };
 
+void ignore_dironly_task(cpp_preprocessor *, cpp_dironly_task, void *, ...) {}
+
 } // namespace
 
-// Byte 0: bits 0-2 the language, then pedantic and traditional warnings.
+// Byte 0: bits 0-2 the language, then pedantic and traditional warnings,
+// then directives-only processing and traditional mode.
 // The rest is the main file, then the headers' replacement texts, each
 // after a NUL byte.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -50,10 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
   o->max_include_depth = 8;
-  if (files.open_main(reader, "main.c"))
+  o->directives_only = bits & 32;
+  o->traditional = bits & 64;
+  if (!files.open_main(reader, "main.c")) {
+  } else if (o->directives_only) {
+    cpp_directive_only_process(reader.get(), nullptr, ignore_dironly_task);
+  } else if (o->traditional) {
+    for (unsigned lines = 0; lines < max_tokens && _cpp_read_trad_line(reader.get()); lines++) {
+    }
+  } else {
     for (unsigned pulled = 0; pulled < max_tokens; pulled++)
       if (cpp_next_token(reader.get())->type == CPP_EOF)
         break;
+  }
   cpp_finish_reader(reader.get(), nullptr, nullptr);
   return 0;
 }

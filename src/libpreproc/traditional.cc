@@ -316,9 +316,12 @@ void line_copier::expand_has_operator(const std::string &argument) {
 
 void line_copier::complete_invocation() {
   cpp_preprocessor *reader = m_reader;
-  m_fun.save_argument(out().used());
+  const std::size_t end = out().used();
+  m_fun.save_argument(end);
   cpp_identifier_node *node = m_fun.node;
-  if (m_fun.argc == 1 && m_fun.params == 0 && m_fun.args[1] == m_fun.args[0] + 1)
+  // Nothing between the parentheses is no argument to a macro without
+  // parameters.
+  if (m_fun.argc == 1 && m_fun.params == 0 && end == m_fun.args[0] + 1)
     m_fun.argc = 0;
   store_context();
   if (is_has_operator(node)) {
