@@ -2,6 +2,7 @@
 // stringifying and rescanning must stay in bounds and end, whatever the
 // definitions and invocations.
 #include "../tests/libpreproc/pp-text-reader.h"
+#include "pp-modes.h"
 
 namespace {
 
@@ -13,8 +14,9 @@ constexpr unsigned max_tokens = 1000000;
 
 } // namespace
 
-// Byte 0: bits 0-2 the language, then pedantic, traditional warnings and
-// strict ISO. The rest is the source.
+// Byte 0: bits 0-2 the language, then pedantic, traditional warnings,
+// strict ISO, directives-only processing and traditional mode. The rest is
+// the source.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
@@ -24,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
   o->strict_iso = bits & 32;
+  o->directives_only = bits & 64;
+  o->traditional = bits & 128;
   reader.start();
   reader.enter_text(data + 1, size - 1);
-  for (unsigned pulled = 0; pulled < max_tokens; pulled++)
-    if (cpp_next_token(reader.get())->type == CPP_EOF)
-      break;
+  pp_fuzz::read_all(reader.get(), max_tokens);
   return 0;
 }

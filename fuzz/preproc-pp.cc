@@ -4,7 +4,7 @@
 // #pragma once, recursive includes and __has_include run as on disk while
 // nothing else can be opened.
 #include "../tests/libpreproc/pp-memory-files.h"
-#include "libpreproc/traditional-internal.h"
+#include "pp-modes.h"
 
 namespace {
 
@@ -22,8 +22,6 @@ constexpr std::string_view default_texts[] = {
     "#ifndef B_H\n#define B_H\n#define CAT(a, b) a ## b\nint CAT(b, __LINE__);\n#endif\n",
     "#include \"c.h\"\n#if __has_include(<a.h>)\nc __INCLUDE_LEVEL__\n#endif\n",
 };
-
-void ignore_dironly_task(cpp_preprocessor *, cpp_dironly_task, void *, ...) {}
 
 } // namespace
 
@@ -56,17 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->max_include_depth = 8;
   o->directives_only = bits & 32;
   o->traditional = bits & 64;
-  if (!files.open_main(reader, "main.c")) {
-  } else if (o->directives_only) {
-    cpp_directive_only_process(reader.get(), nullptr, ignore_dironly_task);
-  } else if (o->traditional) {
-    for (unsigned lines = 0; lines < max_tokens && _cpp_read_trad_line(reader.get()); lines++) {
-    }
-  } else {
-    for (unsigned pulled = 0; pulled < max_tokens; pulled++)
-      if (cpp_next_token(reader.get())->type == CPP_EOF)
-        break;
-  }
+  if (files.open_main(reader, "main.c"))
+    pp_fuzz::read_all(reader.get(), max_tokens);
   cpp_finish_reader(reader.get(), nullptr, nullptr);
   return 0;
 }
