@@ -4,11 +4,14 @@
 
 #include "pp-text-reader.h"
 
+#include "input.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,18 +71,51 @@ bool record_message(cpp_preprocessor *, int, int, rich_location *, const char *m
 struct collected {
   std::string text;
   unsigned breaks = 0;
+  // Each piece of text with its count of line breaks, and "@LINE" for
+  // each location.
+  std::vector<std::string> pieces;
 };
 
 void collect(cpp_preprocessor *, cpp_dironly_task task, void *data, ...) {
   va_list args;
   va_start(args, data);
+  auto *out = static_cast<collected *>(data);
   if (task == DIRONLY_TEXT) {
-    auto *out = static_cast<collected *>(data);
-    out->breaks += va_arg(args, std::uint32_t);
+    const std::uint32_t breaks = va_arg(args, std::uint32_t);
+    out->breaks += breaks;
     const auto *start = va_arg(args, const char *);
-    out->text.append(start, va_arg(args, std::size_t));
+    const std::string piece(start, va_arg(args, std::size_t));
+    out->text += piece;
+    out->pieces.push_back(std::to_string(breaks) + ":" + piece);
+  } else if (task == DIRONLY_LOCATION) {
+    out->pieces.push_back("@" + std::to_string(expand_location(va_arg(args, location_t)).line));
   }
   va_end(args);
+}
+
+// The text between directives comes out byte for byte, unexpanded, with
+// the line breaks it holds, splices included; a '#' after a splice, in a
+// comment or in a literal starts no directive.
+TEST(directives_only, PassesTextWithItsLineCounts) {
+  const std::string input = "#define X 1\n"
+                            "a X /* #x\n"
+                            "# */ \"#\" '#'\n"
+                            "b\\\n"
+                            "#c\n"
+                            "#if 0\n"
+                            "d\n"
+                            "#endif\n"
+                            "  #  define Y\n"
+                            "e";
+  pp_text_reader reader(lang_zebc17);
+  reader.options()->directives_only = true;
+  reader.start();
+  reader.enter_text(input.data(), input.size());
+  collected out;
+  cpp_directive_only_process(reader.get(), &out, collect);
+  const std::vector<std::string> expected = {
+      "@2", "4:a X /* #x\n# */ \"#\" '#'\nb\\\n#c\n", "@9", "0:  ", "@10", "1:e\n"};
+  EXPECT_EQ(out.pieces, expected);
 }
 
 // Unterminated comments and literals end at the end of the text, once

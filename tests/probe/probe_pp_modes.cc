@@ -15,9 +15,13 @@
 
 namespace {
 
+// The tokens of one output line, spaced as pp spaces them: after
+// paddings, by the padding's source or the token itself, or where the two
+// tokens would paste; otherwise by the token's own preceding whitespace.
 struct token_run {
   bool written = false;
-  bool pending_space = false;
+  bool pending = false;
+  const cpp_token *source = nullptr;
   const cpp_token *previous = nullptr;
 };
 token_run run;
@@ -30,19 +34,25 @@ void end_token_run() {
 
 void write_token(cpp_preprocessor *reader, const cpp_token *token) {
   if (token->type == CPP_PADDING) {
-    run.pending_space = run.pending_space || (token->val.padding_source &&
-                                              (token->val.padding_source->flags & TOKEN_PREV_WHITE));
+    run.pending = true;
+    if (!run.source || (!(run.source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
+      run.source = token->val.padding_source;
     return;
   }
   if (token->type == CPP_PRAGMA_EOL)
     return;
-  if (run.written && (run.pending_space || (token->flags & TOKEN_PREV_WHITE) ||
-                      cpp_tokens_would_paste(reader, *run.previous, *token)))
-    std::fputc(' ', stdout);
+  if (run.written) {
+    const bool space = run.pending ? ((run.source ? run.source : token)->flags & TOKEN_PREV_WHITE) ||
+                                         cpp_tokens_would_paste(reader, *run.previous, *token)
+                                   : token->flags & TOKEN_PREV_WHITE;
+    if (space)
+      std::fputc(' ', stdout);
+  }
   cpp_write_token_to_stream(*token, stdout);
   run.written = true;
-  run.pending_space = false;
   run.previous = token;
+  run.pending = false;
+  run.source = nullptr;
 }
 
 void dironly_task(cpp_preprocessor *reader, cpp_dironly_task task, void *data, ...) {
