@@ -365,13 +365,9 @@ bool line_copier::run() {
     const unsigned char *const at = m_cur;
     const unsigned char c = *m_cur++;
     out().put(c);
-    switch (c) {
-    case ' ':
-    case '\t':
-    case '\f':
-    case '\v':
-    case '\0':
+    if (lex_hspace_p(c))
       continue;
+    switch (c) {
     case '\n':
       if (!in_base()) {
         // The newline only ends the text; it is no part of the line.
