@@ -108,7 +108,8 @@ bool parse_golden(const std::string &text, std::vector<golden_run> &runs) {
       section = &input;
     } else if (head == "stderr" && !runs.empty() && section == &runs.back().out) {
       section = &runs.back().err;
-    } else if (have_input && (head == "pp" || head == "pp-tokens" || head == "pp-strloc")) {
+    } else if (have_input && (head == "pp" || head == "pp-tokens" || head == "pp-strloc" ||
+                              head == "pp-macros")) {
       golden_run &run = runs.emplace_back();
       run.subcommand = head;
       for (std::string word; words >> word;)
