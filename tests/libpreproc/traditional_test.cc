@@ -1,0 +1,76 @@
+// Traditional mode on hostile input: every run ends, bounded, with the
+// diagnostics the limits give.
+#include "libpreproc/traditional-internal.h"
+
+#include "pp-text-reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+
+namespace {
+
+std::string reported;
+
+bool record_message(cpp_preprocessor *, int, int, rich_location *, const char *message,
+                    va_list *) {
+  reported += message;
+  reported += '\n';
+  return true;
+}
+
+// The output lines of INPUT read in traditional mode, joined.
+std::string read_traditional(const std::string &input) {
+  pp_text_reader reader(lang_zebc17);
+  reader.options()->traditional = true;
+  reader.start();
+  cpp_install_builtins(reader.get(), true);
+  cpp_reader_callbacks(reader.get())->report_diagnostic = record_message;
+  reported.clear();
+  reader.enter_text(input.data(), input.size());
+  std::string output;
+  while (_cpp_read_trad_line(reader.get())) {
+    const unsigned char *base = nullptr;
+    std::size_t length = 0;
+    _cpp_trad_output(reader.get(), &base, &length);
+    output.append(reinterpret_cast<const char *>(base), length);
+  }
+  return output;
+}
+
+std::string repeated(const std::string &piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; i++)
+    text += piece;
+  return text;
+}
+
+// Each has-operator reads its argument by scanning it, so operators nested
+// in arguments enter the scanner again: the expander's nesting bound ends
+// the descent with one error.
+TEST(traditional, NestedHasOperatorsStopAtTheNestingLimit) {
+  const std::size_t depth = 1500;
+  read_traditional("#if " + repeated("__has_include(", depth) + "x" + std::string(depth, ')') +
+                   "\n#endif\n");
+  EXPECT_EQ(reported, "macro expansion nested too deeply\n");
+}
+
+// A macro that invokes itself is replaced 21 times, then left as text.
+TEST(traditional, SelfInvokingMacrosEnd) {
+  const std::string output = read_traditional("#define f(x) f(x)\n" + repeated("f(1) ", 1000) + "\n");
+  EXPECT_EQ(output, repeated("f(1) ", 1000) + "\n");
+  EXPECT_EQ(reported, repeated("detected recursion whilst expanding macro %qs\n", 1000));
+}
+
+// An argument list that never closes is read to the end of the input once.
+TEST(traditional, UnterminatedArgumentsAreReadOnce) {
+  const std::string output =
+      read_traditional("#define f(x) x\nf" + std::string(1000000, '(') + "\nnext\n");
+  EXPECT_EQ(reported, "unterminated argument list invoking macro %qs\n");
+  // The newline inside the arguments became a space.
+  EXPECT_EQ(output, "f" + std::string(1000000, '(') + " next\n");
+}
+
+} // namespace
