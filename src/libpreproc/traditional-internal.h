@@ -14,9 +14,12 @@
 struct cpp_trad_text_block {
   std::uint32_t length;
   std::uint16_t arg_index;
-  unsigned char text[2];
+  // The text follows.
 };
-constexpr std::size_t trad_block_header = offsetof(cpp_trad_text_block, text);
+constexpr std::size_t trad_block_header = sizeof(std::uint32_t) + sizeof(std::uint16_t);
+inline const unsigned char *trad_block_text(const cpp_trad_text_block *block) {
+  return reinterpret_cast<const unsigned char *>(block) + trad_block_header;
+}
 constexpr std::size_t trad_block_size(std::size_t length) {
   return (length + trad_block_header + 7) & ~std::size_t(7);
 }

@@ -229,8 +229,8 @@ bool trad_expansions_differ(const cpp_macro_record *a, const cpp_macro_record *b
     const cpp_trad_text_block *bb = block_at(pb);
     if (ba->arg_index != bb->arg_index)
       return true;
-    unsigned char *a_end = canonicalize_trad_text(a_start, ba->text, ba->length, &quote_a);
-    unsigned char *b_end = canonicalize_trad_text(a_end, bb->text, bb->length, &quote_b);
+    unsigned char *a_end = canonicalize_trad_text(a_start, trad_block_text(ba), ba->length, &quote_a);
+    unsigned char *b_end = canonicalize_trad_text(a_end, trad_block_text(bb), bb->length, &quote_b);
     if (a_end - a_start != b_end - a_end ||
         std::memcmp(a_start, a_end, std::size_t(a_end - a_start)) != 0)
       return true;
@@ -262,7 +262,7 @@ unsigned char *copy_trad_replacement_text(const cpp_macro_record *record, unsign
   }
   for (const unsigned char *p = trad_record_text(record);;) {
     const cpp_trad_text_block *block = block_at(p);
-    std::memcpy(dest, block->text, block->length);
+    std::memcpy(dest, trad_block_text(block), block->length);
     dest += block->length;
     if (!block->arg_index)
       return dest;

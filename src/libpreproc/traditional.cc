@@ -6,6 +6,7 @@
 
 #include "portability/alloc-or-die.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -269,10 +270,10 @@ void line_copier::push_macro_text(cpp_macro_record *macro) {
   p = trad_record_text(macro);
   for (;;) {
     const auto *block = reinterpret_cast<const cpp_trad_text_block *>(p);
-    std::memcpy(dest, block->text, block->length);
+    const unsigned char *text = trad_block_text(block);
+    std::memcpy(dest, text, block->length);
     dest += block->length;
-    for (std::uint32_t i = 0; i < block->length; i++)
-      quotes += block->text[i] == '"';
+    quotes += unsigned(std::count(text, text + block->length, '"'));
     if (!block->arg_index)
       break;
     const unsigned index = block->arg_index - 1u;
