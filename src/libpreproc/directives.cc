@@ -371,8 +371,6 @@ void check_directive_end(cpp_preprocessor *reader, bool /*expand*/, int reason) 
 }
 
 void finish_directive(cpp_preprocessor *reader, bool skip_line) {
-  if (reader->opts.traditional)
-    finish_directive_traditional(reader);
   if (skip_line && !reader->state.in_pragma_line) {
     if (reader->directive != &directive_rows[D_EMBED])
       while (!reader->directive_end_seen)
@@ -382,6 +380,11 @@ void finish_directive(cpp_preprocessor *reader, bool skip_line) {
       reader->next_token_slot = reader->first_run.base;
     }
   }
+  // In traditional mode what is left of the line is skipped while
+  // expansion is still blocked: token expansion must never meet a
+  // traditional macro.
+  if (reader->opts.traditional)
+    finish_directive_traditional(reader);
   reader->state.keep_comments = !reader->opts.drop_comments;
   reader->state.directive_mode = 0;
   reader->state.header_name_wanted = false;
