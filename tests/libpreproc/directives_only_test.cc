@@ -3,6 +3,7 @@
 #include "libpreproc/directives-only-internal.h"
 
 #include "pp-text-reader.h"
+#include "recorded-messages.h"
 
 #include "input.h"
 
@@ -57,15 +58,6 @@ TEST(directives_only, StepsBackOverSplicesNotPastTheMark) {
   EXPECT_EQ(step_back_over_escaped_newlines(base + 1, base), base);
   EXPECT_EQ(step_back_over_escaped_newlines(base, base), nullptr);
   EXPECT_EQ(skip_escaped_newlines_forward(base + 2, base + text.size()), c);
-}
-
-std::string reported;
-
-bool record_message(cpp_preprocessor *, int, int, rich_location *, const char *message,
-                    va_list *) {
-  reported += message;
-  reported += '\n';
-  return true;
 }
 
 struct collected {
@@ -135,14 +127,14 @@ TEST(directives_only, UnterminatedTextIsBounded) {
     reader.options()->directives_only = true;
     reader.start();
     cpp_reader_callbacks(reader.get())->report_diagnostic = record_message;
-    reported.clear();
+    reported_messages.clear();
     reader.enter_text(c.input.data(), c.input.size());
     collected out;
     cpp_directive_only_process(reader.get(), &out, collect);
     EXPECT_EQ(out.text, c.input + "\n");
     EXPECT_EQ(out.breaks, unsigned(std::count(out.text.begin(), out.text.end(), '\n')));
     if (c.message)
-      EXPECT_EQ(reported, std::string(c.message) + "\n");
+      EXPECT_EQ(reported_messages, std::string(c.message) + "\n");
   }
 }
 

@@ -3,6 +3,7 @@
 #include "libpreproc/traditional-internal.h"
 
 #include "pp-text-reader.h"
+#include "recorded-messages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 
 namespace {
 
-std::string reported;
-
-bool record_message(cpp_preprocessor *, int, int, rich_location *, const char *message,
-                    va_list *) {
-  reported += message;
-  reported += '\n';
-  return true;
-}
-
 // The output lines of INPUT read in traditional mode, joined.
 std::string read_traditional(const std::string &input) {
   pp_text_reader reader(lang_zebc17);
@@ -27,7 +19,7 @@ std::string read_traditional(const std::string &input) {
   reader.start();
   cpp_install_builtins(reader.get(), true);
   cpp_reader_callbacks(reader.get())->report_diagnostic = record_message;
-  reported.clear();
+  reported_messages.clear();
   reader.enter_text(input.data(), input.size());
   std::string output;
   while (_cpp_read_trad_line(reader.get())) {
@@ -54,21 +46,21 @@ TEST(traditional, NestedHasOperatorsStopAtTheNestingLimit) {
   const std::size_t depth = 1500;
   read_traditional("#if " + repeated("__has_include(", depth) + "x" + std::string(depth, ')') +
                    "\n#endif\n");
-  EXPECT_EQ(reported, "macro expansion nested too deeply\n");
+  EXPECT_EQ(reported_messages, "macro expansion nested too deeply\n");
 }
 
 // A macro that invokes itself is replaced 21 times, then left as text.
 TEST(traditional, SelfInvokingMacrosEnd) {
   const std::string output = read_traditional("#define f(x) f(x)\n" + repeated("f(1) ", 1000) + "\n");
   EXPECT_EQ(output, repeated("f(1) ", 1000) + "\n");
-  EXPECT_EQ(reported, repeated("detected recursion whilst expanding macro %qs\n", 1000));
+  EXPECT_EQ(reported_messages, repeated("detected recursion whilst expanding macro %qs\n", 1000));
 }
 
 // An argument list that never closes is read to the end of the input once.
 TEST(traditional, UnterminatedArgumentsAreReadOnce) {
   const std::string output =
       read_traditional("#define f(x) x\nf" + std::string(1000000, '(') + "\nnext\n");
-  EXPECT_EQ(reported, "unterminated argument list invoking macro %qs\n");
+  EXPECT_EQ(reported_messages, "unterminated argument list invoking macro %qs\n");
   // The newline inside the arguments became a space.
   EXPECT_EQ(output, "f" + std::string(1000000, '(') + " next\n");
 }
