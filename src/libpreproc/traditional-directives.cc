@@ -24,8 +24,21 @@ void _cpp_destroy_traditional(cpp_preprocessor *reader) {
 
 void push_trad_text(cpp_preprocessor *reader, cpp_identifier_node *node,
                     const unsigned char *text, std::size_t length, cpp_pool_buffer *owned) {
+  trad_state_of(reader).line_expansion_bytes += length;
   _cpp_enter_text_context(reader, node, text, length);
   reader->context->owned_block = owned;
+}
+
+bool trad_expansion_allowed(cpp_preprocessor *reader) {
+  cpp_trad_state &trad = trad_state_of(reader);
+  if (trad.line_expansion_bytes <= trad_line_expansion_budget)
+    return true;
+  if (!trad.budget_reported)
+    cpp_report_error_at_line(reader, CPP_DL_ERROR, trad.out.line, 0,
+                             "macro expansion of this line exceeds %u bytes",
+                             unsigned(trad_line_expansion_budget));
+  trad.budget_reported = true;
+  return false;
 }
 
 void _cpp_push_overlay(cpp_preprocessor *reader, const unsigned char *text, std::size_t length) {

@@ -53,6 +53,10 @@ struct cpp_trad_state {
   std::uint32_t saved_note_count = 0;
   cpp_line_note overlay_note{};
   bool in_expression = false;
+  // Replacement text pushed while the current logical line is copied, and
+  // whether the line was told that its budget ran out.
+  std::size_t line_expansion_bytes = 0;
+  bool budget_reported = false;
   bool directive_prepared = false;
   // The blocks of the body being defined, committed at its last block.
   std::vector<unsigned char> blocks;
@@ -64,6 +68,12 @@ cpp_trad_state &trad_state_of(cpp_preprocessor *reader);
 // block holding the text, or null) and releases it when popped.
 void push_trad_text(cpp_preprocessor *reader, cpp_identifier_node *node,
                     const unsigned char *text, std::size_t length, cpp_pool_buffer *owned);
+// Whether the current line may expand one more macro: replacements feed
+// on each other, so a few definitions can ask for text exponential in
+// their number; past trad_line_expansion_budget bytes of replacement text
+// the rest of the line is left as written, after one error.
+constexpr std::size_t trad_line_expansion_budget = std::size_t(1) << 22;
+bool trad_expansion_allowed(cpp_preprocessor *reader);
 inline bool trad_in_base_context(const cpp_preprocessor *reader) {
   return !reader->context || !reader->context->prev;
 }

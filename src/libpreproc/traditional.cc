@@ -212,7 +212,7 @@ bool line_copier::identifier(const unsigned char *start) {
     if (!function_like_p(node)) {
       if (cpp_node_get_kind(node) == NK_USER_MACRO && !node->value.macro)
         return false;
-      if (!trad_recursive_macro_p(reader, node)) {
+      if (!trad_recursive_macro_p(reader, node) && trad_expansion_allowed(reader)) {
         out().cur = out().base + name_offset;
         store_context();
         push_trad_replacement_text(reader, node);
@@ -335,7 +335,8 @@ void line_copier::complete_invocation() {
     if (!(node->bits & NODE_USED))
       _cpp_notify_macro_use(reader, node, m_fun.line);
     macro->flags |= MACRO_USED;
-    if (!check_macro_argument_count(reader, node, macro, m_fun.argc))
+    if (!check_macro_argument_count(reader, node, macro, m_fun.argc) ||
+        !trad_expansion_allowed(reader))
       return;
     push_macro_text(macro);
     out().cur = out().base + m_fun.offset;
@@ -351,6 +352,8 @@ bool line_copier::run() {
   if (!m_in_args) {
     out().cur = out().base;
     out().line = reader->line_table->highest_line;
+    m_trad.line_expansion_bytes = 0;
+    m_trad.budget_reported = false;
   }
   load_context();
   ensure_line_room();

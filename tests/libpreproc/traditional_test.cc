@@ -56,6 +56,23 @@ TEST(traditional, SelfInvokingMacrosEnd) {
   EXPECT_EQ(reported_messages, repeated("detected recursion whilst expanding macro %qs\n", 1000));
 }
 
+// Definitions whose replacements double at each level ask for 2^40 bytes;
+// the line's expansion budget ends them with one error.
+TEST(traditional, ExpansionsThatMultiplyAreCut) {
+  std::string input = "#define a0 text\n";
+  for (int level = 1; level <= 40; level++)
+    input += "#define a" + std::to_string(level) + " a" + std::to_string(level - 1) + " a" +
+             std::to_string(level - 1) + "\n";
+  const std::string output = read_traditional(input + "a40\n");
+  EXPECT_EQ(reported_messages, "macro expansion of this line exceeds %u bytes\n");
+  EXPECT_LT(output.size(), std::size_t(1) << 23);
+  // A self-invoking macro that invokes itself three times is cut the same way.
+  const std::string tripled = read_traditional("#define f(x) f(x) f(x) f(x)\nf(1)\n");
+  EXPECT_NE(reported_messages.find("macro expansion of this line exceeds %u bytes\n"),
+            std::string::npos);
+  EXPECT_LT(tripled.size(), std::size_t(1) << 23);
+}
+
 // An argument list that never closes is read to the end of the input once.
 TEST(traditional, UnterminatedArgumentsAreReadOnce) {
   const std::string output =
