@@ -75,8 +75,11 @@ bool skip_block_comment(cpp_preprocessor *reader) {
         warn_unpaired_bidi_at_close(reader, cur);
       buffer->cursor = cur;
       _cpp_process_line_notes(reader, true);
-      if (buffer->next_line_start >= buffer->text_end)
+      if (buffer->next_line_start >= buffer->text_end) {
+        // The input's final newline still ends the line.
+        buffer->cursor = cur - 1;
         return true;
+      }
       cpp_clean_next_line(reader);
       linemap_line_start(table, current_source_line(table) + 1,
                          unsigned(buffer->next_line_start - buffer->line_start));

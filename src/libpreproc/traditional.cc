@@ -116,8 +116,6 @@ void line_copier::copy_comment() {
     store_context();
     unterminated = _cpp_skip_block_comment(reader);
     m_cur = reader->buffer->cursor;
-    if (unterminated)
-      m_cur--; // back on the input's final newline
   } else {
     const unsigned char *p = m_cur + 1;
     while (*p != '\n' && !(p[0] == '*' && p[1] == '/'))
