@@ -72,7 +72,7 @@ void push_trad_text(cpp_preprocessor *reader, cpp_identifier_node *node,
 // on each other, so a few definitions can ask for text exponential in
 // their number; past trad_line_expansion_budget bytes of replacement text
 // the rest of the line is left as written, after one error.
-constexpr std::size_t trad_line_expansion_budget = std::size_t(1) << 22;
+constexpr std::size_t trad_line_expansion_budget = std::size_t(1) << 20;
 bool trad_expansion_allowed(cpp_preprocessor *reader);
 inline bool trad_in_base_context(const cpp_preprocessor *reader) {
   return !reader->context || !reader->context->prev;

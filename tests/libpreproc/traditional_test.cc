@@ -65,12 +65,12 @@ TEST(traditional, ExpansionsThatMultiplyAreCut) {
              std::to_string(level - 1) + "\n";
   const std::string output = read_traditional(input + "a40\n");
   EXPECT_EQ(reported_messages, "macro expansion of this line exceeds %u bytes\n");
-  EXPECT_LT(output.size(), std::size_t(1) << 23);
+  EXPECT_LT(output.size(), std::size_t(1) << 21);
   // A self-invoking macro that invokes itself three times is cut the same way.
   const std::string tripled = read_traditional("#define f(x) f(x) f(x) f(x)\nf(1)\n");
   EXPECT_NE(reported_messages.find("macro expansion of this line exceeds %u bytes\n"),
             std::string::npos);
-  EXPECT_LT(tripled.size(), std::size_t(1) << 23);
+  EXPECT_LT(tripled.size(), std::size_t(1) << 21);
 }
 
 // An argument list that never closes is read to the end of the input once.
