@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->max_include_depth = 8;
   o->directives_only = bits & 32;
   o->traditional = bits & 64;
+  o->max_expansion_tokens = 65536;
   if (files.open_main(reader, "main.c"))
     pp_fuzz::read_all(reader.get(), max_tokens);
   cpp_finish_reader(reader.get(), nullptr, nullptr);

@@ -1,8 +1,8 @@
 # Diagnostics engine (library wox_diagnostics): kinds, the global context
 # and its entry points, reporting, option classification, the log, the sink
-# interfaces and the text sink, location text, output specs, and stand-ins
-# for the subsystems that plug into the engine later (structured
-# outputs). Paths are relative to src/.
+# interfaces and the text sink, location text, output specs, and the
+# registries through which the structured outputs plug into the engine.
+# Paths are relative to src/.
 
 # Kinds, log, option classifier, sink interfaces, context and reporting.
 list(APPEND wox_diagnostics_sources

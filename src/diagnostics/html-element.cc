@@ -61,11 +61,16 @@ const char *get_pf_class_for_alert_icon(kind k) {
 
 // Null for kind 0, which has no label.
 const char *get_label_for_logical_location_kind(logical_location_kind k) {
-  static const char *const labels[] = {
-      nullptr,     "Function", "Member",   "Module",  "Namespace", "Type",
-      "Return type", "Parameter", "Variable", "Element", "Attribute", "Text",
-      "Comment",   "Processing Instruction", "DTD", "Declaration", "Object",
-      "Array",     "Property", "Value"};
+  static const char *const labels[] = {nullptr,       "Function",
+                                       "Member",      "Module",
+                                       "Namespace",   "Type",
+                                       "Return type", "Parameter",
+                                       "Variable",    "Element",
+                                       "Attribute",   "Text",
+                                       "Comment",     "Processing Instruction",
+                                       "DTD",         "Declaration",
+                                       "Object",      "Array",
+                                       "Property",    "Value"};
   static_assert(std::size(labels) == size_t(logical_location_kind::value) + 1);
   wox_assert(int(k) >= 0 && size_t(k) < std::size(labels));
   return labels[size_t(k)];

@@ -68,8 +68,8 @@ void html_builder::maybe_add_path(xml::printer &xp, const diagnostic_record &dia
   xp.push_tag("label", true);
   text_printer pp(0);
   const unsigned num_events = path->num_events();
-  pp_printf_plural(&pp, num_events, "Execution path with %i event",
-                   "Execution path with %i events", int(num_events));
+  pp_printf_plural(&pp, num_events, "Execution path with %i event", "Execution path with %i events",
+                   int(num_events));
   xp.add_text_from_pp(&pp);
   xp.pop_tag("label");
   diagnostic_element_event_hooks hooks(xp, *this, *path, element_id + "-event-");

@@ -1,8 +1,8 @@
 #include "diagnostics/output-spec.h"
 
 #include "diagnostics/context.h"
-#include "diagnostics/sarif-options.h"
 #include "diagnostics/html-sink.h"
+#include "diagnostics/sarif-options.h"
 #include "diagnostics/text-sink.h"
 #include "libpreproc/include/rich-location.h"
 #include "pretty-print-markup.h"

@@ -294,7 +294,10 @@ void do_linemarker(cpp_preprocessor *reader) {
   skip_rest_of_line(reader);
   if (reason == LC_LEAVE) {
     const ordinary_line_map *from = linemap_includer_map(table, last_ordinary_map(table));
-    if (!from || (name[0] != '\0' && compare_file_names(name, from->file_name) != 0)) {
+    // An includer a marker named "" cannot be returned to: the line table
+    // names a new map without a name "<stdin>".
+    if (!from || (name[0] != '\0' && compare_file_names(name, from->file_name) != 0) ||
+        from->file_name[0] == '\0') {
       cpp_report_error(reader, CPP_DL_WARNING,
                        "file %qs linemarker ignored due to incorrect nesting", name);
       return;

@@ -84,6 +84,7 @@ void do_include_next(cpp_preprocessor *reader);
 void do_import(cpp_preprocessor *reader);
 void do_line(cpp_preprocessor *reader);
 void do_linemarker(cpp_preprocessor *reader);
+void do_embed(cpp_preprocessor *reader);
 // The header name of an include-like directive, #embed or the dependency
 // pragma, from the heap; null after an error. With COMMENTS, the comments
 // left on the line are gathered when comments are kept.

@@ -81,6 +81,9 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   cpp_lexer_state &state = reader->state;
   const cpp_option_block &o = reader->opts;
   const unsigned char was_gathering = state.gathering_args;
+  const bool was_discarding = state.discarding_output;
+  if (was_discarding)
+    state.expansion_blocked = 0;
   if (was_gathering) {
     cpp_report_pedwarning(reader, CPP_W_PEDANTIC,
                           "embedding a directive within macro arguments is not portable");
@@ -153,6 +156,8 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
     state.expansion_blocked = 1;
     state.gathering_args = 2;
   }
+  if (was_discarding)
+    state.expansion_blocked = 1;
   return result;
 }
 

@@ -51,7 +51,7 @@ const directive_table directive_rows[DIRECTIVE_COUNT] = {
     {do_diagnostic, "error", 5, ORIGIN_C89, 0},
     {do_skip_line, "pragma", 6, ORIGIN_C89, DIRF_PREPROCESSED_OK},
     {do_diagnostic, "warning", 7, ORIGIN_C23, 0},
-    {do_skip_line, "embed", 5, ORIGIN_C23, DIRF_HEADER_NAME | DIRF_PREPROCESSED_OK | DIRF_EXPAND},
+    {do_embed, "embed", 5, ORIGIN_C23, DIRF_HEADER_NAME | DIRF_PREPROCESSED_OK | DIRF_EXPAND},
     {do_include_next, "include_next", 12, ORIGIN_EXTENSION, DIRF_HEADER_NAME | DIRF_EXPAND},
     {do_ident, "ident", 5, ORIGIN_EXTENSION, DIRF_PREPROCESSED_OK},
     {do_import, "import", 6, ORIGIN_EXTENSION, DIRF_HEADER_NAME | DIRF_EXPAND},

@@ -115,14 +115,30 @@ bool _cpp_enter_file(cpp_preprocessor *reader, cpp_source_file *file, int includ
   reader->guard.valid = true;
   reader->guard.controlling_macro = nullptr;
 
+  _cpp_announce_file(reader, file, include_kind, level);
+  return true;
+}
+
+void _cpp_announce_file(cpp_preprocessor *reader, cpp_source_file *file, int include_kind,
+                        unsigned level) {
+  const bool translated = (file->flags & FILE_USE_MASK) == FILE_TRANSLATED;
+  line_map_table *table = reader->line_table;
   if (include_kind <= INCLUDE_IMPORT && !file->pch_path) {
-    line_map_table *table = reader->line_table;
-    if (table->highest_location != highest_ordinary_location)
+    // The directive's line was ended already: step back onto it.
+    const bool moved = table->highest_location != highest_ordinary_location;
+    if (moved)
       --table->highest_location;
+    if (translated) {
+      // The import text stands in for the directive's own line.
+      if (moved)
+        linemap_line_start(table, current_source_line(table) - 1, 127);
+      return;
+    }
+  } else if (translated && include_kind != INCLUDE_COMMAND_LINE) {
+    return;
   }
   _cpp_do_file_change(reader, LC_ENTER, file->path, include_kind == INCLUDE_MAIN_INJECTED ? 0 : 1,
                       level);
-  return true;
 }
 
 void _cpp_leave_file(cpp_preprocessor *reader, cpp_source_file *file, void *to_free) {
@@ -154,6 +170,10 @@ void _cpp_leave_file(cpp_preprocessor *reader, cpp_source_file *file, void *to_f
 
 bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, int include_kind,
                        location_t location) {
+  // The token read last belongs to no line of the pre-include.
+  if (include_kind == INCLUDE_COMMAND_LINE && reader->current_run &&
+      reader->next_token_slot != reader->current_run->base)
+    reader->next_token_slot[-1].loc = 0;
   cpp_search_dir *dir = _cpp_search_start_dir(reader, name, angle, include_kind, false);
   if (!dir)
     return false;
@@ -182,6 +202,8 @@ bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, i
     file->pch_path = nullptr;
     return false;
   }
+  if (_cpp_push_translated_include(reader, file, dir, angle, include_kind, location))
+    return true;
   return _cpp_enter_file(reader, file, include_kind, location);
 }
 

@@ -129,11 +129,24 @@ cpp_search_dir *_cpp_search_start_dir(cpp_preprocessor *reader, const char *name
                                       int include_kind, bool quiet);
 cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cpp_search_dir *start,
                                   bool angle, int find_kind, location_t location);
+// Looks for a valid precompiled header beside PATH when the client checks
+// them; INVALID_SEEN is set when candidates existed but were refused.
+bool _cpp_find_pch(cpp_preprocessor *reader, cpp_source_file *file, const char *path,
+                   bool *invalid_seen);
 void _cpp_report_open_failure(cpp_preprocessor *reader, cpp_source_file *file, bool angle,
                               location_t location);
 
 bool _cpp_enter_file(cpp_preprocessor *reader, cpp_source_file *file, int include_kind,
                      location_t location);
+// Tells the line table that FILE, pushed with INCLUDE_KIND at system LEVEL,
+// starts; a translated include mostly only steps back onto its line.
+void _cpp_announce_file(cpp_preprocessor *reader, cpp_source_file *file, int include_kind,
+                        unsigned level);
+// Pushes the import text the client gives for FILE in place of its
+// contents; false when the client has none and FILE is pushed normally.
+bool _cpp_push_translated_include(cpp_preprocessor *reader, cpp_source_file *file,
+                                  cpp_search_dir *start, bool angle, int include_kind,
+                                  location_t location);
 // Takes back FILE's text TO_FREE when its buffer is popped.
 void _cpp_leave_file(cpp_preprocessor *reader, cpp_source_file *file, void *to_free);
 bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, int include_kind,

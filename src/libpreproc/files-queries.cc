@@ -52,6 +52,17 @@ bool cpp_was_included(cpp_preprocessor *reader, const char *name) {
   return false;
 }
 
+bool cpp_was_included_by(cpp_preprocessor *reader, const char *name, location_t location) {
+  line_map_table *table = reader->line_table;
+  if (IS_ADHOC_LOC(location))
+    location = get_location_from_adhoc_loc(table, location);
+  for (cpp_file_table_entry *entry = _cpp_file_hash_lookup(reader, name); entry;
+       entry = entry->next)
+    if (entry->start_dir && entry->u.file->error_number == 0 && entry->location <= location)
+      return true;
+  return false;
+}
+
 const char *cpp_probe_include_path(cpp_preprocessor *reader, const char *name, bool angle,
                                    location_t location) {
   cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, true);
@@ -93,4 +104,36 @@ void cpp_retrofit_as_include(cpp_preprocessor *reader) {
   }
   reader->guard.valid = true;
   reader->guard.controlling_macro = nullptr;
+}
+
+const char *cpp_source_file_name(const cpp_source_file *file) {
+  return file->name;
+}
+
+const char *cpp_source_file_path(const cpp_source_file *file) {
+  return file->path;
+}
+
+cpp_search_dir *cpp_source_file_dir(const cpp_source_file *file) {
+  return file->dir;
+}
+
+const struct stat *cpp_source_file_status(const cpp_source_file *file) {
+  return &file->status;
+}
+
+const char *cpp_search_dir_name(const cpp_search_dir *dir) {
+  return dir->name;
+}
+
+cpp_input_buffer *cpp_current_buffer(cpp_preprocessor *reader) {
+  return reader->buffer;
+}
+
+cpp_source_file *cpp_buffer_file(const cpp_input_buffer *buffer) {
+  return buffer->file;
+}
+
+cpp_input_buffer *cpp_previous_buffer(const cpp_input_buffer *buffer) {
+  return buffer->below;
 }

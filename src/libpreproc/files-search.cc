@@ -195,7 +195,7 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
     file->flags |= FILE_EMBED;
 
   bool passed_quote = false, passed_bracket = false, passed_embed = false;
-  bool found = false;
+  bool found = false, invalid_pch = false;
   if (find_kind == FIND_FAKE) {
     file->flags |= FILE_DONT_READ;
     file->path = join_path(name, start);
@@ -210,7 +210,7 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
         file->path = path;
         if (_cpp_path_known_missing(reader, path)) {
           file->error_number = ENOENT;
-        } else if (open_file(file)) {
+        } else if (_cpp_find_pch(reader, file, path, &invalid_pch) || open_file(file)) {
           file->dir = dir;
           found = true;
           break;
@@ -244,6 +244,12 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
           }
         }
       }
+    }
+    if (!found && invalid_pch) {
+      cpp_report_error(reader, CPP_DL_ERROR,
+                       "one or more PCH files were found, but they were invalid");
+      if (!reader->opts.warn_invalid_pch)
+        cpp_report_error(reader, CPP_DL_NOTE, "use %<-Winvalid-pch%> for more information");
     }
     if (!found) {
       if (find_kind == FIND_PRE_INCLUDE) {

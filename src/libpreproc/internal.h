@@ -29,6 +29,8 @@ struct cpp_lexer_state {
   bool in_pragma_line;
   unsigned char header_token_countdown;
   bool pragma_expands;
+  // Tokens are read only for their directives' effects.
+  bool discarding_output;
 };
 
 constexpr unsigned cpp_token_run_size = 250;
@@ -77,9 +79,13 @@ struct cpp_preprocessor {
   cpp_converter reverse_narrow_cset;
   cpp_converter reverse_utf8_cset;
 
-  // The reproducible-build time cache.
+  // The reproducible-build time cache (status 0 until first use, then a
+  // cpp_time_kind or the errno of a failed clock read) and the date and
+  // time texts made from it.
   std::time_t time_cache;
   int time_status;
+  const unsigned char *date_text;
+  const unsigned char *time_text;
 
   cpp_token padding_token;
   cpp_token eof_token;
@@ -157,12 +163,19 @@ struct cpp_preprocessor {
   cpp_identifier_node *top_most_macro;
   bool about_to_expand;
   bool ignore_pragma_operator;
+  // Set at a module name that is an object-like macro: a '.' or ':' read
+  // from then on came from an expansion.
+  bool module_dot_colon;
   // Nested expansions running on the C stack (macro-internal.h), and
   // whether the current outermost expansion was already told it nests too
   // deeply.
   unsigned expansion_nesting;
+  // The token pointers held by all active expansions, and whether the
+  // current outermost expansion passed max_expansion_tokens.
+  std::uint64_t expansion_tokens_held;
+  bool expansion_dropped;
   // The next value of __COUNTER__.
-  std::uint64_t counter;
+  std::uint32_t counter;
   bool nesting_reported;
   cpp_token avoid_paste;
   cpp_token end_of_argument;
@@ -189,9 +202,20 @@ void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
 const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
                                        std::size_t length, location_t location);
 void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
+// Pushes COUNT tokens from FIRST, which the caller keeps alive, as one
+// context read directly.
+void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count);
+// Pushes COUNT tokens from TOKENS, which outlive the context, for NODE (by
+// default the current context's macro).
+void _cpp_enter_token_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                              const cpp_token *tokens, std::size_t count);
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *name, location_t location);
+void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count);
 void _cpp_destroy_contexts(cpp_preprocessor *reader);
+// The token *INDEX places ahead in the pending macro contexts, innermost
+// first; null when they hold fewer, with *INDEX lowered by what they hold.
+const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned *index);
 void _cpp_pop_context(cpp_preprocessor *reader);
 
 // Token runs.

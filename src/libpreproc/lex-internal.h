@@ -39,7 +39,7 @@ struct cpp_input_buffer {
   std::uint32_t note_capacity;
   cpp_input_buffer *below;
   cpp_source_file *file;
-  char *timestamp_text;
+  const unsigned char *timestamp_text; // __TIMESTAMP__, made on first use
   void *cond_stack;
   unsigned char flags;
   unsigned char system_header_kind;

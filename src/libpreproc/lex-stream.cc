@@ -225,6 +225,8 @@ cpp_token *_cpp_lex_token(cpp_preprocessor *reader) {
 }
 
 const cpp_token *cpp_look_ahead_token(cpp_preprocessor *reader, unsigned index) {
+  if (const cpp_token *pending = _cpp_look_ahead_in_contexts(reader, &index))
+    return pending;
   reader->token_keep_count++;
   auto *const saved = reader->hooks.on_line_start;
   reader->hooks.on_line_start = nullptr;

@@ -73,10 +73,13 @@ bool skip_block_comment(cpp_preprocessor *reader) {
     } else if (c == '\n') {
       if (bidi)
         warn_unpaired_bidi_at_close(reader, cur);
-      buffer->cursor = cur;
+      // At the newline, not past it: when the input ends here the lexer
+      // reads on from the cursor, and after the last line's newline there
+      // is only padding.
+      buffer->cursor = cur - 1;
       _cpp_process_line_notes(reader, true);
       if (buffer->next_line_start >= buffer->text_end) {
-        // The input's final newline still ends the line.
+        // Stay on the newline: past the last one only padding follows.
         buffer->cursor = cur - 1;
         return true;
       }

@@ -1,7 +1,8 @@
 // The macro-expanded token stream: the chain of contexts that replays
 // macro bodies, argument gathering and pre-expansion, substitution with the
-// padding that keeps the printed text's spacing, stringifying, pasting and
-// recursion blocking.
+// padding that keeps the printed text's spacing, stringifying, pasting,
+// recursion blocking, the virtual locations of macro maps, and the bound on
+// the token pointers that active expansions hold.
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/macro-internal.h"
 
@@ -13,13 +14,45 @@
 
 namespace {
 
+// One argument; the location arrays hold the tokens' virtual locations and
+// are filled only with tracking on.
 struct macro_argument {
   std::vector<const cpp_token *> tokens; // without the end marker
+  std::vector<location_t> locations;
   std::vector<const cpp_token *> expanded;
+  std::vector<location_t> expanded_locations;
   const cpp_token *stringified = nullptr;
+  // Where the token that ended the argument is.
+  location_t end_location = 0;
   bool omitted = false;
   bool expanded_done = false;
 };
+
+unsigned tracking_level(const cpp_preprocessor *reader) {
+  return reader->opts.track_macro_expansion;
+}
+
+// Whether COUNT more token pointers fit within max_expansion_tokens while
+// NODE is expanded. The first refusal in an outermost expansion reports it
+// and drops the rest of that expansion.
+bool hold_tokens(cpp_preprocessor *reader, const cpp_identifier_node *node, std::uint64_t count) {
+  if (reader->expansion_dropped)
+    return false;
+  const std::uint64_t limit = reader->opts.max_expansion_tokens;
+  if (count > limit || reader->expansion_tokens_held > limit - count) {
+    cpp_report_error_at(reader, CPP_DL_ERROR, reader->invocation_location,
+                        "expansion of macro %qs exceeds %lu tokens", cpp_node_name(node),
+                        static_cast<unsigned long>(limit));
+    reader->expansion_dropped = true;
+    return false;
+  }
+  reader->expansion_tokens_held += count;
+  return true;
+}
+
+void release_tokens(cpp_preprocessor *reader, std::uint64_t count) {
+  reader->expansion_tokens_held -= count;
+}
 
 cpp_token_context *current_context(cpp_preprocessor *reader) {
   if (!reader->context) {
@@ -87,13 +120,41 @@ const cpp_token *padding_token(cpp_preprocessor *reader, const cpp_token *source
 bool context_exhausted(const cpp_token_context *context) {
   if (context->kind == CONTEXT_TOKENS)
     return context->first_token == context->last_token;
+  wox_assert(context->kind == CONTEXT_TOKEN_POINTERS || context->kind == CONTEXT_TRACKED);
   return context->cursor == context->pointers.size();
 }
 
-const cpp_token *context_next(cpp_token_context *context) {
-  if (context->kind == CONTEXT_TOKENS)
+// The context's next token and its virtual location.
+const cpp_token *context_next(cpp_token_context *context, location_t *location) {
+  if (context->kind == CONTEXT_TOKENS) {
+    *location = context->first_token->loc;
     return context->first_token++;
-  return context->pointers[context->cursor++];
+  }
+  const cpp_token *token = context->pointers[context->cursor];
+  *location = context->kind == CONTEXT_TRACKED ? context->locations[context->cursor] : token->loc;
+  context->cursor++;
+  return token;
+}
+
+// Appends TOKEN to CONTEXT's pointers; a tracked context also gets its
+// virtual location: slot INDEX of MAP made from SPELLING and DEFINITION, or
+// SPELLING itself without a map.
+void add_token(cpp_token_context *context, const cpp_token *token, location_t spelling,
+               location_t definition, const macro_line_map *map, std::uint32_t index) {
+  context->pointers.push_back(token);
+  if (context->kind == CONTEXT_TRACKED)
+    context->locations.push_back(map ? linemap_add_macro_token(map, index, spelling, definition)
+                                     : spelling);
+}
+
+// A map for COUNT tokens of NODE's expansion at LOCATION; none for an
+// empty expansion, or when the macro area is used up (the tokens then keep
+// their spelling locations).
+const macro_line_map *start_macro_map(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                                      location_t location, std::uint64_t count) {
+  if (!count || count > UINT32_MAX)
+    return nullptr;
+  return linemap_start_macro_map(reader->line_table, node, location, std::uint32_t(count));
 }
 
 void backup_one(cpp_preprocessor *reader) {
@@ -102,12 +163,14 @@ void backup_one(cpp_preprocessor *reader) {
     backup_lexer_tokens(reader, 1);
   else if (context->kind == CONTEXT_TOKENS)
     context->first_token--;
-  else
+  else {
+    wox_assert(context->cursor > 0);
     context->cursor--;
+  }
 }
 
-const cpp_token *next_expanded(cpp_preprocessor *reader) {
-  return cpp_next_token_with_location(reader, nullptr);
+const cpp_token *next_expanded(cpp_preprocessor *reader, location_t *location = nullptr) {
+  return cpp_next_token_with_location(reader, location);
 }
 
 // Pastes LEFT and RIGHT by lexing their joined spellings; the result, or
@@ -158,6 +221,10 @@ void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token) {
   own->last_token = copy + 1;
 }
 
+void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count) {
+  push_token_context(reader, nullptr, first, count);
+}
+
 // The spelling of TOKEN as it appears in a diagnostic.
 static const char *spelling_for_message(cpp_preprocessor *reader, const cpp_token &token) {
   return reinterpret_cast<const char *>(cpp_token_text(reader, token));
@@ -191,15 +258,17 @@ namespace {
 // Pastes LEFT with the following tokens of the current context while the
 // right operand asks for another paste; the result gets a context of its
 // own.
-void paste_all_tokens(cpp_preprocessor *reader, const cpp_token *left) {
+void paste_all_tokens(cpp_preprocessor *reader, const cpp_token *left, location_t left_location) {
   cpp_token_context *context = current_context(reader);
-  const location_t location = reader->invocation_location;
+  const bool tracked = context->kind == CONTEXT_TRACKED;
+  const location_t location = tracked ? left_location : reader->invocation_location;
   cpp_token result = *left;
   const cpp_token *right;
   do {
     if (context_exhausted(context))
       break;
-    right = context_next(context);
+    location_t right_location;
+    right = context_next(context, &right_location);
     wox_assert(right->type != CPP_PADDING || !(right->flags & TOKEN_PASTE_LEFT));
     if (!paste_two_tokens(reader, location, &result, right)) {
       backup_one(reader);
@@ -207,7 +276,12 @@ void paste_all_tokens(cpp_preprocessor *reader, const cpp_token *left) {
     }
   } while (right->flags & TOKEN_PASTE_LEFT);
   result.flags &= ~TOKEN_PASTE_LEFT;
-  _cpp_push_single_token(reader, result);
+  if (!tracked) {
+    _cpp_push_single_token(reader, result);
+    return;
+  }
+  cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TRACKED);
+  add_token(own, make_token(own, result), location, location, nullptr, 0);
 }
 
 bool literal_kind_p(cpp_token_kind kind) {
@@ -217,9 +291,10 @@ bool literal_kind_p(cpp_token_kind kind) {
 
 } // namespace
 
-// The string of TOKENS, held by CONTEXT.
+// The string of TOKENS at LOCATION, held by CONTEXT.
 const cpp_token *stringify_argument(cpp_preprocessor *reader, cpp_token_context *context,
-                                    const cpp_token *const *tokens, std::size_t count) {
+                                    const cpp_token *const *tokens, std::size_t count,
+                                    location_t location) {
   std::string text = "\"";
   const cpp_token *source = nullptr;
   bool first = true;
@@ -266,6 +341,7 @@ const cpp_token *stringify_argument(cpp_preprocessor *reader, cpp_token_context 
   const std::string &kept = arena->texts.back();
   cpp_token model{};
   model.type = CPP_STRING;
+  model.loc = location;
   model.val.str.len = std::uint32_t(kept.size());
   model.val.str.text = reinterpret_cast<const unsigned char *>(kept.data());
   return make_token(context, model);
@@ -310,16 +386,20 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
                       const cpp_macro_record *macro, std::vector<macro_argument> &args) {
   const unsigned parameters = macro->parameter_count;
   const bool variadic = macro->flags & MACRO_VARIADIC;
+  const bool tracking = tracking_level(reader) != 0;
   args.assign(parameters ? parameters : 1, macro_argument{});
   unsigned given = 0;
   const cpp_token *token;
+  location_t location;
   for (;;) {
     macro_argument &arg = args[given < args.size() ? given : args.size() - 1];
+    release_tokens(reader, arg.tokens.size());
     arg.tokens.clear();
+    arg.locations.clear();
     given++;
     unsigned depth = 0;
     for (;;) {
-      token = next_expanded(reader);
+      token = next_expanded(reader, &location);
       if (token->type == CPP_PADDING) {
         if (arg.tokens.empty())
           continue;
@@ -334,10 +414,20 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       } else if (token->type == CPP_EOF || (token->type == CPP_HASH && (token->flags & TOKEN_BOL))) {
         break;
       }
+      // Past the bound the list is still read to its end, but not kept.
+      if (!hold_tokens(reader, node, 1))
+        continue;
       arg.tokens.push_back(token);
+      if (tracking)
+        arg.locations.push_back(location);
     }
-    while (!arg.tokens.empty() && arg.tokens.back()->type == CPP_PADDING)
+    arg.end_location = location;
+    while (!arg.tokens.empty() && arg.tokens.back()->type == CPP_PADDING) {
       arg.tokens.pop_back();
+      if (tracking)
+        arg.locations.pop_back();
+      release_tokens(reader, 1);
+    }
     if (token->type != CPP_COMMA)
       break;
   }
@@ -360,7 +450,8 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
 
 // Expands ARG's tokens in a context of their own, ended by the reader's
 // end-of-argument token.
-void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
+void expand_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                     macro_argument &arg) {
   if (arg.expanded_done)
     return;
   arg.expanded_done = true;
@@ -369,14 +460,33 @@ void expand_argument(cpp_preprocessor *reader, macro_argument &arg) {
   const bool saved_ignore = reader->ignore_pragma_operator;
   reader->opts.warn_traditional = false;
   reader->ignore_pragma_operator = true;
-  cpp_token_context *context = push_context(reader, nullptr, CONTEXT_TOKEN_POINTERS);
-  context->pointers = arg.tokens;
+  const bool tracking = tracking_level(reader) != 0;
+  cpp_token_context *context =
+      push_context(reader, nullptr, tracking ? CONTEXT_TRACKED : CONTEXT_TOKEN_POINTERS);
+  // The context borrows the argument's arrays until it is popped.
+  context->pointers = std::move(arg.tokens);
   context->pointers.push_back(&reader->end_of_argument);
+  if (tracking) {
+    context->locations = std::move(arg.locations);
+    context->locations.push_back(arg.end_location);
+  }
   for (;;) {
-    const cpp_token *token = next_expanded(reader);
+    location_t location;
+    const cpp_token *token = next_expanded(reader, &location);
     if (token->type == CPP_EOF)
       break;
+    if (!hold_tokens(reader, node, 1))
+      continue;
     arg.expanded.push_back(token);
+    if (tracking)
+      arg.expanded_locations.push_back(location);
+  }
+  wox_assert(reader->context == context);
+  context->pointers.pop_back();
+  arg.tokens = std::move(context->pointers);
+  if (tracking) {
+    context->locations.pop_back();
+    arg.locations = std::move(context->locations);
   }
   _cpp_pop_context(reader);
   reader->opts.warn_traditional = saved_traditional;
@@ -392,13 +502,92 @@ const cpp_token *with_paste_left(cpp_token_context *context, const cpp_token *to
   return copy;
 }
 
-// Substitutes the arguments into MACRO's body and pushes the result.
+// The C90 and C++98 complaints about an empty argument.
+void warn_empty_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                         const cpp_macro_record *macro, unsigned index) {
+  const cpp_option_block &o = reader->opts;
+  const bool system = (macro->flags & MACRO_SYSTEM_HEADER) ||
+                      (reader->buffer && reader->buffer->system_header_kind);
+  const char *c90 = "invoking macro %s argument %d: empty macro arguments are undefined in ISO C90";
+  if (o.pedantic && !o.c99 && !system) {
+    if (o.cplusplus)
+      cpp_report_pedwarning(reader, CPP_W_VARIADIC_MACROS,
+                            "invoking macro %s argument %d: empty macro arguments are undefined "
+                            "in ISO C++98",
+                            cpp_node_name(node), int(index));
+    else if (o.c90_c99_compat)
+      cpp_report_pedwarning(reader, o.c90_c99_compat > 0 ? CPP_W_C90_C99_COMPAT : CPP_W_PEDANTIC,
+                            c90, cpp_node_name(node), int(index));
+  } else if (!o.cplusplus && o.c90_c99_compat > 0 && !system) {
+    cpp_report_warning(reader, CPP_W_C90_C99_COMPAT, c90, cpp_node_name(node), int(index));
+  }
+}
+
+// The number of output slots substitution needs, making the strings and
+// pre-expansions the uses ask for; USES counts the parameter uses.
+std::uint64_t count_substitution(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                                 const cpp_macro_record *macro, std::uint32_t body_count,
+                                 std::vector<macro_argument> &args, std::uint64_t *uses) {
+  const cpp_token *body = macro->tokens;
+  std::uint64_t total = 0;
+  *uses = 0;
+  for (std::uint32_t i = 0; i < body_count; i++) {
+    const cpp_token *src = &body[i];
+    if (src->type != CPP_MACRO_ARG) {
+      total++;
+      continue;
+    }
+    ++*uses;
+    total += 2;
+    macro_argument &arg = args[src->val.param.index - 1];
+    if (src->flags & TOKEN_STRINGIFY_ARG) {
+      if (!arg.stringified)
+        arg.stringified = stringify_argument(reader, current_context(reader), arg.tokens.data(),
+                                             arg.tokens.size(), src->loc);
+      total++;
+    } else if ((src->flags & TOKEN_PASTE_LEFT) || (i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT))) {
+      total += arg.tokens.size();
+    } else {
+      expand_argument(reader, node, arg);
+      total += arg.expanded.size();
+    }
+  }
+  return total;
+}
+
+// Substitutes the arguments into MACRO's body, expanded at LOCATION, and
+// pushes the result.
 void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
-                       const cpp_macro_record *macro, std::vector<macro_argument> &args) {
+                       const cpp_macro_record *macro, std::vector<macro_argument> &args,
+                       location_t location) {
   const bool in_directive = reader->state.directive_mode != 0;
-  cpp_token_context *context = push_context(reader, node, CONTEXT_TOKEN_POINTERS);
+  const unsigned tracking = tracking_level(reader);
+  const cpp_token *body = macro->tokens;
+  std::uint32_t body_count = 0;
+  while (body_count < macro->count && body[body_count].type != CPP_PASTE)
+    body_count++; // the saved '##' tokens come last
+  std::uint64_t uses;
+  const std::uint64_t total = count_substitution(reader, node, macro, body_count, args, &uses);
+  cpp_token_context *context =
+      push_context(reader, node, tracking ? CONTEXT_TRACKED : CONTEXT_TOKEN_POINTERS);
+  // Past the bound the expansion is left empty.
+  if (!hold_tokens(reader, node, total))
+    return;
+  const macro_line_map *map = nullptr;
+  if (tracking)
+    map = start_macro_map(reader, node, location, tracking == 1 ? body_count + 2 * uses : total);
   std::vector<const cpp_token *> &out = context->pointers;
-  const std::uint32_t count = macro->count;
+  std::vector<location_t> &out_locations = context->locations;
+  out.reserve(std::size_t(total));
+  out_locations.reserve(tracking ? std::size_t(total) : 0);
+  auto add_marker = [&](const cpp_token *token) {
+    add_token(context, token, token->loc, token->loc, nullptr, 0);
+  };
+  auto truncate = [&](std::size_t size) {
+    out.resize(size);
+    if (tracking)
+      out_locations.resize(size);
+  };
   auto padding = [&](const cpp_token *source) {
     cpp_token model{};
     model.type = CPP_PADDING;
@@ -406,26 +595,27 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     model.val.padding_source = const_cast<cpp_token *>(source);
     return make_token(context, model);
   };
-  const cpp_token *body = macro->tokens;
+  // The running map index with full tracking.
+  std::uint32_t index = 0;
   // The open __VA_OPT__ group: its parenthesis depth (0 when none is open)
   // and where its output starts.
   unsigned group_depth = 0;
   std::size_t group_start = 0;
   bool group_stringified = false;
-  for (std::uint32_t i = 0; i < count; i++) {
+  location_t group_location = 0;
+  for (std::uint32_t i = 0; i < body_count; i++) {
     const cpp_token *src = &body[i];
-    if (src->type == CPP_PASTE)
-      break; // the saved '##' tokens come last
     if ((macro->flags & MACRO_VARIADIC) && src->type == CPP_NAME &&
         src->val.ident.node == reader->node_va_opt && !group_depth) {
       if (i > 0 && !(body[i - 1].flags & TOKEN_PASTE_LEFT))
-        out.push_back(padding(src));
+        add_marker(padding(src));
       group_start = out.size();
       group_stringified = src->flags & TOKEN_STRINGIFY_ARG;
+      group_location = src->loc;
       macro_argument &variable = args[macro->parameter_count - 1];
       bool present = false;
       if (!variable.omitted) {
-        expand_argument(reader, variable);
+        expand_argument(reader, node, variable);
         for (const cpp_token *token : variable.expanded)
           present |= token->type != CPP_PADDING;
       }
@@ -434,7 +624,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       if (present)
         continue;
       // Skip the group to its closing parenthesis.
-      while (i + 1 < count && group_depth) {
+      while (i + 1 < body_count && group_depth) {
         const cpp_token_kind kind = body[++i].type;
         group_depth += kind == CPP_OPEN_PAREN;
         group_depth -= kind == CPP_CLOSE_PAREN;
@@ -447,10 +637,11 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (group_depth && src->type == CPP_CLOSE_PAREN && --group_depth == 0) {
       if (group_stringified) {
         // #__VA_OPT__(...) gives the group's tokens as one string.
-        const cpp_token *string = stringify_argument(reader, context, out.data() + group_start,
-                                                     out.size() - group_start);
-        out.resize(group_start);
-        out.push_back(with_paste_left(context, string, src->flags & TOKEN_PASTE_LEFT));
+        const cpp_token *string =
+            stringify_argument(reader, context, out.data() + group_start,
+                               out.size() - group_start, group_location);
+        truncate(group_start);
+        add_marker(with_paste_left(context, string, src->flags & TOKEN_PASTE_LEFT));
         continue;
       }
       // An empty group leaves nothing for the token before it to paste to.
@@ -458,56 +649,80 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
         out.back() = with_paste_left(context, out.back(), false);
       if (src->flags & TOKEN_PASTE_LEFT) {
         while (out.size() > group_start && out.back() == &reader->avoid_paste)
-          out.pop_back();
+          truncate(out.size() - 1);
         if (!out.empty() && out.back()->type != CPP_PADDING)
           out.back() = with_paste_left(context, out.back(), true);
       } else {
-        out.push_back(&reader->avoid_paste);
+        add_marker(&reader->avoid_paste);
       }
       continue;
     }
     if (src->type != CPP_MACRO_ARG) {
-      out.push_back(src);
+      add_token(context, src, src->loc, src->loc, map, tracking == 2 ? index : i);
+      index++;
       continue;
     }
-    macro_argument &arg = args[src->val.param.index - 1];
+    const unsigned parameter = src->val.param.index;
+    macro_argument &arg = args[parameter - 1];
     const bool paste_left = src->flags & TOKEN_PASTE_LEFT;
     const bool after_paste = i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT);
-    std::vector<const cpp_token *> stringified;
-    const std::vector<const cpp_token *> *from;
+    const bool at_group_start = group_depth && out.size() == group_start;
+    const cpp_token *const *from;
+    const location_t *from_locations = nullptr;
+    std::size_t from_count;
     if (src->flags & TOKEN_STRINGIFY_ARG) {
-      if (!arg.stringified)
-        arg.stringified = stringify_argument(reader, context, arg.tokens.data(), arg.tokens.size());
-      stringified.push_back(arg.stringified);
-      from = &stringified;
-    } else if (paste_left) {
-      from = &arg.tokens;
-    } else if (after_paste) {
-      from = &arg.tokens;
-      if (!out.empty()) {
-        const bool last_parameter = src->val.param.index == macro->parameter_count;
+      from = &arg.stringified;
+      from_count = 1;
+    } else if (paste_left || after_paste) {
+      from = arg.tokens.data();
+      from_locations = tracking ? arg.locations.data() : nullptr;
+      from_count = arg.tokens.size();
+      if (after_paste && !paste_left && !out.empty()) {
+        const bool last_parameter = parameter == macro->parameter_count;
         if (out.back()->type == CPP_COMMA && (macro->flags & MACRO_VARIADIC) && last_parameter) {
           if (arg.omitted)
-            out.pop_back();
+            truncate(out.size() - 1);
           else
             out.back() = with_paste_left(context, out.back(), false);
-        } else if (arg.tokens.empty()) {
-          out.back() = with_paste_left(context, out.back(), paste_left);
+        } else if (arg.tokens.empty() && !at_group_start) {
+          out.back() = with_paste_left(context, out.back(), false);
         }
       }
     } else {
-      expand_argument(reader, arg);
-      from = &arg.expanded;
+      from = arg.expanded.data();
+      from_locations = tracking ? arg.expanded_locations.data() : nullptr;
+      from_count = arg.expanded.size();
+      // A group's output starts at its first real token.
+      while (at_group_start && from_count && (*from)->type == CPP_PADDING) {
+        from++;
+        from_locations += from_locations ? 1 : 0;
+        from_count--;
+      }
     }
-    if (!(in_directive) && i > 0 && !after_paste)
-      out.push_back(padding(src));
+    if (!in_directive && i > 0 && !after_paste && !at_group_start)
+      add_marker(padding(src));
+    if (arg.tokens.empty() && !(src->flags & TOKEN_STRINGIFY_ARG))
+      warn_empty_argument(reader, node, macro, parameter);
     const std::size_t start = out.size();
-    out.insert(out.end(), from->begin(), from->end());
+    for (std::size_t j = 0; j < from_count; j++) {
+      const location_t spelling = from_locations ? from_locations[j] : from[j]->loc;
+      if (tracking == 1 && j > 0) {
+        // One location for all the tokens of an argument.
+        out.push_back(from[j]);
+        out_locations.push_back(out_locations[start]);
+        continue;
+      }
+      add_token(context, from[j], spelling, src->loc, map,
+                tracking == 2 ? index + std::uint32_t(j) : i);
+    }
+    index += std::uint32_t(from_count);
     if (paste_left && out.size() > start)
       out.back() = with_paste_left(context, out.back(), true);
     if (!in_directive && !paste_left)
-      out.push_back(&reader->avoid_paste);
+      add_marker(&reader->avoid_paste);
   }
+  release_tokens(reader, total - out.size());
+  context->held = out.size();
   num_macro_tokens_counter += out.size();
 }
 
@@ -515,14 +730,58 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
 
 namespace {
 
-// 0: NODE stays a plain name; 1: its expansion was pushed.
+// The expansion location a built-in macro sees: with tracking on, inside
+// the arguments of a function-like macro, its own LOCATION; else where the
+// outermost expansion began.
+location_t builtin_location(const cpp_preprocessor *reader, location_t location) {
+  const cpp_identifier_node *top = reader->top_most_macro;
+  if (tracking_level(reader) && top && cpp_node_get_kind(top) == NK_USER_MACRO &&
+      top->value.macro && (top->value.macro->flags & MACRO_FUNCTION_LIKE))
+    return location;
+  return reader->invocation_location;
+}
+
+// Pushes the tokens of MACRO, which has no parameters, expanded at
+// LOCATION.
+void push_object_like(cpp_preprocessor *reader, cpp_identifier_node *node,
+                      const cpp_macro_record *macro, location_t location) {
+  std::uint32_t count = macro->count;
+  while (count && macro->tokens[count - 1].type == CPP_PASTE)
+    count--;
+  num_macro_tokens_counter += count;
+  if (!tracking_level(reader)) {
+    // Replayed straight from the record.
+    push_token_context(reader, node, macro->tokens, count);
+    return;
+  }
+  const macro_line_map *map = start_macro_map(reader, node, location, count);
+  cpp_token_context *context = push_context(reader, node, CONTEXT_TRACKED);
+  context->pointers.reserve(count);
+  context->locations.reserve(count);
+  for (std::uint32_t i = 0; i < count; i++) {
+    const cpp_token *token = &macro->tokens[i];
+    add_token(context, token, token->loc, token->loc, map, i);
+  }
+}
+
+// The token pointers ARGS hold against max_expansion_tokens.
+std::uint64_t held_by(const std::vector<macro_argument> &args) {
+  std::uint64_t held = 0;
+  for (const macro_argument &arg : args)
+    held += arg.tokens.size() + arg.expanded.size();
+  return held;
+}
+
+// 0: NODE stays a plain name; 1: its expansion was pushed. NAME is at the
+// virtual location LOCATION.
 int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
-                          const cpp_token *name) {
+                          const cpp_token *name, location_t location) {
   reader->guard.valid = false;
   reader->state.header_name_wanted = false;
   reader->about_to_expand = true;
   if (cpp_node_get_kind(node) == NK_BUILTIN_MACRO) {
-    const int result = cpp_builtin_macro_expand(reader, node, name, reader->invocation_location);
+    const int result =
+        cpp_builtin_macro_expand(reader, node, name, builtin_location(reader, location));
     reader->about_to_expand = false;
     return result;
   }
@@ -557,6 +816,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
     reader->token_keep_count--;
     state.expansion_blocked--;
     if (!have_args) {
+      release_tokens(reader, held_by(args));
       if (token->type != CPP_OPEN_PAREN && reader->opts.warn_traditional &&
           !(macro->flags & MACRO_SYSTEM_HEADER))
         cpp_report_warning(reader, CPP_W_TRADITIONAL,
@@ -566,7 +826,8 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
       return 0;
     }
     if (macro->parameter_count)
-      replace_arguments(reader, node, macro, args);
+      replace_arguments(reader, node, macro, args, location);
+    release_tokens(reader, held_by(args));
   }
   node->bits |= NODE_DISABLED;
   if (!(node->bits & NODE_USED))
@@ -574,18 +835,78 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
   else if (reader->hooks.on_macro_used)
     reader->hooks.on_macro_used(reader, name->loc, node);
   macro->flags |= MACRO_USED;
-  if (!macro->parameter_count) {
-    std::uint32_t count = macro->count;
-    while (count && macro->tokens[count - 1].type == CPP_PASTE)
-      count--;
-    push_token_context(reader, node, macro->tokens, count);
-    num_macro_tokens_counter += count;
-  }
+  if (!macro->parameter_count)
+    push_object_like(reader, node, macro, location);
   reader->about_to_expand = false;
   return 1;
 }
 
+// The name token NAME as a copy that is never expanded.
+const cpp_token *never_expanded(cpp_preprocessor *reader, const cpp_token *name) {
+  cpp_token *copy = _cpp_next_temporary_token(reader);
+  *copy = *name;
+  copy->flags |= TOKEN_NO_EXPAND;
+  return copy;
+}
+
+// A conditional macro NAME: the node the client's hook wants expanded in
+// its place, or null. A hook that peeks past NAME may take the whitespace
+// before the next token away; a padding puts it back.
+cpp_identifier_node *conditional_macro_choice(cpp_preprocessor *reader, const cpp_token *name) {
+  if (!reader->hooks.expand_conditional_macro)
+    return nullptr;
+  auto spaced = [](const cpp_token *token) {
+    return token->type == CPP_PADDING || (token->flags & TOKEN_PREV_WHITE);
+  };
+  const cpp_token *next = cpp_look_ahead_token(reader, 0);
+  const cpp_token before = *next;
+  cpp_identifier_node *chosen = reader->hooks.expand_conditional_macro(reader, name);
+  if (!chosen && spaced(&before) && !spaced(cpp_look_ahead_token(reader, 0))) {
+    const cpp_token *source = before.val.padding_source;
+    if (before.type != CPP_PADDING) {
+      cpp_token *copy = make_token(current_context(reader), before);
+      copy->flags |= TOKEN_PREV_WHITE;
+      source = copy;
+    }
+    push_padding(reader, source);
+  }
+  return chosen;
+}
+
 } // namespace
+
+const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned *index) {
+  for (cpp_token_context *context = reader->context; context && context->prev;
+       context = context->prev) {
+    std::size_t remaining;
+    if (context->kind == CONTEXT_TOKENS)
+      remaining = std::size_t(context->last_token - context->first_token);
+    else
+      remaining = context->pointers.size() - context->cursor;
+    if (remaining > *index)
+      return context->kind == CONTEXT_TOKENS ? context->first_token + *index
+                                             : context->pointers[context->cursor + *index];
+    *index -= unsigned(remaining);
+  }
+  return nullptr;
+}
+
+void _cpp_enter_token_context(cpp_preprocessor *reader, cpp_identifier_node *node,
+                              const cpp_token *tokens, std::size_t count) {
+  if (!node)
+    node = current_context(reader)->macro;
+  push_token_context(reader, node, tokens, count);
+}
+
+bool cpp_in_system_header_macro(cpp_preprocessor *reader) {
+  const cpp_identifier_node *node = current_context(reader)->macro;
+  if (!node)
+    return false;
+  if (cpp_node_get_kind(node) == NK_BUILTIN_MACRO)
+    return true;
+  return cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro &&
+         (node->value.macro->flags & MACRO_SYSTEM_HEADER);
+}
 
 void _cpp_enter_text_context(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const unsigned char *text, std::size_t length) {
@@ -613,6 +934,7 @@ void _cpp_pop_context(cpp_preprocessor *reader) {
   if (context->macro && context->macro != context->prev->macro)
     context->macro->bits &= ~NODE_DISABLED;
   _cpp_release_buffers(reader, context->owned_block);
+  release_tokens(reader, context->held);
   reader->context = context->prev;
   reader->context->next = nullptr;
   delete context;
@@ -636,26 +958,101 @@ void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count) {
   backup_one(reader);
 }
 
+namespace {
+
+// The header-unit name an import line's countdown reached at TOKEN, or
+// TOKEN itself when it cannot name one.
+const cpp_token *header_unit_name(cpp_preprocessor *reader, const cpp_token *token,
+                                  unsigned countdown) {
+  reader->state.header_name_wanted = false;
+  std::string name;
+  bool angle = true;
+  if (token->type == CPP_HEADER_NAME ||
+      (token->type == CPP_STRING && token->val.str.text[0] != 'R')) {
+    name.assign(reinterpret_cast<const char *>(token->val.str.text) + 1, token->val.str.len - 2);
+    angle = token->type == CPP_HEADER_NAME;
+  } else if (token->type == CPP_LESS) {
+    char *gathered = gather_bracket_header_name(reader);
+    name = gathered;
+    std::free(gathered);
+  } else {
+    return token;
+  }
+  if ((countdown >> 4) == 0) {
+    const char *path = cpp_locate_header_unit(reader, name.c_str(), angle, token->loc);
+    name = path ? path : "";
+  }
+  if (!name.empty() && name[0] != '/' && name.compare(0, 2, "./") != 0)
+    name.insert(0, "./");
+  cpp_token_context *arena = arena_of(current_context(reader));
+  arena->texts.push_back(std::move(name));
+  const std::string &kept = arena->texts.back();
+  cpp_token *result = make_token(arena, *token);
+  result->type = CPP_HEADER_NAME;
+  result->val.str.text = reinterpret_cast<const unsigned char *>(kept.data());
+  result->val.str.len = std::uint32_t(kept.size());
+  return result;
+}
+
+// The module steps after each token: an import line's header name, and
+// the check that no '.' or ':' of a module name comes from a macro.
+void finish_module_steps(cpp_preprocessor *reader, const cpp_token *&result) {
+  cpp_lexer_state &state = reader->state;
+  const bool filler = result->type == CPP_PADDING || result->type == CPP_COMMENT;
+  if (state.header_token_countdown && !state.gathering_args && !filler) {
+    const unsigned countdown = --state.header_token_countdown;
+    if ((countdown & 0xf) == 0) {
+      state.header_token_countdown = 0;
+      result = header_unit_name(reader, result, countdown);
+    }
+  }
+  if (reader->module_dot_colon && !reader->about_to_expand) {
+    if (result->type == CPP_DOT || result->type == CPP_COLON)
+      cpp_report_error_at(reader, CPP_DL_ERROR, result->loc,
+                          "%qc in module name or partition comes from or after macro expansion",
+                          result->type == CPP_DOT ? '.' : ':');
+    if (!filler)
+      reader->module_dot_colon = false;
+  }
+}
+
+// Once an outermost expansion passed max_expansion_tokens, the reader
+// outside every expansion drops what is left of it.
+bool drop_rest_of_expansion(cpp_preprocessor *reader) {
+  if (!reader->expansion_dropped || reader->expansion_nesting || reader->state.gathering_args)
+    return false;
+  while (in_macro_context(reader)) {
+    if (reader->context->macro)
+      num_expanded_macros_counter++;
+    _cpp_pop_context(reader);
+  }
+  reader->expansion_dropped = false;
+  return true;
+}
+
+} // namespace
+
 const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location_t *location) {
   const bool saved_about = reader->about_to_expand;
   const cpp_token *result;
-  location_t own_location = 0;
+  location_t virtual_location = 0;
   for (;;) {
     cpp_token_context *context = current_context(reader);
     const bool in_directive = reader->state.directive_mode != 0;
+    if (context->prev && drop_rest_of_expansion(reader))
+      continue;
     if (!context->prev) {
       result = _cpp_lex_token(reader);
-      own_location = result->loc;
+      virtual_location = result->loc;
       if ((result->flags & TOKEN_BOL) && !reader->token_keep_count &&
           !reader->state.gathering_args) {
         context->made.clear();
         context->texts.clear();
       }
     } else if (!context_exhausted(context)) {
-      result = context_next(context);
-      own_location = result->loc;
+      result = context_next(context, &virtual_location);
       if (result->flags & TOKEN_PASTE_LEFT) {
-        paste_all_tokens(reader, result);
+        paste_all_tokens(reader, result, virtual_location);
         if (in_directive)
           continue;
         result = padding_token(reader, result);
@@ -683,10 +1080,7 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     if (cpp_node_get_kind(node) == NK_USER_MACRO && !node->value.macro)
       break;
     if (node->bits & NODE_DISABLED) {
-      cpp_token *copy = _cpp_next_temporary_token(reader);
-      *copy = *result;
-      copy->flags |= TOKEN_NO_EXPAND;
-      result = copy;
+      result = never_expanded(reader, result);
       break;
     }
     if (!reader->about_to_expand && !in_macro_context(reader)) {
@@ -695,14 +1089,22 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     }
     if (reader->state.expansion_blocked)
       break;
-    if (!_cpp_expansion_nesting_allows(reader, result)) {
-      cpp_token *copy = _cpp_next_temporary_token(reader);
-      *copy = *result;
-      copy->flags |= TOKEN_NO_EXPAND;
-      result = copy;
+    if (result->flags & TOKEN_NO_DOT_COLON)
+      reader->module_dot_colon = true;
+    if (!reader->expansion_nesting && !in_macro_context(reader))
+      reader->expansion_dropped = false;
+    if (reader->expansion_dropped || !_cpp_expansion_nesting_allows(reader, result)) {
+      result = never_expanded(reader, result);
       break;
     }
-    if (begin_macro_expansion(reader, node, result)) {
+    if (node->bits & NODE_CONDITIONAL) {
+      cpp_identifier_node *chosen = conditional_macro_choice(reader, result);
+      if (!chosen || !cpp_node_is_macro(chosen) ||
+          (cpp_node_get_kind(chosen) == NK_USER_MACRO && !chosen->value.macro))
+        break;
+      node = chosen;
+    }
+    if (begin_macro_expansion(reader, node, result, virtual_location)) {
       if (reader->state.directive_mode)
         continue;
       result = padding_token(reader, result);
@@ -710,10 +1112,27 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     }
     break;
   }
-  if (location)
-    *location = in_macro_context(reader) ? reader->invocation_location : own_location;
+  if (location) {
+    if (reader->opts.traditional && reader->state.directive_mode)
+      *location = reader->directive_line;
+    else if (!tracking_level(reader) && in_macro_context(reader))
+      *location = reader->invocation_location;
+    else
+      *location = virtual_location;
+  }
   reader->about_to_expand = saved_about;
+  finish_module_steps(reader, result);
   return result;
+}
+
+void cpp_scan_without_output(cpp_preprocessor *reader) {
+  reader->buffer->flags |= BUFFER_STOP_AT_END;
+  reader->state.discarding_output = true;
+  reader->state.expansion_blocked++;
+  while (cpp_next_token(reader)->type != CPP_EOF) {
+  }
+  reader->state.expansion_blocked--;
+  reader->state.discarding_output = false;
 }
 
 const cpp_token *cpp_next_token(cpp_preprocessor *reader) {
@@ -723,8 +1142,12 @@ const cpp_token *cpp_next_token(cpp_preprocessor *reader) {
 const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader) {
   for (;;) {
     const cpp_token *token = cpp_next_token(reader);
-    if (token->type != CPP_PADDING)
-      return token;
+    if (token->type == CPP_PADDING)
+      continue;
+    // The end of a directive stays for the directive's own end check.
+    if (token->type == CPP_EOF && reader->state.directive_mode && !in_macro_context(reader))
+      _cpp_backup_tokens(reader, 1);
+    return token;
   }
 }
 

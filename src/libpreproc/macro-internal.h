@@ -77,6 +77,8 @@ struct cpp_token_context {
   const unsigned char *text_limit = nullptr;
   // Released to the reader's pool when the context is popped.
   cpp_pool_buffer *owned_block = nullptr;
+  // The token pointers counted against max_expansion_tokens.
+  std::uint64_t held = 0;
   std::deque<cpp_token> made;
   std::deque<std::string> texts;
   cpp_identifier_node *macro = nullptr;
@@ -113,6 +115,45 @@ public:
 private:
   cpp_preprocessor *m_reader;
 };
+
+// Built-in macros. The text NODE expands to, NUL-terminated, in the
+// reader's unaligned pool or constant: LOCATION is where the name was
+// written, EXPANSION_LOCATION the place __LINE__ reports.
+const unsigned char *_cpp_builtin_macro_text(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                             location_t location, location_t expansion_location);
+// The NUL-terminated text FORMAT makes, in the reader's unaligned pool.
+const unsigned char *_cpp_pool_printf(cpp_preprocessor *reader, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Copies LENGTH bytes of TEXT to DEST as the inside of a string literal (a
+// newline becomes \n; a double quote and a backslash get a backslash
+// before them); the end of the copy. DEST has room for 2 x LENGTH bytes.
+unsigned char *cpp_quote_text(unsigned char *dest, const unsigned char *text, std::size_t length);
+
+// Texts of __DATE__ and __TIME__ (KIND BT_DATE or BT_TIME), and of
+// __TIMESTAMP__ for the current buffer.
+const unsigned char *_cpp_date_time_text(cpp_preprocessor *reader, cpp_builtin_kind kind);
+const unsigned char *_cpp_timestamp_text(cpp_preprocessor *reader);
+// The text of the broken-down time PARTS as __TIMESTAMP__ shows it, in
+// double quotes, in the reader's unaligned pool.
+const unsigned char *_cpp_format_timestamp(cpp_preprocessor *reader, const std::tm &parts);
+
+// The value of a has-operator whose built-in kind is KIND.
+unsigned _cpp_has_operator_value(cpp_preprocessor *reader, cpp_identifier_node *node);
+// The header name operand of the operator called NAME, from the heap, or
+// null after an error; HAD_PAREN tells whether a '(' came first, ANGLED
+// whether the name was bracketed, *LOCATION (when given) where the operand
+// is.
+char *parse_has_operand(cpp_preprocessor *reader, const char *name, bool *had_paren, bool *angled,
+                        location_t *location);
+int has_embed_operand(cpp_preprocessor *reader, cpp_identifier_node *node);
+// Consumes a parenthesised operand with its nested parentheses when a '('
+// follows; stops before the end of a directive or of the input.
+void _cpp_skip_parenthesised_operand(cpp_preprocessor *reader);
+// The next token that is not padding; an end of input or of a directive
+// is left unread for the caller after it.
+const cpp_token *_cpp_next_operand_token(cpp_preprocessor *reader, location_t *location);
+// Consumes tokens up to the ')' that closes a '(' already read.
+void _cpp_skip_to_close_paren(cpp_preprocessor *reader);
 
 // Checks GIVEN arguments against MACRO's parameters, reporting a wrong
 // count; false when the count is wrong.

@@ -30,6 +30,7 @@ constexpr cpp_option_type type_of_flag = cpp_option_type::flag;
 constexpr cpp_option_type type_of_u8 = cpp_option_type::u8;
 constexpr cpp_option_type type_of_i8 = cpp_option_type::i8;
 constexpr cpp_option_type type_of_i32 = cpp_option_type::i32;
+constexpr cpp_option_type type_of_u64 = cpp_option_type::u64;
 constexpr cpp_option_type type_of_size = cpp_option_type::size;
 constexpr cpp_option_type type_of_string = cpp_option_type::string;
 
@@ -180,6 +181,11 @@ bool cpp_set_option_field(cpp_option_block *block, const cpp_option_field &field
       return false;
     field_in<std::int32_t>(block, field) = std::int32_t(n);
     return true;
+  case cpp_option_type::u64:
+    if (*text == '-' || !parse_number(text, 0, UINT64_MAX, &n))
+      return false;
+    field_in<std::uint64_t>(block, field) = std::uint64_t(std::strtoull(text, nullptr, 10));
+    return true;
   case cpp_option_type::size:
     if (*text == '-' || !parse_number(text, 0, SIZE_MAX, &n))
       return false;
@@ -206,6 +212,9 @@ void cpp_print_option_field(std::FILE *out, const cpp_option_block *block,
     break;
   case cpp_option_type::i32:
     std::fprintf(out, "%d", int(field_in<std::int32_t>(block, field)));
+    break;
+  case cpp_option_type::u64:
+    std::fprintf(out, "%llu", static_cast<unsigned long long>(field_in<std::uint64_t>(block, field)));
     break;
   case cpp_option_type::size:
     std::fprintf(out, "%zu", field_in<std::size_t>(block, field));

@@ -120,21 +120,7 @@ void finish_directive_traditional(cpp_preprocessor *reader) {
 
 std::string trad_builtin_text(cpp_preprocessor *reader, cpp_identifier_node *node,
                               location_t location) {
-  // The token-based expansion lexes the text into one token; its
-  // spelling is the text.
-  cpp_token_context *below = reader->context;
-  if (!cpp_builtin_macro_expand(reader, node, nullptr, location))
-    return "0";
-  std::string text;
-  const cpp_token *first = nullptr;
-  std::size_t count = 0;
-  if (reader->context != below && _cpp_direct_context_tokens(reader, &first, &count)) {
-    for (std::size_t i = 0; i < count; i++)
-      text += reinterpret_cast<const char *>(cpp_token_text(reader, first[i]));
-  }
-  while (reader->context != below)
-    _cpp_pop_context(reader);
-  return text;
+  return reinterpret_cast<const char *>(_cpp_builtin_macro_text(reader, node, location, location));
 }
 
 std::string trad_has_operator_text(cpp_preprocessor *reader, cpp_identifier_node *node,

@@ -44,10 +44,13 @@ struct fun_macro {
   }
 };
 
+// The operators that take an operand are invoked like function-like
+// macros, their operand read from a buffer of its own: read from the
+// input, it would be lexed under the scan that copies it.
 bool is_has_operator(const cpp_identifier_node *node) {
   if (cpp_node_get_kind(node) != NK_BUILTIN_MACRO)
     return false;
-  return node->value.builtin >= BT_HAS_ATTRIBUTE && node->value.builtin <= BT_HAS_INCLUDE_NEXT;
+  return node->value.builtin >= BT_HAS_ATTRIBUTE && node->value.builtin <= BT_HAS_EXTENSION;
 }
 
 bool function_like_p(const cpp_identifier_node *node) {

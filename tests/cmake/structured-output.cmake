@@ -1,8 +1,10 @@
 # Tests of the structured outputs: the SARIF log, its locations and sinks,
-# with logs checked against the SARIF schema.
+# with logs checked against the SARIF schema, and the HTML reports.
 list(APPEND wox_structured_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/digraphs_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/digraphs_to_dot_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/html_builder_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/html_sink_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_builder_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_flows_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_locations_test.cc

@@ -23,15 +23,7 @@ using probe_run::run_result;
 // Runs the probe in DIR, where the script's files are written.
 run_result report(const scratch_directory &dir, const std::string &script,
                   std::vector<std::string> options, const std::vector<std::string> &env = {}) {
-  std::string script_path = dir.write("script.txt", script);
-  options.insert(options.begin(), "report");
-  options.push_back(script_path);
-  char *old_dir = getcwd(nullptr, 0);
-  EXPECT_EQ(chdir(dir.path().c_str()), 0);
-  run_result result = probe_run::run_probe(dir, options, env);
-  EXPECT_EQ(chdir(old_dir), 0);
-  free(old_dir);
-  return result;
+  return probe_run::run_report_in(dir, script, std::move(options), env);
 }
 
 void expect_schema_valid(const std::string &log_path) {

@@ -17,14 +17,7 @@ namespace {
 class directives_test : public reader_fixture {
 protected:
   // Pushes TEXT as the main file t.c.
-  void push(const std::string &text) {
-    auto *copy = static_cast<unsigned char *>(std::malloc(text.size() + 16));
-    std::memcpy(copy, text.data(), text.size());
-    std::memset(copy + text.size(), '\n', 16);
-    cpp_input_buffer *buffer = cpp_push_input_buffer(reader, copy, text.size(), false);
-    buffer->to_free = copy;
-    _cpp_do_file_change(reader, LC_ENTER, "t.c", 1, 0);
-  }
+  void push(const std::string &text) { push_text(text, "t.c", LC_ENTER); }
   void run_to_end() {
     while (_cpp_lex_token(reader)->type != CPP_EOF) {
     }

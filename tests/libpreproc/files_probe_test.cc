@@ -95,6 +95,16 @@ TEST(files_probe, IncludeGuardReport) {
   EXPECT_EQ(result.err, at(dir, "Multiple include guards may be useful for:\n@/a.h\n@/b.h\n"));
 }
 
+TEST(files_probe, UnterminatedCommentAtTheEndOfAFileWithoutNewline) {
+  // After the text of a file only its newline and padding of NULs follow,
+  // which must not be lexed.
+  scratch_directory dir;
+  dir.write("t.c", std::string("a\n/* x \0", 9));
+  probe_run::run_result result = probe_run::run_probe(dir, {"pp-tokens", at(dir, "@/t.c")});
+  EXPECT_EQ(result.out, "1:1-1:1 NAME BOL a\nEOF\n");
+  EXPECT_EQ(result.err, at(dir, "@/t.c:2:1: error: unterminated comment\n"));
+}
+
 TEST(files_probe, DependencyWriteErrorsAreFatal) {
   scratch_directory dir;
   dir.write("t.c", "x\n");

@@ -1,26 +1,14 @@
-// Golden runs of wox-probe's preprocessor subcommands, in two shapes under
-// golden/:
-//
-// A file NAME.golden holds one input and the exact output of one or more
-// runs over it, in sections each opened by a line beginning "==== ":
-//   ==== input                   the text of t.c
-//   ==== SUBCOMMAND [WORD...]    a run's expected standard output
-//   ==== stderr                  the diagnostics of the run before it
-//                                (none when the section is left out)
-// Section texts keep their newlines; nothing else is allowed in a file.
-//
-// A directory holds several input files (include trees, resources), a
-// "commands" file with one probe command per line (words separated by
-// blanks, "@/" standing for the directory the inputs were copied to) and an
-// "expected" transcript: for each command a line "$ COMMAND", its standard
-// output, then "[stderr]" and the standard error when there is any, and
-// "[exit N]" when the status is not 0.
-
-#include "probe-cases.h"
+// Golden transcripts of wox-probe preprocessor runs. Each directory under
+// golden/ holds its input files, a "commands" file with one probe command
+// per line (words separated by blanks, "@/" standing for the directory the
+// inputs were copied to) and an "expected" transcript: for each command a
+// line "$ COMMAND", its standard output, then "[stderr]" and the standard
+// error when there is any, and "[exit N]" when the status is not 0.
+#include "../portability/scratch-directory.h"
+#include "../probe/probe-run.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,76 +63,6 @@ TEST(golden_probe, Transcripts) {
         << "golden case " << entry.path().filename();
   }
   EXPECT_GT(cases, 0u);
-}
-
-struct golden_run {
-  std::string subcommand;
-  probe_case run;
-  std::string out;
-  std::string err;
-};
-
-// The runs of the golden file TEXT; false (with a failure) on a malformed
-// file.
-bool parse_golden(const std::string &text, std::vector<golden_run> &runs) {
-  std::string input;
-  std::string *section = nullptr;
-  bool have_input = false;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("==== ", 0) != 0) {
-      if (!section) {
-        ADD_FAILURE() << "text before the first section: " << line;
-        return false;
-      }
-      *section += line + "\n";
-      continue;
-    }
-    std::istringstream words(line.substr(5));
-    std::string head;
-    words >> head;
-    if (head == "input" && !have_input) {
-      have_input = true;
-      section = &input;
-    } else if (head == "stderr" && !runs.empty() && section == &runs.back().out) {
-      section = &runs.back().err;
-    } else if (have_input && (head == "pp" || head == "pp-tokens" || head == "pp-strloc" ||
-                              head == "pp-macros")) {
-      golden_run &run = runs.emplace_back();
-      run.subcommand = head;
-      for (std::string word; words >> word;)
-        run.run.options.push_back(word);
-      section = &run.out;
-    } else {
-      ADD_FAILURE() << "unexpected section: " << line;
-      return false;
-    }
-  }
-  if (runs.empty())
-    ADD_FAILURE() << "no runs";
-  for (golden_run &run : runs)
-    run.run.input = input;
-  return !runs.empty();
-}
-
-TEST(golden_probe, MatchesEveryGoldenFile) {
-  std::vector<std::filesystem::path> files;
-  for (const auto &entry : std::filesystem::directory_iterator(golden_root))
-    if (entry.path().extension() == ".golden")
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  for (const std::filesystem::path &file : files) {
-    SCOPED_TRACE(file.filename().string());
-    std::vector<golden_run> runs;
-    if (!parse_golden(probe_run::read_file(file.string()), runs))
-      continue;
-    for (golden_run &run : runs) {
-      run.run.out = run.out.c_str();
-      run.run.err = run.err.c_str();
-      check_probe_cases(run.subcommand.c_str(), {&run.run, 1});
-    }
-  }
 }
 
 } // namespace

@@ -177,6 +177,15 @@ TEST_F(include_directives_test, Linemarkers) {
             "2 extra tokens at end of '##' directive\n");
 }
 
+TEST_F(include_directives_test, LeavingToAnUnnamedIncluderIsIgnored) {
+  EXPECT_EQ(run("# 1 \"\"\n# 1 \"h.h\" 1\n# 3 \"\" 2\nx\n"),
+            "# 1 \"@/main.c\"\n# 1 \"\"\n# 1 \"h.h\" 1\nx\n# 2 \"\" 2\n"
+            "2 style of line directive is a WOX extension\n"
+            "2 style of line directive is a WOX extension\n"
+            "2 style of line directive is a WOX extension\n"
+            "0 file '' linemarker ignored due to incorrect nesting\n");
+}
+
 std::string *directories = nullptr;
 void record_directory(cpp_preprocessor *, const char *directory) {
   *directories += std::string("dir ") + directory + "\n";

@@ -92,14 +92,17 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
 }
 
 // Built-in macros become one token at the expansion point: __LINE__ in an
-// argument spread over lines gives the macro name's line.
+// argument spread over lines gives its own line with tracking on, the macro
+// name's line with tracking off.
 TEST(macro_expand_probe, ExpandsBuiltinMacros) {
+  const std::string input =
+      "__LINE__ __FILE_NAME__\n#define L __LINE__\n#define F(x) x\nL F(a\n__LINE__\n) "
+      "__COUNTER__ __COUNTER__ __INCLUDE_LEVEL__ __STDC__\n#if __LINE__ == 7 && __COUNTER__ == 2\n"
+      "seven\n#endif\n__COUNTER__\n";
   const probe_case cases[] = {
-      {{},
-       "__LINE__ __FILE_NAME__\n#define L __LINE__\n#define F(x) x\nL F(a\n__LINE__\n) "
-       "__COUNTER__ __COUNTER__ __INCLUDE_LEVEL__ __STDC__\n#if __LINE__ == 7 && __COUNTER__ == 2\n"
-       "seven\n#endif\n__COUNTER__\n",
-       "1 \"t.c\"\n4 a 4 0 1 0 1\nseven\n3\n", ""},
+      {{}, input, "1 \"t.c\"\n4 a 5 0 1 0 1\nseven\n3\n", ""},
+      {{"--opt=track_macro_expansion=1"}, input, "1 \"t.c\"\n4 a 5 0 1 0 1\nseven\n3\n", ""},
+      {{"--opt=track_macro_expansion=0"}, input, "1 \"t.c\"\n4 a 4 0 1 0 1\nseven\n3\n", ""},
   };
   check_probe_cases("pp", cases);
 }
@@ -145,6 +148,88 @@ TEST(macro_expand_probe, ShowsPaddingAndBlockedNames) {
        ""},
   };
   check_probe_cases("pp-tokens", cases);
+}
+
+} // namespace
+
+namespace {
+
+// Empty arguments are undefined before C99 and C++11: a pedantic warning
+// under strict conformance, a plain one when only the compatibility
+// warning asks.
+TEST(macro_expand_probe, WarnsOfEmptyArgumentsBeforeC99) {
+  const std::string input = "#define F(x, y) x y\nF(,1) F(2,)\n";
+  const char *c90 = "t.c:2:5: pedwarn[22]: invoking macro F argument 1: empty macro arguments "
+                    "are undefined in ISO C90\n"
+                    "t.c:2:11: pedwarn[22]: invoking macro F argument 2: empty macro arguments "
+                    "are undefined in ISO C90\n";
+  const char *cxx98 = "t.c:2:5: pedwarn[10]: invoking macro F argument 1: empty macro "
+                      "arguments are undefined in ISO C++98\n"
+                      "t.c:2:11: pedwarn[10]: invoking macro F argument 2: empty macro "
+                      "arguments are undefined in ISO C++98\n";
+  const char *compat = "t.c:2:5: warning[23]: invoking macro F argument 1: empty macro "
+                       "arguments are undefined in ISO C90\n"
+                       "t.c:2:11: warning[23]: invoking macro F argument 2: empty macro "
+                       "arguments are undefined in ISO C90\n";
+  const probe_case cases[] = {
+      {{"--lang=lang_stdc89", "--opt=pedantic=1"}, input, "1 2\n", c90},
+      {{"--lang=lang_cxx98", "--opt=pedantic=1"}, input, "1 2\n", cxx98},
+      {{"--lang=lang_stdc99", "--opt=c90_c99_compat=1"}, input, "1 2\n", compat},
+      {{"--lang=lang_stdc89", "--opt=pedantic=1", "--opt=c90_c99_compat=0"}, input, "1 2\n", ""},
+      {{"--lang=lang_stdc89"}, input, "1 2\n", ""},
+      {{"--lang=lang_stdc99", "--opt=pedantic=1"}, input, "1 2\n", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
+} // namespace
+
+namespace {
+
+// A '.' or ':' that continues a module name out of a macro is an error.
+TEST(macro_expand_probe, RefusesModuleNamePartsFromMacros) {
+  const std::vector<std::string> modules = {"--lang=lang_cxx20", "--opt=module_control_lines=1"};
+  const probe_case cases[] = {
+      {modules, "#define DOT .y\nmodule x DOT;\n", "module x .y;\n",
+       "t.c:1:13: error: '.' in module name or partition comes from or after macro expansion\n"},
+      {modules, "#define COLON :p\nmodule x COLON;\n", "module x :p;\n",
+       "t.c:1:15: error: ':' in module name or partition comes from or after macro expansion\n"},
+      // A macro that only follows the name gives nothing to check.
+      {modules, "#define SEMI ;\nmodule x SEMI\n", "module x ;\n", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
+// The name after an import keyword becomes the header unit's path, found
+// along the include chains, whatever form it was written in.
+TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
+  scratch_directory dir;
+  dir.write("h.h", "int x;\n");
+  const std::string file = dir.write("t.c", "import <h.h>;\nimport \"h.h\";\n");
+  probe_run::run_result result = probe_run::run_probe(
+      dir, {"pp-tokens", "--lang=lang_cxx20", "--opt=module_control_lines=1", "-I",
+            dir.path().string(), file});
+  const std::string prefix = dir.path().string();
+  for (std::size_t at; (at = result.out.find(prefix)) != std::string::npos;)
+    result.out.replace(at, prefix.size(), "DIR");
+  EXPECT_EQ(result.out, "1:1-1:6 NAME NO_EXPAND|BOL import \n"
+                        "1:8-1:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
+                        "1:13-1:13 ; - ;\n"
+                        "1:14-1:14 PRAGMA_EOL -\n"
+                        "2:1-2:6 NAME NO_EXPAND|BOL import \n"
+                        "2:8-2:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
+                        "2:13-2:13 ; - ;\n"
+                        "2:14-2:14 PRAGMA_EOL -\n"
+                        "EOF\n");
+  EXPECT_EQ(result.err, "");
+
+  // Preprocessed input keeps the names as written, made relative.
+  const probe_case cases[] = {
+      {{"--lang=lang_cxx20", "--opt=module_control_lines=1", "--opt=preprocessed=1"},
+       "import \"foo.h\";\nimport <bar.h>;\nimport </abs.h>;\nimport <./d.h>;\n",
+       "import \"./foo.h\";\nimport \"./bar.h\";\nimport \"/abs.h\";\nimport \"./d.h\";\n", ""},
+  };
+  check_probe_cases("pp", cases);
 }
 
 } // namespace

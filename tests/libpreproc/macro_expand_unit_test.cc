@@ -1,6 +1,7 @@
 // The context chain's state that no probe output shows: text contexts of
-// traditional mode.
+// traditional mode, conditional macros and scanning without output.
 
+#include "pp-text-reader.h"
 #include "reader-fixture.h"
 
 #include "libpreproc/macro-internal.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -39,6 +41,97 @@ TEST_F(macro_expand_unit, TextContextDisablesItsMacroUntilPopped) {
   _cpp_pop_context(reader);
   EXPECT_EQ(reader->context->prev, nullptr);
   EXPECT_FALSE(f->bits & NODE_DISABLED);
+}
+
+cpp_identifier_node *find(cpp_preprocessor *reader, const char *name) {
+  return cpp_find_identifier(reader, reinterpret_cast<const unsigned char *>(name),
+                             std::uint32_t(std::strlen(name)));
+}
+
+// The client expands a conditional macro as W when the next token is
+// "yes", and not at all otherwise.
+cpp_identifier_node *choose_w(cpp_preprocessor *reader, const cpp_token *) {
+  const cpp_token *next = cpp_look_ahead_token(reader, 0);
+  return cpp_token_is_name(next, "yes") ? find(reader, "W") : nullptr;
+}
+
+std::string spell_all(cpp_preprocessor *reader) {
+  std::string text;
+  for (const cpp_token *token; (token = cpp_next_token_no_padding(reader))->type != CPP_EOF;)
+    text += reinterpret_cast<const char *>(cpp_token_text(reader, *token)) + std::string(" ");
+  return text;
+}
+
+TEST(macro_expand_text, ConditionalMacroExpandsWhatTheClientChooses) {
+  pp_text_reader text(lang_zebc17);
+  text.start();
+  cpp_preprocessor *reader = text.get();
+  cpp_define_macro(reader, "V=1");
+  cpp_define_macro(reader, "W=2");
+  find(reader, "V")->bits |= NODE_CONDITIONAL;
+  const char input[] = "V yes V no\n";
+  text.enter_text(input, sizeof input - 1, "t.c");
+  // Without the hook a conditional macro is never expanded.
+  EXPECT_EQ(spell_all(reader), "V yes V no ");
+
+  cpp_reader_callbacks(reader)->expand_conditional_macro = choose_w;
+  text.enter_text(input, sizeof input - 1, "u.c");
+  EXPECT_EQ(spell_all(reader), "2 yes V no ");
+
+  // Looking ahead sees the rest of an expansion first.
+  cpp_define_macro(reader, "X=V yes");
+  const char nested[] = "X\n";
+  text.enter_text(nested, sizeof nested - 1, "v.c");
+  EXPECT_EQ(spell_all(reader), "2 yes ");
+}
+
+TEST(macro_expand_text, KnowsExpansionsOfSystemHeaderMacros) {
+  pp_text_reader text(lang_zebc17);
+  text.start();
+  cpp_preprocessor *reader = text.get();
+  cpp_define_macro(reader, "S=1");
+  cpp_define_macro(reader, "U=2");
+  find(reader, "S")->value.macro->flags |= MACRO_SYSTEM_HEADER;
+  const char input[] = "S U 3\n";
+  text.enter_text(input, sizeof input - 1, "t.c");
+  const bool expected[] = {true, false, false};
+  for (bool system : expected) {
+    const cpp_token *token = cpp_next_token_no_padding(reader);
+    EXPECT_EQ(cpp_in_system_header_macro(reader), system) << cpp_token_text(reader, *token);
+  }
+}
+
+TEST(macro_expand_text, LeavesTheEndOfADirective) {
+  pp_text_reader text(lang_zebc17);
+  text.start();
+  cpp_preprocessor *reader = text.get();
+  cpp_define_macro(reader, "E=");
+  const char input[] = "x E\n";
+  text.enter_text(input, sizeof input - 1, "t.c");
+  EXPECT_EQ(cpp_next_token_no_padding(reader)->type, CPP_NAME);
+  // As if the line were a directive's: its end comes after E's expansion.
+  reader->state.directive_mode = 1;
+  EXPECT_EQ(cpp_next_token_no_padding(reader)->type, CPP_EOF);
+  EXPECT_EQ(reader->lookahead_count, 1u);
+  reader->state.directive_mode = 0;
+}
+
+// Scanning without output runs the directives, with #if operands expanded,
+// but expands nothing else.
+TEST(macro_expand_text, ScanWithoutOutputRunsOnlyDirectives) {
+  pp_text_reader text(lang_zebc17);
+  text.start();
+  cpp_preprocessor *reader = text.get();
+  const char input[] = "#define A 1\nA A\n#if A\n#define C\n#endif\n";
+  text.enter_text(input, sizeof input - 1, "t.c");
+  const std::uint64_t expanded_before = num_macro_tokens_counter;
+  cpp_scan_without_output(reader);
+  EXPECT_TRUE(cpp_node_is_macro(find(reader, "C")));
+  cpp_identifier_node *a = find(reader, "A");
+  ASSERT_TRUE(cpp_node_is_macro(a));
+  // Only the #if operand expanded A.
+  EXPECT_TRUE(a->value.macro->flags & MACRO_USED);
+  EXPECT_EQ(num_macro_tokens_counter - expanded_before, std::uint64_t(1));
 }
 
 } // namespace

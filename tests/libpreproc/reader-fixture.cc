@@ -1,5 +1,6 @@
 #include "reader-fixture.h"
 
+#include "libpreproc/lex-internal.h"
 #include "pretty-print.h"
 
 #include <cerrno>
@@ -42,4 +43,14 @@ void reader_fixture::remake(std::int32_t language) {
 cpp_identifier_node *reader_fixture::node(const char *name) {
   return cpp_find_identifier(reader, reinterpret_cast<const unsigned char *>(name),
                              std::uint32_t(std::strlen(name)));
+}
+
+void reader_fixture::push_text(const std::string &text, const char *name, lc_reason reason) {
+  // Buffers end in a newline with 16 addressable bytes after the text.
+  auto *copy = static_cast<unsigned char *>(std::malloc(text.size() + 16));
+  std::memcpy(copy, text.data(), text.size());
+  std::memset(copy + text.size(), '\n', 16);
+  cpp_input_buffer *buffer = cpp_push_input_buffer(reader, copy, text.size(), false);
+  buffer->to_free = copy;
+  _cpp_do_file_change(reader, reason, name, 1, 0);
 }

@@ -36,6 +36,9 @@ protected:
     cpp_install_builtins(reader, hosted);
   }
 
+  // Pushes TEXT as the file NAME, entered in the line table with REASON.
+  void push_text(const std::string &text, const char *name, lc_reason reason);
+
   fresh_line_table line_maps;
   line_map_table &table = *line_maps.get();
   cpp_preprocessor *reader = nullptr;

@@ -4,6 +4,7 @@
 
 #include "input.h"
 #include "libpreproc/include/rich-location.h"
+#include "libpreproc/macro-internal.h"
 #include "portability/alloc-or-die.h"
 #include "pretty-print.h"
 #include "spellcheck.h"
@@ -148,6 +149,32 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
   return true;
 }
 
+std::time_t source_date_epoch_value = -1;
+
+std::time_t source_date_epoch(cpp_preprocessor *) {
+  return source_date_epoch_value;
+}
+
+int skip_attribute_operand(cpp_preprocessor *reader, bool) {
+  _cpp_skip_parenthesised_operand(reader);
+  return 0;
+}
+
+int skip_builtin_operand(cpp_preprocessor *reader) {
+  return skip_attribute_operand(reader, false);
+}
+
+// A decimal time stamp, sign allowed.
+bool parse_time_stamp(const char *text, std::time_t *value) {
+  char *end;
+  errno = 0;
+  const long long number = std::strtoll(text, &end, 10);
+  if (end == text || *end || errno)
+    return false;
+  *value = std::time_t(number);
+  return true;
+}
+
 const char *suggest(cpp_preprocessor *, const char *goal, const char *const *candidates) {
   auto_vec<const char *> list;
   for (; *candidates; candidates++)
@@ -235,6 +262,17 @@ bool preproc_session::start(std::span<char *const> &args) {
       }
     } else if (std::strcmp(word, "--ranges") == 0) {
       print_ranges = true;
+    } else if (starts_with(word, "--source-date-epoch=", &rest)) {
+      if (!parse_time_stamp(rest, &source_date_epoch_value)) {
+        std::fprintf(stderr, "wox-probe: bad time stamp '%s'\n", rest);
+        return false;
+      }
+      cpp_reader_callbacks(m_reader)->source_date_epoch = source_date_epoch;
+    } else if (std::strcmp(word, "--has-callbacks") == 0) {
+      cpp_client_hooks *hooks = cpp_reader_callbacks(m_reader);
+      hooks->has_attribute = skip_attribute_operand;
+      hooks->has_builtin = skip_builtin_operand;
+      hooks->has_feature = skip_attribute_operand;
     } else {
       std::fprintf(stderr, "wox-probe: unknown word '%s'\n", word);
       return false;

@@ -8,6 +8,9 @@
 //   --opt=FIELD=VALUE   an options-block field by name (deps.FIELD for the
 //                       dependency settings): 0/1, decimal, a string, null
 //   --ranges            print each diagnostic's ranges and fix-it hints
+//   --source-date-epoch=N   the source_date_epoch callback answers N
+//   --has-callbacks     has-attribute, has-builtin and has-feature callbacks
+//                       that consume their parenthesised operand and answer 0
 //
 // The file layer's words, among the PPOPTS:
 //   -iquote DIR, -I DIR, -isystem DIR, --embed-dir=DIR   the search chains

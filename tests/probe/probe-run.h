@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -76,6 +78,22 @@ inline run_result run_probe(const scratch_directory &dir, const std::vector<std:
     result.status = WEXITSTATUS(status);
   result.out = read_file(out);
   result.err = read_file(err);
+  return result;
+}
+
+// "wox-probe report OPTIONS... SCRIPT" run from DIR, where the script and
+// the files it names are written.
+inline run_result run_report_in(const scratch_directory &dir, const std::string &script,
+                                std::vector<std::string> options,
+                                const std::vector<std::string> &env = {}) {
+  std::string script_path = dir.write("script.txt", script);
+  options.insert(options.begin(), "report");
+  options.push_back(script_path);
+  char *old_dir = getcwd(nullptr, 0);
+  EXPECT_EQ(chdir(dir.path().c_str()), 0);
+  run_result result = run_probe(dir, options, env);
+  EXPECT_EQ(chdir(old_dir), 0);
+  free(old_dir);
   return result;
 }
 

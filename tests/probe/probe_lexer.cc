@@ -1,14 +1,18 @@
 // Subcommands for the preprocessor's lexer and token stream; PPOPTS and the
 // diagnostic lines are described in preproc-session.h.
 //
-//   pp-tokens [--raw] [--padding] [PPOPTS] [--ranges] FILE
+//   pp-tokens [--raw] [--padding] [--locations] [PPOPTS] [--ranges] FILE
 //       one line per token, "SL:SC-FL:FC KIND FLAGS SPELLING": the token's
 //       source range, its kind name, "-" or its flags without "TOKEN_"
 //       joined by "|", and its spelling with '\' as "\\", a newline as
 //       "\n", other control bytes and bytes of invalid UTF-8 as "\xHH"
 //       (nothing, and no blank, for kinds without one); "EOF" ends the
 //       list. --raw reads the unexpanded stream; --padding shows padding
-//       tokens as "PADDING -" or "PADDING SRCKIND SRCFLAGS".
+//       tokens as "PADDING -" or "PADDING SRCKIND SRCFLAGS". --locations
+//       ends each token line with " @L:C", the spelling point of the
+//       virtual location the stream gave, and for a location inside an
+//       expansion " in NAME from L:C", the innermost macro and the
+//       outermost expansion point.
 //   pp [PPOPTS] [--ranges] FILE
 //       the preprocessed text: tokens as written, one output line per
 //       source line that produced any, single spaces where the source had
@@ -101,12 +105,14 @@ void print_spelling(cpp_preprocessor *reader, const cpp_token &token) {
 }
 
 // Takes the leading words of WORDS that are in FLAGS, setting their bools.
-void take_flags(std::span<char *const> &args, bool *raw, bool *padding) {
+void take_flags(std::span<char *const> &args, bool *raw, bool *padding, bool *locations) {
   while (!args.empty()) {
     if (raw && std::strcmp(args[0], "--raw") == 0)
       *raw = true;
     else if (padding && std::strcmp(args[0], "--padding") == 0)
       *padding = true;
+    else if (locations && std::strcmp(args[0], "--locations") == 0)
+      *locations = true;
     else
       return;
     args = args.subspan(1);
@@ -135,10 +141,26 @@ bool enter_main_file(probe::preproc_session &session, const char *path) {
   return session.open_main(path);
 }
 
-PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens", "[--raw] [--padding] [PPOPTS] [--ranges] FILE") {
+// " @L:C" for LOC, with " in NAME from L:C" inside an expansion.
+void print_virtual_location(cpp_preprocessor *reader, location_t loc) {
+  line_map_table *table = cpp_get_line_table(reader);
+  const expanded_location spelling =
+      expand_location(linemap_resolve_location(table, loc, RESOLVE_SPELLING_LOCATION, nullptr));
+  std::printf(" @%d:%d", spelling.line, spelling.column);
+  if (!linemap_location_in_macro_area_p(table, loc))
+    return;
+  const macro_line_map *map = linemap_macro_map_lookup(table, loc);
+  const expanded_location point =
+      expand_location(linemap_resolve_location(table, loc, RESOLVE_EXPANSION_POINT, nullptr));
+  std::printf(" in %s from %d:%d", linemap_map_get_macro_name(map), point.line, point.column);
+}
+
+PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens",
+                    "[--raw] [--padding] [--locations] [PPOPTS] [--ranges] FILE") {
   bool raw = false;
   bool padding = false;
-  take_flags(args, &raw, &padding);
+  bool locations = false;
+  take_flags(args, &raw, &padding, &locations);
   probe::preproc_session session(true);
   if (!session.start(args) || args.size() != 1)
     return probe::usage_error("pp-tokens");
@@ -146,8 +168,11 @@ PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens", "[--raw] [--padding] [PPOPTS] [--ran
   if (!enter_main_file(session, args[0]))
     return 1;
   for (;;) {
+    location_t virtual_location = 0;
     const cpp_token *token =
-        raw ? _cpp_lex_token(reader) : cpp_next_token_with_location(reader, nullptr);
+        raw ? _cpp_lex_token(reader) : cpp_next_token_with_location(reader, &virtual_location);
+    if (raw)
+      virtual_location = token->loc;
     if (token->type == CPP_EOF)
       break;
     if (token->type == CPP_PADDING) {
@@ -167,6 +192,8 @@ PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens", "[--raw] [--padding] [PPOPTS] [--ran
     std::printf(" %s ", cpp_token_kind_name(token->type, 0));
     print_flags(token->flags);
     print_spelling(reader, *token);
+    if (locations)
+      print_virtual_location(reader, virtual_location);
     std::fputc('\n', stdout);
   }
   std::puts("EOF");
@@ -211,7 +238,13 @@ PROBE_NAMED_COMMAND(pp, "pp", "[PPOPTS] [--ranges] FILE") {
       if (space)
         std::fputc(' ', stdout);
     }
-    cpp_write_token_to_stream(*token, stdout);
+    if (token->type == CPP_EMBED) {
+      // Embedded bytes are written the way a client must: as numbers.
+      for (std::uint32_t i = 0; i < token->val.str.len; i++)
+        std::printf(i ? ",%u" : "%u", unsigned(token->val.str.text[i]));
+    } else {
+      cpp_write_token_to_stream(*token, stdout);
+    }
     pp_line.written = true;
     pp_line.previous = token;
     pending = false;

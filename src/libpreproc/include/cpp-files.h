@@ -11,6 +11,9 @@
 
 struct cpp_preprocessor;
 struct cpp_search_dir;
+struct cpp_source_file;
+struct cpp_input_buffer;
+struct stat;
 
 // Builds the path of NAME in DIRECTORY, or null to skip the directory;
 // the result is the caller's to free.
@@ -69,8 +72,10 @@ void make_write(cpp_preprocessor *reader, std::FILE *stream, unsigned maximum_co
 // the current line on.
 void cpp_mark_system_header(cpp_preprocessor *reader, bool flag, bool extern_c);
 void cpp_switch_file(cpp_preprocessor *reader, lc_reason reason, const char *name);
-// Whether some search for NAME opened a file.
+// Whether some search for NAME opened a file; with a location, a search
+// made at or before it.
 bool cpp_was_included(cpp_preprocessor *reader, const char *name);
+bool cpp_was_included_by(cpp_preprocessor *reader, const char *name, location_t location);
 // The path NAME is found at, or null; nothing is reported.
 const char *cpp_probe_include_path(cpp_preprocessor *reader, const char *name, bool angle,
                                    location_t location);
@@ -79,3 +84,17 @@ const char *cpp_locate_header_unit(cpp_preprocessor *reader, const char *name, b
                                    location_t location);
 // Makes the main file look included from the quote chain.
 void cpp_retrofit_as_include(cpp_preprocessor *reader);
+
+// The name a file was asked for by, the path it was found at, the
+// directory it was found in and its status (the size is the converted
+// length once read).
+const char *cpp_source_file_name(const cpp_source_file *file);
+const char *cpp_source_file_path(const cpp_source_file *file);
+cpp_search_dir *cpp_source_file_dir(const cpp_source_file *file);
+const struct stat *cpp_source_file_status(const cpp_source_file *file);
+const char *cpp_search_dir_name(const cpp_search_dir *dir);
+// The buffer being read, the file it holds (null for other text) and the
+// buffer below it.
+cpp_input_buffer *cpp_current_buffer(cpp_preprocessor *reader);
+cpp_source_file *cpp_buffer_file(const cpp_input_buffer *buffer);
+cpp_input_buffer *cpp_previous_buffer(const cpp_input_buffer *buffer);

@@ -17,11 +17,19 @@ struct cpp_input_buffer;
 cpp_input_buffer *cpp_push_input_buffer(cpp_preprocessor *reader, unsigned char *text,
                                         std::size_t length, bool preprocessed_text);
 
-// The next token with its location, base context only until macros exist.
+// The next macro-expanded token and, when LOCATION is given, its virtual
+// location (with tracking off, inside an expansion, where the outermost
+// expansion began).
 const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location_t *location);
 // The next macro-expanded token; the same skipping padding tokens.
 const cpp_token *cpp_next_token(cpp_preprocessor *reader);
 const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader);
+// Reads the current buffer to its end for the effects of its directives,
+// with macro expansion outside directives off.
+void cpp_scan_without_output(cpp_preprocessor *reader);
+// Whether the innermost expansion is of a built-in macro or of a macro
+// defined in a system header.
+bool cpp_in_system_header_macro(cpp_preprocessor *reader);
 // The token INDEX places ahead (0: the next one), consuming nothing.
 const cpp_token *cpp_look_ahead_token(cpp_preprocessor *reader, unsigned index);
 

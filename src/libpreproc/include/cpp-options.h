@@ -22,6 +22,7 @@ using cpp_option_flag = bool;
 using cpp_option_u8 = std::uint8_t;
 using cpp_option_i8 = std::int8_t;
 using cpp_option_i32 = std::int32_t;
+using cpp_option_u64 = std::uint64_t;
 using cpp_option_size = std::size_t;
 using cpp_option_string = const char *;
 
@@ -54,7 +55,7 @@ extern const cpp_language_info cpp_languages[CPP_LANGUAGE_COUNT];
 int cpp_language_by_name(const char *name);
 
 // One field of the options block as the lookup by name sees it.
-enum class cpp_option_type : unsigned char { flag, u8, i8, i32, size, string };
+enum class cpp_option_type : unsigned char { flag, u8, i8, i32, u64, size, string };
 struct cpp_option_field {
   const char *name; // "deps.NAME" for the dependency settings
   cpp_option_type type;
@@ -122,6 +123,9 @@ struct cpp_client_hooks {
   void (*on_comment)(cpp_preprocessor *, location_t location, const unsigned char *text,
                      std::size_t length);
   const char *(*rewrite_file_name)(const char *file_name);
+  // Import text from malloc (OUT_LENGTH bytes) that replaces the header
+  // FILE, or null to include it; a result with OUT_LENGTH 0 names an
+  // alternate header to ask about instead.
   char *(*include_to_import)(cpp_preprocessor *, line_map_table *table, location_t location,
                              const char *file, bool angle_brackets, unsigned *out_length);
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "libpreproc/include/converted-source.h"
+#include "libpreproc/include/cpp-builtins.h"
 #include "libpreproc/include/cpp-deps.h"
 #include "libpreproc/include/cpp-files.h"
 #include "libpreproc/include/cpp-charset.h"

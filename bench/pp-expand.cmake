@@ -1,0 +1,1 @@
+wox_benchmark(pp-expand LIBS wox_preproc)

@@ -1,0 +1,1 @@
+wox_benchmark(pp-include-search LIBS wox_preproc)

@@ -1,0 +1,49 @@
+// A main file opened from memory, often as preprocessed input whose
+// leading markers name the original file and directory, read to its end;
+// it may include itself and #embed resources held in memory.
+#include "../tests/libpreproc/pp-memory-files.h"
+#include "../tests/libpreproc/pp-text-reader.h"
+#include "libpreproc/include/cpp-files.h"
+
+namespace {
+
+void on_directory(cpp_preprocessor *, const char *directory) {
+  if (!directory)
+    __builtin_trap();
+}
+
+const std::int32_t languages[] = {lang_zebc17, lang_cxx20, lang_stdc89, lang_asm};
+
+} // namespace
+
+// Byte 0: bits 0-1 the language, then kept comments, directives-only mode,
+// the directory callback, the main file read with injection, and bit 6
+// clear for preprocessed input. The rest is the file "fuzz.i", which may
+// include "h.h" (the same bytes) and embed "r.bin" (its first half) and
+// "e.bin" (empty).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1)
+    return 0;
+  const unsigned bits = data[0];
+  std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
+  pp_memory_files files;
+  files.add("fuzz.i", text);
+  files.add("h.h", text);
+  files.add("r.bin", text.substr(0, text.size() / 2));
+  files.add("e.bin", {});
+  pp_text_reader fuzz(languages[bits & 3]);
+  cpp_preprocessor *reader = fuzz.get();
+  cpp_option_block *o = fuzz.options();
+  o->preprocessed = !(bits & 64);
+  o->drop_comments = !(bits & 4);
+  o->directives_only = bits & 8;
+  o->max_include_depth = 4;
+  if (bits & 16)
+    cpp_reader_callbacks(reader)->on_directory = on_directory;
+  fuzz.finalize();
+  if (!cpp_open_main_file(reader, "fuzz.i", bits & 32))
+    return 0;
+  while (cpp_next_token(reader)->type != CPP_EOF) {
+  }
+  return 0;
+}

@@ -1,0 +1,1 @@
+wox_fuzz_target(pp-main-file LIBS wox_preproc)

@@ -1,0 +1,2 @@
+#define V(fmt, ...) f(fmt , ## __VA_ARGS__)
+V(x) V(x,)

@@ -1,0 +1,2 @@
+#define F(x) F(x) x
+F(F(1))

@@ -1,0 +1,2 @@
+#define s(x) #x
+s("a\n" c) s(a\)

@@ -1,0 +1,2 @@
+#define V(...) [__VA_OPT__(x)] #__VA_OPT__(a   b)
+V() V(1)
