@@ -44,7 +44,7 @@ std::string repeated(const std::string &piece, std::size_t count) {
 // the descent with one error.
 TEST(traditional, NestedHasOperatorsStopAtTheNestingLimit) {
   const std::size_t depth = 1500;
-  read_traditional("#if " + repeated("__has_include(", depth) + "x" + std::string(depth, ')') +
+  read_traditional("#if " + repeated("__has_feature(", depth) + "x" + std::string(depth, ')') +
                    "\n#endif\n");
   EXPECT_EQ(reported_messages, "macro expansion nested too deeply\n");
 }
