@@ -48,12 +48,16 @@ void _cpp_push_overlay(cpp_preprocessor *reader, const unsigned char *text, std:
   trad.saved_cursor = buffer->cursor;
   trad.saved_text_end = buffer->text_end;
   trad.saved_line_start = buffer->line_start;
+  trad.saved_next_line_start = buffer->next_line_start;
   trad.saved_notes = buffer->notes;
   trad.saved_next_note = buffer->next_note;
   trad.saved_note_count = buffer->note_count;
   buffer->cursor = buffer->line_start = text;
   // The text ends in its newline, where the lexer ends the line.
   buffer->text_end = const_cast<unsigned char *>(text + length - 1);
+  // No line follows the overlaid one: what spans lines (a raw string)
+  // ends with it.
+  buffer->next_line_start = buffer->text_end;
   buffer->flags &= ~BUFFER_NEEDS_LINE;
   trad.overlay_note = {text + length, '\n'};
   buffer->notes = &trad.overlay_note;
@@ -67,6 +71,7 @@ void _cpp_pop_overlay(cpp_preprocessor *reader) {
   buffer->cursor = trad.saved_cursor;
   buffer->text_end = trad.saved_text_end;
   buffer->line_start = trad.saved_line_start;
+  buffer->next_line_start = trad.saved_next_line_start;
   buffer->notes = trad.saved_notes;
   buffer->next_note = trad.saved_next_note;
   buffer->note_count = trad.saved_note_count;

@@ -48,6 +48,7 @@ struct cpp_trad_state {
   const unsigned char *saved_cursor = nullptr;
   unsigned char *saved_text_end = nullptr;
   const unsigned char *saved_line_start = nullptr;
+  unsigned char *saved_next_line_start = nullptr;
   cpp_line_note *saved_notes = nullptr;
   std::uint32_t saved_next_note = 0;
   std::uint32_t saved_note_count = 0;
