@@ -48,7 +48,12 @@ void write_token(cpp_preprocessor *reader, const cpp_token *token) {
     if (space)
       std::fputc(' ', stdout);
   }
-  cpp_write_token_to_stream(*token, stdout);
+  if (token->type == CPP_EMBED) {
+    for (std::uint32_t i = 0; i < token->val.str.len; i++)
+      std::printf(i ? ",%u" : "%u", unsigned(token->val.str.text[i]));
+  } else {
+    cpp_write_token_to_stream(*token, stdout);
+  }
   run.written = true;
   run.previous = token;
   run.pending = false;
