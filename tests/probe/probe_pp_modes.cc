@@ -5,6 +5,7 @@
 //       "# LINE \"FILE\"" where the text continues after a directive.
 //   traditional: each line the traditional scanner produces, as its
 //       output buffer holds it (ending in the line's newline).
+#include "pp-token-line.h"
 #include "preproc-session.h"
 
 #include "input.h"
@@ -15,16 +16,8 @@
 
 namespace {
 
-// The tokens of one output line, spaced as pp spaces them: after
-// paddings, by the padding's source or the token itself, or where the two
-// tokens would paste; otherwise by the token's own preceding whitespace.
-struct token_run {
-  bool written = false;
-  bool pending = false;
-  const cpp_token *source = nullptr;
-  const cpp_token *previous = nullptr;
-};
-token_run run;
+// The tokens of one output line.
+pp_token_line run;
 
 void end_token_run() {
   if (run.written)
@@ -33,31 +26,8 @@ void end_token_run() {
 }
 
 void write_token(cpp_preprocessor *reader, const cpp_token *token) {
-  if (token->type == CPP_PADDING) {
-    run.pending = true;
-    if (!run.source || (!(run.source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
-      run.source = token->val.padding_source;
-    return;
-  }
-  if (token->type == CPP_PRAGMA_EOL)
-    return;
-  if (run.written) {
-    const bool space = run.pending ? ((run.source ? run.source : token)->flags & TOKEN_PREV_WHITE) ||
-                                         cpp_tokens_would_paste(reader, *run.previous, *token)
-                                   : token->flags & TOKEN_PREV_WHITE;
-    if (space)
-      std::fputc(' ', stdout);
-  }
-  if (token->type == CPP_EMBED) {
-    for (std::uint32_t i = 0; i < token->val.str.len; i++)
-      std::printf(i ? ",%u" : "%u", unsigned(token->val.str.text[i]));
-  } else {
-    cpp_write_token_to_stream(*token, stdout);
-  }
-  run.written = true;
-  run.previous = token;
-  run.pending = false;
-  run.source = nullptr;
+  if (token->type != CPP_PRAGMA_EOL)
+    run.take(reader, token);
 }
 
 void dironly_task(cpp_preprocessor *reader, cpp_dironly_task task, void *data, ...) {
