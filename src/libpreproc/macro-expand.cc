@@ -5,6 +5,7 @@
 // the token pointers that active expansions hold.
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/macro-internal.h"
+#include "libpreproc/traditional-internal.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -1129,7 +1130,12 @@ void cpp_scan_without_output(cpp_preprocessor *reader) {
   reader->buffer->flags |= BUFFER_STOP_AT_END;
   reader->state.discarding_output = true;
   reader->state.expansion_blocked++;
-  while (cpp_next_token(reader)->type != CPP_EOF) {
+  if (reader->opts.traditional) {
+    while (_cpp_read_trad_line(reader)) {
+    }
+  } else {
+    while (cpp_next_token(reader)->type != CPP_EOF) {
+    }
   }
   reader->state.expansion_blocked--;
   reader->state.discarding_output = false;
