@@ -82,4 +82,17 @@ TEST(traditional, UnterminatedArgumentsAreReadOnce) {
   EXPECT_EQ(output, "f" + std::string(1000000, '(') + " next\n");
 }
 
+// Scanning without output reads traditional lines to the end of the
+// input: directives run, the #if operand expanded.
+TEST(traditional, ScanWithoutOutputRunsOnlyDirectives) {
+  pp_text_reader reader(lang_zebc17);
+  reader.options()->traditional = true;
+  reader.start();
+  const std::string input = "#define A 1\nA A\n#if A\n#define C\n#endif\n";
+  reader.enter_text(input.data(), input.size());
+  cpp_scan_without_output(reader.get());
+  EXPECT_TRUE(cpp_macro_defined_p(reader.get(), reinterpret_cast<const unsigned char *>("C"), 1));
+  EXPECT_EQ(reader.get()->buffer, nullptr);
+}
+
 } // namespace
