@@ -31,12 +31,13 @@ void push_trad_text(cpp_preprocessor *reader, cpp_identifier_node *node,
 
 bool trad_expansion_allowed(cpp_preprocessor *reader) {
   cpp_trad_state &trad = trad_state_of(reader);
-  if (trad.line_expansion_bytes <= trad_line_expansion_budget)
+  const std::uint64_t limit = reader->opts.max_expansion_tokens;
+  if (trad.line_expansion_bytes <= limit)
     return true;
   if (!trad.budget_reported)
     cpp_report_error_at_line(reader, CPP_DL_ERROR, trad.out.line, 0,
-                             "macro expansion of this line exceeds %u bytes",
-                             unsigned(trad_line_expansion_budget));
+                             "macro expansion of this line exceeds %lu bytes",
+                             static_cast<unsigned long>(limit));
   trad.budget_reported = true;
   return false;
 }

@@ -71,9 +71,9 @@ void push_trad_text(cpp_preprocessor *reader, cpp_identifier_node *node,
                     const unsigned char *text, std::size_t length, cpp_pool_buffer *owned);
 // Whether the current line may expand one more macro: replacements feed
 // on each other, so a few definitions can ask for text exponential in
-// their number; past trad_line_expansion_budget bytes of replacement text
-// the rest of the line is left as written, after one error.
-constexpr std::size_t trad_line_expansion_budget = std::size_t(1) << 20;
+// their number. Text has no tokens to count, so the expansion bound
+// max_expansion_tokens counts the bytes of replacement text a line pushes;
+// past it the rest of the line is left as written, after one error.
 bool trad_expansion_allowed(cpp_preprocessor *reader);
 inline bool trad_in_base_context(const cpp_preprocessor *reader) {
   return !reader->context || !reader->context->prev;

@@ -12,10 +12,12 @@
 
 namespace {
 
-// The output lines of INPUT read in traditional mode, joined.
-std::string read_traditional(const std::string &input) {
+// The output lines of INPUT read in traditional mode, joined; a line may
+// push EXPANSION_LIMIT bytes of replacement text.
+std::string read_traditional(const std::string &input, std::uint64_t expansion_limit = 1 << 20) {
   pp_text_reader reader(lang_zebc17);
   reader.options()->traditional = true;
+  reader.options()->max_expansion_tokens = expansion_limit;
   reader.start();
   cpp_install_builtins(reader.get(), true);
   cpp_reader_callbacks(reader.get())->report_diagnostic = record_message;
@@ -57,18 +59,19 @@ TEST(traditional, SelfInvokingMacrosEnd) {
 }
 
 // Definitions whose replacements double at each level ask for 2^40 bytes;
-// the line's expansion budget ends them with one error.
+// the expansion bound, counted in bytes of replacement text per line,
+// ends them with one error.
 TEST(traditional, ExpansionsThatMultiplyAreCut) {
   std::string input = "#define a0 text\n";
   for (int level = 1; level <= 40; level++)
     input += "#define a" + std::to_string(level) + " a" + std::to_string(level - 1) + " a" +
              std::to_string(level - 1) + "\n";
   const std::string output = read_traditional(input + "a40\n");
-  EXPECT_EQ(reported_messages, "macro expansion of this line exceeds %u bytes\n");
+  EXPECT_EQ(reported_messages, "macro expansion of this line exceeds %lu bytes\n");
   EXPECT_LT(output.size(), std::size_t(1) << 21);
   // A self-invoking macro that invokes itself three times is cut the same way.
   const std::string tripled = read_traditional("#define f(x) f(x) f(x) f(x)\nf(1)\n");
-  EXPECT_NE(reported_messages.find("macro expansion of this line exceeds %u bytes\n"),
+  EXPECT_NE(reported_messages.find("macro expansion of this line exceeds %lu bytes\n"),
             std::string::npos);
   EXPECT_LT(tripled.size(), std::size_t(1) << 21);
 }
