@@ -99,6 +99,8 @@ bool parse_line_number(const unsigned char *text, std::size_t length, linenum_ty
 unsigned read_linemarker_flag(cpp_preprocessor *reader, unsigned previous);
 cpp_identifier_node *read_macro_name_operand(cpp_preprocessor *reader, bool is_define_or_undef);
 void check_directive_end(cpp_preprocessor *reader, bool expand, int reason);
+// Enters directive mode for a line about to be read as a directive.
+void start_directive(cpp_preprocessor *reader);
 void finish_directive(cpp_preprocessor *reader, bool skip_line);
 bool test_assertion(cpp_preprocessor *reader, std::uint32_t *value);
 void run_directive_on_text(cpp_preprocessor *reader, unsigned index, const char *text,

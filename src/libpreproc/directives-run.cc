@@ -10,8 +10,6 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace {
-
 void start_directive(cpp_preprocessor *reader) {
   reader->state.directive_mode = 1;
   reader->directive_token.type = CPP_PADDING;
@@ -19,6 +17,8 @@ void start_directive(cpp_preprocessor *reader) {
   reader->directive_line = reader->line_table->highest_line;
   reader->directive_end_seen = false;
 }
+
+namespace {
 
 void directive_diagnostics(cpp_preprocessor *reader, const directive_table *row, bool indented) {
   const cpp_option_block &o = reader->opts;
@@ -142,7 +142,8 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   if (o.traditional)
     prepare_directive_traditional(reader);
   if (row) {
-    const bool blocked = !(row->flags & DIRF_EXPAND);
+    // The pragma handler decides itself what its line expands.
+    const bool blocked = !(row->flags & DIRF_EXPAND) && row != &directive_rows[D_PRAGMA];
     state.expansion_blocked += blocked;
     row->handler(reader);
     state.expansion_blocked -= blocked;
@@ -152,7 +153,8 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   if (row == &directive_rows[D_EMBED])
     result = 1 + o.directives_only;
   finish_directive(reader, result != 0);
-  if (was_gathering) {
+  // A deferred pragma's line is read by the argument gatherer itself.
+  if (was_gathering && !state.in_pragma_line) {
     state.expansion_blocked = 1;
     state.gathering_args = 2;
   }

@@ -3,6 +3,7 @@
 
 #include "libpreproc/macro-internal.h"
 #include "libpreproc/traditional-internal.h"
+#include "libpreproc/pragma-internal.h"
 
 #include "libpreproc/include/rich-location.h"
 #include "portability/obstack.h"
@@ -27,14 +28,6 @@ void do_ident(cpp_preprocessor *reader);
 void do_assert(cpp_preprocessor *reader);
 void do_unassert(cpp_preprocessor *reader);
 
-namespace {
-
-// Rows whose handlers come with the file, pragma and embed layers: their
-// lines are skipped for now.
-void do_skip_line(cpp_preprocessor *) {}
-
-} // namespace
-
 const directive_table directive_rows[DIRECTIVE_COUNT] = {
     {do_define, "define", 6, ORIGIN_TRADITIONAL, DIRF_OPENS_CONDITIONAL | DIRF_PREPROCESSED_OK},
     {do_include, "include", 7, ORIGIN_TRADITIONAL, DIRF_HEADER_NAME | DIRF_EXPAND},
@@ -49,7 +42,7 @@ const directive_table directive_rows[DIRECTIVE_COUNT] = {
     {do_elif, "elifdef", 7, ORIGIN_C23, DIRF_CONDITIONAL | DIRF_ELIFDEF},
     {do_elif, "elifndef", 8, ORIGIN_C23, DIRF_CONDITIONAL | DIRF_ELIFDEF},
     {do_diagnostic, "error", 5, ORIGIN_C89, 0},
-    {do_skip_line, "pragma", 6, ORIGIN_C89, DIRF_PREPROCESSED_OK},
+    {handle_pragma_directive, "pragma", 6, ORIGIN_C89, DIRF_PREPROCESSED_OK},
     {do_diagnostic, "warning", 7, ORIGIN_C23, 0},
     {do_embed, "embed", 5, ORIGIN_C23, DIRF_HEADER_NAME | DIRF_PREPROCESSED_OK | DIRF_EXPAND},
     {do_include_next, "include_next", 12, ORIGIN_EXTENSION, DIRF_HEADER_NAME | DIRF_EXPAND},

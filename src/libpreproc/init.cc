@@ -5,6 +5,7 @@
 #include "libpreproc/directives-internal.h"
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/files-internal.h"
+#include "libpreproc/pragma-internal.h"
 #include "libpreproc/traditional-internal.h"
 
 #include "portability/alloc-or-die.h"
@@ -164,6 +165,7 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
   obstack_initialize(&reader->buffer_obstack, 0, 0, buffer_chunk_alloc, free);
   _cpp_init_identifier_tables(reader, identifiers, poison_locations);
   init_directive_names(reader);
+  register_builtin_pragmas(reader);
   _cpp_init_op_stack(reader);
   _cpp_create_file_tables(reader);
   return reader;
@@ -171,6 +173,7 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
 
 void cpp_delete_reader(cpp_preprocessor *reader) {
   _cpp_destroy_contexts(reader);
+  _cpp_free_pushed_macros(reader);
   _cpp_destroy_traditional(reader);
   _cpp_destroy_lexer(reader);
   _cpp_free_op_stack(reader);

@@ -14,6 +14,8 @@ struct cpp_expr_op;
 struct cpp_pool_buffer;
 struct cpp_file_tables;
 struct cpp_token_context;
+struct cpp_pragma_entry;
+struct cpp_pushed_macro;
 struct cpp_trad_state;
 
 // The bytes of the reader that steer the lexer.
@@ -180,6 +182,10 @@ struct cpp_preprocessor {
   cpp_token avoid_paste;
   cpp_token end_of_argument;
 
+  // Pragmas: the registry's top-level chain and the definitions saved by
+  // push_macro, newest first.
+  cpp_pragma_entry *pragmas;
+  cpp_pushed_macro *pushed_macros;
   // Traditional mode's output buffer, overlay and text contexts; made on
   // first use.
   cpp_trad_state *trad;
@@ -217,6 +223,20 @@ void _cpp_destroy_contexts(cpp_preprocessor *reader);
 // first; null when they hold fewer, with *INDEX lowered by what they hold.
 const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned *index);
 void _cpp_pop_context(cpp_preprocessor *reader);
+
+// The _Pragma operator whose name was just read, expanded at LOCATION;
+// false when its operand is malformed.
+bool _cpp_do_pragma_operator(cpp_preprocessor *reader, location_t location);
+// While _Pragma runs its pragma the waiting macro contexts are set aside:
+// an empty context reads from the lexer until the chain is reinstated,
+// dropping whatever was pushed above the empty one.
+cpp_token_context *_cpp_install_empty_context(cpp_preprocessor *reader);
+void _cpp_reinstate_context(cpp_preprocessor *reader, cpp_token_context *saved);
+// Steps back COUNT tokens: any number read from the lexer, one from a
+// macro context.
+void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count);
+// Pushes copies of COUNT tokens, owned by the context, to be read next.
+void _cpp_push_token_copies(cpp_preprocessor *reader, const cpp_token *tokens, std::size_t count);
 
 // Token runs.
 void _cpp_alloc_token_run(cpp_token_run *run, unsigned count);

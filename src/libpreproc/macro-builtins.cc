@@ -139,8 +139,11 @@ const unsigned char *_cpp_builtin_macro_text(cpp_preprocessor *reader, cpp_ident
 
 int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node,
                              const cpp_token *name, location_t location) {
+  // _Pragma stays a plain name inside directives and while an argument is
+  // expanded ahead: it runs when the substituted text is read again.
   if (node->value.builtin == BT_PRAGMA)
-    return 0; // the _Pragma operator belongs to the pragma code
+    return !reader->state.directive_mode && !reader->ignore_pragma_operator &&
+           _cpp_do_pragma_operator(reader, location);
   const unsigned char *text = _cpp_builtin_macro_text(reader, node, name->loc, location);
   const std::size_t length = std::strlen(reinterpret_cast<const char *>(text));
   // The lexer wants a line end and 16 addressable bytes after the text.
@@ -151,7 +154,7 @@ int cpp_builtin_macro_expand(cpp_preprocessor *reader, cpp_identifier_node *node
     cpp_report_error(reader, CPP_DL_ICE, "invalid built-in macro %qs", cpp_node_name(node));
     return 0;
   }
-  _cpp_push_single_token(reader, *token);
+  _cpp_push_builtin_token(reader, node, *token, location);
   return 1;
 }
 

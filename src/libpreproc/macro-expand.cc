@@ -222,6 +222,18 @@ void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token) {
   own->last_token = copy + 1;
 }
 
+void _cpp_push_builtin_token(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const cpp_token &token, location_t location) {
+  if (current_context(reader)->kind != CONTEXT_TRACKED) {
+    _cpp_push_single_token(reader, token);
+    return;
+  }
+  cpp_token_context *own = push_context(reader, node, CONTEXT_TRACKED);
+  const location_t builtin = reader->line_table->builtin_location;
+  add_token(own, make_token(own, token), builtin, builtin, start_macro_map(reader, node, location, 1),
+            0);
+}
+
 void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count) {
   push_token_context(reader, nullptr, first, count);
 }
@@ -381,10 +393,36 @@ bool check_argument_count(cpp_preprocessor *reader, cpp_identifier_node *node,
   return false;
 }
 
+// The tokens of deferred pragmas met among a macro's arguments, one block
+// per pragma: they are delivered before the macro's expansion.
+using pragma_blocks = std::vector<std::vector<const cpp_token *>>;
+
+// Sets aside the deferred pragma PRAGMA (the directive's token, reused by
+// the next directive) and its line; the last token read, CPP_PRAGMA_EOL or
+// the CPP_EOF that ended the input first.
+const cpp_token *set_aside_pragma(cpp_preprocessor *reader, const cpp_token *pragma,
+                                  pragma_blocks &blocks) {
+  std::vector<const cpp_token *> &block = blocks.emplace_back();
+  block.push_back(make_token(current_context(reader), *pragma));
+  const cpp_token *token;
+  for (;;) {
+    token = next_expanded(reader);
+    if (token->type == CPP_EOF)
+      break;
+    block.push_back(token);
+    if (token->type == CPP_PRAGMA_EOL)
+      break;
+  }
+  reader->state.gathering_args = 2;
+  reader->state.expansion_blocked = 1;
+  return token;
+}
+
 // Reads the arguments after the '('; false when the list is unterminated or
 // the count is wrong.
 bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
-                      const cpp_macro_record *macro, std::vector<macro_argument> &args) {
+                      const cpp_macro_record *macro, std::vector<macro_argument> &args,
+                      pragma_blocks &pragmas) {
   const unsigned parameters = macro->parameter_count;
   const bool variadic = macro->flags & MACRO_VARIADIC;
   const bool tracking = tracking_level(reader) != 0;
@@ -414,6 +452,11 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
           break;
       } else if (token->type == CPP_EOF || (token->type == CPP_HASH && (token->flags & TOKEN_BOL))) {
         break;
+      } else if (token->type == CPP_PRAGMA && !(token->flags & TOKEN_PRAGMA_OP)) {
+        token = set_aside_pragma(reader, token, pragmas);
+        if (token->type == CPP_EOF)
+          break;
+        continue;
       }
       // Past the bound the list is still read to its end, but not kept.
       if (!hold_tokens(reader, node, 1))
@@ -773,8 +816,9 @@ std::uint64_t held_by(const std::vector<macro_argument> &args) {
   return held;
 }
 
-// 0: NODE stays a plain name; 1: its expansion was pushed. NAME is at the
-// virtual location LOCATION.
+// 0: NODE stays a plain name; 1: its expansion was pushed; 2: deferred
+// pragmas from its arguments were pushed above the expansion. NAME is at
+// the virtual location LOCATION.
 int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
                           const cpp_token *name, location_t location) {
   reader->guard.valid = false;
@@ -787,6 +831,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
     return result;
   }
   cpp_macro_record *macro = node->value.macro;
+  pragma_blocks pragmas;
   if (macro->flags & MACRO_FUNCTION_LIKE) {
     cpp_lexer_state &state = reader->state;
     state.gathering_args = 1;
@@ -806,7 +851,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
     bool have_args = false;
     if (token->type == CPP_OPEN_PAREN) {
       state.gathering_args = 2;
-      have_args = gather_arguments(reader, node, macro, args);
+      have_args = gather_arguments(reader, node, macro, args, pragmas);
     } else {
       if (token->type != CPP_EOF || token == &reader->end_of_argument)
         backup_one(reader);
@@ -839,7 +884,14 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
   if (!macro->parameter_count)
     push_object_like(reader, node, macro, location);
   reader->about_to_expand = false;
-  return 1;
+  if (pragmas.empty())
+    return 1;
+  // The pragmas come first, the first one on top.
+  if (!reader->state.directive_mode)
+    push_padding(reader, name);
+  for (auto block = pragmas.rbegin(); block != pragmas.rend(); ++block)
+    push_context(reader, nullptr, CONTEXT_TOKEN_POINTERS)->pointers = std::move(*block);
+  return 2;
 }
 
 // The name token NAME as a copy that is never expanded.
@@ -1105,8 +1157,8 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
         break;
       node = chosen;
     }
-    if (begin_macro_expansion(reader, node, result, virtual_location)) {
-      if (reader->state.directive_mode)
+    if (const int expanded = begin_macro_expansion(reader, node, result, virtual_location)) {
+      if (reader->state.directive_mode || expanded == 2)
         continue;
       result = padding_token(reader, result);
       break;
@@ -1155,6 +1207,30 @@ const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader) {
       _cpp_backup_tokens(reader, 1);
     return token;
   }
+}
+
+// The _Pragma operator's reading from the lexer: the empty context reads
+// like the base context, and what it makes is kept by the real base so that
+// tokens copied out of the pragma outlive it.
+cpp_token_context *_cpp_install_empty_context(cpp_preprocessor *reader) {
+  cpp_token_context *saved = current_context(reader);
+  auto *empty = new cpp_token_context;
+  empty->base = arena_of(saved);
+  reader->context = empty;
+  return saved;
+}
+
+void _cpp_reinstate_context(cpp_preprocessor *reader, cpp_token_context *saved) {
+  while (reader->context->prev)
+    _cpp_pop_context(reader);
+  delete reader->context;
+  reader->context = saved;
+}
+
+void _cpp_push_token_copies(cpp_preprocessor *reader, const cpp_token *tokens, std::size_t count) {
+  cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TOKEN_POINTERS);
+  for (std::size_t i = 0; i < count; i++)
+    own->pointers.push_back(make_token(own, tokens[i]));
 }
 
 bool _cpp_direct_context_tokens(cpp_preprocessor *reader, const cpp_token **first,

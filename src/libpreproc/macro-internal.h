@@ -124,6 +124,11 @@ const unsigned char *_cpp_builtin_macro_text(cpp_preprocessor *reader, cpp_ident
 // The NUL-terminated text FORMAT makes, in the reader's unaligned pool.
 const unsigned char *_cpp_pool_printf(cpp_preprocessor *reader, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+// Pushes TOKEN, the expansion of the built-in NODE at LOCATION, in a
+// context of its own; inside a tracked expansion it gets a one-token macro
+// map spelled at the line table's built-in location.
+void _cpp_push_builtin_token(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             const cpp_token &token, location_t location);
 // Copies LENGTH bytes of TEXT to DEST as the inside of a string literal (a
 // newline becomes \n; a double quote and a backslash get a backslash
 // before them); the end of the copy. DEST has room for 2 x LENGTH bytes.

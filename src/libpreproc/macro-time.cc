@@ -60,8 +60,8 @@ const unsigned char *_cpp_date_time_text(cpp_preprocessor *reader, cpp_builtin_k
     if (time_kind != CPP_TIME_UNKNOWN && break_down(stamp, time_kind == CPP_TIME_FIXED, &parts)) {
       reader->date_text = _cpp_pool_printf(reader, "\"%s %2d %4lld\"", month_names[parts.tm_mon],
                                            parts.tm_mday, full_year(parts));
-      reader->time_text = _cpp_pool_printf(reader, "\"%02d:%02d:%02d\"", parts.tm_hour,
-                                           parts.tm_min, parts.tm_sec);
+      reader->time_text =
+          _cpp_pool_printf(reader, "\"%02d:%02d:%02d\"", parts.tm_hour, parts.tm_min, parts.tm_sec);
     } else {
       cpp_report_errno(reader, CPP_DL_WARNING, "could not determine date and time");
       reader->date_text = reinterpret_cast<const unsigned char *>("\"??? ?? ????\"");

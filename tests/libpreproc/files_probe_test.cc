@@ -1,7 +1,6 @@
 // Files through wox-probe pp end to end: markers across nested includes
 // and search chains, dependency files, and their write errors.
-#include "../portability/scratch-directory.h"
-#include "../probe/probe-run.h"
+#include "probe-cases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +8,6 @@
 #include <vector>
 
 namespace {
-
-// Replaces every "@/" in TEXT with the scratch directory's path.
-std::string at(const scratch_directory &dir, std::string text) {
-  const std::string prefix = (dir.path() / "").string();
-  for (std::size_t found; (found = text.find("@/")) != std::string::npos;)
-    text.replace(found, 2, prefix);
-  return text;
-}
 
 TEST(files_probe, MarkersAcrossNestedIncludes) {
   scratch_directory dir;

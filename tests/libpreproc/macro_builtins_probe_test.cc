@@ -28,16 +28,17 @@ struct builtin_case {
   const char *err;
   std::vector<std::pair<std::string, std::string>> files = {};
   std::vector<std::string> env = {};
+  const char *subcommand = "pp";
 };
 
-// Runs pp on each case's t.c in a scratch directory holding its files;
+// Runs the subcommand on each case's t.c in a scratch directory holding its files;
 // the directory's path is left out of the output and diagnostics.
 void check_cases(std::span<const builtin_case> cases) {
   for (const builtin_case &c : cases) {
     scratch_directory dir;
     for (const auto &[name, text] : c.files)
       dir.write(name, text);
-    std::vector<std::string> words = {"pp"};
+    std::vector<std::string> words = {c.subcommand};
     for (std::string word : c.options) {
       if (const std::size_t at = word.find('@'); at != std::string::npos)
         word.replace(at, 1, dir.path().string());
@@ -69,18 +70,37 @@ TEST(macro_builtins_probe, DateAndTimeOfAFixedEpoch) {
       std::string("t.c:1:1: warning: could not determine date and time: ") +
       std::strerror(EOVERFLOW) + "\n";
   const builtin_case cases[] = {
-      {{"--source-date-epoch=0"}, "__DATE__ __TIME__\n__TIME__ __DATE__\n",
-       "\"Jan  1 1970\" \"00:00:00\"\n\"00:00:00\" \"Jan  1 1970\"\n", "", {}, tokyo},
-      {{"--source-date-epoch=2147483647"}, "__DATE__ __TIME__\n",
-       "\"Jan 19 2038\" \"03:14:07\"\n", "", {}, tokyo},
-      {{"--source-date-epoch=253402300800"}, "__DATE__ __TIME__\n",
-       "\"Jan  1 10000\" \"00:00:00\"\n", "", {}, tokyo},
-      {{"--source-date-epoch=253402300799"}, "__DATE__ __TIME__\n",
-       "\"Dec 31 9999\" \"23:59:59\"\n", "", {}, tokyo},
+      {{"--source-date-epoch=0"},
+       "__DATE__ __TIME__\n__TIME__ __DATE__\n",
+       "\"Jan  1 1970\" \"00:00:00\"\n\"00:00:00\" \"Jan  1 1970\"\n",
+       "",
+       {},
+       tokyo},
+      {{"--source-date-epoch=2147483647"},
+       "__DATE__ __TIME__\n",
+       "\"Jan 19 2038\" \"03:14:07\"\n",
+       "",
+       {},
+       tokyo},
+      {{"--source-date-epoch=253402300800"},
+       "__DATE__ __TIME__\n",
+       "\"Jan  1 10000\" \"00:00:00\"\n",
+       "",
+       {},
+       tokyo},
+      {{"--source-date-epoch=253402300799"},
+       "__DATE__ __TIME__\n",
+       "\"Dec 31 9999\" \"23:59:59\"\n",
+       "",
+       {},
+       tokyo},
       // A year beyond what the broken-down time holds.
-      {{"--source-date-epoch=9223372036854775807"}, "__TIME__ __DATE__ __TIME__\n",
-       "\"??:??:??\" \"??? ?? ????\" \"??:??:??\"\n", overflow.c_str()},
-      {{"--source-date-epoch=0", "--opt=warn_unreproducible_macros=1"}, "x __DATE__\ny  __TIME__\n",
+      {{"--source-date-epoch=9223372036854775807"},
+       "__TIME__ __DATE__ __TIME__\n",
+       "\"??:??:??\" \"??? ?? ????\" \"??:??:??\"\n",
+       overflow.c_str()},
+      {{"--source-date-epoch=0", "--opt=warn_unreproducible_macros=1"},
+       "x __DATE__\ny  __TIME__\n",
        "x \"Jan  1 1970\"\ny \"00:00:00\"\n",
        "t.c:1:3: warning[21]: macro '__DATE__' might prevent reproducible builds\n"
        "t.c:2:4: warning[21]: macro '__TIME__' might prevent reproducible builds\n"},
@@ -97,7 +117,8 @@ void set_modification_time(const std::string &path, std::time_t stamp) {
 // the same way for every year.
 TEST(macro_builtins_probe, FileTimestamps) {
   scratch_directory dir;
-  const std::string main_file = dir.write("t.c", "__TIMESTAMP__\n#include \"x.h\"\n__TIMESTAMP__\n");
+  const std::string main_file =
+      dir.write("t.c", "__TIMESTAMP__\n#include \"x.h\"\n__TIMESTAMP__\n");
   set_modification_time(main_file, 2147483647);
   set_modification_time(dir.write("x.h", "__TIMESTAMP__ __TIMESTAMP__\n"), 0);
   const struct {
@@ -147,7 +168,8 @@ TEST(macro_builtins_probe, FileNamesAndIncludeLevel) {
       {{},
        "__FILE__ __FILE_NAME__ __BASE_FILE__ __INCLUDE_LEVEL__\n#include \"dir/x.h\"\n"
        "__FILE__ __INCLUDE_LEVEL__\n",
-       "\"t.c\" \"t.c\" \"t.c\" 0\n\"dir/x.h\" \"x.h\" \"t.c\" 1\n\"t.c\" 0\n", "",
+       "\"t.c\" \"t.c\" \"t.c\" 0\n\"dir/x.h\" \"x.h\" \"t.c\" 1\n\"t.c\" 0\n",
+       "",
        {{"dir/x.h", "__FILE__ __FILE_NAME__ __BASE_FILE__ __INCLUDE_LEVEL__\n"}}},
       // __STDC__ may be 0 in system headers.
       {{"--opt=stdc_zero_for_system_headers=1", "-isystem", "@/sys"},
@@ -156,19 +178,36 @@ TEST(macro_builtins_probe, FileNamesAndIncludeLevel) {
        "",
        {{"sys/s.h", "__STDC__\n"}}},
       // A double quote and a backslash in the path get a backslash each.
-      {{"-I", "@"}, "#include <q\"b\\c/y.h>\n", "\"q\\\"b\\\\c/y.h\" \"y.h\"\n", "",
+      {{"-I", "@"},
+       "#include <q\"b\\c/y.h>\n",
+       "\"q\\\"b\\\\c/y.h\" \"y.h\"\n",
+       "",
        {{"q\"b\\c/y.h", "__FILE__ __FILE_NAME__\n"}}},
   };
   check_cases(cases);
 }
 
 // Without macro-expansion tracking __LINE__ is the line of the outermost
-// macro name, also inside an argument spread over several lines.
-TEST(macro_builtins_probe, LineWithoutTracking) {
+// macro name, also inside an argument spread over several lines; with it,
+// a __LINE__ in an argument gives its own line, or that of the macro it
+// came from. Inside a tracked expansion the built-in's token gets a macro
+// map of its own at the expansion point.
+TEST(macro_builtins_probe, LineByTrackingLevel) {
+  const char *text =
+      "#define F(x) x __LINE__\n#define L __LINE__\nF(a\n__LINE__\nL\n)\n__LINE__ L\n";
   const builtin_case cases[] = {
-      {{"--opt=track_macro_expansion=0"},
-       "#define F(x) x __LINE__\n#define L __LINE__\nF(a\n__LINE__\nL\n)\n__LINE__ L\n",
-       "a 3 3 3\n7 7\n", ""},
+      {{"--opt=track_macro_expansion=0"}, text, "a 3 3 3\n7 7\n", ""},
+      {{"--opt=track_macro_expansion=2"}, text, "a 4 5 3\n7 7\n", ""},
+      {{"--locations"},
+       "#define M x __COUNTER__\nM __COUNTER__\n",
+       "1:11-1:11 NAME - x @1:11 in M from 2:1\n"
+       "2:1-2:1 NUMBER - 0 @0:0 in __COUNTER__ from 2:1\n"
+       "2:3-2:13 NUMBER - 1 @2:3\n"
+       "EOF\n",
+       "",
+       {},
+       {},
+       "pp-tokens"},
   };
   check_cases(cases);
 }
@@ -178,7 +217,8 @@ TEST(macro_builtins_probe, Counter) {
       {{}, "__COUNTER__ __COUNTER__\n#if __COUNTER__ == 2\n__COUNTER__\n#endif\n", "0 1\n3\n", ""},
       // Inside a directive of directives-only processing it is an error,
       // but it still counts.
-      {{"--opt=directives_only=1"}, "#if __COUNTER__ == 0\n#endif\n#if __COUNTER__ == 1\n#endif\n",
+      {{"--opt=directives_only=1"},
+       "#if __COUNTER__ == 0\n#endif\n#if __COUNTER__ == 1\n#endif\n",
        "",
        "t.c:1:5: error: '__COUNTER__' expanded inside directive with '-fdirectives-only'\n"
        "t.c:3:5: error: '__COUNTER__' expanded inside directive with '-fdirectives-only'\n"},
@@ -267,10 +307,14 @@ TEST(macro_builtins_probe, BoundsNestedOperators) {
   const std::string arguments = repeated("f(", 5000) + "__LINE__" + repeated(")", 5000);
   const std::string left = repeated("f(", 4000) + "__LINE__" + repeated(")", 4000) + "\n";
   const builtin_case cases[] = {
-      {{}, "#if " + nested + " == 0\nzero\n#endif\n" + nested + "\n", "zero\n0\n",
+      {{},
+       "#if " + nested + " == 0\nzero\n#endif\n" + nested + "\n",
+       "zero\n0\n",
        "t.c:1:14005: error: macro expansion nested too deeply\n"
        "t.c:4:14001: error: macro expansion nested too deeply\n"},
-      {{}, "#define f(x) x\n" + arguments + "\n", left.c_str(),
+      {{},
+       "#define f(x) x\n" + arguments + "\n",
+       left.c_str(),
        "t.c:2:2001: error: macro expansion nested too deeply\n"},
   };
   check_cases(cases);

@@ -37,3 +37,11 @@ inline void check_probe_cases(const char *subcommand, std::span<const probe_case
     EXPECT_EQ(result.err, c.err) << subcommand << " input: " << c.input;
   }
 }
+
+// Replaces every "@/" in TEXT with DIR's path.
+inline std::string at(const scratch_directory &dir, std::string text) {
+  const std::string prefix = (dir.path() / "").string();
+  for (std::size_t found; (found = text.find("@/")) != std::string::npos;)
+    text.replace(found, 2, prefix);
+  return text;
+}

@@ -54,6 +54,24 @@ void print_directory(cpp_preprocessor *, const char *directory) {
   std::printf("# directory \"%s\"\n", directory);
 }
 
+// An unregistered pragma's line, on a line of its own: "#pragma " and its
+// tokens, a blank before each later one that had whitespace before it.
+void print_unknown_pragma(cpp_preprocessor *reader, location_t) {
+  if (marker_line_end)
+    marker_line_end();
+  std::fputs("#pragma ", stdout);
+  bool first = true;
+  for (const cpp_token *token; (token = cpp_next_token(reader))->type != CPP_EOF;) {
+    if (token->type == CPP_PADDING)
+      continue;
+    if (!first && (token->flags & TOKEN_PREV_WHITE))
+      std::fputc(' ', stdout);
+    cpp_write_token_to_stream(*token, stdout);
+    first = false;
+  }
+  std::fputc('\n', stdout);
+}
+
 // Two-word PPOPTS naming a search directory; its chain, or -1.
 int directory_chain(const char *word) {
   if (std::strcmp(word, "-iquote") == 0)
@@ -283,6 +301,7 @@ bool preproc_session::start(std::span<char *const> &args) {
   cpp_setup_conversions(m_reader);
   cpp_reader_callbacks(m_reader)->suggest_spelling = suggest;
   cpp_reader_callbacks(m_reader)->on_file_change = print_marker;
+  cpp_reader_callbacks(m_reader)->on_unknown_pragma = print_unknown_pragma;
   if (print_markers)
     cpp_reader_callbacks(m_reader)->on_directory = print_directory;
 

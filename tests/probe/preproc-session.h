@@ -24,6 +24,9 @@
 // Then -D NAME[=VALUE], -U NAME and -A PRED=ANSWER, applied in order after
 // the standard macros of a hosted reader.
 //
+// A pragma no handler is registered for ends the current output line and
+// prints as "#pragma " and its line's tokens on a line of its own.
+//
 // A diagnostic prints as "FILE:LINE:COL: LEVEL[R]: MESSAGE" (":COL" left out
 // when 0, "wox-probe: " in place of the location when there is no file,
 // "[R]" only for a non-zero reason). With --ranges, "  range I SL:SC-FL:FC"

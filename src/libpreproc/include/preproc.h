@@ -17,6 +17,7 @@
 #include "libpreproc/include/cpp-literals.h"
 #include "libpreproc/include/cpp-numbers.h"
 #include "libpreproc/include/cpp-options.h"
+#include "libpreproc/include/cpp-pragmas.h"
 #include "libpreproc/include/cpp-token-spelling.h"
 #include "libpreproc/include/cpp-token.h"
 #include "libpreproc/include/string-table.h"

@@ -1,0 +1,1 @@
+wox_fuzz_target(preproc-pragmas LIBS wox_preproc)
