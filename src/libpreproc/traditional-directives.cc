@@ -119,7 +119,10 @@ void finish_directive_traditional(cpp_preprocessor *reader) {
   if (!trad.directive_prepared)
     return;
   trad.directive_prepared = false;
-  reader->state.expansion_blocked--;
+  // A deferred pragma's line ends later, at its pragma end, which unblocks
+  // expansion then.
+  if (!reader->state.in_pragma_line)
+    reader->state.expansion_blocked--;
   if (trad.overlaid)
     _cpp_pop_overlay(reader);
 }
