@@ -104,7 +104,11 @@ void prepare_directive_traditional(cpp_preprocessor *reader) {
     if (trad.in_expression)
       state.skipping_group = false;
     state.expansion_blocked += blocked;
-    _cpp_copy_logical_line(reader, nullptr, false);
+    // A null directive's end was read with its name: nothing is left.
+    if (reader->buffer->flags & BUFFER_NEEDS_LINE)
+      trad.out.cur = trad.out.base;
+    else
+      _cpp_copy_logical_line(reader, nullptr, false);
     state.expansion_blocked -= blocked;
     state.skipping_group = was_skipping;
     trad.in_expression = false;

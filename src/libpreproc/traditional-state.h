@@ -30,7 +30,7 @@ struct trad_output {
     limit = base + size;
   }
   void put(unsigned char c) {
-    if (cur == limit - 17)
+    if (limit - cur <= 17)
       ensure(1);
     *cur++ = c;
   }

@@ -97,7 +97,7 @@ private:
   void ensure_line_room() {
     const unsigned char *limit =
         in_base() ? current_line_limit(m_reader->buffer) : m_reader->context->text_limit;
-    out().ensure(std::size_t(limit - m_cur) + 3);
+    out().ensure(limit > m_cur ? std::size_t(limit - m_cur) + 3 : 3);
   }
   bool base_newline();
   void directive_line(const unsigned char *hash);
