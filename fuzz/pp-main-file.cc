@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->preprocessed = !(bits & 64);
   o->drop_comments = !(bits & 4);
   o->directives_only = bits & 8;
-  o->max_include_depth = 4;
+  // "h.h" holds the same text: deeper nesting would multiply it.
+  o->max_include_depth = 2;
   if (bits & 16)
     cpp_reader_callbacks(reader)->on_directory = on_directory;
   fuzz.finalize();

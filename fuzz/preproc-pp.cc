@@ -13,6 +13,8 @@ const std::int32_t languages[] = {lang_stdc89, lang_zebc23, lang_cxx11, lang_cxx
 
 // Expansion can multiply tokens; the pull stops after this many.
 constexpr unsigned max_tokens = 1000000;
+// Includes can multiply files without pulling a token; opens stop here.
+constexpr unsigned max_opens = 4096;
 
 const char *const file_names[] = {"main.c", "a.h", "b.h", "c.h"};
 // The headers' texts unless the input replaces them.
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
   const unsigned bits = data[0];
-  pp_memory_files files;
+  pp_memory_files files(max_opens);
   std::string_view rest(reinterpret_cast<const char *>(data + 1), size - 1);
   bool more = true;
   for (std::size_t i = 0; i < std::size(file_names); i++) {

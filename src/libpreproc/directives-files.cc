@@ -1,4 +1,5 @@
 // #include, #include_next, #import, #line and linemarkers.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,15 +55,22 @@ void handle_include_directive(cpp_preprocessor *reader, int type) {
   if (!name)
     return;
   line_map_table *table = reader->line_table;
+  // Line markers can move the line table's depth at will; the files
+  // actually pushed bound the nesting as well.
+  std::uint32_t depth = table->include_depth;
+  std::uint32_t files = 0;
+  for (const cpp_input_buffer *buffer = reader->buffer; buffer; buffer = buffer->below)
+    files += buffer->file != nullptr;
+  depth = std::max(depth, files);
   if (name[0] == '\0') {
     cpp_report_error_at(reader, CPP_DL_ERROR, location, "empty filename in #%s",
                         reader->directive->name);
     // An empty name would open standard input: abandon the directive.
-  } else if (table->include_depth >= std::uint32_t(reader->opts.max_include_depth)) {
+  } else if (depth >= std::uint32_t(reader->opts.max_include_depth)) {
     cpp_report_error(reader, CPP_DL_ERROR,
                      "%<#include%> nested depth %u exceeds maximum of %u (use "
                      "%<-fmax-include-depth=DEPTH%> to increase the maximum)",
-                     table->include_depth, unsigned(reader->opts.max_include_depth));
+                     depth, unsigned(reader->opts.max_include_depth));
   } else {
     skip_rest_of_line(reader);
     if (reader->hooks.on_include)
@@ -294,10 +302,15 @@ void do_linemarker(cpp_preprocessor *reader) {
   skip_rest_of_line(reader);
   if (reason == LC_LEAVE) {
     const ordinary_line_map *from = linemap_includer_map(table, last_ordinary_map(table));
-    // An includer a marker named "" cannot be returned to: the line table
-    // names a new map without a name "<stdin>".
+    // A marker may leave only what markers of its own file entered: the
+    // file itself is left when its buffer ends. And an includer a marker
+    // named "" cannot be returned to: the line table names a new map
+    // without a name "<stdin>".
+    const cpp_input_buffer *own = reader->buffer;
+    while (own && !own->file)
+      own = own->below;
     if (!from || (name[0] != '\0' && compare_file_names(name, from->file_name) != 0) ||
-        from->file_name[0] == '\0') {
+        from->file_name[0] == '\0' || (own && table->include_depth <= own->entry_depth)) {
       cpp_report_error(reader, CPP_DL_WARNING,
                        "file %qs linemarker ignored due to incorrect nesting", name);
       return;

@@ -60,6 +60,12 @@ int _cpp_embed_resource(cpp_preprocessor *reader, const char *name, bool angle,
 bool _cpp_push_embed_tokens(cpp_preprocessor *reader, const cpp_embed_parameters &params,
                             const unsigned char *data, std::uint64_t size, const char *path);
 
+// __has_embed once its resource NAME (written at LOCATION) was read: reads
+// the parameters up to the closing parenthesis and answers 0 (not found,
+// or invalid parameters), 1 (data) or 2 (no data).
+int _cpp_has_embed_query(cpp_preprocessor *reader, const char *name, bool angle,
+                         location_t location);
+
 // The lengths of the CPP_EMBED chunks for LENGTH bytes of at most MAXIMUM
 // each: a short last chunk (under 32 bytes) takes 64 from the one before.
 std::vector<std::uint64_t> _cpp_embed_chunk_lengths(std::uint64_t length, std::uint64_t maximum);

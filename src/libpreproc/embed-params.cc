@@ -123,7 +123,8 @@ struct parameter_parser {
       return;
     }
     while (token->type == CPP_STRING) {
-      if (list && !has_embed())
+      // Saved for queries too: the data to answer about is in them.
+      if (list)
         embed_param_token_push(list, token);
       advance();
       // Preprocessed output splits long strings with a backslash.

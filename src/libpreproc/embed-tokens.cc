@@ -126,9 +126,7 @@ bool _cpp_push_embed_tokens(cpp_preprocessor *reader, const cpp_embed_parameters
     count = 2 * chunks.size() + 3;
     spellings = spelling_size(data[0]) + spelling_size(data[size - 1]);
   } else {
-    count = 2 * size - 1;
-    for (std::uint64_t i = 0; i < size; i++)
-      spellings += spelling_size(data[i]);
+    count = size > UINT64_MAX / 2 ? UINT64_MAX : 2 * size - 1;
   }
   if (size != 0) {
     const std::uint64_t around = params.prefix.count + params.suffix.count;
@@ -136,10 +134,14 @@ bool _cpp_push_embed_tokens(cpp_preprocessor *reader, const cpp_embed_parameters
   }
   if (count == 0)
     return true;
+  // Four bytes of spelling at most per byte: within the same bound.
   if (count > SIZE_MAX / sizeof(cpp_token) / 2) {
     cpp_report_error(reader, CPP_DL_ERROR, "%s is too large", path);
     return false;
   }
+  if (size != 0 && !chunked)
+    for (std::uint64_t i = 0; i < size; i++)
+      spellings += spelling_size(data[i]);
 
   auto *tokens = reinterpret_cast<cpp_token *>(_cpp_bump_alloc(reader, count * sizeof(cpp_token)));
   token_writer out{tokens, spellings ? _cpp_bump_alloc_bytes(reader, spellings) : nullptr,
@@ -171,6 +173,6 @@ bool _cpp_push_embed_tokens(cpp_preprocessor *reader, const cpp_embed_parameters
   reader->directive_token = tokens[0];
   reader->directive_token.flags |= TOKEN_PREV_WHITE;
   if (count > 1)
-    _cpp_push_token_array(reader, tokens + 1, std::size_t(count - 1));
+    _cpp_enter_token_context(reader, nullptr, tokens + 1, std::size_t(count - 1));
   return true;
 }

@@ -116,6 +116,7 @@ bool _cpp_enter_file(cpp_preprocessor *reader, cpp_source_file *file, int includ
   reader->guard.controlling_macro = nullptr;
 
   _cpp_announce_file(reader, file, include_kind, level);
+  buffer->entry_depth = reader->line_table->include_depth;
   return true;
 }
 

@@ -43,6 +43,7 @@ void push_import_text(cpp_preprocessor *reader, cpp_source_file *file, char *tex
   }
   mark_translated(reader, file);
   _cpp_announce_file(reader, file, include_kind, level);
+  buffer->entry_depth = reader->line_table->include_depth;
 }
 
 } // namespace

@@ -208,9 +208,6 @@ void _cpp_restore_builtin(cpp_preprocessor *reader, const char *name);
 const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *text,
                                        std::size_t length, location_t location);
 void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token);
-// Pushes COUNT tokens from FIRST, which the caller keeps alive, as one
-// context read directly.
-void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count);
 // Pushes COUNT tokens from TOKENS, which outlive the context, for NODE (by
 // default the current context's macro).
 void _cpp_enter_token_context(cpp_preprocessor *reader, cpp_identifier_node *node,

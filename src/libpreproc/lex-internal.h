@@ -43,6 +43,9 @@ struct cpp_input_buffer {
   void *cond_stack;
   unsigned char flags;
   unsigned char system_header_kind;
+  // For a file's buffer: the line table's include depth once it was
+  // entered; line markers in it may not leave below that.
+  std::uint32_t entry_depth;
 };
 
 // A pool block; its header sits right after its data, in one allocation.

@@ -234,10 +234,6 @@ void _cpp_push_builtin_token(cpp_preprocessor *reader, cpp_identifier_node *node
             0);
 }
 
-void _cpp_push_token_array(cpp_preprocessor *reader, const cpp_token *first, std::size_t count) {
-  push_token_context(reader, nullptr, first, count);
-}
-
 // The spelling of TOKEN as it appears in a diagnostic.
 static const char *spelling_for_message(cpp_preprocessor *reader, const cpp_token &token) {
   return reinterpret_cast<const char *>(cpp_token_text(reader, token));

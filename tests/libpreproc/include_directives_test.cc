@@ -136,6 +136,37 @@ TEST_F(include_directives_test, DepthLimit) {
                                           "'-fmax-include-depth=DEPTH' to increase the maximum)\n");
 }
 
+TEST_F(include_directives_test, MarkersLeavingFilesDoNotLiftTheDepthLimit) {
+  // Each copy leaves to its includer by a marker before it includes
+  // itself again: the line table's depth stays at 1, the files pile up.
+  write("leave.h", "# 1 \"\" 2\n#include \"leave.h\"\n");
+  options().max_include_depth = 3;
+  const std::string out = run("#include \"leave.h\"\n");
+  const std::string error = "3 '#include' nested depth 3 exceeds maximum of 3 (use "
+                            "'-fmax-include-depth=DEPTH' to increase the maximum)\n";
+  ASSERT_GE(out.size(), error.size());
+  EXPECT_EQ(out.substr(out.size() - error.size()), error) << out;
+  EXPECT_EQ(out.find("nested depth"), out.rfind("nested depth")) << out;
+}
+
+TEST_F(include_directives_test, MarkersCannotLeaveTheFileTheyAreIn) {
+  // Leaving in.h is the end of its buffer's work, not a marker's: else the
+  // end of in.h would leave main.c as well.
+  write("in.h", "# 1 \"x.h\" 1\n# 4 \"\" 2\n# 5 \"\" 2\ni\n");
+  EXPECT_EQ(run("#include \"in.h\"\nm\n"),
+            "# 1 \"@/main.c\"\n"
+            "# 1 \"@/in.h\" 1\n"
+            "# 1 \"x.h\" 1\n"
+            "# 4 \"@/in.h\" 2\n"
+            "i\n"
+            "# 2 \"@/main.c\" 2\n"
+            "m\n"
+            "2 style of line directive is a WOX extension\n"
+            "2 style of line directive is a WOX extension\n"
+            "2 style of line directive is a WOX extension\n"
+            "0 file '' linemarker ignored due to incorrect nesting\n");
+}
+
 TEST_F(include_directives_test, LineDirectives) {
   options().pedantic = true;
   options().digit_separators = true;

@@ -286,14 +286,14 @@ TEST(macro_builtins_probe, CallbackOperators) {
   check_cases(cases);
 }
 
-// Until #embed resources can be asked about, __has_embed consumes its
-// operand and parameters and answers 0.
-TEST(macro_builtins_probe, HasEmbedAnswersNotFound) {
+// __has_embed finds the resource along the #embed chain; an operand that
+// is no header name is an error.
+TEST(macro_builtins_probe, HasEmbedAsksTheResource) {
   const builtin_case cases[] = {
       {{"--embed-dir=@"},
-       "#if __has_embed(\"e.bin\") == 0 && __has_embed(<e.bin> limit(1) prefix((a))) == 0\nzero\n"
+       "#if __has_embed(\"e.bin\") == 1 && __has_embed(<e.bin> limit(1) prefix((a))) == 1\none\n"
        "#endif\n#if __has_embed(x) == 0\n#endif\n",
-       "zero\n",
+       "one\n",
        "t.c:4:17: error: operator '__has_embed' requires a header-name\n",
        {{"e.bin", "x"}}},
   };

@@ -19,7 +19,10 @@
 
 class pp_memory_files {
 public:
-  pp_memory_files() {
+  // MAX_OPENS bounds the files opened in all (later opens fail as if the
+  // file were missing): with a small include depth limit, a header that
+  // includes itself several times still makes an exponential include tree.
+  explicit pp_memory_files(unsigned max_opens = ~0u) : m_opens_left(max_opens) {
     s_current = this;
     cpp_set_file_opener(open_file);
   }
@@ -51,12 +54,17 @@ public:
 private:
   static int open_file(const char *path, int, int) {
     const std::string_view wanted(path);
+    if (!s_current->m_opens_left) {
+      errno = ENOENT;
+      return -1;
+    }
     for (const auto &[name, text] : s_current->m_files) {
       if (wanted.size() < name.size() || wanted.substr(wanted.size() - name.size()) != name)
         continue;
       const std::size_t before = wanted.size() - name.size();
       if (before && wanted[before - 1] != '/')
         continue;
+      s_current->m_opens_left--;
       const int descriptor = memfd_create("pp-memory-file", MFD_CLOEXEC);
       if (descriptor < 0)
         return -1;
@@ -74,6 +82,7 @@ private:
 
   static inline pp_memory_files *s_current = nullptr;
   std::vector<std::pair<std::string, std::string_view>> m_files;
+  unsigned m_opens_left;
   char m_include_dir_name[4] = "inc";
   cpp_search_dir m_include_dir = {nullptr, m_include_dir_name, 0, 0, nullptr, nullptr, 0, 0};
 };

@@ -19,6 +19,17 @@ TEST(string_locations_probe, PrintsTheRangeOfEveryByte) {
        "  4 3:4-3:4\n"
        "  5 3:5-3:5\n",
        ""},
+      // A group led by a macro's string is placed where the macro was
+      // expanded; a stringified argument has no literal in the source.
+      {{},
+       "#define M \"ab\"\nx M \"c\";\n#define S(x) #x\nS(q)\n",
+       "string 2:3 4\n"
+       "  0 1:12-1:12\n"
+       "  1 1:13-1:13\n"
+       "  2 2:6-2:6\n"
+       "  3 2:7-2:7\n"
+       "string 4:1 error cpp_interpret_string_1 failed\n",
+       ""},
       // A prefixed literal makes the whole string wide; line markers make
       // columns untrustworthy.
       {{},

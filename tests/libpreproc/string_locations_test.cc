@@ -309,6 +309,20 @@ TEST(string_locations, StringFromAMacroDefinition) {
 
 TEST(string_locations, RefusesTextThatIsNoStringLiteral) {
   run_for_all_line_table_cases([](const line_table_variant &variant) {
+    lexer_test test(variant, "#define MACRO(X) #X /* non-str */\nMACRO(foo)\n", nullptr);
+    const cpp_token *token = test.get_token();
+    while (token->type == CPP_PADDING)
+      token = test.get_token();
+    EXPECT_EQ(token->type, CPP_STRING);
+    EXPECT_EQ(token_text(*token), "\"foo\"");
+    check_substring_error(test, token->loc, CPP_STRING, "cpp_interpret_string_1 failed");
+    const cpp_token *after = test.get_token();
+    while (after->type == CPP_PADDING)
+      after = test.get_token();
+    EXPECT_EQ(after->type, CPP_EOF);
+    test.m_implicitly_expect_EOF = false;
+  });
+  run_for_all_line_table_cases([](const line_table_variant &variant) {
     lexer_test test(variant, "         a\n", nullptr);
     const cpp_token *token = test.get_token();
     EXPECT_EQ(token->type, CPP_NAME);

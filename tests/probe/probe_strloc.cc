@@ -29,13 +29,17 @@ bool string_literal_p(cpp_token_kind kind) {
   }
 }
 
-// The strings of one group: their locations, and the kind the group is
-// read as (a prefixed literal gives its kind to the whole string).
+// The strings of one group: their locations, where the first was expanded
+// or written, and the kind the group is read as (a prefixed literal gives
+// its kind to the whole string).
 struct string_group {
   std::vector<location_t> locations;
+  location_t expansion_point = 0;
   cpp_token_kind kind = CPP_STRING;
 
-  void add(const cpp_token &token) {
+  void add(const cpp_token &token, location_t virtual_location) {
+    if (locations.empty())
+      expansion_point = virtual_location;
     locations.push_back(token.loc);
     if (token.type != CPP_STRING)
       kind = token.type;
@@ -52,7 +56,7 @@ void print_group(cpp_preprocessor *reader, file_cache &cache, string_concatenati
   if (group.locations.size() > 1)
     record_string_concatenation(&table, int(group.locations.size()), group.locations.data());
   std::fputs("string ", stdout);
-  print_point(group.locations[0]);
+  print_point(group.expansion_point);
   cpp_substring_range_list ranges;
   if (const char *error = get_substring_ranges_for_loc(reader, cache, &table, group.locations[0],
                                                        group.kind, ranges)) {
@@ -82,11 +86,12 @@ PROBE_NAMED_COMMAND(pp_strloc, "pp-strloc", "[PPOPTS] FILE") {
   string_concatenation_table table;
   string_group group;
   for (;;) {
-    const cpp_token *token = cpp_next_token_with_location(reader, nullptr);
+    location_t virtual_location = 0;
+    const cpp_token *token = cpp_next_token_with_location(reader, &virtual_location);
     if (token->type == CPP_PADDING)
       continue;
     if (string_literal_p(token->type)) {
-      group.add(*token);
+      group.add(*token, virtual_location);
       continue;
     }
     if (!group.locations.empty()) {

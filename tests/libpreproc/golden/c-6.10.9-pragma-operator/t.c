@@ -1,6 +1,3 @@
-==== input
 #define LISTING(x) PRAGMA(listing on #x)
 #define PRAGMA(x) _Pragma(#x)
 LISTING ( ..\listing.dir )
-==== pp
-#pragma listing on "..\listing.dir"

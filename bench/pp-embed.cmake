@@ -1,0 +1,1 @@
+wox_benchmark(pp-embed LIBS wox_preproc)

@@ -1,0 +1,1 @@
+wox_fuzz_target(string-locations LIBS wox_preproc)

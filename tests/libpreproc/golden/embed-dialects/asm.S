@@ -1,0 +1,2 @@
+.byte
+#embed "b64.bin" limit(64)

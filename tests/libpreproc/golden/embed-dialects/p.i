@@ -1,0 +1,3 @@
+#embed "." zeb::base64("YW" \
+"Jj")
+x

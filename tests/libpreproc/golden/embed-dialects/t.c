@@ -1,0 +1,1 @@
+#embed "b3.bin"
