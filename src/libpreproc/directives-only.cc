@@ -516,7 +516,9 @@ bool dironly_scanner::scan_buffer() {
           m_callback(reader, DIRONLY_TOKEN, m_data, token, location);
           if (token->type == CPP_PRAGMA_EOL)
             break;
-          if (!reader->state.in_pragma_line) {
+          // The line's end may already be lexed and waiting (a header-unit
+          // name gathered up to it steps it back).
+          if (!reader->state.in_pragma_line && !reader->lookahead_count) {
             cpp_report_error(reader, CPP_DL_ICE, "module control line left unexpectedly");
             break;
           }
