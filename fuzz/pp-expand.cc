@@ -2,6 +2,7 @@
 // stringifying and rescanning must stay in bounds and end, whatever the
 // definitions and invocations.
 #include "../tests/libpreproc/pp-text-reader.h"
+#include "pp-modes.h"
 
 namespace {
 
@@ -14,8 +15,9 @@ constexpr unsigned max_tokens = 1000000;
 } // namespace
 
 // Byte 0: bits 0-2 the language, then pedantic, traditional warnings and
-// strict ISO, and bits 6-7 the location tracking level (3 counts as 2).
-// The rest is the source.
+// strict ISO, and bits 6-7 the location tracking level; 3 there, which
+// would repeat level 2, picks a text mode instead: traditional with the
+// strict ISO bit, else directives-only. The rest is the source.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
@@ -25,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
   o->strict_iso = bits & 32;
-  o->track_macro_expansion = std::uint8_t(bits >> 6 == 3 ? 2 : bits >> 6);
+  const unsigned tracking = bits >> 6;
+  o->track_macro_expansion = std::uint8_t(tracking == 3 ? 2 : tracking);
+  o->directives_only = tracking == 3 && !(bits & 32);
+  o->traditional = tracking == 3 && (bits & 32);
   // Nested arguments multiply what expansions hold.
   o->max_expansion_tokens = 65536;
   reader.start();
   reader.enter_text(data + 1, size - 1);
-  for (unsigned pulled = 0; pulled < max_tokens; pulled++)
-    if (cpp_next_token(reader.get())->type == CPP_EOF)
-      break;
+  pp_fuzz::read_all(reader.get(), max_tokens);
   return 0;
 }

@@ -4,6 +4,7 @@
 // #pragma once, recursive includes and __has_include run as on disk while
 // nothing else can be opened.
 #include "../tests/libpreproc/pp-memory-files.h"
+#include "pp-modes.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ constexpr std::string_view default_texts[] = {
 
 } // namespace
 
-// Byte 0: bits 0-2 the language, then pedantic and traditional warnings.
+// Byte 0: bits 0-2 the language, then pedantic and traditional warnings,
+// then directives-only processing and traditional mode.
 // The rest is the main file, then the headers' replacement texts, each
 // after a NUL byte.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -52,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->pedantic = bits & 8;
   o->warn_traditional = bits & 16;
   o->max_include_depth = 8;
+  o->directives_only = bits & 32;
+  o->traditional = bits & 64;
   o->max_expansion_tokens = 65536;
   if (files.open_main(reader, "main.c"))
-    for (unsigned pulled = 0; pulled < max_tokens; pulled++)
-      if (cpp_next_token(reader.get())->type == CPP_EOF)
-        break;
+    pp_fuzz::read_all(reader.get(), max_tokens);
   cpp_finish_reader(reader.get(), nullptr, nullptr);
   return 0;
 }

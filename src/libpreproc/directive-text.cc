@@ -2,6 +2,7 @@
 // written to a stream, and the text form of a macro definition.
 
 #include "libpreproc/macro-internal.h"
+#include "libpreproc/traditional-internal.h"
 
 #include "portability/alloc-or-die.h"
 
@@ -68,7 +69,11 @@ const unsigned char *cpp_macro_record_text(cpp_preprocessor *reader, cpp_identif
   std::size_t size = name_room(node) + (function_like ? 6 : 2);
   for (unsigned i = 0; function_like && i < macro->parameter_count; i++)
     size += name_room(macro_parameters(macro)[i]) + 1;
-  for (std::uint32_t i = 0; i < macro->count; i++) {
+  // A traditional body is text, its count a length in bytes.
+  const std::uint32_t token_count = macro_kind(macro) == MACRO_KIND_TEXT ? 0 : macro->count;
+  if (macro_kind(macro) == MACRO_KIND_TEXT)
+    size += trad_replacement_text_length(macro);
+  for (std::uint32_t i = 0; i < token_count; i++) {
     const cpp_token &token = macro->tokens[i];
     if (token.type == CPP_MACRO_ARG)
       size += name_room(token.val.param.written_as);
@@ -92,7 +97,9 @@ const unsigned char *cpp_macro_record_text(cpp_preprocessor *reader, cpp_identif
     *out++ = ')';
   }
   *out++ = ' ';
-  for (std::uint32_t i = 0; i < macro->count; i++) {
+  if (macro_kind(macro) == MACRO_KIND_TEXT)
+    out = copy_trad_replacement_text(macro, out);
+  for (std::uint32_t i = 0; i < token_count; i++) {
     const cpp_token &token = macro->tokens[i];
     if (token.type == CPP_PASTE && (macro->flags & MACRO_EXTRA_TOKENS))
       break;

@@ -92,8 +92,12 @@ char *concatenate_header_name_tokens(cpp_preprocessor *reader) {
     const cpp_token *token = next_nonpadding(reader, nullptr);
     if (token->type == CPP_GREATER)
       break;
-    if (token->type == CPP_EOF) {
+    if (token->type == CPP_EOF || token->type == CPP_PRAGMA_EOL) {
       cpp_report_error(reader, CPP_DL_ERROR, "missing terminating %<>%> character");
+      // An import line ends in a line-end token rather than the end of a
+      // directive: it stays for the line's reader, never part of the name.
+      if (token->type == CPP_PRAGMA_EOL)
+        _cpp_backup_tokens(reader, 1);
       break;
     }
     std::size_t needed = cpp_token_spelling_bound(*token);

@@ -2,6 +2,7 @@
 // directives given as text (command-line definitions and assertions).
 
 #include "libpreproc/directives-internal.h"
+#include "libpreproc/traditional-internal.h"
 
 #include "libpreproc/include/rich-location.h"
 #include "portability/alloc-or-die.h"
@@ -138,6 +139,8 @@ int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented) {
   (void)skip;
 
   reader->directive = row;
+  if (o.traditional)
+    prepare_directive_traditional(reader);
   if (row) {
     // The pragma handler decides itself what its line expands.
     const bool blocked = !(row->flags & DIRF_EXPAND) && row != &directive_rows[D_PRAGMA];
@@ -172,6 +175,8 @@ void run_directive_on_text(cpp_preprocessor *reader, unsigned index, const char 
   reader->directive = &directive_rows[index];
   reader->directive_name_token = nullptr;
   reader->directive_name_location = reader->directive_line;
+  if (reader->opts.traditional)
+    prepare_directive_traditional(reader);
   const bool blocked = !(reader->directive->flags & DIRF_EXPAND);
   reader->state.expansion_blocked += blocked;
   reader->directive->handler(reader);

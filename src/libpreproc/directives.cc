@@ -2,6 +2,7 @@
 // of open conditionals with the skipping state it drives.
 
 #include "libpreproc/macro-internal.h"
+#include "libpreproc/traditional-internal.h"
 #include "libpreproc/pragma-internal.h"
 
 #include "libpreproc/include/rich-location.h"
@@ -372,6 +373,11 @@ void finish_directive(cpp_preprocessor *reader, bool skip_line) {
       reader->next_token_slot = reader->first_run.base;
     }
   }
+  // In traditional mode what is left of the line is skipped while
+  // expansion is still blocked: token expansion must never meet a
+  // traditional macro.
+  if (reader->opts.traditional)
+    finish_directive_traditional(reader);
   reader->state.keep_comments = !reader->opts.drop_comments;
   reader->state.directive_mode = 0;
   reader->state.header_name_wanted = false;

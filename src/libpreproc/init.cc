@@ -6,6 +6,7 @@
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/files-internal.h"
 #include "libpreproc/pragma-internal.h"
+#include "libpreproc/traditional-internal.h"
 
 #include "portability/alloc-or-die.h"
 
@@ -173,6 +174,7 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
 void cpp_delete_reader(cpp_preprocessor *reader) {
   _cpp_destroy_contexts(reader);
   _cpp_free_pushed_macros(reader);
+  _cpp_destroy_traditional(reader);
   _cpp_destroy_lexer(reader);
   _cpp_free_op_stack(reader);
   if (reader->deps)

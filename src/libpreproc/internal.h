@@ -16,6 +16,7 @@ struct cpp_file_tables;
 struct cpp_token_context;
 struct cpp_pragma_entry;
 struct cpp_pushed_macro;
+struct cpp_trad_state;
 
 // The bytes of the reader that steer the lexer.
 struct cpp_lexer_state {
@@ -185,6 +186,9 @@ struct cpp_preprocessor {
   // push_macro, newest first.
   cpp_pragma_entry *pragmas;
   cpp_pushed_macro *pushed_macros;
+  // Traditional mode's output buffer, overlay and text contexts; made on
+  // first use.
+  cpp_trad_state *trad;
 };
 
 // Identifier tables.
@@ -237,3 +241,8 @@ void _cpp_alloc_token_run(cpp_token_run *run, unsigned count);
 
 // Options.
 void _cpp_set_option_defaults(cpp_option_block *block);
+
+// The tokens of the current macro context when it holds them directly
+// (not as pointers); false otherwise.
+bool _cpp_direct_context_tokens(cpp_preprocessor *reader, const cpp_token **first,
+                                std::size_t *count);

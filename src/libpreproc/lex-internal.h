@@ -164,3 +164,7 @@ void backup_lexer_tokens(cpp_preprocessor *reader, unsigned count);
 // Runs the directive on the line the '#' token starts; 0 when the line is
 // no directive.
 int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented);
+// Skips the block comment whose '*' is at the cursor, across lines; true
+// when the input ends inside it, with the cursor on the input's final
+// newline.
+bool _cpp_skip_block_comment(cpp_preprocessor *reader);

@@ -255,6 +255,12 @@ const cpp_token *cpp_look_ahead_token(cpp_preprocessor *reader, unsigned index) 
 }
 
 cpp_token *_cpp_next_temporary_token(cpp_preprocessor *reader) {
+  // A full run hands over to the next one first; tokens looked ahead at
+  // then begin at that run's base.
+  if (reader->next_token_slot == reader->current_run->limit) {
+    reader->current_run = next_run(reader->current_run);
+    reader->next_token_slot = reader->current_run->base;
+  }
   if (reader->lookahead_count) {
     // Move the pending tokens up one slot, across run ends, to free the
     // current slot.
@@ -270,9 +276,6 @@ cpp_token *_cpp_next_temporary_token(cpp_preprocessor *reader) {
     }
     for (std::size_t i = slots.size() - 1; i > 0; i--)
       *slots[i] = *slots[i - 1];
-  } else if (reader->next_token_slot == reader->current_run->limit) {
-    reader->current_run = next_run(reader->current_run);
-    reader->next_token_slot = reader->current_run->base;
   }
   cpp_token *result = reader->next_token_slot++;
   if (result != reader->current_run->base)

@@ -795,3 +795,7 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
       fallthrough = false;
   }
 }
+
+bool _cpp_skip_block_comment(cpp_preprocessor *reader) {
+  return skip_block_comment(reader);
+}

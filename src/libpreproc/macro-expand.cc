@@ -6,6 +6,7 @@
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/macro-internal.h"
 #include "libpreproc/macro-va-opt.h"
+#include "libpreproc/traditional-internal.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -1228,7 +1229,12 @@ void cpp_scan_without_output(cpp_preprocessor *reader) {
   reader->buffer->flags |= BUFFER_STOP_AT_END;
   reader->state.discarding_output = true;
   reader->state.expansion_blocked++;
-  while (cpp_next_token(reader)->type != CPP_EOF) {
+  if (reader->opts.traditional) {
+    while (_cpp_read_trad_line(reader)) {
+    }
+  } else {
+    while (cpp_next_token(reader)->type != CPP_EOF) {
+    }
   }
   reader->state.expansion_blocked--;
   reader->state.discarding_output = false;
@@ -1272,4 +1278,19 @@ void _cpp_push_token_copies(cpp_preprocessor *reader, const cpp_token *tokens, s
   cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TOKEN_POINTERS);
   for (std::size_t i = 0; i < count; i++)
     own->pointers.push_back(make_token(own, tokens[i]));
+}
+
+bool _cpp_direct_context_tokens(cpp_preprocessor *reader, const cpp_token **first,
+                                std::size_t *count) {
+  const cpp_token_context *context = reader->context;
+  if (!context || context->kind != CONTEXT_TOKENS)
+    return false;
+  *first = context->first_token;
+  *count = std::size_t(context->last_token - context->first_token);
+  return true;
+}
+
+bool check_macro_argument_count(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                const cpp_macro_record *macro, unsigned given) {
+  return check_argument_count(reader, node, macro, given);
 }

@@ -159,3 +159,8 @@ void _cpp_skip_parenthesised_operand(cpp_preprocessor *reader);
 const cpp_token *_cpp_next_operand_token(cpp_preprocessor *reader, location_t *location);
 // Consumes tokens up to the ')' that closes a '(' already read.
 void _cpp_skip_to_close_paren(cpp_preprocessor *reader);
+
+// Checks GIVEN arguments against MACRO's parameters, reporting a wrong
+// count; false when the count is wrong.
+bool check_macro_argument_count(cpp_preprocessor *reader, cpp_identifier_node *node,
+                                const cpp_macro_record *macro, unsigned given);

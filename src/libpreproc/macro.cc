@@ -3,6 +3,7 @@
 
 #include "libpreproc/macro-internal.h"
 #include "libpreproc/macro-va-opt.h"
+#include "libpreproc/traditional-internal.h"
 
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
@@ -393,7 +394,11 @@ bool install_macro(cpp_preprocessor *reader, cpp_identifier_node *node, cpp_macr
 bool _cpp_parse_macro_definition(cpp_preprocessor *reader, cpp_identifier_node *node,
                                  location_t name_location) {
   cpp_macro_record *record = nullptr;
-  {
+  if (reader->opts.traditional) {
+    record = _cpp_parse_trad_definition(reader);
+    if (!record)
+      return false;
+  } else {
     definition_parser parser(reader);
     if (!parser.parse(node, &record))
       return false;
@@ -408,6 +413,8 @@ bool compare_macro_definitions(const cpp_macro_record *a, const cpp_macro_record
   for (unsigned i = a->parameter_count; i-- > 0;)
     if (macro_parameters(a)[i] != macro_parameters(b)[i])
       return true;
+  if (macro_kind(a) == MACRO_KIND_TEXT)
+    return trad_expansions_differ(a, b);
   if (a->count != b->count)
     return true;
   for (std::uint32_t i = 0; i < a->count; i++)

@@ -40,6 +40,14 @@ void print_marker(cpp_preprocessor *, const ordinary_line_map *map) {
   std::fputc('\n', stdout);
 }
 
+} // namespace
+
+bool markers_requested() {
+  return print_markers;
+}
+
+namespace {
+
 void print_directory(cpp_preprocessor *, const char *directory) {
   if (marker_line_end)
     marker_line_end();

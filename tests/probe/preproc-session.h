@@ -49,6 +49,9 @@
 
 namespace probe {
 
+// Whether the last session started was given --markers.
+bool markers_requested();
+
 // Ends the current output line, when a subcommand writes one, before a
 // marker line.
 extern void (*marker_line_end)();

@@ -16,9 +16,12 @@
 //   pp [PPOPTS] [--ranges] FILE
 //       the preprocessed text: tokens as written, one output line per
 //       source line that produced any, single spaces where the source had
-//       whitespace or where two tokens would otherwise paste.
+//       whitespace or where two tokens would otherwise paste. With
+//       --opt=directives_only=1 or --opt=traditional=1 the text of those
+//       modes instead (probe_pp_modes.cc).
 // Both read FILE as the main file; status 1 when it cannot be read or an
 // error was reported.
+#include "pp-token-line.h"
 #include "preproc-session.h"
 #include "probe.h"
 
@@ -117,12 +120,8 @@ void take_flags(std::span<char *const> &args, bool *raw, bool *padding, bool *lo
   }
 }
 
-// The state of the pp subcommand's output line.
-struct output_line {
-  bool written = false;
-  const cpp_token *previous = nullptr;
-};
-output_line pp_line;
+// The pp subcommand's output line.
+pp_token_line pp_line;
 
 void end_output_line(cpp_preprocessor *, const cpp_token *, int gathering) {
   if (gathering == 0 && pp_line.written) {
@@ -132,6 +131,8 @@ void end_output_line(cpp_preprocessor *, const cpp_token *, int gathering) {
 }
 
 } // namespace
+
+void write_unexpanded_text(cpp_preprocessor *reader);
 
 bool enter_main_file(probe::preproc_session &session, const char *path) {
   return session.open_main(path);
@@ -206,39 +207,17 @@ PROBE_NAMED_COMMAND(pp, "pp", "[PPOPTS] [--ranges] FILE") {
   probe::marker_line_end = [] { end_output_line(nullptr, nullptr, 0); };
   if (!enter_main_file(session, args[0]))
     return 1;
-  bool pending = false;
-  const cpp_token *source = nullptr;
+  if (const cpp_option_block *o = cpp_reader_options(reader);
+      o->directives_only || o->traditional) {
+    probe::marker_line_end = nullptr;
+    write_unexpanded_text(reader);
+    return session.exit_status();
+  }
   for (;;) {
     const cpp_token *token = cpp_next_token_with_location(reader, nullptr);
     if (token->type == CPP_EOF)
       break;
-    if (token->type == CPP_PADDING) {
-      pending = true;
-      if (!source || (!(source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
-        source = token->val.padding_source;
-      continue;
-    }
-    if (pp_line.written) {
-      bool space;
-      if (pending)
-        space = ((source ? source : token)->flags & TOKEN_PREV_WHITE) ||
-                cpp_tokens_would_paste(reader, *pp_line.previous, *token);
-      else
-        space = token->flags & TOKEN_PREV_WHITE;
-      if (space)
-        std::fputc(' ', stdout);
-    }
-    if (token->type == CPP_EMBED) {
-      // Embedded bytes are written the way a client must: as numbers.
-      for (std::uint32_t i = 0; i < token->val.str.len; i++)
-        std::printf(i ? ",%u" : "%u", unsigned(token->val.str.text[i]));
-    } else {
-      cpp_write_token_to_stream(*token, stdout);
-    }
-    pp_line.written = true;
-    pp_line.previous = token;
-    pending = false;
-    source = nullptr;
+    pp_line.take(reader, token);
   }
   if (pp_line.written)
     std::fputc('\n', stdout);

@@ -11,6 +11,7 @@
 #include "libpreproc/include/cpp-charset.h"
 #include "libpreproc/include/cpp-diagnostics.h"
 #include "libpreproc/include/cpp-directives.h"
+#include "libpreproc/include/cpp-directives-only.h"
 #include "libpreproc/include/cpp-identifiers.h"
 #include "libpreproc/include/cpp-lexer.h"
 #include "libpreproc/include/cpp-literals.h"

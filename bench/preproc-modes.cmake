@@ -1,0 +1,1 @@
+wox_benchmark(preproc-modes LIBS wox_preproc)

@@ -1,0 +1,2 @@
+in header X
+#define Z

@@ -1,0 +1,2 @@
+#define H 1
+in header __LINE__ __FILE__

@@ -1,0 +1,4 @@
+#define f(x) [f(x)]
+f(1)
+#define o <o>
+o

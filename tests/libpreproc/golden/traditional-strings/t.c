@@ -1,0 +1,3 @@
+#define STR(x) "x"
+#define CH(x) 'x'
+STR(he said "hi") STR(a "b\n" c) CH(y)

@@ -1,0 +1,3 @@
+#define M a /* c */ b
+M
+x /* tail

@@ -1,0 +1,4 @@
+import <
+module x;
+import <a.h
+int y;
