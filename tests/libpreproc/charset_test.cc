@@ -330,8 +330,46 @@ TEST_F(charset_reader_test, ReaderConverters) {
     EXPECT_EQ(char32.width, 32);
     EXPECT_STREQ(wide.to, c.wide_to);
     EXPECT_EQ(wide.width, int(c.wchar_bits));
+    if (c.exec)
+      EXPECT_STREQ(cpp_narrow_charset_name(reader), c.exec);
+    if (c.wide)
+      EXPECT_STREQ(cpp_wide_charset_name(reader), c.wide);
     EXPECT_TRUE(diagnostics.empty());
   }
+}
+
+// Closing leaves no converter to run, and the reader's own closing after
+// it closes nothing twice.
+TEST_F(charset_reader_test, ClosingTheConverters) {
+  // A name only the platform's converter knows.
+  options().exec_charset = "UTF8";
+  cpp_setup_conversions(reader);
+  EXPECT_EQ(cpp_converter_for_kind(reader, CPP_STRING).func, cpp_convert_with_iconv);
+  cpp_close_converters(reader);
+  for (cpp_token_kind kind : {CPP_STRING, CPP_UTF8STRING, CPP_STRING16, CPP_STRING32, CPP_WSTRING})
+    EXPECT_EQ(cpp_converter_for_kind(reader, kind).func, nullptr) << kind;
+  remake(lang_zebc17);
+}
+
+TEST(charset_names, Utf8NamesAndByteOrderMarks) {
+  EXPECT_STREQ(cpp_default_charset_name(), "UTF-8");
+  const struct {
+    const char *name;
+    bool utf8;
+  } names[] = {{"UTF-8", true}, {"utf-8", true},   {"uTf-8", true},
+               {"UTF8", false}, {"UTF-16", false}, {"", false}};
+  for (const auto &n : names)
+    EXPECT_EQ(cpp_charset_is_utf8(n.name), n.utf8) << n.name;
+  const struct {
+    const char *bytes;
+    std::uint64_t length;
+    int bom;
+  } texts[] = {{"\xef\xbb\xbf", 3, 3}, {"\xef\xbb\xbfx", 4, 3}, {"\xef\xbb\xbf", 2, 0},
+               {"\xef\xbb\xbe", 3, 0}, {"\xbb\xef\xbf", 3, 0},  {"", 0, 0}};
+  for (const auto &t : texts)
+    EXPECT_EQ(cpp_utf8_bom_length(reinterpret_cast<const unsigned char *>(t.bytes), t.length),
+              t.bom)
+        << t.length;
 }
 
 TEST_F(charset_reader_test, ConverterForEachKind) {

@@ -122,4 +122,77 @@ TEST_F(directives_test, WritesTheRestOfALine) {
   reader->state.directive_mode = 0;
 }
 
+// Definitions from text: the first '=' is the blank, no '=' gives 1, a
+// newline ends the text; the unused forms keep their macros out of the
+// unused-macro report, and every form leaves the options as they were.
+TEST_F(directives_test, DefinesFromText) {
+  options().warn_unused_macros = true;
+  push("");
+  const struct {
+    void (*define)(cpp_preprocessor *reader);
+    const char *name;
+    const char *definition;
+    bool exempt;
+  } rows[] = {
+      {[](cpp_preprocessor *r) { cpp_define_macro(r, "A"); }, "A", "A 1", false},
+      {[](cpp_preprocessor *r) { cpp_define_macro(r, "B=2=3\nC"); }, "B", "B 2=3", false},
+      {[](cpp_preprocessor *r) { cpp_define_macro_unused(r, "U(x)=x"); }, "U", "U(x) x", true},
+      {[](cpp_preprocessor *r) { cpp_define_macro_formatted(r, "F=%d", 7); }, "F", "F 7", false},
+      {[](cpp_preprocessor *r) { cpp_define_macro_formatted_unused(r, "G=%s", "g"); }, "G", "G g",
+       true},
+      {[](cpp_preprocessor *r) { cpp_define_builtin_text(r, "H 4"); }, "H", "H 4", false},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.definition);
+    r.define(reader);
+    EXPECT_TRUE(options().warn_unused_macros);
+    EXPECT_FALSE(options().defining_builtin);
+    cpp_identifier_node *n = node(r.name);
+    ASSERT_EQ(cpp_node_get_kind(n), NK_USER_MACRO);
+    EXPECT_STREQ(reinterpret_cast<const char *>(cpp_macro_definition(reader, n)), r.definition);
+    EXPECT_EQ((n->value.macro->flags & MACRO_USED) != 0, r.exempt);
+  }
+  EXPECT_TRUE(diagnostics.empty());
+}
+
+TEST_F(directives_test, AssertsAndRemovesAnswersFromText) {
+  push("#if #machine(arm)\narm\n#endif\n#if #machine(x86)\nx86\n#endif\n"
+       "#if #system\nbsd\n#endif\n#if #cpu\ncpu\n#endif\n");
+  cpp_add_assertion(reader, "machine=arm");
+  cpp_add_assertion(reader, "machine(x86)");
+  cpp_add_assertion(reader, "system=bsd");
+  cpp_add_assertion(reader, "cpu=a");
+  cpp_remove_assertion(reader, "machine=arm");
+  cpp_remove_assertion(reader, "cpu");
+  std::string words;
+  for (const cpp_token *token; (token = _cpp_lex_token(reader))->type != CPP_EOF;)
+    words += std::string(words.empty() ? "" : " ") +
+             reinterpret_cast<const char *>(cpp_token_text(reader, *token));
+  EXPECT_EQ(words, "x86 bsd");
+  // Only the four tests in #if speak; the text forms are silent.
+  std::string spoken;
+  for (const recorded_diagnostic &d : diagnostics)
+    spoken += std::to_string(d.level) + " " + d.message + "\n";
+  std::string expected;
+  for (int i = 0; i < 4; i++)
+    expected += "2 assertions are a WOX extension\n";
+  EXPECT_EQ(spoken, expected);
+}
+
+// Every name is plain again: macros, poisoned and used marks are gone.
+TEST_F(directives_test, UndefinesEverything) {
+  push("#define M 1\n#pragma WOX poison P\nM\n");
+  EXPECT_EQ(_cpp_lex_token(reader)->type, CPP_NAME);
+  cpp_identifier_node *m = node("M");
+  m->bits |= NODE_USED | NODE_DISABLED;
+  ASSERT_NE(node("P")->bits & NODE_POISONED, 0u);
+  cpp_undefine_all(reader);
+  for (const char *name : {"M", "P"}) {
+    cpp_identifier_node *n = node(name);
+    EXPECT_EQ(cpp_node_get_kind(n), NK_PLAIN) << name;
+    EXPECT_EQ(n->value.macro, nullptr) << name;
+    EXPECT_EQ(n->bits & (NODE_POISONED | NODE_USED | NODE_DISABLED), 0u) << name;
+  }
+}
+
 } // namespace

@@ -218,4 +218,103 @@ TEST_F(files_enter_test, MissingMainFile) {
   EXPECT_EQ(reader->buffer, nullptr);
 }
 
+TEST_F(files_enter_test, SwitchingAndMarkingAnnounceFileChanges) {
+  open_main();
+  cpp_mark_system_header(reader, true, true);
+  EXPECT_EQ(reader->buffer->system_header_kind, 2);
+  cpp_mark_system_header(reader, true, false);
+  EXPECT_EQ(reader->buffer->system_header_kind, 1);
+  cpp_mark_system_header(reader, false, true);
+  EXPECT_EQ(reader->buffer->system_header_kind, 0);
+  cpp_switch_file(reader, LC_RENAME, "other.c");
+  const std::string main = root + "/src/main.c";
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter " + main + ":1 0", "rename " + main + ":1 2",
+                                            "rename " + main + ":1 1", "rename " + main + ":1 0",
+                                            "rename other.c:1 0"}));
+}
+
+// The main file takes the first quote directory that holds it, and with a
+// system directory it becomes a system header.
+TEST_F(files_enter_test, RetrofittingTheMainFileAsAnInclude) {
+  const struct {
+    const char *main;
+    const char *dir;
+    unsigned char kind;
+  } rows[] = {
+      {"b/main.c", "b", 0},
+      {"s/deep/main.c", "s", 1},
+      // A directory name that is only a prefix of another's is not it.
+      {"sx/main.c", nullptr, 0},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.main);
+    remake(lang_stdc17);
+    setup();
+    write(r.main, "m\n");
+    ASSERT_NE(cpp_open_main_file(reader, (root + "/" + r.main).c_str(), false), nullptr);
+    reader->guard.valid = false;
+    seen.clear();
+    cpp_retrofit_as_include(reader);
+    const cpp_search_dir *dir = cpp_source_file_dir(reader->buffer->file);
+    if (r.dir)
+      EXPECT_EQ(cpp_search_dir_name(dir), root + "/" + r.dir);
+    else
+      EXPECT_TRUE(dir != &quote && dir != &bracket && dir != &system);
+    EXPECT_EQ(reader->buffer->system_header_kind, r.kind);
+    EXPECT_EQ(seen.size(), std::size_t(r.kind));
+    EXPECT_TRUE(reader->guard.valid);
+    EXPECT_EQ(reader->guard.controlling_macro, nullptr);
+  }
+}
+
+TEST_F(files_enter_test, LocatingAHeaderUnit) {
+  open_main();
+  const char *path = cpp_locate_header_unit(reader, "x.h", true, 0);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::string(path), root + "/b/x.h");
+  const cpp_file_table_entry *entry = _cpp_file_hash_lookup(reader, "x.h");
+  ASSERT_NE(entry, nullptr);
+  const cpp_source_file *file = entry->u.file;
+  EXPECT_EQ(file->descriptor, -1);
+  EXPECT_EQ(file->flags & (FILE_ONCE_ONLY | FILE_USE_MASK), FILE_ONCE_ONLY | FILE_TRANSLATED);
+  // Once-only: an include of it pushes nothing.
+  EXPECT_FALSE(push("x.h", true));
+  EXPECT_EQ(messages(), "");
+
+  // Without a bracket chain there is no start directory.
+  cpp_install_search_chains(reader, nullptr, nullptr, nullptr, false);
+  EXPECT_EQ(cpp_locate_header_unit(reader, "x.h", true, 0), nullptr);
+  EXPECT_EQ(messages(), "3 no include path in which to search for x.h\n");
+}
+
+TEST_F(files_enter_test, ResettingTheTablesForgetsEveryFile) {
+  EXPECT_NE(cpp_probe_include_path(reader, "x.h", true, 0), nullptr);
+  EXPECT_NE(cpp_probe_include_path(reader, "x.h", true, 0), nullptr);
+  EXPECT_EQ(file_opens, 1);
+  open_main();
+  EXPECT_TRUE(push("x.h", true));
+  _cpp_pop_input_buffer(reader);
+  _cpp_pop_input_buffer(reader);
+  EXPECT_TRUE(cpp_was_included(reader, "x.h"));
+  cpp_reset_file_tables(reader);
+  EXPECT_FALSE(cpp_was_included(reader, "x.h"));
+  file_opens = 0;
+  EXPECT_NE(cpp_probe_include_path(reader, "x.h", true, 0), nullptr);
+  EXPECT_EQ(file_opens, 1);
+}
+
+// A regular file that yields fewer bytes than its size: an opener stand-in
+// hands out descriptors already past the first four bytes.
+TEST_F(files_enter_test, ShortReadWarns) {
+  cpp_set_file_opener([](const char *path, int flags, int mode) {
+    const int descriptor = open(path, flags, mode);
+    if (descriptor >= 0)
+      lseek(descriptor, 4, SEEK_SET);
+    return descriptor;
+  });
+  ASSERT_NE(open_main(), nullptr);
+  EXPECT_EQ(text_of(reader->buffer), "a;\n|\n");
+  EXPECT_EQ(messages(), "0 " + root + "/src/main.c is shorter than expected\n");
+}
+
 } // namespace

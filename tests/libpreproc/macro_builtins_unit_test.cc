@@ -117,4 +117,42 @@ TEST(cpp_quote_text, EscapesQuotesBackslashesAndNewlines) {
   }
 }
 
+// The standard names a C++ program must not undefine, by language, and
+// the hosted macro's value.
+TEST_F(macro_builtins_test, StandardNamesMarkedByLanguage) {
+  const struct {
+    std::int32_t language;
+    bool hosted;
+    bool mb_might_neq_wc;
+    bool strict_pointer_safety;
+  } rows[] = {
+      {lang_stdc17, false, false, false},  {lang_cxx98, true, false, false},
+      {lang_zebcxx11, false, true, true},  {lang_cxx20, true, true, true},
+      {lang_zebcxx23, false, true, false}, {lang_cxx_next, true, true, false},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(cpp_languages[r.language].name);
+    remake(r.language);
+    diagnostics.clear();
+    install_builtins(r.hosted);
+    EXPECT_EQ((node("__STDC_MB_MIGHT_NEQ_WC__")->bits & NODE_WARN) != 0, r.mb_might_neq_wc);
+    EXPECT_EQ((node("__STDCPP_STRICT_POINTER_SAFETY__")->bits & NODE_WARN) != 0,
+              r.strict_pointer_safety);
+    EXPECT_STREQ(
+        reinterpret_cast<const char *>(cpp_macro_definition(reader, node("__STDC_HOSTED__"))),
+        r.hosted ? "__STDC_HOSTED__ 1" : "__STDC_HOSTED__ 0");
+    push_text("#undef __STDC_MB_MIGHT_NEQ_WC__\n#undef __STDCPP_STRICT_POINTER_SAFETY__\n", "t.c",
+              LC_RENAME);
+    while (cpp_next_token(reader)->type != CPP_EOF) {
+    }
+    std::string warned;
+    for (const recorded_diagnostic &d : diagnostics)
+      warned += std::to_string(d.level) + " " + d.message + "\n";
+    EXPECT_EQ(
+        warned,
+        std::string(r.mb_might_neq_wc ? "0 undefining '__STDC_MB_MIGHT_NEQ_WC__'\n" : "") +
+            (r.strict_pointer_safety ? "0 undefining '__STDCPP_STRICT_POINTER_SAFETY__'\n" : ""));
+  }
+}
+
 } // namespace

@@ -197,4 +197,30 @@ TEST_F(pragma_test, GivesUnknownPragmasBack) {
                       "unknown !ns +!other +w;");
 }
 
+// The reader's own poison-location table: 64 slots, one entry per poisoned
+// spelling holding where it was first poisoned.
+TEST_F(pragma_test, RecordsWherePoisonedNamesWerePoisoned) {
+  string_table *locations = reader->poison_locations;
+  ASSERT_NE(locations, nullptr);
+  EXPECT_TRUE(reader->owns_poison_locations);
+  EXPECT_EQ(locations->slot_count, 64u);
+  EXPECT_EQ(locations->alloc_entry, _cpp_alloc_poison_entry);
+  start("#pragma WOX poison A B\n#pragma WOX poison A\n");
+  EXPECT_EQ(stream(), "");
+  const auto where = [&](const char *name) -> std::string {
+    auto *entry = reinterpret_cast<cpp_poison_location *>(string_table_lookup(
+        locations, reinterpret_cast<const unsigned char *>(name), std::strlen(name), false));
+    if (!entry)
+      return "none";
+    const expanded_location at = linemap_expand_location(
+        &table, linemap_ordinary_map_lookup(&table, entry->location), entry->location);
+    return std::to_string(at.line) + ":" + std::to_string(at.column);
+  };
+  EXPECT_EQ(where("A"), "1:20");
+  EXPECT_EQ(where("B"), "1:22");
+  EXPECT_EQ(where("C"), "none");
+  EXPECT_EQ(locations->element_count, 2u);
+  EXPECT_TRUE(messages().empty());
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -422,6 +423,90 @@ TEST(string_locations, ConcatenationTableKeys) {
     EXPECT_FALSE(get_string_concatenation(&test.m_concats, 0, &count, &recorded));
     EXPECT_FALSE(get_string_concatenation(&test.m_concats, BUILTINS_LOCATION, &count, &recorded));
   });
+}
+
+// The string token of one fixed line and what the error cases forge from
+// it once the input is read to its end.
+struct forging_site {
+  lexer_test &test;
+  location_t token;
+  const ordinary_line_map *map;
+  // Line 1, column 20 of a second file, mapped after the main file.
+  location_t other_file;
+
+  location_t column(std::uint32_t c) const {
+    return linemap_position_for_line_and_column(line_table, map, 1, c);
+  }
+  location_t start() const { return get_source_range_of_loc(line_table, token).m_start; }
+  location_t finish() const { return get_source_range_of_loc(line_table, token).m_finish; }
+  // A one-token macro expansion whose token was spelled at SPELLING.
+  location_t macro_token(location_t spelling) const {
+    const macro_line_map *macro = linemap_start_macro_map(line_table, nullptr, start(), 1);
+    return linemap_add_macro_token(macro, 0, spelling, spelling);
+  }
+  // A spelling whose range is the token's but whose locus is LOCUS.
+  location_t respelled(location_t locus) const {
+    return get_or_create_combined_loc(line_table, locus, start(), finish(), nullptr, 0);
+  }
+  void rewrite_file(const char *content) const {
+    FILE *file = std::fopen(test.m_tempfile->get_filename(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(content, file);
+    std::fclose(file);
+  }
+};
+
+// Each way a string's location can fail to map back to its source text.
+// Where the token itself carries no columns, a forged macro spelling
+// expands to column 0 and stops at the column check first. Two different
+// ordinary maps with different files would already be endpoints in
+// different files, so that check has no case of its own.
+TEST(string_locations, RefusesLocationsThatCannotBeMapped) {
+  const struct {
+    const char *error;
+    bool through_macro;
+    location_t (*forge)(const forging_site &site);
+  } cases[] = {
+      {"range endpoints are in different files", false,
+       [](const forging_site &s) { return make_location(s.start(), s.start(), s.other_file); }},
+      {"range endpoints are reversed", false,
+       [](const forging_site &s) {
+         return make_location(s.column(20), s.column(20), s.column(9));
+       }},
+      {"zero start column", false,
+       [](const forging_site &s) { return make_location(s.column(0), s.column(0), s.column(20)); }},
+      {"line is not wide enough", false,
+       [](const forging_site &s) {
+         s.rewrite_file("\"0\"\n");
+         return s.token;
+       }},
+      {"unable to read source line", false,
+       [](const forging_site &s) {
+         std::remove(s.test.m_tempfile->get_filename());
+         return s.token;
+       }},
+      {"failed to get ordinary maps", true,
+       [](const forging_site &s) { return s.macro_token(s.respelled(BUILTINS_LOCATION)); }},
+      {"mismatching file after resolving linemap", true,
+       [](const forging_site &s) { return s.macro_token(s.respelled(s.other_file)); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.error);
+    run_for_all_line_table_cases([&c](const line_table_variant &variant) {
+      lexer_test test(variant, "        \"0123456789\" /* not a string */\n", nullptr);
+      const location_t token = test.get_token()->loc;
+      EXPECT_EQ(test.get_token()->type, CPP_EOF);
+      test.m_implicitly_expect_EOF = false;
+      const ordinary_line_map *map = linemap_ordinary_map_lookup(line_table, token);
+      linemap_add(line_table, LC_ENTER, 0, "other.c", 1);
+      linemap_line_start(line_table, 1, 80);
+      const forging_site site = {test, token, map, linemap_position_for_column(line_table, 20)};
+      const location_t forged = c.forge(site);
+      const bool columns = expand_location(site.start()).column != 0;
+      check_substring_error(test, forged, CPP_STRING,
+                            c.through_macro && !columns ? "zero start column" : c.error);
+    });
+  }
 }
 
 } // namespace
