@@ -21,42 +21,36 @@ namespace diagnostics {
 
 namespace {
 
-const char *get_pf_class_for_alert_div(kind k) {
+// The alert style of each kind: 0 danger, 1 warning, 2 info.
+unsigned alert_style(kind k) {
   switch (k) {
   case kind::fatal:
   case kind::ice:
   case kind::error:
   case kind::sorry:
   case kind::ice_nobt:
-    return "alert alert-danger";
+    return 0;
   case kind::warning:
   case kind::anachronism:
-    return "alert alert-warning";
+    return 1;
   case kind::note:
   case kind::debug:
-    return "alert alert-info";
+    return 2;
   default:
     wox_unreachable();
   }
 }
 
+const char *get_pf_class_for_alert_div(kind k) {
+  static const char *const classes[] = {"alert alert-danger", "alert alert-warning",
+                                        "alert alert-info"};
+  return classes[alert_style(k)];
+}
+
 const char *get_pf_class_for_alert_icon(kind k) {
-  switch (k) {
-  case kind::fatal:
-  case kind::ice:
-  case kind::error:
-  case kind::sorry:
-  case kind::ice_nobt:
-    return "pficon pficon-error-circle-o";
-  case kind::warning:
-  case kind::anachronism:
-    return "pficon pficon-warning-triangle-o";
-  case kind::note:
-  case kind::debug:
-    return "pficon pficon-info";
-  default:
-    wox_unreachable();
-  }
+  static const char *const classes[] = {"pficon pficon-error-circle-o",
+                                        "pficon pficon-warning-triangle-o", "pficon pficon-info"};
+  return classes[alert_style(k)];
 }
 
 // Null for kind 0, which has no label.

@@ -89,41 +89,20 @@ void html_file_sink::print_kind_name(FILE *out) const {
 
 output_file open_html_file_for_output(context &ctx, line_map_table *line_maps,
                                       const char *base_file_name) {
-  rich_location richloc(line_maps, location_t(0));
-  if (!base_file_name) {
-    report_at_context(&ctx, kind::error, &richloc, nullptr, 0,
-                      "unable to determine filename for HTML output");
-    return output_file();
-  }
-  char *filename = join_strings(base_file_name, ".html", nullptr);
-  FILE *stream = std::fopen(filename, "w");
-  if (!stream) {
-    report_at_context(&ctx, kind::error, &richloc, nullptr, 0,
-                      "unable to open %qs for HTML output: %m", filename);
-    free(filename);
-    return output_file();
-  }
-  return output_file(stream, true, filename, true);
+  return open_output_for_base_name(ctx, line_maps, base_file_name, ".html", false,
+                                   "unable to determine filename for HTML output",
+                                   "unable to open %qs for HTML output: %m");
 }
 
 namespace {
 
 sink *make_html_sink_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
                               const char *base_name, const html_generation_options &options) {
-  output_file file;
-  if (file_name) {
-    file = output_file::try_to_open(file_name, "w");
-    if (!file) {
-      rich_location richloc(line_maps, location_t(0));
-      report_at_context(&ctx, kind::error, &richloc, nullptr, 0, "unable to open %qs: %m",
-                        file_name);
-      return nullptr;
-    }
-  } else {
-    file = open_html_file_for_output(ctx, line_maps, base_name);
-    if (!file)
-      return nullptr;
-  }
+  output_file file = open_output_for_spec(ctx, line_maps, file_name, [&] {
+    return open_html_file_for_output(ctx, line_maps, base_name);
+  });
+  if (!file)
+    return nullptr;
   return new html_file_sink(ctx, line_maps, options, std::move(file));
 }
 

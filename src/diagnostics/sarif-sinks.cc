@@ -160,42 +160,52 @@ output_file open_sarif_output_file(context &ctx, line_map_table *line_maps,
 
 output_file try_to_open(context &ctx, line_map_table *line_maps, const char *base_file_name,
                         const char *extension, bool is_binary) {
+  return open_output_for_base_name(ctx, line_maps, base_file_name, extension, is_binary,
+                                   "unable to determine filename for SARIF output",
+                                   "unable to open %qs for diagnostic output: %m");
+}
+
+output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
+                                      const char *base_file_name, const char *extension,
+                                      bool is_binary, const char *no_name_message,
+                                      const char *open_failure_message) {
   wox_assert(extension && extension[0] == '.');
   rich_location richloc(line_maps, location_t(0));
   if (!base_file_name) {
-    report_at_context(&ctx, kind::error, &richloc, nullptr, 0,
-                      "unable to determine filename for SARIF output");
+    report_at_context(&ctx, kind::error, &richloc, nullptr, 0, no_name_message);
     return output_file();
   }
   char *filename = join_strings(base_file_name, extension, nullptr);
   FILE *stream = std::fopen(filename, is_binary ? "wb" : "w");
   if (!stream) {
-    report_at_context(&ctx, kind::error, &richloc, nullptr, 0,
-                      "unable to open %qs for diagnostic output: %m", filename);
+    report_at_context(&ctx, kind::error, &richloc, nullptr, 0, open_failure_message, filename);
     free(filename);
     return output_file();
   }
   return output_file(stream, true, filename, true);
 }
 
+output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
+                                 const std::function<output_file()> &open_default) {
+  if (!file_name)
+    return open_default();
+  output_file file = output_file::try_to_open(file_name, "w");
+  if (!file) {
+    rich_location richloc(line_maps, location_t(0));
+    report_at_context(&ctx, kind::error, &richloc, nullptr, 0, "unable to open %qs: %m", file_name);
+  }
+  return file;
+}
+
 namespace {
 
 sink *make_sarif_sink_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
                                const char *base_name, const sarif_generation_options &options) {
-  output_file file;
-  if (file_name) {
-    file = output_file::try_to_open(file_name, "w");
-    if (!file) {
-      rich_location richloc(line_maps, location_t(0));
-      report_at_context(&ctx, kind::error, &richloc, nullptr, 0, "unable to open %qs: %m",
-                        file_name);
-      return nullptr;
-    }
-  } else {
-    file = open_sarif_output_file(ctx, line_maps, base_name, sarif_serialization_kind::json);
-    if (!file)
-      return nullptr;
-  }
+  output_file file = open_output_for_spec(ctx, line_maps, file_name, [&] {
+    return open_sarif_output_file(ctx, line_maps, base_name, sarif_serialization_kind::json);
+  });
+  if (!file)
+    return nullptr;
   return make_sarif_file_sink(ctx, line_maps,
                               std::make_unique<sarif_serialization_format_json>(true), options,
                               std::move(file))
