@@ -18,7 +18,7 @@ namespace {
 
 // One argument; the location arrays hold the tokens' virtual locations and
 // are filled only with tracking on.
-struct macro_argument {
+struct cpp_macro_argument {
   std::vector<const cpp_token *> tokens; // without the end marker
   std::vector<location_t> locations;
   std::vector<const cpp_token *> expanded;
@@ -177,10 +177,9 @@ const cpp_token *next_expanded(cpp_preprocessor *reader, location_t *location = 
 
 // Pastes LEFT and RIGHT by lexing their joined spellings; the result, or
 // null when they do not make exactly one token.
-const cpp_token *lex_pasted(cpp_preprocessor *reader, const cpp_token &left,
-                            const cpp_token &right, location_t location) {
-  const std::size_t bound =
-      cpp_token_spelling_bound(left) + cpp_token_spelling_bound(right) + 2;
+const cpp_token *lex_pasted(cpp_preprocessor *reader, const cpp_token &left, const cpp_token &right,
+                            location_t location) {
+  const std::size_t bound = cpp_token_spelling_bound(left) + cpp_token_spelling_bound(right) + 2;
   auto *text = static_cast<unsigned char *>(malloc_or_die(bound + 16));
   unsigned char *end = cpp_write_token_spelling(reader, left, text, false);
   if (left.type == CPP_DIV && right.type != CPP_EQ)
@@ -232,8 +231,8 @@ void _cpp_push_builtin_token(cpp_preprocessor *reader, cpp_identifier_node *node
   }
   cpp_token_context *own = push_context(reader, node, CONTEXT_TRACKED);
   const location_t builtin = reader->line_table->builtin_location;
-  add_token(own, make_token(own, token), builtin, builtin, start_macro_map(reader, node, location, 1),
-            0);
+  add_token(own, make_token(own, token), builtin, builtin,
+            start_macro_map(reader, node, location, 1), 0);
 }
 
 // The spelling of TOKEN as it appears in a diagnostic.
@@ -296,7 +295,8 @@ void paste_all_tokens(cpp_preprocessor *reader, const cpp_token *left, location_
 }
 
 bool literal_kind_p(cpp_token_kind kind) {
-  return (kind >= CPP_CHAR && kind <= CPP_UTF8CHAR) || (kind >= CPP_STRING && kind <= CPP_UTF8STRING) ||
+  return (kind >= CPP_CHAR && kind <= CPP_UTF8CHAR) ||
+         (kind >= CPP_STRING && kind <= CPP_UTF8STRING) ||
          (kind >= CPP_CHAR_USERDEF && kind <= CPP_UTF8STRING_USERDEF);
 }
 
@@ -335,7 +335,8 @@ const cpp_token *stringify_argument(cpp_preprocessor *reader, cpp_token_context 
         text += char(*p);
       }
     } else {
-      text.append(reinterpret_cast<const char *>(spelling.data()), std::size_t(end - spelling.data()));
+      text.append(reinterpret_cast<const char *>(spelling.data()),
+                  std::size_t(end - spelling.data()));
     }
     if (token->type == CPP_OTHER && token->val.str.len == 1 && token->val.str.text[0] == '\\')
       backslashes++;
@@ -419,17 +420,17 @@ const cpp_token *set_aside_pragma(cpp_preprocessor *reader, const cpp_token *pra
 // Reads the arguments after the '('; false when the list is unterminated or
 // the count is wrong.
 bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
-                      const cpp_macro_record *macro, std::vector<macro_argument> &args,
+                      const cpp_macro_record *macro, std::vector<cpp_macro_argument> &args,
                       pragma_blocks &pragmas) {
   const unsigned parameters = macro->parameter_count;
   const bool variadic = macro->flags & MACRO_VARIADIC;
   const bool tracking = tracking_level(reader) != 0;
-  args.assign(parameters ? parameters : 1, macro_argument{});
+  args.assign(parameters ? parameters : 1, cpp_macro_argument{});
   unsigned given = 0;
   const cpp_token *token;
   location_t location;
   for (;;) {
-    macro_argument &arg = args[given < args.size() ? given : args.size() - 1];
+    cpp_macro_argument &arg = args[given < args.size() ? given : args.size() - 1];
     release_tokens(reader, arg.tokens.size());
     arg.tokens.clear();
     arg.locations.clear();
@@ -448,7 +449,8 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       } else if (token->type == CPP_COMMA) {
         if (depth == 0 && !(variadic && given == parameters))
           break;
-      } else if (token->type == CPP_EOF || (token->type == CPP_HASH && (token->flags & TOKEN_BOL))) {
+      } else if (token->type == CPP_EOF ||
+                 (token->type == CPP_HASH && (token->flags & TOKEN_BOL))) {
         break;
       } else if (token->type == CPP_PRAGMA && !(token->flags & TOKEN_PRAGMA_OP)) {
         token = set_aside_pragma(reader, token, pragmas);
@@ -484,16 +486,16 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     given = 0;
   if (!check_argument_count(reader, node, macro, given))
     return false;
-  if (variadic && (given < parameters || (given == 1 && args[0].tokens.empty() &&
-                                          parameters == 1 && !reader->opts.strict_iso)))
+  if (variadic && (given < parameters || (given == 1 && args[0].tokens.empty() && parameters == 1 &&
+                                          !reader->opts.strict_iso)))
     args[parameters - 1].omitted = true;
   return true;
 }
 
 // Expands ARG's tokens in a context of their own, ended by the reader's
 // end-of-argument token.
-void expand_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                     macro_argument &arg) {
+void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                           cpp_macro_argument &arg) {
   if (arg.expanded_done)
     return;
   arg.expanded_done = true;
@@ -561,8 +563,8 @@ void paste_group(cpp_preprocessor *reader, cpp_token_context *context,
         failed = true;
         break;
       }
-      result.flags = std::uint16_t(more ? result.flags | TOKEN_PASTE_LEFT
-                                        : result.flags & ~TOKEN_PASTE_LEFT);
+      result.flags =
+          std::uint16_t(more ? result.flags | TOKEN_PASTE_LEFT : result.flags & ~TOKEN_PASTE_LEFT);
       i = right;
     }
     out[kept++] = make_token(context, result);
@@ -575,14 +577,14 @@ void paste_group(cpp_preprocessor *reader, cpp_token_context *context,
 class variadic_presence final : public va_opt_argument {
 public:
   variadic_presence(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                    const cpp_macro_record *macro, std::vector<macro_argument> &args)
+                    const cpp_macro_record *macro, std::vector<cpp_macro_argument> &args)
       : m_reader(reader), m_node(node), m_macro(macro), m_args(args) {}
 
   bool has_tokens() override {
-    macro_argument &variable = m_args[m_macro->parameter_count - 1];
+    cpp_macro_argument &variable = m_args[m_macro->parameter_count - 1];
     if (variable.omitted)
       return false;
-    expand_argument(m_reader, m_node, variable);
+    expand_macro_argument(m_reader, m_node, variable);
     for (const cpp_token *token : variable.expanded)
       if (token->type != CPP_PADDING)
         return true;
@@ -593,7 +595,7 @@ private:
   cpp_preprocessor *m_reader;
   const cpp_identifier_node *m_node;
   const cpp_macro_record *m_macro;
-  std::vector<macro_argument> &m_args;
+  std::vector<cpp_macro_argument> &m_args;
 };
 
 // A copy of TOKEN in CONTEXT with the paste-left flag set or cleared.
@@ -601,7 +603,8 @@ const cpp_token *with_paste_left(cpp_token_context *context, const cpp_token *to
   if (bool(token->flags & TOKEN_PASTE_LEFT) == paste)
     return token;
   cpp_token *copy = make_token(context, *token);
-  copy->flags = std::uint16_t(paste ? copy->flags | TOKEN_PASTE_LEFT : copy->flags & ~TOKEN_PASTE_LEFT);
+  copy->flags =
+      std::uint16_t(paste ? copy->flags | TOKEN_PASTE_LEFT : copy->flags & ~TOKEN_PASTE_LEFT);
   return copy;
 }
 
@@ -630,7 +633,7 @@ void warn_empty_argument(cpp_preprocessor *reader, const cpp_identifier_node *no
 // pre-expansions the uses ask for; USES counts the parameter uses.
 std::uint64_t count_substitution(cpp_preprocessor *reader, const cpp_identifier_node *node,
                                  const cpp_macro_record *macro, std::uint32_t body_count,
-                                 std::vector<macro_argument> &args, std::uint64_t *uses) {
+                                 std::vector<cpp_macro_argument> &args, std::uint64_t *uses) {
   const cpp_token *body = macro->tokens;
   std::uint64_t total = 0;
   *uses = 0;
@@ -642,16 +645,17 @@ std::uint64_t count_substitution(cpp_preprocessor *reader, const cpp_identifier_
     }
     ++*uses;
     total += 2;
-    macro_argument &arg = args[src->val.param.index - 1];
+    cpp_macro_argument &arg = args[src->val.param.index - 1];
     if (src->flags & TOKEN_STRINGIFY_ARG) {
       if (!arg.stringified)
         arg.stringified = stringify_argument(reader, current_context(reader), arg.tokens.data(),
                                              arg.tokens.size(), src->loc);
       total++;
-    } else if ((src->flags & TOKEN_PASTE_LEFT) || (i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT))) {
+    } else if ((src->flags & TOKEN_PASTE_LEFT) ||
+               (i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT))) {
       total += arg.tokens.size();
     } else {
-      expand_argument(reader, node, arg);
+      expand_macro_argument(reader, node, arg);
       total += arg.expanded.size();
     }
   }
@@ -660,9 +664,9 @@ std::uint64_t count_substitution(cpp_preprocessor *reader, const cpp_identifier_
 
 // Substitutes the arguments into MACRO's body, expanded at LOCATION, and
 // pushes the result.
-void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
-                       const cpp_macro_record *macro, std::vector<macro_argument> &args,
-                       location_t location) {
+void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
+                  const cpp_macro_record *macro, std::vector<cpp_macro_argument> &args,
+                  location_t location) {
   const bool in_directive = reader->state.directive_mode != 0;
   const unsigned tracking = tracking_level(reader);
   const cpp_token *body = macro->tokens;
@@ -711,8 +715,8 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       // #__VA_OPT__(...) gives the group's tokens as one string, pasted
       // first where they ask for it.
       paste_group(reader, context, out, group_start, va_opt.location());
-      const cpp_token *string = stringify_argument(
-          reader, context, out.data() + group_start, out.size() - group_start, va_opt.location());
+      const cpp_token *string = stringify_argument(reader, context, out.data() + group_start,
+                                                   out.size() - group_start, va_opt.location());
       truncate(group_start);
       add_marker(with_paste_left(context, string, close->flags & TOKEN_PASTE_LEFT));
       return;
@@ -754,7 +758,7 @@ void replace_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       continue;
     }
     const unsigned parameter = src->val.param.index;
-    macro_argument &arg = args[parameter - 1];
+    cpp_macro_argument &arg = args[parameter - 1];
     const bool paste_left = src->flags & TOKEN_PASTE_LEFT;
     const bool after_paste = i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT);
     const bool at_group_start = in_group && out.size() == group_start;
@@ -856,9 +860,9 @@ void push_object_like(cpp_preprocessor *reader, cpp_identifier_node *node,
 }
 
 // The token pointers ARGS hold against max_expansion_tokens.
-std::uint64_t held_by(const std::vector<macro_argument> &args) {
+std::uint64_t held_by(const std::vector<cpp_macro_argument> &args) {
   std::uint64_t held = 0;
-  for (const macro_argument &arg : args)
+  for (const cpp_macro_argument &arg : args)
     held += arg.tokens.size() + arg.expanded.size();
   return held;
 }
@@ -894,7 +898,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
           (!(held->val.padding_source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
         held = token;
     }
-    std::vector<macro_argument> args;
+    std::vector<cpp_macro_argument> args;
     bool have_args = false;
     if (token->type == CPP_OPEN_PAREN) {
       state.gathering_args = 2;
@@ -919,7 +923,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
       return 0;
     }
     if (macro->parameter_count)
-      replace_arguments(reader, node, macro, args, location);
+      replace_args(reader, node, macro, args, location);
     release_tokens(reader, held_by(args));
   }
   node->bits |= NODE_DISABLED;
