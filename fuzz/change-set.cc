@@ -1,10 +1,8 @@
 // Fix-its come with diagnostics on the user's files: any bytes, with any
 // sequence of edits over them, must apply, diff and give content without
 // going wrong.
-#include "../tests/libpreproc/fresh-line-table.h"
 #include "diagnostics/changes.h"
-#include "diagnostics/file-cache.h"
-#include "input.h"
+#include "fuzz-source-file.h"
 #include "libpreproc/include/rich-location.h"
 
 #include <algorithm>
@@ -30,21 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *edits = data + 1;
   const char *text = reinterpret_cast<const char *>(edits + num_edits * edit_size);
   const size_t length = size - 1 - num_edits * edit_size;
-  cache.forcibly_evict_file("fuzz.c");
-  cache.add_buffered_content("fuzz.c", text, length);
-
-  fresh_line_table table(0);
-  line_map_table *saved = line_table;
-  line_table = table.get();
-  linemap_add(line_table, LC_ENTER, 0, "fuzz.c", 1);
-  const unsigned lines =
-      1 + std::min<unsigned>(max_lines, unsigned(std::count(text, text + length, '\n')));
-  for (unsigned line = 1; line <= lines; line++)
-    linemap_line_start(line_table, line, columns);
-  const ordinary_line_map *map = LINEMAPS_LAST_ORDINARY_MAP(line_table);
-  auto at = [&](unsigned line, uint8_t column) {
-    return linemap_position_for_line_and_column(line_table, map, line, column % columns);
-  };
+  const fuzz_source_file source(cache, text, length, max_lines, columns, 0);
+  const unsigned lines = source.lines();
+  auto at = [&](unsigned line, uint8_t column) { return source.at(line, column % columns); };
 
   static const char *const texts[] = {"", "x", "\n", "line\n", "wide \xcf\x80", "a\nb"};
   {
@@ -70,6 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::free(changes.generate_diff(true));
     std::free(changes.get_content("fuzz.c"));
   }
-  line_table = saved;
   return 0;
 }

@@ -1,11 +1,9 @@
 // Quoted source comes from the user's files: any bytes, with any ranges,
 // labels and fix-it hints over them, must quote as text and HTML without
 // going wrong.
-#include "../tests/libpreproc/fresh-line-table.h"
-#include "diagnostics/file-cache.h"
 #include "diagnostics/source-printing-selftest.h"
 #include "diagnostics/source-printing.h"
-#include "input.h"
+#include "fuzz-source-file.h"
 #include "pretty-print.h"
 #include "xml.h"
 
@@ -37,22 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *text = reinterpret_cast<const char *>(data + 10);
   const size_t length = size - 10;
 
-  file_cache &cache = *ctx.get_file_cache();
-  cache.forcibly_evict_file("fuzz.c");
-  cache.add_buffered_content("fuzz.c", text, length);
-
-  fresh_line_table table(flags & 0x80 ? 0 : 5);
-  line_map_table *saved = line_table;
-  line_table = table.get();
-  linemap_add(line_table, LC_ENTER, 0, "fuzz.c", 1);
-  const unsigned lines =
-      1 + std::min<unsigned>(max_lines, unsigned(std::count(text, text + length, '\n')));
-  for (unsigned line = 1; line <= lines; line++)
-    linemap_line_start(line_table, line, columns);
-  const ordinary_line_map *map = LINEMAPS_LAST_ORDINARY_MAP(line_table);
+  const fuzz_source_file source(*ctx.get_file_cache(), text, length, max_lines, columns,
+                                flags & 0x80 ? 0 : 5);
   auto at = [&](uint8_t line_byte, uint8_t column_byte) {
-    return linemap_position_for_line_and_column(line_table, map, 1 + line_byte % lines,
-                                                column_byte);
+    return source.at(1 + line_byte % source.lines(), column_byte);
   };
 
   ctx.m_source_printing.show_line_numbers = flags & 1;
@@ -84,7 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   xml::printer xp(root);
   diagnostics::print_layout_as_html(policy, xp, richloc, diagnostics::kind::error, nullptr,
                                     nullptr);
-
-  line_table = saved;
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "portability/alloc-or-die.h"
 
 #include <cstring>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -263,19 +263,17 @@ cpp_token *_cpp_next_temporary_token(cpp_preprocessor *reader) {
   }
   if (reader->lookahead_count) {
     // Move the pending tokens up one slot, across run ends, to free the
-    // current slot.
-    std::vector<cpp_token *> slots;
+    // current slot: each slot takes the token carried from the one before.
     cpp_token_run *run = reader->current_run;
     cpp_token *slot = reader->next_token_slot;
-    for (unsigned i = 0; i <= reader->lookahead_count; i++) {
-      if (slot == run->limit) {
+    cpp_token carried = *slot;
+    for (unsigned i = 0; i < reader->lookahead_count; i++) {
+      if (++slot == run->limit) {
         run = next_run(run);
         slot = run->base;
       }
-      slots.push_back(slot++);
+      std::swap(carried, *slot);
     }
-    for (std::size_t i = slots.size() - 1; i > 0; i--)
-      *slots[i] = *slots[i - 1];
   }
   cpp_token *result = reader->next_token_slot++;
   if (result != reader->current_run->base)
