@@ -5,6 +5,7 @@
 
 #include "diagnostics/file-cache.h"
 #include "input.h"
+#include "libpreproc/charset-width.h"
 #include "wox-assert.h"
 
 #include <algorithm>
@@ -125,14 +126,53 @@ expanded_location source_layout::expand(location_t loc, expansion_aspect aspect)
   return client_expand_location_to_spelling_point(m_line_table, loc, aspect);
 }
 
+// Whether the character that starts at EXPLOC's byte column takes no
+// column (a combining mark); *BASE_COLUMN is then the first column of the
+// character it attaches to, or column 1 at the start of a line.
+bool source_layout::zero_width_char_p(const expanded_location &exploc, int *base_column) const {
+  if (!exploc.file || exploc.column <= 0)
+    return false;
+  const char_span line = m_file_cache.read_source_line(exploc.file, std::size_t(exploc.line));
+  if (!line || std::size_t(exploc.column) > line.length())
+    return false;
+  cpp_display_width_computation dw(line.get_buffer(), int(line.length()), m_char_policy);
+  *base_column = 1;
+  while (!dw.done() && dw.bytes_processed() < exploc.column - 1) {
+    const int start = dw.display_cols_processed() + 1;
+    if (dw.consume_next_char() > 0)
+      *base_column = start;
+  }
+  // A column inside a character is not the start of one.
+  if (dw.done() || dw.bytes_processed() != exploc.column - 1)
+    return false;
+  return dw.consume_next_char() == 0;
+}
+
 // The first display column of the character at EXPLOC's byte column, so
-// that a wide or escaped character is marked at its left edge.
+// that a wide or escaped character is marked at its left edge. A character
+// that takes no column is marked on the character it attaches to: the
+// column after the bytes before it belongs to the next character.
 int source_layout::first_display_column(const expanded_location &exploc) const {
   if (exploc.column <= 0)
     return location_compute_display_column(m_file_cache, exploc, m_char_policy);
+  int base_column;
+  if (zero_width_char_p(exploc, &base_column))
+    return base_column;
   expanded_location before = exploc;
   before.column--;
   return location_compute_display_column(m_file_cache, before, m_char_policy) + 1;
+}
+
+// The last display column of a range finishing at EXPLOC's byte column; a
+// finish on a character that takes no column ends with the character it
+// attaches to.
+int source_layout::last_display_column(const expanded_location &exploc) const {
+  int base_column;
+  if (!zero_width_char_p(exploc, &base_column))
+    return location_compute_display_column(m_file_cache, exploc, m_char_policy);
+  expanded_location before = exploc;
+  before.column--;
+  return std::max(location_compute_display_column(m_file_cache, before, m_char_policy), 1);
 }
 
 bool source_layout::validate_fixit_hint_p(const fixit_hint *hint) const {
@@ -164,9 +204,8 @@ bool source_layout::maybe_add_location_range(const location_range *loc_range, un
 
   layout_position start_pos = {linenum_type(start.line),
                                {start.column, first_display_column(start)}};
-  layout_position finish_pos = {
-      linenum_type(finish.line),
-      {finish.column, location_compute_display_column(m_file_cache, finish, m_char_policy)}};
+  layout_position finish_pos = {linenum_type(finish.line),
+                                {finish.column, last_display_column(finish)}};
   const layout_position caret_pos = {linenum_type(caret.line),
                                      {caret.column, first_display_column(caret)}};
 
