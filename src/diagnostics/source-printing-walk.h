@@ -206,13 +206,9 @@ private:
     m_right_edge_column = -1;
   }
 
-  bool hint_on_row_p(const fixit_hint *hint, linenum_type row) const {
-    return hint->on_line_p(m_layout.get_line_table(), m_layout.get_primary_exploc().file, int(row));
-  }
-
   void print_leading_fixits(linenum_type row) {
-    for (const fixit_hint *hint : m_layout.get_fixits()) {
-      if (!hint->text_ends_in_newline_p() || !hint_on_row_p(hint, row))
+    for (const fixit_hint *hint : m_layout.fixits_on_row(row)) {
+      if (!hint->text_ends_in_newline_p())
         continue;
       wox_assert(hint->insertion_p());
       m_out.colorize_text_ensure_normal();
@@ -299,10 +295,9 @@ private:
     std::vector<placed_label> labels;
     const std::vector<layout_range> &ranges = m_layout.get_ranges();
     text_art::style_table styles;
-    for (size_t idx = 0; idx < ranges.size(); idx++) {
+    for (unsigned idx : m_layout.ranges_with_caret_on_row(row)) {
       const layout_range &range = ranges[idx];
-      if (!range.m_label || range.m_caret.m_line != row ||
-          range.m_caret.display_column() <= m_x_offset)
+      if (!range.m_label || range.m_caret.display_column() <= m_x_offset)
         continue;
       maybe_owned_text text = range.m_label->text_for_range(range.m_original_idx);
       if (!text.get())
@@ -472,8 +467,8 @@ private:
   void print_trailing_fixits(linenum_type row) {
     line_fixit_corrections corrections(m_layout.get_file_cache(), m_layout.get_char_policy(),
                                        m_layout.get_primary_exploc().file, row);
-    for (const fixit_hint *hint : m_layout.get_fixits())
-      if (!hint->text_ends_in_newline_p() && hint_on_row_p(hint, row))
+    for (const fixit_hint *hint : m_layout.fixits_on_row(row))
+      if (!hint->text_ends_in_newline_p())
         corrections.add_hint(hint);
     if (corrections.m_corrections.empty())
       return;

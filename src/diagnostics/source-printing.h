@@ -138,6 +138,13 @@ public:
                       layout_column_unit unit, point_status *out) const;
   int annotation_end_column(linenum_type row, int caret_column, int last_non_ws) const;
   bool row_underlined_exactly(linenum_type row, int start_column, int finish_column) const;
+  // Indexes into get_ranges() of the ranges that cross ROW, ascending.
+  const std::vector<unsigned> &ranges_on_row(linenum_type row) const;
+  // Indexes into get_ranges() of the ranges whose caret is on ROW,
+  // ascending.
+  std::vector<unsigned> ranges_with_caret_on_row(linenum_type row) const;
+  // The hints on ROW, in the order of get_fixits().
+  std::vector<const fixit_hint *> fixits_on_row(linenum_type row) const;
 
   int get_linenum_width() const { return m_linenum_width; }
   int get_x_offset_display() const { return m_x_offset_display; }
@@ -164,6 +171,33 @@ private:
   void calculate_line_spans();
   void calculate_linenum_width();
   void calculate_x_offset_display();
+  void ensure_row_index() const;
+
+  // An item (a range or a hint, by index) keyed by a row.
+  struct row_entry {
+    linenum_type m_row;
+    unsigned m_idx;
+    bool operator<(const row_entry &other) const {
+      return m_row != other.m_row ? m_row < other.m_row : m_idx < other.m_idx;
+    }
+  };
+  // Indexes by row, built once for all rows when first needed, so that a
+  // row looks only at what lies on it: printing stays linear in the rows,
+  // ranges and hints rather than their product.
+  struct row_index {
+    std::vector<row_entry> m_one_line_ranges;
+    std::vector<unsigned> m_multi_line_ranges;
+    std::vector<row_entry> m_range_starts;
+    std::vector<row_entry> m_range_carets;
+    std::vector<row_entry> m_one_line_fixits;
+    std::vector<row_entry> m_fixit_starts;
+    // Hints by index with their first and last rows.
+    std::vector<std::pair<row_entry, linenum_type>> m_multi_line_fixits;
+    // Ranges from the first shown as lines only never draw on a row.
+    unsigned m_first_lines_only = 0;
+    std::size_t m_num_ranges = 0;
+    bool m_built = false;
+  };
 
   const source_quote_options &m_options;
   line_map_table *m_line_table;
@@ -181,6 +215,9 @@ private:
   int m_linenum_width = 0;
   int m_x_offset_display = 0;
   bool m_escape_on_output;
+  mutable row_index m_row_index;
+  mutable linenum_type m_cached_row = 0;
+  mutable std::vector<unsigned> m_cached_row_ranges;
 };
 
 bool compatible_locations_p(line_map_table *table, location_t a, location_t b);
