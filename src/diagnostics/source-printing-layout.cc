@@ -96,7 +96,7 @@ int get_line_bytes_without_trailing_whitespace(const char *line, int length) {
 }
 
 source_layout::source_layout(const source_quoting_policy &policy, rich_location &richloc,
-                             cfg_edge_columns *edges)
+                             cfg_edge_columns *edges, scope what)
     : m_options(policy.m_options), m_line_table(richloc.get_line_table()),
       m_file_cache(policy.m_file_cache),
       m_theme(policy.m_theme ? policy.m_theme : &m_fallback_theme), m_edges(edges),
@@ -105,8 +105,13 @@ source_layout::source_layout(const source_quoting_policy &policy, rich_location 
       m_escape_on_output(richloc.escape_on_output_p()) {
   m_primary_display_column = first_display_column(m_exploc);
 
-  for (unsigned idx = 0; idx < richloc.get_num_locations(); idx++)
+  for (unsigned idx = 0; idx < richloc.get_num_locations(); idx++) {
     maybe_add_location_range(richloc.get_range(idx), idx, false);
+    if (what == scope::first_range && !m_layout_ranges.empty())
+      return;
+  }
+  if (what == scope::first_range)
+    return;
 
   for (unsigned idx = 0; idx < richloc.get_num_fixit_hints(); idx++) {
     const fixit_hint *hint = richloc.get_fixit_hint(idx);
@@ -501,7 +506,13 @@ bool source_layout::row_underlined_exactly(linenum_type row, int start_column,
 bool rich_location::add_location_if_nearby(const diagnostics::source_quoting_policy &policy,
                                            location_t loc, bool restrict_to_current_line_spans,
                                            const location_label *label) {
-  diagnostics::source_layout layout(policy, *this, nullptr);
+  // Unless the new range must lie in the lines already shown, only
+  // whether an earlier range was kept matters: checking N ranges one after
+  // another then stays linear.
+  diagnostics::source_layout layout(policy, *this, nullptr,
+                                    restrict_to_current_line_spans
+                                        ? diagnostics::source_layout::scope::whole
+                                        : diagnostics::source_layout::scope::first_range);
   const location_range probe = {loc, DISPLAY_WITHOUT_CARET, nullptr, nullptr};
   if (!layout.maybe_add_location_range(&probe, 0, restrict_to_current_line_spans))
     return false;

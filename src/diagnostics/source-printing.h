@@ -125,8 +125,14 @@ struct point_status {
 
 class source_layout {
 public:
+  // What a layout takes from its rich location: everything, or (to check
+  // one more range that need not lie in the shown lines) the ranges only
+  // up to the first one kept, as a further range is checked against the
+  // kept ones only through whether there are any.
+  enum class scope { whole, first_range };
+
   source_layout(const source_quoting_policy &policy, rich_location &richloc,
-                cfg_edge_columns *edges);
+                cfg_edge_columns *edges, scope what = scope::whole);
 
   bool maybe_add_location_range(const location_range *loc_range, unsigned original_idx,
                                 bool restrict_to_current_line_spans);
