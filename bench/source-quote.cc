@@ -35,38 +35,36 @@ struct quote_setup {
   fuzz_source_file source;
 };
 
-void quote(quote_setup &setup, rich_location &richloc) {
-  text_printer pp;
-  const diagnostics::source_quoting_policy policy(setup.ctx);
-  diagnostics::quote_source_as_text(policy, &pp, richloc, diagnostics::kind::warning, nullptr);
-  benchmark::DoNotOptimize(pp_formatted_text(&pp));
-}
-
-void fixits(benchmark::State &state) {
+// Quotes a rich location that ADD gives one item per line, N lines.
+template <typename Add> void quote_one_per_line(benchmark::State &state, Add add) {
   const unsigned n = unsigned(state.range(0));
   quote_setup setup(n);
   for (auto _ : state) {
     rich_location richloc(line_table, setup.source.at(1, 1));
     for (unsigned line = 1; line <= n; line++)
-      richloc.add_insertion_before(setup.source.at(line, 1), "Z");
-    quote(setup, richloc);
+      add(richloc, setup.source, line);
+    text_printer pp;
+    const diagnostics::source_quoting_policy policy(setup.ctx);
+    diagnostics::quote_source_as_text(policy, &pp, richloc, diagnostics::kind::warning, nullptr);
+    benchmark::DoNotOptimize(pp_formatted_text(&pp));
   }
   state.SetComplexityN(n);
+}
+
+void fixits(benchmark::State &state) {
+  quote_one_per_line(state,
+                     [](rich_location &richloc, const fuzz_source_file &source, unsigned line) {
+                       richloc.add_insertion_before(source.at(line, 1), "Z");
+                     });
 }
 BENCHMARK(fixits)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void ranges(benchmark::State &state) {
-  const unsigned n = unsigned(state.range(0));
-  quote_setup setup(n);
-  for (auto _ : state) {
-    rich_location richloc(line_table, setup.source.at(1, 1));
-    for (unsigned line = 1; line <= n; line++)
-      richloc.push_range(make_location(setup.source.at(line, 5), setup.source.at(line, 5),
-                                       setup.source.at(line, 7)),
-                         DISPLAY_WITHOUT_CARET, nullptr, nullptr);
-    quote(setup, richloc);
-  }
-  state.SetComplexityN(n);
+  quote_one_per_line(state, [](rich_location &richloc, const fuzz_source_file &source,
+                               unsigned line) {
+    richloc.push_range(make_location(source.at(line, 5), source.at(line, 5), source.at(line, 7)),
+                       DISPLAY_WITHOUT_CARET, nullptr, nullptr);
+  });
 }
 BENCHMARK(ranges)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
