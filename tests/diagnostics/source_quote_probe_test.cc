@@ -24,7 +24,7 @@ TEST(QuoteProbe, Scripts) {
        "@:1:1: note: see\n    1 | foo = bar.field;\n      | A~~   B~~\n", ""},
       {"quoting off, and no location", "file @\nset no-quote\nat 1:1\nerror quiet\nerror nowhere\n",
        "@:1:1: error: quiet\nwox-probe: error: nowhere\n", ""},
-      {"escaped source", "file @\nat 1:1\nescape\nerror e\n",
+      {"escaping an all-ASCII line changes nothing", "file @\nat 1:1\nescape\nerror e\n",
        "@:1:1: error: e\n foo = bar.field;\n ^\n", ""},
       {"HTML on standard output",
        "file @\nat 2:5 2:5 2:5\nhighlight highlight-a\nquote-html\nquote-html\n", "",
