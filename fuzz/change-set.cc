@@ -244,6 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    size - 1 - num_edits * edit_size);
   if (unterminated && !text.empty() && text.back() == '\n')
     text.pop_back();
+  // Content and diffs are C strings: a NUL byte would end them early.
+  std::replace(text.begin(), text.end(), '\0', '@');
   const fuzz_source_file source(cache, text.data(), text.size(), max_lines, columns, 0);
   const unsigned lines = source.lines();
   auto at = [&](unsigned line, uint8_t column) {
@@ -306,8 +308,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (model.valid()) {
     if (!content || !diff)
       fail("a valid set gave no content or diff");
-    if (content != model.content())
+    if (content != model.content()) {
+      std::fprintf(stderr, "set:   \"%s\"\nmodel: \"%s\"\n", content, model.content().c_str());
       fail("content differs from the model");
+    }
     if (join(apply_diff(original, diff)) != content)
       fail("the diff applied to the original differs from the content");
   } else if (content || diff) {
