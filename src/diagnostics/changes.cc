@@ -45,55 +45,71 @@ inserted_line::~inserted_line() {
 }
 
 changed_line::changed_line(int row, const char *content, std::size_t length)
-    : m_row(row), m_content(static_cast<char *>(memdup_or_die(content, length, length + 1))),
-      m_len(length), m_alloc_sz(length + 1) {}
+    : m_row(row), m_source(content, length), m_content(m_source) {}
 
-changed_line::~changed_line() {
-  std::free(m_content);
+const char *changed_line::get_content() const {
+  update_content();
+  return m_content.c_str();
 }
 
-void changed_line::ensure_capacity(std::size_t length) {
-  if (length >= m_alloc_sz) {
-    m_alloc_sz = (length + 1) * 2;
-    m_content = static_cast<char *>(realloc_or_die(m_content, m_alloc_sz));
+std::size_t changed_line::get_length() const {
+  update_content();
+  return m_content.size();
+}
+
+void changed_line::update_content() const {
+  if (!m_content_stale)
+    return;
+  m_content.clear();
+  auto insertion = m_insertions.begin();
+  auto replaced = m_replacements.begin();
+  const int last_column = int(m_source.size()) + 1;
+  for (int column = 1; column <= last_column;) {
+    for (; insertion != m_insertions.end() && insertion->first == column; ++insertion)
+      m_content += insertion->second;
+    if (replaced != m_replacements.end() && replaced->first == column) {
+      m_content += replaced->second.m_text;
+      column = replaced->second.m_next;
+      ++replaced;
+      continue;
+    }
+    if (column < last_column)
+      m_content += m_source[std::size_t(column - 1)];
+    column++;
   }
+  m_content_stale = false;
 }
 
-void changed_line::ensure_terminated() {
-  wox_assert(m_len < m_alloc_sz);
-  m_content[m_len] = '\0';
-}
-
+// A replacement starting at the column leaves the column before its text;
+// anything inserted at the column, or changed left of it, moves it.
 int changed_line::get_effective_column(int orig_column) const {
   int column = orig_column;
-  for (const line_event &event : m_line_events) {
-    // Text that an earlier edit put in place of other text starts where
-    // that text started; a column at that start stays before it.
-    const bool replaced_text = event.m_orig_next > event.m_orig_start;
-    if (column == event.m_start && replaced_text)
-      continue;
-    if (column >= event.m_start)
-      column += event.m_delta;
-  }
+  for (auto it = m_insertions.begin(); it != m_insertions.end() && it->first <= orig_column; ++it)
+    column += int(it->second.size());
+  for (auto it = m_replacements.begin(); it != m_replacements.end() && it->first < orig_column;
+       ++it)
+    column += int(it->second.m_text.size()) - (it->second.m_next - it->first);
   return column;
 }
 
-// Edits are given in the unedited line's columns. Two edits of one line
-// can both be applied only when they do not touch the same original text:
-// a replacement may not overlap an earlier replacement nor swallow an
-// earlier insertion point, and an insertion may not land inside text that
-// an earlier edit replaced.
-bool changed_line::overlaps_earlier_edit_p(int start_column, int next_column) const {
-  const bool replaces = next_column > start_column;
-  for (const line_event &event : m_line_events) {
-    const bool earlier_replaced = event.m_orig_next > event.m_orig_start;
-    if (earlier_replaced) {
-      if (replaces ? (start_column < event.m_orig_next && event.m_orig_start < next_column)
-                   : (event.m_orig_start < start_column && start_column < event.m_orig_next))
-        return true;
-    } else if (replaces && start_column < event.m_orig_start && event.m_orig_start < next_column) {
+// Two edits of one line can both be applied only when they do not touch
+// the same unedited text: replacements (and removals) share no column, and
+// no insertion lies strictly inside a replacement, whichever came first.
+bool changed_line::overlaps_other_edit_p(int start_column, int next_column) const {
+  // The replacement starting last before NEXT_COLUMN is the only one that
+  // can reach into [START_COLUMN, NEXT_COLUMN), as they never overlap.
+  auto before = m_replacements.lower_bound(next_column);
+  if (before != m_replacements.begin()) {
+    --before;
+    const int other_start = before->first, other_next = before->second.m_next;
+    if (next_column > start_column ? other_next > start_column
+                                   : other_start < start_column && start_column < other_next)
       return true;
-    }
+  }
+  if (next_column > start_column) {
+    auto inside = m_insertions.upper_bound(start_column);
+    if (inside != m_insertions.end() && inside->first < next_column)
+      return true;
   }
   return false;
 }
@@ -106,25 +122,15 @@ bool changed_line::apply_fixit(int start_column, int next_column, const char *te
     m_inserted_lines.push_back(std::make_unique<inserted_line>(text, length - 1));
     return true;
   }
-  if (start_column > next_column || overlaps_earlier_edit_p(start_column, next_column))
+  const int last_column = int(m_source.size()) + 1;
+  if (start_column < 1 || start_column > next_column || next_column > last_column ||
+      overlaps_other_edit_p(start_column, next_column))
     return false;
-  const int start = get_effective_column(start_column);
-  const int next = get_effective_column(next_column);
-  if (start < 1 || next < 1)
-    return false;
-  const std::size_t start_offset = std::size_t(start - 1);
-  const std::size_t next_offset = std::size_t(next - 1);
-  if (start > next || start_offset > m_len || next_offset > m_len)
-    return false;
-
-  const std::size_t replaced = next_offset - start_offset;
-  const std::size_t new_len = m_len + length - replaced;
-  ensure_capacity(new_len);
-  std::memmove(m_content + start_offset + length, m_content + next_offset, m_len - next_offset);
-  std::memcpy(m_content + start_offset, text, length);
-  m_len = new_len;
-  ensure_terminated();
-  m_line_events.push_back({start, int(length) - int(replaced), start_column, next_column});
+  if (start_column == next_column)
+    m_insertions.emplace(start_column, std::string(text, length));
+  else
+    m_replacements.emplace(start_column, replacement{next_column, std::string(text, length)});
+  m_content_stale = true;
   return true;
 }
 
@@ -206,6 +212,27 @@ int changed_file::hunk_context_end(const changed_line &line) const {
   return line.get_row() + (line.actually_edited_p() ? diff_context_lines : diff_context_lines - 1);
 }
 
+bool changed_file::unterminated_last_line_p(int row) {
+  bool missing_trailing_newline;
+  return row == get_num_lines(&missing_trailing_newline) && missing_trailing_newline;
+}
+
+// The last line of a file without a final newline is no line at all once
+// its edits leave it empty: the new content ends after the newline before.
+bool changed_file::vanished_line_p(const changed_line &line) {
+  return line.actually_edited_p() && line.get_length() == 0 &&
+         unterminated_last_line_p(line.get_row());
+}
+
+// A line printed into a diff, followed by the marker that tells a patch
+// tool that the file ends there without a newline.
+void changed_file::print_diff_line(text_printer *pp, char prefix, int row, const char *text,
+                                   std::size_t length) {
+  print_prefixed_line(pp, prefix, text, length);
+  if (unterminated_last_line_p(row))
+    pp_string(pp, "\\ No newline at end of file\n");
+}
+
 void changed_file::write_diff(text_printer *pp, bool show_filenames) {
   if (show_filenames) {
     color_scope color(pp, "diff-filename");
@@ -225,26 +252,25 @@ void changed_file::write_diff(text_printer *pp, bool show_filenames) {
       last = next;
     }
     const int hunk_end = std::min(hunk_context_end(*last->second), num_lines);
-    int inserted_count = 0;
-    for (auto in_hunk = it; in_hunk != std::next(last); ++in_hunk)
-      inserted_count += int(in_hunk->second->get_inserted_lines().size());
-    write_hunk(pp, hunk_start, hunk_end, line_delta + hunk_start);
-    // Only inserted lines change a hunk's length.
-    line_delta += inserted_count;
+    const int new_count = write_hunk(pp, hunk_start, hunk_end, line_delta + hunk_start);
+    line_delta += new_count - (hunk_end - hunk_start + 1);
     it = std::next(last);
   }
 }
 
-void changed_file::write_hunk(text_printer *pp, int old_start, int old_end, int new_start) {
+int changed_file::write_hunk(text_printer *pp, int old_start, int old_end, int new_start) {
   int new_count = 0;
   for (int row = old_start; row <= old_end; row++) {
     const changed_line *line = get_line(row);
     new_count += 1 + (line ? int(line->get_inserted_lines().size()) : 0);
+    if (line && vanished_line_p(*line))
+      new_count--;
   }
   {
     color_scope color(pp, "diff-hunk");
-    pp_printf(pp, "%s -%i,%i +%i,%i %s", "@@", old_start, old_end - old_start + 1, new_start,
-              new_count, "@@\n");
+    // An empty side names the line before it, as unified diffs do.
+    pp_printf(pp, "%s -%i,%i +%i,%i %s", "@@", old_start, old_end - old_start + 1,
+              new_count ? new_start : new_start - 1, new_count, "@@\n");
   }
   file_cache &cache = m_owner.get_file_cache();
   for (int row = old_start; row <= old_end;) {
@@ -260,9 +286,10 @@ void changed_file::write_hunk(text_printer *pp, int old_start, int old_end, int 
       continue;
     }
     char_span source = cache.read_source_line(m_filename, std::size_t(row));
-    print_prefixed_line(pp, ' ', source.get_buffer() ? source.get_buffer() : "", source.length());
+    print_diff_line(pp, ' ', row, source.get_buffer() ? source.get_buffer() : "", source.length());
     row++;
   }
+  return new_count;
 }
 
 void changed_file::print_run_of_changed_lines(text_printer *pp, int start, int end) {
@@ -275,7 +302,8 @@ void changed_file::print_run_of_changed_lines(text_printer *pp, int start, int e
       if (!line->actually_edited_p())
         continue;
       char_span source = cache.read_source_line(m_filename, std::size_t(row));
-      print_prefixed_line(pp, '-', source.get_buffer() ? source.get_buffer() : "", source.length());
+      print_diff_line(pp, '-', row, source.get_buffer() ? source.get_buffer() : "",
+                      source.length());
     }
   }
   color_scope color(pp, "diff-insert");
@@ -284,8 +312,9 @@ void changed_file::print_run_of_changed_lines(text_printer *pp, int start, int e
     wox_assert(line);
     for (const auto &inserted : line->get_inserted_lines())
       print_prefixed_line(pp, '+', inserted->get_content(), inserted->get_length());
-    print_prefixed_line(pp, line->actually_edited_p() ? '+' : ' ', line->get_content(),
-                        line->get_length());
+    if (!vanished_line_p(*line))
+      print_diff_line(pp, line->actually_edited_p() ? '+' : ' ', row, line->get_content(),
+                      line->get_length());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class file_cache;
@@ -18,15 +19,6 @@ class text_printer;
 namespace diagnostics {
 
 class change_set;
-
-// One in-line edit, in the line's coordinates at the time it was made, and
-// the unedited columns it covered, which later edits are checked against.
-struct line_event {
-  int m_start;
-  int m_delta;
-  int m_orig_start;
-  int m_orig_next;
-};
 
 // A line placed before a changed line, without its newline.
 class inserted_line {
@@ -44,39 +36,52 @@ private:
   std::size_t m_len;
 };
 
+// A source line and the in-line edits made to it. Every edit is kept in
+// the unedited line's columns, so the result does not depend on the order
+// the edits arrived in: at each column the insertions there come first (in
+// the order they were added), then the text of a replacement starting
+// there, then the column's own character unless it was replaced.
 class changed_line {
 public:
   changed_line(int row, const char *content, std::size_t length);
-  ~changed_line();
   changed_line(const changed_line &) = delete;
   changed_line &operator=(const changed_line &) = delete;
 
   int get_row() const { return m_row; }
-  const char *get_content() const { return m_content; }
-  std::size_t get_length() const { return m_len; }
-  bool actually_edited_p() const { return !m_line_events.empty(); }
+  // The line as edited so far, NUL-terminated.
+  const char *get_content() const;
+  std::size_t get_length() const;
+  bool actually_edited_p() const { return !m_insertions.empty() || !m_replacements.empty(); }
   const std::vector<std::unique_ptr<inserted_line>> &get_inserted_lines() const {
     return m_inserted_lines;
   }
 
-  // COLUMN (unedited, 1-based) after every edit so far.
+  // Where the character at ORIG_COLUMN (unedited, 1-based) now is.
   int get_effective_column(int orig_column) const;
   // Replaces the text from START_COLUMN up to, not including, NEXT_COLUMN
-  // (both unedited) by TEXT.
+  // (both unedited) by TEXT; false when the columns lie outside the line
+  // or touch text that another edit replaced.
   bool apply_fixit(int start_column, int next_column, const char *text, std::size_t length);
 
-  void ensure_capacity(std::size_t length);
-  void ensure_terminated();
-
 private:
-  bool overlaps_earlier_edit_p(int start_column, int next_column) const;
+  struct replacement {
+    int m_next;
+    std::string m_text;
+  };
+
+  bool overlaps_other_edit_p(int start_column, int next_column) const;
+  void update_content() const;
 
   int m_row;
-  char *m_content;
-  std::size_t m_len;
-  std::size_t m_alloc_sz;
-  std::vector<line_event> m_line_events;
+  std::string m_source;
+  // Keyed by unedited column; equal keys keep their arrival order.
+  std::multimap<int, std::string> m_insertions;
+  // Replacements and removals by start column; no two share a column.
+  std::map<int, replacement> m_replacements;
   std::vector<std::unique_ptr<inserted_line>> m_inserted_lines;
+  // Built from the edits when first asked for after a change.
+  mutable std::string m_content;
+  mutable bool m_content_stale = false;
 };
 
 class changed_file {
@@ -96,9 +101,14 @@ public:
   void write_diff(text_printer *pp, bool show_filenames);
 
 private:
-  void write_hunk(text_printer *pp, int old_start, int old_end, int new_start);
+  // Returns the hunk's number of new lines.
+  int write_hunk(text_printer *pp, int old_start, int old_end, int new_start);
   void print_run_of_changed_lines(text_printer *pp, int start, int end);
+  void print_diff_line(text_printer *pp, char prefix, int row, const char *text,
+                       std::size_t length);
   int hunk_context_end(const changed_line &line) const;
+  bool unterminated_last_line_p(int row);
+  bool vanished_line_p(const changed_line &line);
 
   change_set &m_owner;
   const char *m_filename;

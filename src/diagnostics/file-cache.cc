@@ -287,8 +287,11 @@ bool source_file_slot::read_line_num(std::size_t line_num, const char **line,
     }
   }
 
-  if (line_num <= m_line_num) {
-    // Go back to the last indexed line before the one wanted.
+  {
+    // Go to the last indexed line before the one wanted when that is
+    // behind the current line or ahead of it: a caller alternating between
+    // an early line and later ones would otherwise walk from the early
+    // line each time.
     std::size_t lo = 0, hi = m_line_records.length();
     while (lo < hi) {
       std::size_t mid = lo + (hi - lo) / 2;
@@ -297,12 +300,14 @@ bool source_file_slot::read_line_num(std::size_t line_num, const char **line,
       else
         hi = mid;
     }
+    const bool behind = line_num <= m_line_num;
     if (lo > 0) {
       const line_record &rec = m_line_records[unsigned(lo - 1)];
-      wox_assert(rec.line_num < m_line_num);
-      m_start_line_idx = rec.start_pos;
-      m_line_num = rec.line_num - 1;
-    } else {
+      if (behind || rec.line_num - 1 > m_line_num) {
+        m_start_line_idx = rec.start_pos;
+        m_line_num = rec.line_num - 1;
+      }
+    } else if (behind) {
       m_start_line_idx = 0;
       m_line_num = 0;
     }

@@ -5,9 +5,11 @@
 
 #include "diagnostics/file-cache.h"
 #include "input.h"
+#include "libpreproc/charset-width.h"
 #include "wox-assert.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace diagnostics {
 
@@ -94,7 +96,7 @@ int get_line_bytes_without_trailing_whitespace(const char *line, int length) {
 }
 
 source_layout::source_layout(const source_quoting_policy &policy, rich_location &richloc,
-                             cfg_edge_columns *edges)
+                             cfg_edge_columns *edges, scope what)
     : m_options(policy.m_options), m_line_table(richloc.get_line_table()),
       m_file_cache(policy.m_file_cache),
       m_theme(policy.m_theme ? policy.m_theme : &m_fallback_theme), m_edges(edges),
@@ -103,8 +105,13 @@ source_layout::source_layout(const source_quoting_policy &policy, rich_location 
       m_escape_on_output(richloc.escape_on_output_p()) {
   m_primary_display_column = first_display_column(m_exploc);
 
-  for (unsigned idx = 0; idx < richloc.get_num_locations(); idx++)
+  for (unsigned idx = 0; idx < richloc.get_num_locations(); idx++) {
     maybe_add_location_range(richloc.get_range(idx), idx, false);
+    if (what == scope::first_range && !m_layout_ranges.empty())
+      return;
+  }
+  if (what == scope::first_range)
+    return;
 
   for (unsigned idx = 0; idx < richloc.get_num_fixit_hints(); idx++) {
     const fixit_hint *hint = richloc.get_fixit_hint(idx);
@@ -125,14 +132,53 @@ expanded_location source_layout::expand(location_t loc, expansion_aspect aspect)
   return client_expand_location_to_spelling_point(m_line_table, loc, aspect);
 }
 
+// Whether the character that starts at EXPLOC's byte column takes no
+// column (a combining mark); *BASE_COLUMN is then the first column of the
+// character it attaches to, or column 1 at the start of a line.
+bool source_layout::zero_width_char_p(const expanded_location &exploc, int *base_column) const {
+  if (!exploc.file || exploc.column <= 0)
+    return false;
+  const char_span line = m_file_cache.read_source_line(exploc.file, std::size_t(exploc.line));
+  if (!line || std::size_t(exploc.column) > line.length())
+    return false;
+  cpp_display_width_computation dw(line.get_buffer(), int(line.length()), m_char_policy);
+  *base_column = 1;
+  while (!dw.done() && dw.bytes_processed() < exploc.column - 1) {
+    const int start = dw.display_cols_processed() + 1;
+    if (dw.consume_next_char() > 0)
+      *base_column = start;
+  }
+  // A column inside a character is not the start of one.
+  if (dw.done() || dw.bytes_processed() != exploc.column - 1)
+    return false;
+  return dw.consume_next_char() == 0;
+}
+
 // The first display column of the character at EXPLOC's byte column, so
-// that a wide or escaped character is marked at its left edge.
+// that a wide or escaped character is marked at its left edge. A character
+// that takes no column is marked on the character it attaches to: the
+// column after the bytes before it belongs to the next character.
 int source_layout::first_display_column(const expanded_location &exploc) const {
   if (exploc.column <= 0)
     return location_compute_display_column(m_file_cache, exploc, m_char_policy);
+  int base_column;
+  if (zero_width_char_p(exploc, &base_column))
+    return base_column;
   expanded_location before = exploc;
   before.column--;
   return location_compute_display_column(m_file_cache, before, m_char_policy) + 1;
+}
+
+// The last display column of a range finishing at EXPLOC's byte column; a
+// finish on a character that takes no column ends with the character it
+// attaches to.
+int source_layout::last_display_column(const expanded_location &exploc) const {
+  int base_column;
+  if (!zero_width_char_p(exploc, &base_column))
+    return location_compute_display_column(m_file_cache, exploc, m_char_policy);
+  expanded_location before = exploc;
+  before.column--;
+  return std::max(location_compute_display_column(m_file_cache, before, m_char_policy), 1);
 }
 
 bool source_layout::validate_fixit_hint_p(const fixit_hint *hint) const {
@@ -164,9 +210,8 @@ bool source_layout::maybe_add_location_range(const location_range *loc_range, un
 
   layout_position start_pos = {linenum_type(start.line),
                                {start.column, first_display_column(start)}};
-  layout_position finish_pos = {
-      linenum_type(finish.line),
-      {finish.column, location_compute_display_column(m_file_cache, finish, m_char_policy)}};
+  layout_position finish_pos = {linenum_type(finish.line),
+                                {finish.column, last_display_column(finish)}};
   const layout_position caret_pos = {linenum_type(caret.line),
                                      {caret.column, first_display_column(caret)}};
 
@@ -192,11 +237,119 @@ bool source_layout::maybe_add_location_range(const location_range *loc_range, un
   return true;
 }
 
+// The spans are sorted and apart.
 bool source_layout::line_is_shown(linenum_type line) const {
-  for (const line_span &span : m_line_spans)
-    if (span.contains_line_p(line))
-      return true;
-  return false;
+  auto after =
+      std::upper_bound(m_line_spans.begin(), m_line_spans.end(), line,
+                       [](linenum_type l, const line_span &span) { return l < span.m_first_line; });
+  return after != m_line_spans.begin() && std::prev(after)->contains_line_p(line);
+}
+
+void source_layout::ensure_row_index() const {
+  row_index &index = m_row_index;
+  if (index.m_built && index.m_num_ranges == m_layout_ranges.size())
+    return;
+  index = row_index();
+  index.m_num_ranges = m_layout_ranges.size();
+  index.m_first_lines_only = unsigned(m_layout_ranges.size());
+  for (unsigned idx = 0; idx < m_layout_ranges.size(); idx++) {
+    const layout_range &range = m_layout_ranges[idx];
+    if (range.m_range_display_kind == DISPLAY_LINES_ONLY)
+      index.m_first_lines_only = std::min(index.m_first_lines_only, idx);
+    if (range.m_start.m_line == range.m_finish.m_line)
+      index.m_one_line_ranges.push_back({range.m_start.m_line, idx});
+    else if (range.m_start.m_line < range.m_finish.m_line)
+      index.m_multi_line_ranges.push_back(idx);
+    index.m_range_starts.push_back({range.m_start.m_line, idx});
+    index.m_range_carets.push_back({range.m_caret.m_line, idx});
+  }
+  for (unsigned idx = 0; idx < m_fixit_hints.size(); idx++) {
+    const fixit_hint *hint = m_fixit_hints[idx];
+    const linenum_type first = linenum_type(expand(hint->get_start_loc(), aspect_caret).line);
+    const linenum_type last = linenum_type(expand(hint->get_next_loc(), aspect_caret).line);
+    if (first == last)
+      index.m_one_line_fixits.push_back({first, idx});
+    else if (first < last)
+      index.m_multi_line_fixits.push_back({{first, idx}, last});
+    index.m_fixit_starts.push_back({first, idx});
+  }
+  std::sort(index.m_one_line_ranges.begin(), index.m_one_line_ranges.end());
+  std::sort(index.m_range_starts.begin(), index.m_range_starts.end());
+  std::sort(index.m_range_carets.begin(), index.m_range_carets.end());
+  std::sort(index.m_one_line_fixits.begin(), index.m_one_line_fixits.end());
+  std::sort(index.m_fixit_starts.begin(), index.m_fixit_starts.end());
+  index.m_built = true;
+  m_cached_row_ranges.clear();
+  m_cached_row = 0;
+}
+
+namespace {
+
+// The entries of SORTED keyed by ROW.
+template <typename Entry>
+std::pair<typename std::vector<Entry>::const_iterator, typename std::vector<Entry>::const_iterator>
+entries_on_row(const std::vector<Entry> &sorted, linenum_type row) {
+  const Entry first = {row, 0};
+  const auto begin = std::lower_bound(sorted.begin(), sorted.end(), first);
+  auto end = begin;
+  while (end != sorted.end() && end->m_row == row)
+    ++end;
+  return {begin, end};
+}
+
+// The smallest index among the entries of SORTED whose rows lie in SPAN,
+// or none.
+template <typename Entry>
+std::optional<unsigned> first_index_in_span(const std::vector<Entry> &sorted,
+                                            const line_span &span) {
+  std::optional<unsigned> result;
+  for (auto it = std::lower_bound(sorted.begin(), sorted.end(), Entry{span.m_first_line, 0});
+       it != sorted.end() && it->m_row <= span.m_last_line; ++it)
+    result = std::min(result.value_or(it->m_idx), it->m_idx);
+  return result;
+}
+
+} // namespace
+
+const std::vector<unsigned> &source_layout::ranges_on_row(linenum_type row) const {
+  ensure_row_index();
+  if (m_cached_row == row && row != 0)
+    return m_cached_row_ranges;
+  m_cached_row = row;
+  m_cached_row_ranges.clear();
+  const auto [begin, end] = entries_on_row(m_row_index.m_one_line_ranges, row);
+  for (auto it = begin; it != end; ++it)
+    m_cached_row_ranges.push_back(it->m_idx);
+  for (unsigned idx : m_row_index.m_multi_line_ranges)
+    if (m_layout_ranges[idx].intersects_line_p(row))
+      m_cached_row_ranges.push_back(idx);
+  std::sort(m_cached_row_ranges.begin(), m_cached_row_ranges.end());
+  return m_cached_row_ranges;
+}
+
+std::vector<unsigned> source_layout::ranges_with_caret_on_row(linenum_type row) const {
+  ensure_row_index();
+  std::vector<unsigned> result;
+  const auto [begin, end] = entries_on_row(m_row_index.m_range_carets, row);
+  for (auto it = begin; it != end; ++it)
+    result.push_back(it->m_idx);
+  return result;
+}
+
+std::vector<const fixit_hint *> source_layout::fixits_on_row(linenum_type row) const {
+  ensure_row_index();
+  std::vector<unsigned> indexes;
+  const auto [begin, end] = entries_on_row(m_row_index.m_one_line_fixits, row);
+  for (auto it = begin; it != end; ++it)
+    indexes.push_back(it->m_idx);
+  for (const auto &[first, last] : m_row_index.m_multi_line_fixits)
+    if (first.m_row <= row && row <= last)
+      indexes.push_back(first.m_idx);
+  std::sort(indexes.begin(), indexes.end());
+  std::vector<const fixit_hint *> result;
+  for (unsigned idx : indexes)
+    result.push_back(m_fixit_hints[idx]);
+  return result;
 }
 
 void source_layout::calculate_line_spans() {
@@ -280,18 +433,16 @@ void source_layout::calculate_x_offset_display() {
 expanded_location source_layout::get_expanded_location(const line_span &span) const {
   if (span.contains_line_p(linenum_type(m_exploc.line)))
     return m_exploc;
-  for (const layout_range &range : m_layout_ranges)
-    if (span.contains_line_p(range.m_start.m_line)) {
-      expanded_location result = m_exploc;
-      result.line = int(range.m_start.m_line);
-      result.column = range.m_start.byte_column();
-      return result;
-    }
-  for (const fixit_hint *hint : m_fixit_hints) {
-    const expanded_location start = expand(hint->get_start_loc(), aspect_caret);
-    if (span.contains_line_p(linenum_type(start.line)))
-      return start;
+  ensure_row_index();
+  if (const std::optional<unsigned> idx = first_index_in_span(m_row_index.m_range_starts, span)) {
+    const layout_range &range = m_layout_ranges[*idx];
+    expanded_location result = m_exploc;
+    result.line = int(range.m_start.m_line);
+    result.column = range.m_start.byte_column();
+    return result;
   }
+  if (const std::optional<unsigned> idx = first_index_in_span(m_row_index.m_fixit_starts, span))
+    return expand(m_fixit_hints[*idx]->get_start_loc(), aspect_caret);
   wox_assert(false);
   return m_exploc;
 }
@@ -302,19 +453,15 @@ bool source_layout::span_needs_heading(unsigned span_idx) const {
   return linenum_type(m_exploc.line) > m_line_spans[0].m_last_line;
 }
 
+// Only ranges before the first one shown as lines only are drawn.
 bool source_layout::row_has_annotation(linenum_type row) const {
-  for (const layout_range &range : m_layout_ranges) {
-    if (range.m_range_display_kind == DISPLAY_LINES_ONLY)
-      return false;
-    if (range.intersects_line_p(row))
-      return true;
-  }
-  return false;
+  const std::vector<unsigned> &on_row = ranges_on_row(row);
+  return !on_row.empty() && on_row.front() < m_row_index.m_first_lines_only;
 }
 
 bool source_layout::state_at_point(linenum_type row, int column, int first_non_ws, int last_non_ws,
                                    layout_column_unit unit, point_status *out) const {
-  for (size_t idx = 0; idx < m_layout_ranges.size(); idx++) {
+  for (unsigned idx : ranges_on_row(row)) {
     const layout_range &range = m_layout_ranges[idx];
     if (range.m_range_display_kind == DISPLAY_LINES_ONLY ||
         !range.contains_point(row, column, unit))
@@ -332,9 +479,8 @@ bool source_layout::state_at_point(linenum_type row, int column, int first_non_w
 int source_layout::annotation_end_column(linenum_type row, int caret_column,
                                          int last_non_ws) const {
   int result = caret_column + 1;
-  for (const layout_range &range : m_layout_ranges) {
-    if (range.m_start.m_line > row)
-      continue;
+  for (unsigned idx : ranges_on_row(row)) {
+    const layout_range &range = m_layout_ranges[idx];
     if (range.m_finish.m_line == row)
       result = std::max(result, range.m_finish.display_column() + 1);
     else if (row < range.m_finish.m_line)
@@ -345,11 +491,13 @@ int source_layout::annotation_end_column(linenum_type row, int caret_column,
 
 bool source_layout::row_underlined_exactly(linenum_type row, int start_column,
                                            int finish_column) const {
-  for (const layout_range &range : m_layout_ranges)
+  for (unsigned idx : ranges_on_row(row)) {
+    const layout_range &range = m_layout_ranges[idx];
     if (range.m_start.m_line == row && range.m_finish.m_line == row &&
         range.m_start.display_column() == start_column &&
         range.m_finish.display_column() == finish_column)
       return true;
+  }
   return false;
 }
 
@@ -358,7 +506,13 @@ bool source_layout::row_underlined_exactly(linenum_type row, int start_column,
 bool rich_location::add_location_if_nearby(const diagnostics::source_quoting_policy &policy,
                                            location_t loc, bool restrict_to_current_line_spans,
                                            const location_label *label) {
-  diagnostics::source_layout layout(policy, *this, nullptr);
+  // Unless the new range must lie in the lines already shown, only
+  // whether an earlier range was kept matters: checking N ranges one after
+  // another then stays linear.
+  diagnostics::source_layout layout(policy, *this, nullptr,
+                                    restrict_to_current_line_spans
+                                        ? diagnostics::source_layout::scope::whole
+                                        : diagnostics::source_layout::scope::first_range);
   const location_range probe = {loc, DISPLAY_WITHOUT_CARET, nullptr, nullptr};
   if (!layout.maybe_add_location_range(&probe, 0, restrict_to_current_line_spans))
     return false;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace diagnostics {
@@ -205,13 +206,9 @@ private:
     m_right_edge_column = -1;
   }
 
-  bool hint_on_row_p(const fixit_hint *hint, linenum_type row) const {
-    return hint->on_line_p(m_layout.get_line_table(), m_layout.get_primary_exploc().file, int(row));
-  }
-
   void print_leading_fixits(linenum_type row) {
-    for (const fixit_hint *hint : m_layout.get_fixits()) {
-      if (!hint->text_ends_in_newline_p() || !hint_on_row_p(hint, row))
+    for (const fixit_hint *hint : m_layout.fixits_on_row(row)) {
+      if (!hint->text_ends_in_newline_p())
         continue;
       wox_assert(hint->insertion_p());
       m_out.colorize_text_ensure_normal();
@@ -298,10 +295,9 @@ private:
     std::vector<placed_label> labels;
     const std::vector<layout_range> &ranges = m_layout.get_ranges();
     text_art::style_table styles;
-    for (size_t idx = 0; idx < ranges.size(); idx++) {
+    for (unsigned idx : m_layout.ranges_with_caret_on_row(row)) {
       const layout_range &range = ranges[idx];
-      if (!range.m_label || range.m_caret.m_line != row ||
-          range.m_caret.display_column() <= m_x_offset)
+      if (!range.m_label || range.m_caret.display_column() <= m_x_offset)
         continue;
       maybe_owned_text text = range.m_label->text_for_range(range.m_original_idx);
       if (!text.get())
@@ -416,46 +412,92 @@ private:
     m_right_edge_column = column - 1;
   }
 
+  // Where the corrections' lines stand: COLUMN is the next column in the
+  // source line's own columns, OUT_COLUMN the next one actually printed.
+  struct fixit_line_cursor {
+    int column = 1;
+    int out_column = 0;
+    bool started = false;
+  };
+
+  void end_fixit_line(fixit_line_cursor &cursor) {
+    if (cursor.started)
+      m_out.end_line();
+    cursor.started = false;
+    cursor.column = 1;
+  }
+
+  // Moves to DEST, starting a fresh line when the cursor is already past it.
+  void move_fixit_cursor(fixit_line_cursor &cursor, int dest) {
+    if (cursor.column > dest)
+      end_fixit_line(cursor);
+    cursor.column = dest;
+  }
+
+  // Prints the part of TEXT (WIDTH columns wide) that lies right of the
+  // horizontal scroll, at the cursor, in the colour COLORIZE sets.
+  void print_fixit_piece(fixit_line_cursor &cursor, const char *text, std::size_t length, int width,
+                         void (Output::*colorize)()) {
+    cpp_display_width_computation dw(text, int(length), m_layout.get_char_policy());
+    int column = cursor.column;
+    if (column <= m_x_offset)
+      column += dw.skip_display_columns(m_x_offset + 1 - column);
+    cursor.column += width;
+    if (dw.done())
+      return;
+    if (!cursor.started) {
+      begin_margin_line(margin_kind::normal);
+      cursor.started = true;
+      cursor.out_column = m_x_offset + 1;
+    }
+    // A character straddling the scroll shows as spaces for its visible
+    // columns, as in the source line.
+    for (; cursor.out_column < column; cursor.out_column++)
+      m_out.add_space();
+    (m_out.*colorize)();
+    const std::size_t skipped = std::size_t(dw.bytes_processed());
+    m_out.add_text(text + skipped, length - skipped);
+    m_out.colorize_text_ensure_normal();
+    cursor.out_column = cursor.column;
+  }
+
+  // The corrections scroll with the source line: they are laid out in the
+  // line's own columns and cut left of the first visible column, and a
+  // line left with nothing to show is not printed.
   void print_trailing_fixits(linenum_type row) {
     line_fixit_corrections corrections(m_layout.get_file_cache(), m_layout.get_char_policy(),
                                        m_layout.get_primary_exploc().file, row);
-    for (const fixit_hint *hint : m_layout.get_fixits())
-      if (!hint->text_ends_in_newline_p() && hint_on_row_p(hint, row))
+    for (const fixit_hint *hint : m_layout.fixits_on_row(row))
+      if (!hint->text_ends_in_newline_p())
         corrections.add_hint(hint);
     if (corrections.m_corrections.empty())
       return;
 
-    begin_margin_line(margin_kind::normal);
-    int column = m_x_offset + 1;
+    fixit_line_cursor cursor;
     for (const std::unique_ptr<fixit_correction> &c : corrections.m_corrections) {
       if (c->insertion_p()) {
-        move_to_column(column, c->m_printed_columns.start, true);
-        print_fixit_text(column, *c);
+        move_fixit_cursor(cursor, c->m_printed_columns.start);
+        print_fixit_piece(cursor, c->m_text, c->m_byte_length, c->m_display_cols,
+                          &Output::colorize_text_for_fixit_insert);
         continue;
       }
       const column_range &affected = c->m_affected_columns;
       const bool has_text = c->m_byte_length > 0;
       // The underline already marks exactly what is replaced.
       if (!(has_text && m_layout.row_underlined_exactly(row, affected.start, affected.finish))) {
-        move_to_column(column, affected.start, true);
-        m_out.colorize_text_for_fixit_delete();
-        for (; column <= affected.finish; column++)
-          m_out.add_char('-');
-        m_out.colorize_text_ensure_normal();
+        move_fixit_cursor(cursor, affected.start);
+        const std::string dashes(std::size_t(std::max(affected.finish - affected.start + 1, 0)),
+                                 '-');
+        print_fixit_piece(cursor, dashes.data(), dashes.size(), int(dashes.size()),
+                          &Output::colorize_text_for_fixit_delete);
       }
       if (has_text) {
-        move_to_column(column, affected.start, true);
-        print_fixit_text(column, *c);
+        move_fixit_cursor(cursor, affected.start);
+        print_fixit_piece(cursor, c->m_text, c->m_byte_length, c->m_display_cols,
+                          &Output::colorize_text_for_fixit_insert);
       }
     }
-    m_out.end_line();
-  }
-
-  void print_fixit_text(int &column, const fixit_correction &c) {
-    m_out.colorize_text_for_fixit_insert();
-    m_out.add_text(c.m_text, c.m_byte_length);
-    m_out.colorize_text_ensure_normal();
-    column += c.m_display_cols;
+    end_fixit_line(cursor);
   }
 
   Output &m_out;

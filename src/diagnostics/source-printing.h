@@ -125,8 +125,14 @@ struct point_status {
 
 class source_layout {
 public:
+  // What a layout takes from its rich location: everything, or (to check
+  // one more range that need not lie in the shown lines) the ranges only
+  // up to the first one kept, as a further range is checked against the
+  // kept ones only through whether there are any.
+  enum class scope { whole, first_range };
+
   source_layout(const source_quoting_policy &policy, rich_location &richloc,
-                cfg_edge_columns *edges);
+                cfg_edge_columns *edges, scope what = scope::whole);
 
   bool maybe_add_location_range(const location_range *loc_range, unsigned original_idx,
                                 bool restrict_to_current_line_spans);
@@ -138,6 +144,13 @@ public:
                       layout_column_unit unit, point_status *out) const;
   int annotation_end_column(linenum_type row, int caret_column, int last_non_ws) const;
   bool row_underlined_exactly(linenum_type row, int start_column, int finish_column) const;
+  // Indexes into get_ranges() of the ranges that cross ROW, ascending.
+  const std::vector<unsigned> &ranges_on_row(linenum_type row) const;
+  // Indexes into get_ranges() of the ranges whose caret is on ROW,
+  // ascending.
+  std::vector<unsigned> ranges_with_caret_on_row(linenum_type row) const;
+  // The hints on ROW, in the order of get_fixits().
+  std::vector<const fixit_hint *> fixits_on_row(linenum_type row) const;
 
   int get_linenum_width() const { return m_linenum_width; }
   int get_x_offset_display() const { return m_x_offset_display; }
@@ -157,11 +170,40 @@ public:
 
 private:
   expanded_location expand(location_t loc, expansion_aspect aspect) const;
+  bool zero_width_char_p(const expanded_location &exploc, int *base_column) const;
   int first_display_column(const expanded_location &exploc) const;
+  int last_display_column(const expanded_location &exploc) const;
   bool validate_fixit_hint_p(const fixit_hint *hint) const;
   void calculate_line_spans();
   void calculate_linenum_width();
   void calculate_x_offset_display();
+  void ensure_row_index() const;
+
+  // An item (a range or a hint, by index) keyed by a row.
+  struct row_entry {
+    linenum_type m_row;
+    unsigned m_idx;
+    bool operator<(const row_entry &other) const {
+      return m_row != other.m_row ? m_row < other.m_row : m_idx < other.m_idx;
+    }
+  };
+  // Indexes by row, built once for all rows when first needed, so that a
+  // row looks only at what lies on it: printing stays linear in the rows,
+  // ranges and hints rather than their product.
+  struct row_index {
+    std::vector<row_entry> m_one_line_ranges;
+    std::vector<unsigned> m_multi_line_ranges;
+    std::vector<row_entry> m_range_starts;
+    std::vector<row_entry> m_range_carets;
+    std::vector<row_entry> m_one_line_fixits;
+    std::vector<row_entry> m_fixit_starts;
+    // Hints by index with their first and last rows.
+    std::vector<std::pair<row_entry, linenum_type>> m_multi_line_fixits;
+    // Ranges from the first shown as lines only never draw on a row.
+    unsigned m_first_lines_only = 0;
+    std::size_t m_num_ranges = 0;
+    bool m_built = false;
+  };
 
   const source_quote_options &m_options;
   line_map_table *m_line_table;
@@ -179,6 +221,9 @@ private:
   int m_linenum_width = 0;
   int m_x_offset_display = 0;
   bool m_escape_on_output;
+  mutable row_index m_row_index;
+  mutable linenum_type m_cached_row = 0;
+  mutable std::vector<unsigned> m_cached_row_ranges;
 };
 
 bool compatible_locations_p(line_map_table *table, location_t a, location_t b);

@@ -5,7 +5,9 @@
 #include "pretty-print.h"
 #include "wox-assert.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace text_art {
 
@@ -26,7 +28,8 @@ void append_row(text_printer *pp, const char *text, std::size_t length) {
 
 canvas::canvas(grid_size size, const style_table &table) : m_size(size), m_style_table(table) {
   wox_assert(size.w >= 0 && size.h >= 0);
-  m_cells.resize(std::size_t(size.w) * std::size_t(size.h));
+  m_cells.resize(
+      checked_vector_size<styled_unichar>(std::uint64_t(size.w) * std::uint64_t(size.h)));
 }
 
 bool canvas::contains_p(grid_pos pos) const {
@@ -103,6 +106,11 @@ void canvas::print_to_printer(text_printer *pp, const char *per_line_prefix) con
   scratch.m_show_color = pp->m_show_color;
   scratch.m_url_format = pp->m_url_format;
   obstack *row = scratch.m_buffer->m_obstack;
+  // Every row prints at least its prefix and newline: room for them is
+  // made at once, so that a canvas too tall to print runs out of memory
+  // at the start rather than after printing most of it.
+  const std::uint64_t least_row_bytes = 1 + (per_line_prefix ? std::strlen(per_line_prefix) : 0);
+  obstack_reserve(pp->m_buffer->m_obstack, std::size_t(least_row_bytes * std::uint64_t(m_size.h)));
   for (int y = 0; y < m_size.h; y++) {
     if (per_line_prefix)
       pp_string(pp, per_line_prefix);

@@ -2,6 +2,7 @@
 // printed from, row by row, with style changes only where the style changes.
 #pragma once
 
+#include "portability/vector-or-die.h"
 #include "text-art/styled-string.h"
 
 #include <vector>
@@ -64,7 +65,7 @@ private:
   void print_row(text_printer *scratch, int y) const;
 
   grid_size m_size;
-  std::vector<styled_unichar> m_cells;
+  vector_or_die<styled_unichar> m_cells;
   const style_table &m_style_table;
 };
 

@@ -4,6 +4,8 @@
 #include "wox-assert.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace text_art {
 
@@ -24,7 +26,9 @@ constexpr int first_label_distance = 2;
 horizontal_ruler::label::label(canvas::range_t range, styled_string &&text, style::id_t style_id,
                                label_kind kind)
     : m_range(range), m_text(std::move(text)), m_style_id(style_id), m_kind(kind),
-      m_connector_x((range.start + range.next - 1) / 2) {
+      // The middle of the bracket, reckoned wide enough not to overflow
+      // for columns near the largest int.
+      m_connector_x(int((std::int64_t(range.start) + range.next - 1) / 2)) {
   const bool boxed = kind == label_kind::text_with_border;
   m_text_rect.size = {m_text.calc_canvas_width() + (boxed ? 2 : 0),
                       boxed ? boxed_height : text_height};
@@ -38,6 +42,7 @@ bool horizontal_ruler::label::operator<(const label &other) const {
 
 void horizontal_ruler::add_label(canvas::range_t range, styled_string &&text, style::id_t style_id,
                                  label_kind kind) {
+  wox_assert(range.start >= 0 && range.next >= 0);
   m_labels.emplace_back(range, std::move(text), style_id, kind);
   m_layout_valid = false;
 }
@@ -77,14 +82,20 @@ void horizontal_ruler::update_layout() {
     m_labels[j].m_text_rect.top_left.y = distance;
   }
 
-  // Every bracket and text must fit, even where ranges nest or overlap;
-  // and a box nearer the ruler can reach further than the first label.
-  m_size = {0, 0};
+  // Every bracket, connector and text must fit, even where ranges nest or
+  // overlap, or where an empty range or text leaves the connector right of
+  // both; and a box nearer the ruler can reach further than the first
+  // label.
+  std::int64_t width = 0;
+  m_size.h = 0;
   for (const label &l : m_labels) {
     const grid_rect &rect = l.m_text_rect;
-    m_size.w = std::max({m_size.w, l.m_range.next, rect.top_left.x + rect.size.w});
+    width = std::max({width, std::int64_t(l.m_range.next), std::int64_t(l.m_connector_x) + 1,
+                      std::int64_t(rect.top_left.x) + rect.size.w});
     m_size.h = std::max(m_size.h, rect.top_left.y + rect.size.h);
   }
+  wox_assert(width <= std::numeric_limits<int>::max());
+  m_size.w = int(width);
 }
 
 int horizontal_ruler::get_canvas_y(int rel_y) const {

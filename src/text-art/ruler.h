@@ -39,6 +39,7 @@ public:
 
   explicit horizontal_ruler(label_placement placement) : m_placement(placement) {}
 
+  // RANGE's columns must not be negative.
   void add_label(canvas::range_t range, styled_string &&text, style::id_t style_id,
                  label_kind kind = label_kind::text);
 

@@ -4,6 +4,8 @@
 #include "wox-assert.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace text_art {
 
@@ -36,7 +38,7 @@ void table_cell_sizes::fit_spanning_cells(const table &t) {
   }
 }
 
-void table_cell_sizes::widen(std::vector<int> &sizes, int start, int count, int excess) {
+void table_cell_sizes::widen(vector_or_die<int> &sizes, int start, int count, int excess) {
   const int share = excess / count;
   for (int i = start; i < start + count; i++) {
     sizes[std::size_t(i)] += share;
@@ -56,23 +58,27 @@ grid_size table_cell_sizes::rect_canvas_size(grid_rect rect) const {
 }
 
 table_geometry::table_geometry(const table &t, const table_cell_sizes &sizes)
-    : m_sizes(sizes), m_col_start_x(std::size_t(t.get_size().w)),
-      m_row_start_y(std::size_t(t.get_size().h)) {
+    : m_sizes(sizes), m_col_start_x(checked_vector_size<int>(std::uint64_t(t.get_size().w))),
+      m_row_start_y(checked_vector_size<int>(std::uint64_t(t.get_size().h))) {
   recalc_coords();
 }
 
+// The canvas must be addressable in ints: a table whose borders would lie
+// further out needs more cells than any canvas can have.
 void table_geometry::recalc_coords() {
-  int x = 0;
+  std::int64_t x = 0;
   for (std::size_t col = 0; col < m_col_start_x.size(); col++) {
-    m_col_start_x[col] = x;
-    x += m_sizes.get_col_width(int(col)) + 1;
+    m_col_start_x[col] = int(std::min<std::int64_t>(x, std::numeric_limits<int>::max()));
+    x += std::int64_t(m_sizes.get_col_width(int(col))) + 1;
   }
-  int y = 0;
+  std::int64_t y = 0;
   for (std::size_t row = 0; row < m_row_start_y.size(); row++) {
-    m_row_start_y[row] = y;
-    y += m_sizes.get_row_height(int(row)) + 1;
+    m_row_start_y[row] = int(std::min<std::int64_t>(y, std::numeric_limits<int>::max()));
+    y += std::int64_t(m_sizes.get_row_height(int(row))) + 1;
   }
-  m_canvas_size = {x + 1, y + 1};
+  if (x >= std::numeric_limits<int>::max() || y >= std::numeric_limits<int>::max())
+    checked_vector_size<styled_unichar>(std::numeric_limits<std::uint64_t>::max());
+  m_canvas_size = {int(x + 1), int(y + 1)};
 }
 
 int table_geometry::table_x_to_canvas_x(int x) const {

@@ -2,6 +2,7 @@
 // into canvas positions once the sizes are known.
 #pragma once
 
+#include "portability/vector-or-die.h"
 #include "text-art/canvas.h"
 
 #include <vector>
@@ -15,7 +16,8 @@ class table;
 class table_cell_sizes {
 public:
   explicit table_cell_sizes(grid_size table_size)
-      : m_col_widths(std::size_t(table_size.w)), m_row_heights(std::size_t(table_size.h)) {}
+      : m_col_widths(checked_vector_size<int>(std::uint64_t(table_size.w))),
+        m_row_heights(checked_vector_size<int>(std::uint64_t(table_size.h))) {}
 
   // Grows each column and row to hold its 1 x 1 texts.
   void fit_single_cells(const table &t);
@@ -31,10 +33,10 @@ public:
   int get_row_height(int y) const { return m_row_heights[std::size_t(y)]; }
 
 private:
-  static void widen(std::vector<int> &sizes, int start, int count, int excess);
+  static void widen(vector_or_die<int> &sizes, int start, int count, int excess);
 
-  std::vector<int> m_col_widths;
-  std::vector<int> m_row_heights;
+  vector_or_die<int> m_col_widths;
+  vector_or_die<int> m_row_heights;
 };
 
 // Where the border lines of a sized table lie on a canvas.
@@ -58,8 +60,8 @@ public:
 private:
   const table_cell_sizes &m_sizes;
   grid_size m_canvas_size;
-  std::vector<int> m_col_start_x;
-  std::vector<int> m_row_start_y;
+  vector_or_die<int> m_col_start_x;
+  vector_or_die<int> m_row_start_y;
 };
 
 } // namespace text_art

@@ -3,6 +3,8 @@
 #include "text-art/table-geometry.h"
 #include "wox-assert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace text_art {
@@ -34,7 +36,9 @@ void table::cell_placement::paint_cell_contents_to_canvas(canvas &canvas, grid_p
 }
 
 table::table(grid_size size)
-    : m_size(size), m_occupancy(std::size_t(size.w) * std::size_t(size.h), -1) {
+    : m_size(size), m_occupancy(checked_vector_size<int>(std::uint64_t(std::max(size.w, 0)) *
+                                                         std::uint64_t(std::max(size.h, 0))),
+                                -1) {
   wox_assert(size.w >= 0 && size.h >= 0);
 }
 
@@ -44,7 +48,7 @@ std::size_t table::get_idx(grid_pos pos) const {
 }
 
 int table::add_row() {
-  m_occupancy.resize(m_occupancy.size() + std::size_t(m_size.w), -1);
+  m_occupancy.resize(checked_vector_size<int>(m_occupancy.size() + std::uint64_t(m_size.w)), -1);
   return m_size.h++;
 }
 

@@ -4,6 +4,7 @@
 // and nothing), so spans and holes need no drawing code of their own.
 #pragma once
 
+#include "portability/vector-or-die.h"
 #include "text-art/canvas.h"
 #include "text-art/styled-string.h"
 #include "text-art/theme.h"
@@ -107,7 +108,7 @@ private:
   grid_size m_size;
   std::vector<cell_placement> m_placements;
   // Row by row, the index of the placement covering each cell, or -1.
-  std::vector<int> m_occupancy;
+  vector_or_die<int> m_occupancy;
 };
 
 } // namespace text_art

@@ -357,3 +357,128 @@ TEST(ChangeSet, LoneNewlineIsAnInsertedLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Edits that touch one another (an insertion at either end of a
+// replacement or removal, insertions at both ends of a removal, adjacent
+// replacements) give one content whatever order they arrive in: columns
+// are those of the unedited line, and the insertions at a column come
+// before the text that replaces the column.
+TEST(ChangeSet, TouchingEditsInEveryOrder) {
+  using edit = std::function<void(change_fixture &)>;
+  struct touching_case {
+    const char *name;
+    std::vector<edit> edits;
+    const char *content;
+  };
+  const touching_case cases[] = {
+      {"insertion at a replacement's start",
+       {[](change_fixture &c) { c.insert_before(1, 5, "X"); },
+        [](change_fixture &c) { c.replace(1, 5, 7, "Y"); }},
+       "abcdXYhij"},
+      {"insertion at a replacement's end",
+       {[](change_fixture &c) { c.insert_before(1, 8, "X"); },
+        [](change_fixture &c) { c.replace(1, 5, 7, "Y"); }},
+       "abcdYXhij"},
+      {"insertions at both ends of a removal",
+       {[](change_fixture &c) { c.replace(1, 5, 7, ""); },
+        [](change_fixture &c) { c.insert_before(1, 8, "X"); },
+        [](change_fixture &c) { c.insert_before(1, 5, "Q"); }},
+       "abcdQXhij"},
+      {"insertion after a removal at the end of the line",
+       {[](change_fixture &c) { c.insert_before(1, 11, "Q"); },
+        [](change_fixture &c) { c.replace(1, 10, 10, ""); }},
+       "abcdefghiQ"},
+      {"adjacent replacements with an insertion between",
+       {[](change_fixture &c) { c.replace(1, 2, 3, "B"); },
+        [](change_fixture &c) { c.replace(1, 4, 5, "D"); },
+        [](change_fixture &c) { c.insert_before(1, 4, "X"); }},
+       "aBXDfghij"},
+      {"adjacent removals and a replacement",
+       {[](change_fixture &c) { c.replace(1, 1, 1, ""); },
+        [](change_fixture &c) { c.replace(1, 2, 2, ""); },
+        [](change_fixture &c) { c.replace(1, 3, 10, "Z"); }},
+       "Z"},
+  };
+  for (const touching_case &test : cases) {
+    std::vector<std::size_t> order(test.edits.size());
+    for (std::size_t i = 0; i < order.size(); i++)
+      order[i] = i;
+    do {
+      change_fixture c("abcdefghij\n");
+      std::string name = test.name;
+      for (std::size_t i : order) {
+        test.edits[i](c);
+        name += ' ' + std::to_string(i);
+      }
+      EXPECT_TRUE(c.changes.valid_p()) << name;
+      EXPECT_EQ(c.content(), std::string(test.content) + "\n") << name;
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+}
+
+// Insertions at one column keep the order they were added in.
+TEST(ChangeSet, InsertionsAtOneColumnKeepTheirOrder) {
+  change_fixture c("abc\n");
+  c.insert_before(1, 2, "1");
+  c.replace(1, 2, 2, "B");
+  c.insert_before(1, 2, "2");
+  EXPECT_EQ(c.content(), "a12Bc\n");
+}
+
+// A file without a final newline: the diff marks its last line, on
+// either side, so that a patch tool applies it; a last line that its edits
+// empty is no line at all.
+TEST(ChangeSet, DiffsOfUnterminatedFiles) {
+  struct unterminated_case {
+    const char *file;
+    std::function<void(change_fixture &)> apply;
+    const char *diff;
+    const char *content;
+  };
+  const unterminated_case cases[] = {
+      {"a\nb", [](change_fixture &c) { c.replace(2, 1, 1, "B"); },
+       "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+B\n"
+       "\\ No newline at end of file\n",
+       "a\nB"},
+      {"a\nb", [](change_fixture &c) { c.replace(1, 1, 1, "A"); },
+       "@@ -1,2 +1,2 @@\n-a\n+A\n b\n\\ No newline at end of file\n", "A\nb"},
+      {"a\nb", [](change_fixture &c) { c.insert_before(2, 1, "new\n"); },
+       "@@ -1,2 +1,3 @@\n a\n+new\n b\n\\ No newline at end of file\n", "a\nnew\nb"},
+      {"a\nc", [](change_fixture &c) { c.replace(2, 1, 1, ""); },
+       "@@ -1,2 +1,1 @@\n a\n-c\n\\ No newline at end of file\n", "a\n"},
+      {"a\nc",
+       [](change_fixture &c) {
+         c.replace(2, 1, 1, "");
+         c.insert_before(2, 1, "x\n");
+       },
+       "@@ -1,2 +1,2 @@\n a\n-c\n\\ No newline at end of file\n+x\n", "a\nx\n"},
+      {"c", [](change_fixture &c) { c.replace(1, 1, 1, ""); },
+       "@@ -1,1 +0,0 @@\n-c\n\\ No newline at end of file\n", ""},
+      // With a final newline an emptied last line stays a line.
+      {"a\nc\n", [](change_fixture &c) { c.replace(2, 1, 1, ""); }, "@@ -1,2 +1,2 @@\n a\n-c\n+\n",
+       "a\n\n"},
+  };
+  for (const unterminated_case &test : cases) {
+    change_fixture c(test.file);
+    test.apply(c);
+    EXPECT_EQ(c.diff(), test.diff) << test.file << " -> " << test.content;
+    EXPECT_EQ(c.content(), test.content) << test.file;
+  }
+}
+
+// A hunk after one that lost a line starts one line earlier on the new
+// side.
+TEST(ChangeSet, HunkAfterAShrunkHunk) {
+  std::string file = numbered_lines(20);
+  file.pop_back();
+  change_fixture c(file);
+  c.replace(2, 1, 1, "L");
+  c.replace(20, 1, 7, "");
+  EXPECT_EQ(c.diff(), "@@ -1,5 +1,5 @@\n line 1\n-line 2\n+Line 2\n line 3\n line 4\n line 5\n"
+                      "@@ -17,4 +17,3 @@\n line 17\n line 18\n line 19\n-line 20\n"
+                      "\\ No newline at end of file\n");
+}
+
+} // namespace

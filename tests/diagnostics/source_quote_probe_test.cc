@@ -24,7 +24,7 @@ TEST(QuoteProbe, Scripts) {
        "@:1:1: note: see\n    1 | foo = bar.field;\n      | A~~   B~~\n", ""},
       {"quoting off, and no location", "file @\nset no-quote\nat 1:1\nerror quiet\nerror nowhere\n",
        "@:1:1: error: quiet\nwox-probe: error: nowhere\n", ""},
-      {"escaped source", "file @\nat 1:1\nescape\nerror e\n",
+      {"escaping an all-ASCII line changes nothing", "file @\nat 1:1\nescape\nerror e\n",
        "@:1:1: error: e\n foo = bar.field;\n ^\n", ""},
       {"HTML on standard output",
        "file @\nat 2:5 2:5 2:5\nhighlight highlight-a\nquote-html\nquote-html\n", "",
@@ -32,6 +32,55 @@ TEST(QuoteProbe, Scripts) {
        "    <tr><td class=\"left-margin\"> </td><td class=\"source\">int x;</td></tr>\n"
        "    <tr><td class=\"left-margin\"> </td><td class=\"annotation\">    "
        "<span class=\"highlight-a\">^</span></td></tr>\n  </tbody>\n</table>\n"},
+  };
+  check_probe_file_cases(cases, path, '@', {"-fdiagnostics-color=never"});
+}
+
+// A mark on a character that takes no column (a combining breve on "b")
+// goes on the character it attaches to, or in column 1 at a line's start;
+// escaped, the mark takes the escape's columns. A line that needs escaping
+// shows it.
+TEST(QuoteProbe, MarksOnZeroWidthCharacters) {
+  scratch_directory dir;
+  const std::string path = dir.write("cm.c", "ab\xCC\x86"
+                                             "c = 1;\n\xCC\x86x\n");
+  const probe_file_case cases[] = {
+      {"caret inside a range", "file @\nat 1:3 1:1 1:4\nwarning w\n",
+       "@:1:3: warning: w\n ab\xCC\x86"
+       "c = 1;\n ~^\n",
+       ""},
+      {"range starting on the mark", "file @\nat 1:3 1:3 1:4\nwarning w\n",
+       "@:1:3: warning: w\n ab\xCC\x86"
+       "c = 1;\n  ^\n",
+       ""},
+      {"caret alone", "file @\nat 1:3\nwarning w\n",
+       "@:1:3: warning: w\n ab\xCC\x86"
+       "c = 1;\n  ^\n",
+       ""},
+      {"at the start of a line", "file @\nat 2:1\nwarning w\n",
+       "@:2:1: warning: w\n \xCC\x86x\n ^\n", ""},
+      {"escaped source", "file @\nat 1:3\nescape\nerror e\n",
+       "@:1:3: error: e\n ab<U+0306>c = 1;\n   ^~~~\n", ""},
+  };
+  check_probe_file_cases(cases, path, '@', {"-fdiagnostics-color=never"});
+}
+
+// Fix-it lines scroll with a wide source line: what lies left of the first
+// visible column is cut, and a line left empty is not printed.
+TEST(QuoteProbe, FixitsUnderHorizontalScroll) {
+  scratch_directory dir;
+  const std::string line = std::string(50, 'a') + " = " + std::string(50, 'b') + ";";
+  const std::string path = dir.write("wide.c", line + "\n");
+  const std::string visible = " " + line.substr(61) + "\n" + std::string(29, ' ') + "^\n";
+  const probe_file_case cases[] = {
+      {"replacement left of the view",
+       "file @\nset width 40\nat 1:90\nreplace 1:2 1:4 XX\nwarning msg\n",
+       "@:1:90: warning: msg\n" + visible, ""},
+      {"replacement cut by the view, and an insertion inside it",
+       "file @\nset width 40\nat 1:90\nreplace 1:60 1:62 XX\ninsert-before 1:95 YY\nwarning msg\n",
+       "@:1:90: warning: msg\n" + visible + " -\n" + std::string(34, ' ') + "YY\n", ""},
+      {"no scroll", "file @\nat 1:2\nreplace 1:2 1:4 XX\nwarning msg\n",
+       "@:1:2: warning: msg\n " + line + "\n  ^\n  ---\n  XX\n", ""},
   };
   check_probe_file_cases(cases, path, '@', {"-fdiagnostics-color=never"});
 }

@@ -176,7 +176,8 @@ bool run_ruler_line(std::string_view line, text_art::horizontal_ruler &ruler,
   const auto next = parse_number<int>(take_word(rest));
   const std::string_view kind = take_word(rest);
   const std::string_view style = take_word(rest);
-  if (!start || !next || (kind != "text" && kind != "box") || style.empty())
+  if (!start || !next || *start < 0 || *next < 0 || (kind != "text" && kind != "box") ||
+      style.empty())
     return false;
   text_art::style::id_t id = text_art::style::id_plain;
   if (style != "-")

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -306,6 +308,9 @@ TEST(ArtProbe, Ruler) {
           {{"art-ruler", "--theme=emoji", "below", dir.write("empty text", "0 3 text -\n")},
            "├┬┤\n │\n\n"},
           {{"art-ruler", "above", dir.write("none", "")}, ""},
+          {{"art-ruler", "below", dir.write("empty past", "12 10 text - \n")}, "\n          |\n\n"},
+          {{"art-ruler", "above", dir.write("empty empty", "0 0 text - \n")}, "\n|\n\n"},
+          {{"art-ruler", "below", dir.write("empty before", "3 1 text - \n")}, "\n |\n\n"},
       },
       dir);
   const std::string bad = dir.write("bad", "0 5 text - a\n0 5 line - b\n");
@@ -317,6 +322,80 @@ TEST(ArtProbe, Ruler) {
            {"art-ruler", "sideways", boxes},
            {"art-ruler", "--theme=round", "below", boxes},
            {"art-ruler", "below", dir.write("no style", "0 5 text\n")},
+           // Negative columns are outside a ruler's contract.
+           {"art-ruler", "below", dir.write("negative start", "-1 5 text - x\n")},
+           {"art-ruler", "above", dir.write("negative next", "0 -5 text - x\n")},
        })
     EXPECT_EQ(run_probe(dir, words).status, 2) << words[1];
+}
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WOX_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+// Runs wox-probe with WORDS under a limit of address space, so that a huge
+// size fails to allocate rather than being promised by the system.
+run_result run_probe_with_memory_limit(const scratch_directory &dir,
+                                       const std::vector<std::string> &words) {
+  const std::string out = dir / "limited.out", err = dir / "limited.err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    constexpr rlim_t limit = rlim_t(1) << 30;
+    const rlimit address_space = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0)
+      _exit(120);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+      _exit(121);
+    std::vector<std::string> args = {WOX_PROBE_PATH};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(122);
+  }
+  run_result result;
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = probe_run::read_file(out);
+  result.err = probe_run::read_file(err);
+  return result;
+}
+
+} // namespace
+
+// Sizes no memory can hold end with the out-of-memory report that names
+// the program, never with an uncaught exception.
+TEST(ArtProbe, HugeSizesRunOutOfMemoryCleanly) {
+#ifdef WOX_TEST_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  scratch_directory dir;
+  const std::string empty = dir.write("empty", "");
+  const std::string huge_label = dir.write("huge label", "0 2147483647 text - x\n");
+  const std::vector<std::vector<std::string>> calls = {
+      {"art-table", "2000000000", "2000000000", empty},
+      {"art-table", "100000", "100000", empty},
+      {"art-table", "0", "2000000000", empty},
+      {"art-canvas", "2000000000", "2000000000", empty},
+      {"art-canvas", "100000", "100000", empty},
+      {"art-canvas", "0", "2000000000", empty},
+      {"art-ruler", "below", huge_label},
+  };
+  for (const std::vector<std::string> &words : calls) {
+    const run_result r = run_probe_with_memory_limit(dir, words);
+    const std::string call = words[0] + " " + words[1] + " " + words[2];
+    EXPECT_EQ(r.status, 1) << call << r.err;
+    EXPECT_TRUE(r.err.starts_with("\nwox-probe: out of memory allocating ")) << call << r.err;
+    EXPECT_TRUE(r.err.ends_with(" bytes\n")) << call << r.err;
+  }
+#endif
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,20 @@ const struct {
      {{0, 5, "a"}, {10, 15, "b", boxed}},
      "           +-+\n           |b|\n  a        +++\n  |         |\n|~+~|     |~+~|\n",
      "           ╭─╮\n           │b│\n  a        ╰┬╯\n  │         │\n├─┴─┤     ├─┴─┤\n"},
+    // An empty text on a range that ends left of its start, or on an empty
+    // range: the connector lies right of both, and the ruler is as wide
+    // as needed to hold it.
+    {"empty text right of an empty range",
+     placement::below,
+     {{12, 10, ""}},
+     "\n          |\n\n",
+     "\n          │\n\n"},
+    {"empty text on an empty range above", placement::above, {{0, 0, ""}}, "\n|\n\n", "\n│\n\n"},
+    {"empty text left of its range's start",
+     placement::below,
+     {{3, 1, ""}},
+     "\n |\n\n",
+     "\n │\n\n"},
 };
 
 } // namespace
@@ -255,4 +271,39 @@ TEST(Ruler, Debug) {
   testing::internal::CaptureStderr();
   r.debug(styles);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "├────┬────┤\n     │\n    foo\n\n");
+}
+
+// Random labels over small ranges in any order, with empty texts, boxes and
+// both placements: every cell the ruler paints lies inside its size.
+TEST(Ruler, RandomLabelsStayInsideTheSize) {
+  std::mt19937 random(20261216);
+  const char *const texts[] = {"", "a", "abcdef", "\xE2\x9A\xA0\xEF\xB8\x8F"};
+  constexpr int margin = 2;
+  for (int round = 0; round < 2000; round++) {
+    style_table styles;
+    const placement where = random() % 2 ? placement::above : placement::below;
+    horizontal_ruler r(where);
+    const int count = 1 + int(random() % 5);
+    std::string description;
+    for (int i = 0; i < count; i++) {
+      const int start = int(random() % 12), next = int(random() % 12);
+      const char *text = texts[random() % std::size(texts)];
+      const label_kind kind = random() % 2 ? label_kind::text : boxed;
+      r.add_label({start, next}, styled_string(styles, text), 0, kind);
+      description += std::to_string(start) + "-" + std::to_string(next) + "'" + text + "'" +
+                     (kind == boxed ? "box " : " ");
+    }
+    const text_art::grid_size size = r.get_size();
+    canvas c({size.w + 2 * margin, size.h + 2 * margin}, styles);
+    c.fill_with_asterisks();
+    r.paint_to_canvas(c, {margin, margin}, unicode);
+    for (int y = 0; y < c.get_size().h; y++)
+      for (int x = 0; x < c.get_size().w; x++) {
+        const bool inside =
+            x >= margin && x < margin + size.w && y >= margin && y < margin + size.h;
+        if (!inside)
+          ASSERT_EQ(c.get_cell({x, y}).get_code(), text_art::cppchar_t('*'))
+              << description << "at " << x << "," << y;
+      }
+  }
 }

@@ -1,0 +1,1 @@
+wox_benchmark(source-quote LIBS wox_diagnostics)
