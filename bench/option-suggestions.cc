@@ -4,11 +4,15 @@
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
 #include "opt-suggestions.h"
+#include "opts-handler.h"
 #include "opts.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,5 +51,37 @@ void suggest(benchmark::State &state) {
     benchmark::DoNotOptimize(suggester.suggest_option("fsanitize=adress"));
 }
 BENCHMARK(suggest);
+
+// Unknown -Werror= arguments through the common handler: N of them cost
+// one build of the process's list (made by the first iteration) plus N
+// lookups, so the time per iteration grows with N at the rate of a lookup.
+void unknown_werror_arguments(benchmark::State &state) {
+  if (!global_context->get_reference_printer()) {
+    progname = "bench";
+    global_context->initialize(OPTION_COUNT);
+  }
+  init_option_obstack();
+  option_values opts, set;
+  init_options_struct(&opts, &set);
+  const char *elements[] = {"-Werror=unusd", nullptr};
+  decoded_option decoded;
+  decode_cmdline_option(elements, LANG_C | OPTION_COMMON, &decoded);
+  option_handlers handlers = {nullptr, nullptr, nullptr, 0, {}};
+  // The errors go nowhere while the loop runs.
+  std::fflush(stderr);
+  int saved_stderr = dup(STDERR_FILENO);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDERR_FILENO);
+  for (auto _ : state)
+    for (int64_t i = 0; i < state.range(0); ++i)
+      common_handle_option(&opts, &set, &decoded, LANG_C, diagnostics::kind::unspecified, 0,
+                           &handlers, global_context, nullptr);
+  std::fflush(stderr);
+  dup2(saved_stderr, STDERR_FILENO);
+  close(null);
+  close(saved_stderr);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(unknown_werror_arguments)->Arg(1)->Arg(10)->Arg(100);
 
 } // namespace

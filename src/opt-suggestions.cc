@@ -64,6 +64,7 @@ option_suggester::~option_suggester() {
 
 void option_suggester::build_option_suggestions(const char *prefix) {
   wox_assert(!m_option_suggestions);
+  ++s_lists_built;
   m_option_suggestions = new auto_vec<const char *>;
   auto_vec<const char *> *out = m_option_suggestions;
   for (size_t code = 0; code < OPTION_COUNT; code++) {

@@ -22,11 +22,14 @@ public:
 
   // The list; null until the first query.
   const vec<const char *> *candidates() const { return m_option_suggestions; }
+  // How many lists this process has built, over all suggesters.
+  static unsigned lists_built() { return s_lists_built; }
 
 private:
   void build_option_suggestions(const char *prefix);
 
   auto_vec<const char *> *m_option_suggestions = nullptr;
+  static inline unsigned s_lists_built = 0;
 };
 
 // Adds OPTION_TEXT of ROW without its '-', and its long and negative forms.

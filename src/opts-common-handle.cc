@@ -168,6 +168,11 @@ void read_cmdline_option(option_values *opts, option_values *opts_set, decoded_o
       warning_at(loc, 0, "switch %qs is no longer supported", opt);
     return;
   }
+  // Callers may pass a whole decoded command line; its input files are
+  // theirs to handle.
+  if (decoded->code == SPECIAL_INPUT_FILE)
+    return;
+  wox_assert(decoded->code < OPTION_COUNT && "read_cmdline_option");
 
   const option_descriptor &option = option_table[decoded->code];
   if (decoded->errors) {

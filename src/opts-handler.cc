@@ -4,6 +4,7 @@
 
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
+#include "diagnostics/sarif-options.h"
 #include "hooks.h"
 #include "opt-suggestions.h"
 #include "opts-diagnostic.h"
@@ -115,6 +116,14 @@ void handle_dump_letters(option_values *opts, const char *letters, diagnostics::
   }
 }
 
+// The hints for unknown -Werror= arguments come from one list for the
+// process, built at the first of them (never on an ordinary run): building
+// it costs far more than a lookup.
+option_suggester &werror_suggester() {
+  static option_suggester suggester;
+  return suggester;
+}
+
 void handle_werror_equal(const char *arg, int64_t value, unsigned lang_mask, location_t loc,
                          const option_handlers *handlers, option_values *opts,
                          option_values *opts_set, diagnostics::context *dc) {
@@ -123,8 +132,7 @@ void handle_werror_equal(const char *arg, int64_t value, unsigned lang_mask, loc
   std::strcpy(name + 1, arg);
   const size_t code = find_option_index(name, lang_mask);
   if (code == SPECIAL_UNKNOWN) {
-    option_suggester suggester;
-    const char *hint = suggester.suggest_option(name);
+    const char *hint = werror_suggester().suggest_option(name);
     if (hint)
       error_at(loc, "%<-W%serror=%s%>: no option %<-%s%>; did you mean %<-%s%>?",
                value ? "" : "no-", arg, name, hint);
@@ -493,6 +501,12 @@ bool common_handle_option(option_values *opts, option_values *opts_set,
     break;
   case OPT_fdiagnostics_format_:
     wox_assert(dc && "common_handle_option");
+    // Every format but text is written by the SARIF outputs.
+    if (value != 0 && !diagnostics::sarif_sink_makers_installed()) {
+      error_at(loc, "%qs: format %qs is not available in this program", decoded->command_line_text,
+               "sarif");
+      break;
+    }
     diagnostics::output_format_init(*dc, opts->main_input_filename,
                                     get_diagnostic_base_filename(opts), int(value),
                                     opts->flag_diagnostics_json_formatting != 0);

@@ -116,10 +116,18 @@ public:
                         ctxt.m_option_name, m_scheme_name, "file", "FILENAME");
       return nullptr;
     }
+    // A program without this output refuses the spec like any bad one,
+    // before a file is opened.
+    if (!available()) {
+      ctxt.report_error("%<%s%s%>: format %qs is not available in this program", ctxt.m_option_name,
+                        ctxt.m_spec_text, m_scheme_name);
+      return nullptr;
+    }
     return make_file_sink(ctxt, dc);
   }
 
 protected:
+  virtual bool available() const = 0;
   virtual sink *make_file_sink(output_spec_context &ctxt, context &dc) = 0;
 
   key_result decode_file_key(const std::string &key, const std::string &value) {
@@ -135,6 +143,8 @@ protected:
 class sarif_scheme_handler : public file_scheme_handler {
 public:
   sarif_scheme_handler() : file_scheme_handler("sarif") {}
+
+  bool available() const override { return sarif_sink_makers_installed(); }
 
   sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
     return get_sarif_sink_makers().make_for_spec(dc, ctxt.m_line_table,
@@ -177,6 +187,8 @@ private:
 class html_scheme_handler : public file_scheme_handler {
 public:
   html_scheme_handler() : file_scheme_handler("experimental-html") {}
+
+  bool available() const override { return installed_html_sink_maker != nullptr; }
 
   sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
     return get_html_sink_maker()(dc, ctxt.m_line_table, m_file.empty() ? nullptr : m_file.c_str(),

@@ -26,6 +26,10 @@ void set_sarif_sink_makers(const sarif_sink_makers *makers) {
   installed_makers = makers;
 }
 
+bool sarif_sink_makers_installed() {
+  return installed_makers != nullptr;
+}
+
 const sarif_sink_makers &get_sarif_sink_makers() {
   wox_assert(installed_makers);
   return *installed_makers;

@@ -38,5 +38,7 @@ void set_sarif_sink_makers(const sarif_sink_makers *makers);
 // The installed makers; asking before any were installed is an internal
 // error.
 const sarif_sink_makers &get_sarif_sink_makers();
+// Whether this program has SARIF outputs at all.
+bool sarif_sink_makers_installed();
 
 } // namespace diagnostics

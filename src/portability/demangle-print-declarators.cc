@@ -335,7 +335,10 @@ void render_name_with_type(demangle_printer &p, demangle_node *node) {
     name = name->left();
   }
   // The member qualifiers of a local entity's name follow the parameter
-  // list; the local name stays on top so that it prints first.
+  // list; the local name stays on top so that it prints first. The entity
+  // itself (a local function template, a generic lambda's call operator)
+  // is what binds the template parameters of the type.
+  demangle_node *entity = name;
   if (name->kind == local_name) {
     demangle_node *inner = name->right();
     if (inner && inner->kind == default_argument_scope)
@@ -354,20 +357,21 @@ void render_name_with_type(demangle_printer &p, demangle_node *node) {
       fail(p);
       return;
     }
+    entity = inner;
   }
   modifier_record records[max_slots];
   for (int i = 0; i < filled; ++i) {
     records[i] = {p.modifiers, slots[i], false, p.scopes};
     p.modifiers = &records[i];
   }
-  template_scope scope{p.scopes, name};
-  bool pushed = name->kind == template_instance;
+  template_scope scope{p.scopes, entity};
+  bool pushed = entity->kind == template_instance;
   if (pushed) {
     p.scopes = &scope;
     // A requires-clause of the template's arguments moves to the type.
-    demangle_node *clause = name->right();
+    demangle_node *clause = entity->right();
     if (clause && clause->kind == requires_clause) {
-      name->u.children.right = clause->left();
+      entity->u.children.right = clause->left();
       clause->u.children.left = node->right();
       node->u.children.right = clause;
     }

@@ -37,6 +37,7 @@ demangle_node *search_pack(demangle_printer &p, demangle_node *node, int depth) 
   if (!charge(p))
     return nullptr;
   node->search_mark = p.search_generation;
+  p.marked.note(node);
   switch (node->kind) {
   case template_param_ref: {
     demangle_node *argument = resolve_template_parameter(p, node->u.number);

@@ -48,6 +48,21 @@ struct saved_scope {
   template_scope *scopes;
 };
 
+// The nodes one render has marked, cleared when it ends.
+class marked_nodes {
+public:
+  void note(demangle_node *node) {
+    if (node->next_marked)
+      return;
+    node->next_marked = head ? head : node;
+    head = node;
+  }
+  void clear();
+
+private:
+  demangle_node *head = nullptr;
+};
+
 struct demangle_printer {
   char buffer[256];
   size_t length;
@@ -70,6 +85,7 @@ struct demangle_printer {
   const demangle_node *current_template;
   uint64_t work_done, characters_emitted, budget;
   uint32_t search_generation;
+  marked_nodes marked;
 };
 
 namespace demangle_print {

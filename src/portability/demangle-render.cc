@@ -15,10 +15,11 @@ struct table_counts {
 // Counts the references to template parameters (each may save the scopes
 // in force) and the template instances (each may be one of those scopes).
 // A node is walked at most twice, so the walk is linear in the tree.
-void count_scope_needs(demangle_node *node, int depth, table_counts &counts) {
+void count_scope_needs(demangle_node *node, int depth, table_counts &counts, marked_nodes &marked) {
   if (!node || node->counting_visits > 1 || depth > demangle_max_print_depth)
     return;
   ++node->counting_visits;
+  marked.note(node);
   switch (node->kind) {
   case identifier:
   case template_param_ref:
@@ -44,10 +45,10 @@ void count_scope_needs(demangle_node *node, int depth, table_counts &counts) {
     return;
   case constructor:
   case destructor:
-    count_scope_needs(node->u.structor.name, depth + 1, counts);
+    count_scope_needs(node->u.structor.name, depth + 1, counts, marked);
     return;
   case vendor_operator:
-    count_scope_needs(node->u.vendor_operator.name, depth + 1, counts);
+    count_scope_needs(node->u.vendor_operator.name, depth + 1, counts, marked);
     return;
   case global_constructors:
   case global_destructors:
@@ -55,7 +56,7 @@ void count_scope_needs(demangle_node *node, int depth, table_counts &counts) {
   case default_argument_scope:
   case member_like_friend:
   case module_entity:
-    count_scope_needs(node->left(), depth + 1, counts);
+    count_scope_needs(node->left(), depth + 1, counts, marked);
     return;
   case template_instance:
     ++counts.template_instances;
@@ -70,8 +71,8 @@ void count_scope_needs(demangle_node *node, int depth, table_counts &counts) {
       return;
     break;
   }
-  count_scope_needs(node->left(), depth + 1, counts);
-  count_scope_needs(node->right(), depth + 1, counts);
+  count_scope_needs(node->left(), depth + 1, counts, marked);
+  count_scope_needs(node->right(), depth + 1, counts, marked);
 }
 
 // The printer's tables: on the stack when small, as they nearly always are.
@@ -121,6 +122,17 @@ private:
 
 } // namespace
 
+void marked_nodes::clear() {
+  for (demangle_node *node = head; node;) {
+    demangle_node *next = node->next_marked == node ? nullptr : node->next_marked;
+    node->counting_visits = 0;
+    node->search_mark = 0;
+    node->next_marked = nullptr;
+    node = next;
+  }
+  head = nullptr;
+}
+
 int render_tree_with_budget(int options, demangle_node *root, demangle_sink sink, void *context,
                             uint64_t budget) {
   demangle_printer p{};
@@ -129,7 +141,7 @@ int render_tree_with_budget(int options, demangle_node *root, demangle_sink sink
   p.options = options;
   p.budget = budget;
   table_counts counts;
-  count_scope_needs(root, 0, counts);
+  count_scope_needs(root, 0, counts, p.marked);
   scope_tables tables;
   if (tables.allocate(counts))
     tables.lend(p);
@@ -137,6 +149,7 @@ int render_tree_with_budget(int options, demangle_node *root, demangle_sink sink
     p.failed = true;
   demangle_print::render_node(p, root);
   demangle_print::flush(p);
+  p.marked.clear();
   return p.failed ? 0 : 1;
 }
 

@@ -90,6 +90,7 @@ inline demangle_node *take_node(demangle_reader &r, demangle_node_kind kind) {
   node->printing_visits = 0;
   node->counting_visits = 0;
   node->search_mark = 0;
+  node->next_marked = nullptr;
   node->u.children = {nullptr, nullptr};
   return node;
 }

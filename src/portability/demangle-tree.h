@@ -78,6 +78,11 @@ struct demangle_node {
   // The printer's pack search visits a node once per search: it stamps the
   // node with the search's number.
   uint32_t search_mark;
+  // A render chains every node it marks (counting visits, search stamps)
+  // and clears the marks when it ends, so that the next render of the same
+  // tree walks it as the reader left it. Null while the node is unmarked;
+  // the last node of the chain points at itself.
+  demangle_node *next_marked;
   union {
     struct {
       const char *text;

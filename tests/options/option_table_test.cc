@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -147,49 +151,56 @@ TEST(OptionTable, MessagesAndHelp) {
                "default)");
 }
 
-// The option's name in words: "-fno-tree-ccp" and "-ftree-ccp=" read
-// "tree ccp".
-std::string name_in_words(const char *text) {
-  std::string name = text;
-  size_t start = name.find_first_not_of('-');
-  if (start < name.size() && std::strchr("fWmg", name[start]))
-    start++;
-  if (name.compare(start, 3, "no-") == 0)
-    start += 3;
-  std::string words;
-  for (size_t i = start; i < name.size(); i++)
-    words += name[i] == '-' ? ' ' : char(std::tolower(static_cast<unsigned char>(name[i])));
-  while (!words.empty() && words.back() == '=')
-    words.pop_back();
+// TEXT's words, case-folded: runs of letters, digits and '+'.
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '+') {
+      word += char(std::tolower(u));
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty())
+    words.push_back(word);
   return words;
 }
 
+// Whether HELP only restates OPTION's name: every word of its description
+// but the filler words is a word of the option, whose first word counts
+// also without its class letter.
+bool help_restates_name(std::string_view option, std::string_view help) {
+  if (size_t tab = help.find('\t'); tab != std::string_view::npos)
+    help.remove_prefix(tab + 1);
+  if (help.ends_with('.'))
+    help.remove_suffix(1);
+  if (option.starts_with("--param="))
+    option.remove_prefix(sizeof "--param=" - 1);
+  std::vector<std::string> name = words_of(option);
+  if (!name.empty() && std::strchr("fwmg", name.front()[0]) && name.front().size() > 1)
+    name.push_back(name.front().substr(1));
+  static const std::set<std::string, std::less<>> filler = {
+      "enable", "disable", "warn", "about", "use", "specify", "set",
+      "the",    "a",       "an",   "of",    "for", "to"};
+  for (const std::string &word : words_of(help))
+    if (!filler.contains(word) && std::find(name.begin(), name.end(), word) == name.end())
+      return false;
+  return true;
+}
+
 TEST(OptionTable, HelpSaysWhatTheOptionDoes) {
-  // A help text that only restates the option's name tells the reader
-  // nothing; these are the shapes such texts take.
-  const char *const hollow[] = {"warn about %s.",
-                                "enable %s.",
-                                "enable the %s optimization.",
-                                "set the %s setting.",
-                                "%s.",
-                                "enable the %s mode.",
-                                "enable the %s code generation option.",
-                                "dump %s.",
-                                "set the level or limit of the %s warning."};
+  EXPECT_TRUE(help_restates_name("--param=asan-globals=", "Asan globals."));
+  EXPECT_TRUE(help_restates_name("-fchar8_t", "Enable char8 t."));
+  EXPECT_TRUE(help_restates_name("-Wfoo", "Warn about foo."));
+  EXPECT_FALSE(help_restates_name("-Wfoo", "Warn about foo in loops."));
   for (unsigned i = 0; i < OPTION_COUNT; i++) {
     const char *help = option_table[i].help;
-    if (!help)
-      continue;
-    const char *tab = std::strchr(help, '\t');
-    std::string text = tab ? tab + 1 : help;
-    for (char &c : text)
-      c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::string words = name_in_words(option_table[i].option_text);
-    for (const char *shape : hollow) {
-      char restated[512];
-      std::snprintf(restated, sizeof restated, shape, words.c_str());
-      EXPECT_NE(text, restated) << option_table[i].option_text;
-    }
+    if (help)
+      EXPECT_FALSE(help_restates_name(option_table[i].option_text, help))
+          << option_table[i].option_text << ": " << help;
   }
 }
 

@@ -56,6 +56,13 @@ TEST(OptionUrls, GivenEntries) {
       {"-fpack-struct", 0, "wox/Code-Gen-Options.html#index-fno-pack-struct"},
       {"-fpack-struct=", 0, "wox/Code-Gen-Options.html#index-fno-pack-struct"},
       {"-finline", 0, "wox/Optimize-Options.html#index-finline"},
+      // Shared anchors, a warning indexed under its negative form and a
+      // second index entry of the same text.
+      {"--help", 0, "wox/Overall-Options.html#index-help"},
+      {"--help=", 0, "wox/Overall-Options.html#index-help"},
+      {"-help", 0, "wox/Overall-Options.html#index-help"},
+      {"-Wodr", 0, "wox/Warning-Options.html#index-Wno-odr"},
+      {"-D", 0, "wox/C-Dialect-Options.html#index-D-1"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(suffix(c.option, c.mask), c.suffix) << c.option << " " << c.mask;

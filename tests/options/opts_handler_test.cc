@@ -3,6 +3,7 @@
 #include "global-context-ready.h"
 
 #include "hooks.h"
+#include "opt-suggestions.h"
 #include "opts-handler.h"
 #include "opts-sanitizers.h"
 #include "opts.h"
@@ -376,6 +377,23 @@ TEST_F(OptsHandler, FastMathInEffect) {
   EXPECT_TRUE(handle("-ffast-math"));
   EXPECT_EQ(opts_.flag_math_errno, 1);
   EXPECT_FALSE(fast_math_in_effect(&opts_));
+}
+
+// Unknown -Werror= arguments share one suggestion list; a known one
+// builds none.
+TEST_F(OptsHandler, UnknownWerrorArgumentsBuildOneSuggestionList) {
+  const unsigned before = option_suggester::lists_built();
+  EXPECT_TRUE(handle("-Werror=unused"));
+  EXPECT_EQ(report_, "");
+  EXPECT_EQ(option_suggester::lists_built(), before);
+  EXPECT_TRUE(handle("-Werror=unusd"));
+  EXPECT_EQ(report_, "t: error: '-Werror=unusd': no option '-Wunusd'; did you mean '-Wunused'?\n");
+  const unsigned after_first = option_suggester::lists_built();
+  EXPECT_LE(after_first - before, 1u);
+  EXPECT_TRUE(handle("-Wno-error=unusedd"));
+  EXPECT_EQ(report_,
+            "t: error: '-Wno-error=unusedd': no option '-Wunusedd'; did you mean '-Wunused'?\n");
+  EXPECT_EQ(option_suggester::lists_built(), after_first);
 }
 
 TEST_F(OptsHandler, ConsistencyChecks) {

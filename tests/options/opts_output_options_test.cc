@@ -109,12 +109,29 @@ TEST(OutputOptions, ThroughTheDiagProbe) {
        "wox-probe: error: '-fdiagnostics-add-output=text:cfgs=maybe': unexpected value 'maybe' "
        "for key 'cfgs'; expected 'yes' or 'no'\nwox-probe: warning: hello\n",
        1},
+      // The probe has no SARIF or HTML outputs: a spec naming one is refused
+      // once its keys are read, before any file is opened, and the sinks
+      // stay as they were.
+      {"-fdiagnostics-add-output=sarif:file=x.sarif",
+       "wox-probe: error: '-fdiagnostics-add-output=sarif:file=x.sarif': format 'sarif' is not "
+       "available in this program\nwox-probe: warning: hello\n",
+       1},
+      {"-fdiagnostics-set-output=experimental-html:file=x.html",
+       "wox-probe: error: '-fdiagnostics-set-output=experimental-html:file=x.html': format "
+       "'experimental-html' is not available in this program\nwox-probe: warning: hello\n",
+       1},
+      {"-fdiagnostics-add-output=sarif:version=9",
+       "wox-probe: error: '-fdiagnostics-add-output=sarif:version=9': unexpected value '9' for "
+       "key 'version'; known values: '2.1', '2.2-prerelease'\nwox-probe: warning: hello\n",
+       1},
   };
   for (const auto &c : cases) {
     run_result r = run_probe(dir, {"diag", c.option, script}, env);
     EXPECT_EQ(r.err, c.err) << c.option;
     EXPECT_EQ(r.status, c.status) << c.option;
   }
+  EXPECT_FALSE(std::ifstream(dir / "x.sarif").good());
+  EXPECT_FALSE(std::ifstream(dir / "x.html").good());
   const std::string log = dir / "log";
   std::vector<std::string> logged = env;
   logged.push_back("WOX_DIAGNOSTICS_LOG=" + log);

@@ -227,6 +227,26 @@ TEST(OptsProbe, HandlingStoresValuesAndImplies) {
        "show -D none -\n",
        "",
        0},
+      // The probe has no SARIF outputs: both SARIF formats are refused
+      // with the option's own text, and text still works.
+      {{"handle", "C,common", "-fdiagnostics-format=sarif-file",
+        "-fdiagnostics-format=sarif-stderr", "-fdiagnostics-format=text"},
+       "handled -fdiagnostics-format=sarif-file\n"
+       "handled -fdiagnostics-format=sarif-stderr\n"
+       "handled -fdiagnostics-format=text\n",
+       "wox-probe: error: '-fdiagnostics-format=sarif-file': format 'sarif' is not available in "
+       "this program\n"
+       "wox-probe: error: '-fdiagnostics-format=sarif-stderr': format 'sarif' is not available in "
+       "this program\n",
+       1},
+      // Input files, "-" among them, are passed over without a word.
+      {{"handle", "C,common", "x.c", "-Wall", "-", "-fno-web", "y.c", "::", "-Wall", "-fweb"},
+       "handled -Wall\n"
+       "handled -fno-web\n"
+       "show -Wall 1 explicit\n"
+       "show -fweb 0 explicit\n",
+       "",
+       0},
   };
   for (const probe_case &c : cases)
     expect_probe(c);
@@ -264,6 +284,11 @@ TEST(OptsProbe, OptimizationLevels) {
        "1 1 -3 0 0 0 100 0",
        "wox-probe: error: argument to '-O' should be a non-negative integer, 'g', 's', 'z' or "
        "'fast'\n"},
+      // Input files among the options change nothing.
+      {{"x.c", "-Os", "-", "-O2", "y.c"},
+       "level=2 size=0 fast=0 debug=0",
+       "1 1 -3 0 0 0 100 0",
+       ""},
       // A user's setting wins over the follow-ups.
       {{"-Og", "--param=max-combine-insns=5"},
        "level=1 size=0 fast=0 debug=1",

@@ -65,6 +65,9 @@ inline constexpr print_case name_cases[] = {
     {"_ZZ1fvENKUlvE0_clEv", with_parameters, "f()::{lambda()#2}::operator()() const"},
     {"_ZN1DCI11BEi", with_parameters, "D::B(int)"},
     {"_ZN3FooD0Ev", with_parameters, "Foo::~Foo()"},
+    // An abbreviation before a destructor names its class in full.
+    {"_ZNSdD0Ev", with_parameters,
+     "std::basic_iostream<char, std::char_traits<char> >::~basic_iostream()"},
     {"_ZN3FooD3Ev", with_parameters, nullptr},
     {"_ZNH1S1fES_", with_parameters, "S::f(this S)"},
     {"_ZNKSt6vectorIiSaIiEE4sizeEv", with_parameters,
@@ -108,6 +111,13 @@ inline constexpr print_case special_cases[] = {
 inline constexpr print_case declarator_cases[] = {
     {"_Z1fPKc", with_parameters, "f(char const*)"},
     {"_Z1fPVKi", with_parameters, "f(int const volatile*)"},
+    // A qualifier already pending in the same group prints once, also when
+    // a template argument brings it; a pointer ends the group.
+    {"_Z1fPVVi", with_parameters, "f(int volatile*)"},
+    {"_Z1fIKiEvKT_", with_parameters, "void f<int const>(int const)"},
+    {"_Z1fIVKiEvVKT_", with_parameters, "void f<int const volatile>(int const volatile)"},
+    {"_Z1fIVKiEvKT_", with_parameters, "void f<int const volatile>(int volatile const)"},
+    {"_Z1fIKiEvKPT_", with_parameters, "void f<int const>(int const* const)"},
     {"_Z1fCd", with_parameters, "f(double _Complex)"},
     {"_Z1fU3foo1A", with_parameters, "f(A foo)"},
     {"_Z1fu3foo", with_parameters, "f(foo)"},
@@ -159,6 +169,7 @@ inline constexpr print_case template_cases[] = {
     {"_Z1fIOiEvRT_", with_parameters, "void f<int&&>(int&)"},
     {"_Z1fIRiEvRT_", with_parameters, "void f<int&>(int&)"},
     {"_Z1fIOiEvOT_", with_parameters, "void f<int&&>(int&&)"},
+    {"_Z1fIRiOiEvOT_RT0_", with_parameters, "void f<int&, int&&>(int&, int&)"},
     {"_Z1fIiEvRKT_", with_parameters, "void f<int>(int const&)"},
     // Packs inside and outside expansions.
     {"_Z1fIJidEEvT_", with_parameters, "void f<int, double>(int)"},
@@ -169,6 +180,9 @@ inline constexpr print_case template_cases[] = {
     {"_Z1fIJEEvv", with_parameters, "void f<>()"},
     {"_Z1fIJEiEvv", with_parameters, "void f<, int>()"},
     {"_Z1fIiJEEvv", with_parameters, "void f<int>()"},
+    // The separator taken back leaves the last character a blank, so the
+    // closing '>' gets none.
+    {"_Z1fI1AIiEJEEvv", with_parameters, "void f<A<int>>()"},
     {"_Z1fDp1A", with_parameters, "f(A...)"},
 };
 
@@ -233,6 +247,33 @@ inline constexpr print_case closure_cases[] = {
     {"_ZN1AUlTyT_E0_E", with_parameters, "A::{lambda<typename $T0>($T0)#2}"},
 };
 
+// Local function templates and generic lambdas: the local entity's
+// template arguments bind the parameters of its type.
+inline constexpr print_case local_template_cases[] = {
+    {"_ZZ1fvE1gIiEvT_", with_parameters, "void f()::g<int>(int)"},
+    {"_ZZ1fvEN1S1gIiEEvT_", with_parameters, "void f()::S::g<int>(int)"},
+    {"_ZZ1fvENK1S1gIiEEvT_", with_parameters, "void f()::S::g<int>(int) const"},
+    {"_ZZ1fvENKR1S1gIiEEvT_", with_parameters, "void f()::S::g<int>(int) const &"},
+    {"_ZZ1fvENO1S1gIiEEvT_", with_parameters, "void f()::S::g<int>(int) &&"},
+    // A default-argument scope hides the return type, not the template.
+    {"_ZZ1fvEd_N1S1gIiEEvT_", with_parameters, "f()::{default arg#1}::S::g<int>(void, int)"},
+    {"_ZZZ1fvE1gvEN1S1hIiEEvT_", with_parameters, "void f()::g()::S::h<int>(int)"},
+    {"_ZZ1fIiEvvEN1S1gIdEEvT_", with_parameters, "void f<int>()::S::g<double>(double)"},
+    // Generic lambdas' call operators: one parameter, two, a pack, inside
+    // a template function and inside another lambda.
+    {"_ZZ1fvENKUlT_E_clIiEEDaS_", with_parameters,
+     "auto f()::{lambda(auto:1)#1}::operator()<int>(int) const"},
+    {"_ZZ1fvENKUlT_T0_E_clIidEEDaS_S0_", with_parameters,
+     "auto f()::{lambda(auto:1, auto:2)#1}::operator()<int, double>(int, double) const"},
+    {"_ZZ1fvENKUlDpT_E_clIJidEEEDaS0_", with_parameters,
+     "auto f()::{lambda((auto:1)...)#1}::operator()<int, double>(int, double) const"},
+    {"_ZZ1fIiEvvENKUlT_E_clIdEEDaS0_", with_parameters,
+     "auto f<int>()::{lambda(auto:1)#1}::operator()<double>(double) const"},
+    {"_ZZZ1fvENKUlvE_clEvENKUlT_E_clIiEEDaS0_", with_parameters,
+     "auto f()::{lambda()#1}::operator()() const::{lambda(auto:1)#1}::operator()<int>(int) "
+     "const"},
+};
+
 inline constexpr print_case option_cases[] = {
     {"_Z1fIiEPFivEv", with_parameters | demangle_no_return_type, "f<int>()"},
     {"_Z1fIiEvv", with_parameters | demangle_return_type_last, "f<int>()void"},
@@ -251,7 +292,7 @@ inline constexpr print_case option_cases[] = {
 };
 
 inline const std::initializer_list<case_list> all_cases = {
-    interface_cases,  name_cases,    special_cases, declarator_cases, template_cases,
-    expression_cases, literal_cases, closure_cases, option_cases};
+    interface_cases,  name_cases,    special_cases, declarator_cases,     template_cases,
+    expression_cases, literal_cases, closure_cases, local_template_cases, option_cases};
 
 } // namespace demangle_print_cases

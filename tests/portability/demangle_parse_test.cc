@@ -1,4 +1,5 @@
 // The demangler's reader, checked through dumps of the trees it builds.
+#include "demangle-renders.h"
 #include "demangle_tree_dump.h"
 #include "repeated-text.h"
 
@@ -681,10 +682,26 @@ TEST(DemangleParse, PrefixesAndMutationsAreHandled) {
   for (const failure_case &c : failure_cases)
     examples.emplace_back(c.name);
   const char replacements[] = {'_', 'E', 'S', 'I', 'T', '0', '9', 'Z', 'N', 'L', 'X', 'D'};
+  // Whatever reads prints the same text three times over, through both
+  // forms, and the same as the entry point that reads and prints once.
   auto run = [](const std::string &text) {
-    for (int options : {0, with_parameters, int(demangle_types_too), demangle_java_style | 0x40000})
-      parses(text.c_str(), options);
-    constructor_kind_of(text.c_str());
+    for (int options :
+         {0, with_parameters, int(demangle_types_too), demangle_java_style | 0x40000}) {
+      std::vector<demangle_test::rendering> renders =
+          demangle_test::render_repeatedly(text.c_str(), options, 3);
+      char *once = demangle_itanium_symbol(text.c_str(), options);
+      demangle_test::rendering expected = once ? demangle_test::rendering(once) : std::nullopt;
+      std::free(once);
+      if (renders.empty()) {
+        EXPECT_EQ(expected, std::nullopt) << text << " options " << options;
+        continue;
+      }
+      for (const demangle_test::rendering &render : renders)
+        EXPECT_EQ(render, expected) << text << " options " << options;
+    }
+    int constructor = constructor_kind_of(text.c_str());
+    int destructor = destructor_kind_of(text.c_str());
+    EXPECT_TRUE(constructor == 0 || destructor == 0) << text;
   };
   size_t parsed = 0;
   for (const std::string &example : examples) {

@@ -1,6 +1,7 @@
 // The demangler end to end: mangled names, options and the exact text they
 // print, through the string and the callback forms alike.
 #include "demangle-print-cases.h"
+#include "demangle-renders.h"
 
 #include "portability/demangle-reader.h"
 #include "portability/demangle.h"
@@ -88,6 +89,10 @@ TEST(DemanglePrint, Closures) {
   expect_cases(closure_cases);
 }
 
+TEST(DemanglePrint, LocalTemplatesBindTheirParameters) {
+  expect_cases(local_template_cases);
+}
+
 TEST(DemanglePrint, Options) {
   expect_cases(option_cases);
   char *java = demangle_java_symbol("_Z1fP6JArrayIiE");
@@ -157,6 +162,23 @@ TEST(DemanglePrint, DeepTreesFailInPrinting) {
     EXPECT_FALSE(demangle(deep.c_str(), options).has_value()) << options;
   }
   EXPECT_EQ(demangle(shallow.c_str(), with_parameters), "f(int" + std::string(1000, '*') + ")");
+}
+
+// Printing leaves no mark that a later print of the same tree would see.
+TEST(DemangleRenderTree, EveryPrintOfOneTreeIsTheSame) {
+  for (case_list cases : all_cases) {
+    for (const print_case &c : cases) {
+      std::vector<demangle_test::rendering> renders =
+          demangle_test::render_repeatedly(c.name, c.options, 3);
+      if (renders.empty()) {
+        EXPECT_EQ(c.text, nullptr) << c.name << " does not read";
+        continue;
+      }
+      for (const demangle_test::rendering &text : renders)
+        EXPECT_EQ(text.value_or("(failed)"), c.text ? c.text : "(failed)")
+            << c.name << " options " << c.options;
+    }
+  }
 }
 
 struct tree_rendering {

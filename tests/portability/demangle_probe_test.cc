@@ -97,21 +97,27 @@ TEST(DemangleProbe, DemangleFromArgumentsAndStandardInput) {
   EXPECT_EQ(none.status, 0);
 }
 
-// Every printed form of the library's tables, through the probe: one run
-// per option word, the names on standard input.
-TEST(DemangleProbe, DemangleReproducesEveryPrintedForm) {
+// Every printed form of the library's tables, through "demangle WORDS": one
+// run per option word, the names on standard input, each line expected
+// LINES_PER_NAME times.
+void expect_every_printed_form(const std::string &words, size_t lines_per_name) {
   std::map<int, std::pair<std::string, std::string>> runs;
   for (demangle_print_cases::case_list cases : demangle_print_cases::all_cases) {
     for (const demangle_print_cases::print_case &c : cases) {
       auto &[input, expected] = runs[c.options];
       input += std::string(c.name) + "\n";
-      expected += std::string(c.text ? c.text : "\\failed") + "\n";
+      expected += repeat(std::string(c.text ? c.text : "\\failed") + "\n", lines_per_name);
     }
   }
   for (const auto &[options, run] : runs) {
-    probe_run probe = run_probe("demangle --options=" + std::to_string(options), run.first);
-    EXPECT_EQ(probe.out, run.second) << "options " << options;
+    probe_run probe =
+        run_probe("demangle " + words + " --options=" + std::to_string(options), run.first);
+    EXPECT_EQ(probe.out, run.second) << words << " options " << options;
   }
+}
+
+TEST(DemangleProbe, DemangleReproducesEveryPrintedForm) {
+  expect_every_printed_form("", 1);
 }
 
 TEST(DemangleProbe, DemangleOptionsJavaAndEscapes) {
@@ -137,9 +143,35 @@ TEST(DemangleProbe, DemangleChunks) {
   EXPECT_EQ(java.out, "foo.bar()\nchunks 9\n");
 }
 
+// Each name read once and printed three times: every row of the library's
+// tables gives its text on all three lines.
+TEST(DemangleProbe, RendersRepeatEveryPrintedForm) {
+  expect_every_printed_form("--renders=3", 3);
+}
+
+TEST(DemangleProbe, RendersFromArguments) {
+  probe_run packs = run_probe("demangle --renders=2 _Z1fIJidEEvDpT_ _Z1fIRiOiEvOT_RT0_");
+  EXPECT_EQ(packs.out, "void f<int, double>(int, double)\nvoid f<int, double>(int, double)\n"
+                       "void f<int&, int&&>(int&, int&)\nvoid f<int&, int&&>(int&, int&)\n");
+  EXPECT_EQ(packs.status, 0);
+  // A name that does not read, or whose tree does not print, fails every
+  // line; escapes are those of a single print.
+  probe_run mixed = run_probe("demangle --renders=2 _Z1fvX _Z1fT_ _Z1fv");
+  EXPECT_EQ(mixed.out, "\\failed\n\\failed\n\\failed\n\\failed\nf()\nf()\n");
+  EXPECT_EQ(mixed.status, 1);
+  probe_run java = run_probe("demangle --java --renders=1 _Z8__U005C_v");
+  EXPECT_EQ(java.out, "\\x5c()\n");
+  probe_run once = run_probe("demangle --renders=1 --options=0", "_Z1fvX\n");
+  EXPECT_EQ(once.out, "f\n");
+  EXPECT_EQ(once.status, 0);
+}
+
 TEST(DemangleProbe, DemangleMisuseExitsWithTwo) {
-  for (const char *words : {"demangle --options=x _Z1fv", "demangle --options= _Z1fv",
-                            "demangle --verbose _Z1fv", "demangle --options=0x100000000"}) {
+  for (const char *words :
+       {"demangle --options=x _Z1fv", "demangle --options= _Z1fv", "demangle --verbose _Z1fv",
+        "demangle --options=0x100000000", "demangle --renders=0 _Z1fv", "demangle --renders= _Z1fv",
+        "demangle --renders=x _Z1fv", "demangle --renders=-1 _Z1fv",
+        "demangle --renders=1001 _Z1fv", "demangle --renders=2 --chunks _Z1fv"}) {
     probe_run run = run_probe(words);
     EXPECT_EQ(run.status, 2) << words;
     EXPECT_EQ(run.out, "") << words;

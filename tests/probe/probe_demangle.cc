@@ -50,6 +50,19 @@ bool parse_options_value(const char *text, int *value) {
   return true;
 }
 
+// A decimal count from 1 to max_renders.
+constexpr long max_renders = 1000;
+bool parse_render_count(const char *text, int *count) {
+  if (!is_digit_char(static_cast<unsigned char>(*text)))
+    return false;
+  char *end;
+  long parsed = std::strtol(text, &end, 10);
+  if (*end != '\0' || parsed < 1 || parsed > max_renders)
+    return false;
+  *count = int(parsed);
+  return true;
+}
+
 int accept_tree(demangle_node *, int, void *) {
   return 1;
 }
@@ -76,6 +89,13 @@ public:
       }
     }
     flush_when_full();
+  }
+  // The text of one demangling, or the failure line's text.
+  void result(const char *bytes, size_t length, bool succeeded) {
+    if (succeeded)
+      escaped(bytes, length);
+    else
+      plain("\\failed");
   }
   void plain(std::string_view words) {
     text.append(words);
@@ -111,7 +131,44 @@ struct demangle_probe_settings {
   int options = demangle_with_parameters;
   bool java = false;
   bool chunks = false;
+  int renders = 0; // with --renders=N: read once, print N times
 };
+
+// The options of the Java entry points.
+constexpr int java_options =
+    demangle_with_parameters | demangle_java_style | demangle_return_type_last;
+
+struct repeated_render {
+  int renders;
+  line_writer &out;
+  bool all_rendered;
+};
+
+// Prints one tree as many times as asked, a line each.
+int render_repeatedly(demangle_node *root, int options, void *context) {
+  repeated_render &request = *static_cast<repeated_render *>(context);
+  for (int i = 0; i < request.renders; ++i) {
+    size_t allocation;
+    char *text = render_tree_to_string(options, root, 0, &allocation);
+    request.out.result(text, text ? std::strlen(text) : 0, text != nullptr);
+    request.out.plain("\n");
+    request.all_rendered = request.all_rendered && text;
+    std::free(text);
+  }
+  return 1;
+}
+
+// NAME read once and printed N times; a name that does not read fails
+// every line.
+bool render_one(const char *name, const demangle_probe_settings &settings, line_writer &out) {
+  repeated_render request{settings.renders, out, true};
+  int options = settings.java ? java_options : settings.options;
+  if (demangle_parse(name, options, render_repeatedly, &request))
+    return request.all_rendered;
+  for (int i = 0; i < settings.renders; ++i)
+    out.plain("\\failed\n");
+  return false;
+}
 
 // Demangles NAME and writes its line (and with --chunks its chunk line);
 // false when it failed.
@@ -123,20 +180,14 @@ bool demangle_one(const char *name, const demangle_probe_settings &settings, lin
                     ? demangle_java_symbol_to_callback(name, collect_chunk, &collected) != 0
                     : demangle_itanium_symbol_to_callback(name, settings.options, collect_chunk,
                                                           &collected) != 0;
-    if (demangled)
-      out.escaped(collected.text.data(), collected.text.size());
-    else
-      out.plain("\\failed");
+    out.result(collected.text.data(), collected.text.size(), demangled);
     out.plain("\nchunks");
     out.plain(collected.lengths);
   } else {
     char *text = settings.java ? demangle_java_symbol(name)
                                : demangle_itanium_symbol(name, settings.options);
     demangled = text != nullptr;
-    if (demangled)
-      out.escaped(text, std::strlen(text));
-    else
-      out.plain("\\failed");
+    out.result(text, text ? std::strlen(text) : 0, demangled);
     std::free(text);
   }
   out.plain("\n");
@@ -179,15 +230,22 @@ int probe_demangle(std::span<char *const> args) {
       settings.java = true;
     else if (word == "--chunks")
       settings.chunks = true;
-    else if (!word.starts_with("--options=") ||
-             !parse_options_value(args[first_name] + sizeof "--options=" - 1, &settings.options))
+    else if (word.starts_with("--renders=")) {
+      if (!parse_render_count(args[first_name] + sizeof "--renders=" - 1, &settings.renders))
+        return probe::usage_error("demangle");
+    } else if (!word.starts_with("--options=") ||
+               !parse_options_value(args[first_name] + sizeof "--options=" - 1, &settings.options))
       return probe::usage_error("demangle");
   }
+  if (settings.renders && settings.chunks)
+    return probe::usage_error("demangle");
   bool all_demangled = true;
   {
     line_writer out;
     for_each_name(args.subspan(first_name), [&](const char *name) {
-      all_demangled = demangle_one(name, settings, out) && all_demangled;
+      bool demangled =
+          settings.renders ? render_one(name, settings, out) : demangle_one(name, settings, out);
+      all_demangled = demangled && all_demangled;
     });
   }
   return all_demangled ? 0 : 1;
@@ -203,8 +261,8 @@ int probe_structor_kinds(std::span<char *const> args) {
 
 [[maybe_unused]] const bool demangle_parse_registered =
     probe::add_command({"demangle-parse", "[--options=N] [NAME...]", probe_demangle_parse});
-[[maybe_unused]] const bool demangle_registered =
-    probe::add_command({"demangle", "[--options=N] [--java] [--chunks] [NAME...]", probe_demangle});
+[[maybe_unused]] const bool demangle_registered = probe::add_command(
+    {"demangle", "[--options=N] [--java] [--chunks | --renders=N] [NAME...]", probe_demangle});
 [[maybe_unused]] const bool structor_kinds_registered =
     probe::add_command({"structor-kinds", "[NAME...]", probe_structor_kinds});
 
