@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?=
 
-.PHONY: all deps build check check-sanitize fuzz bench demo clean
+.PHONY: all deps build build-sanitize check check-sanitize fuzz-build fuzz bench demo clean
 
 all: build
 
@@ -27,8 +27,10 @@ check: build
 $(SANITIZE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 
-check-sanitize: deps $(SANITIZE_BUILD)/build.ninja
+build-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+check-sanitize: build-sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
@@ -38,8 +40,10 @@ $(FUZZ_BUILD)/build.ninja: | deps
 
 # Builds only the fuzz targets and what they link, then runs each one for
 # FUZZ_SECONDS (all of them, or those named in FUZZ_TARGETS).
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wox_fuzz_all
+
+fuzz: fuzz-build
 	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Benchmarks are never part of check; they build in the normal tree.
