@@ -26,6 +26,23 @@ function(wox_test_program_options name)
     # Without a time stamp the header's bytes depend only on its inputs, as
     # ccache needs.
     target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    # GoogleTest's header brings the system's <regex.h>, whose macros must
+    # not come before our own POSIX-named regex header: a source that
+    # includes ours goes without the precompiled header.
+    get_target_property(sources ${name} SOURCES)
+    get_target_property(dir ${name} SOURCE_DIR)
+    foreach(source ${sources})
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${dir}/${source})
+      endif()
+      if(source MATCHES "\\.cc$" AND EXISTS ${source})
+        file(STRINGS ${source} ours REGEX "^#include \"portability/regex")
+        if(ours)
+          set_source_files_properties(${source} TARGET_DIRECTORY ${name}
+                                      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endif()
+    endforeach()
   endif()
 endfunction()
 
