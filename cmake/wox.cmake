@@ -143,7 +143,9 @@ endfunction()
 
 # wox_link_fallbacks()
 # lld 14 cannot write Zstandard-compressed debug sections: a program that
-# asks for them links with the GNU linker instead.
+# asks for them links with the GNU linker instead, and so does every other
+# program of its folder, whose linked bytes the tests there compare with
+# it.
 function(wox_link_fallbacks)
   if(NOT WOX_HAVE_LLD)
     return()
@@ -158,7 +160,14 @@ function(wox_link_fallbacks)
   foreach(target ${targets})
     get_target_property(options ${target} LINK_OPTIONS)
     if(options MATCHES "compress-debug-sections=zstd")
-      target_link_options(${target} PRIVATE -fuse-ld=bfd)
+      get_target_property(dir ${target} SOURCE_DIR)
+      get_property(neighbours DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+      foreach(neighbour ${neighbours})
+        get_target_property(type ${neighbour} TYPE)
+        if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")
+          target_link_options(${neighbour} PRIVATE -fuse-ld=bfd)
+        endif()
+      endforeach()
     endif()
   endforeach()
 endfunction()
