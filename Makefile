@@ -5,10 +5,13 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# make fuzz: FUZZ_SECONDS per target, or, when FUZZ_BUDGET is set, that many
+# seconds of wall time shared out over all the targets.
 FUZZ_SECONDS ?= 30
+FUZZ_BUDGET ?=
 FUZZ_TARGETS ?=
 
-.PHONY: all deps build check check-sanitize fuzz bench demo clean
+.PHONY: all deps build build-sanitize check check-sanitize fuzz-build fuzz bench demo clean
 
 all: build
 
@@ -24,23 +27,36 @@ build: deps $(BUILD)/build.ninja
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+ifeq ($(SANITIZE_BUILD),$(FUZZ_BUILD))
+# One configuration serves check-sanitize and fuzz (CI does this to compile
+# every source once for both): sanitizers plus the fuzzing instrumentation,
+# its tests and its libFuzzer programs built together.
+$(SANITIZE_BUILD)/build.ninja: | deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DWOX_FUZZ=ON \
+	  -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+else
 $(SANITIZE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 
-check-sanitize: deps $(SANITIZE_BUILD)/build.ninja
+$(FUZZ_BUILD)/build.ninja: | deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DWOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+endif
+
+build-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+check-sanitize: build-sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-$(FUZZ_BUILD)/build.ninja: | deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DWOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-
-# Builds only the fuzz targets and what they link, then runs each one for
-# FUZZ_SECONDS (all of them, or those named in FUZZ_TARGETS).
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+# Builds only the fuzz targets and what they link.
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wox_fuzz_all
-	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Runs each fuzz target (all of them, or those named in FUZZ_TARGETS).
+fuzz: fuzz-build
+	FUZZ_BUDGET=$(FUZZ_BUDGET) tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Benchmarks are never part of check; they build in the normal tree.
 bench: build

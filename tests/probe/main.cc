@@ -1,5 +1,5 @@
 // wox-probe: runs library functions of wox from the command line so tests can
-// drive them as a black box.
+// drive them as a black box. The subcommands: docs/probe.md.
 #include "probe.h"
 
 #include "portability/alloc-or-die.h"

@@ -1,10 +1,5 @@
-// wox-probe aarch64 march|mcpu|mtune VALUE: for march and mcpu the text the
-// assembler gets after "-march=", for mtune the matched core's name; a value
-// that does not validate is reported as the driver reports it (program name
-// "wox-probe") and exits 1.
-//
-// wox-probe cpu-detect arch|cpu|tune: what local_cpu_detect answers for the
-// CPU description that WOX_CPUINFO names, or "(none)".
+// The AArch64 subcommands aarch64 and cpu-detect.
+// Words and output: docs/probe.md, section "AArch64".
 #include "probe.h"
 
 #include "common/config/aarch64/aarch64-common.h"

@@ -1,9 +1,5 @@
-// Subcommands for the backtrace library.
-//   backtrace [--exe PATH] [SKIP [STOP]]   captures the stack of a known
-//       call chain and prints its frames
-//   symbolize [--debug-root DIR] FILE ADDRESS...   frame lines of addresses
-//   symbol [--debug-root DIR] FILE ADDRESS...      symbols of addresses
-// An ADDRESS is 0x hex, decimal, or the name of a symbol of FILE.
+// Subcommands for the backtrace library: backtrace, symbolize, symbol.
+// Words and output: docs/probe.md, section "Backtrace library".
 #include "probe.h"
 
 #include "backtrace/backtrace.h"

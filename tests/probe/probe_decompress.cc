@@ -1,9 +1,5 @@
-// Subcommands for the backtrace library's decoders.
-//   inflate FILE SIZE   one zlib stream and its Adler-32 into SIZE bytes
-//   unzstd FILE SIZE    Zstandard frames into SIZE bytes
-//   unxz FILE           an xz stream into the size its index gives
-// Each writes the decoded bytes on standard output and exits 0, or prints
-// why not and exits 1.
+// Subcommands for the backtrace library's decoders: inflate, unzstd, unxz.
+// Words and output: docs/probe.md, section "Backtrace library".
 #include "probe.h"
 
 #include "backtrace/backtrace.h"

@@ -1,5 +1,6 @@
 // wox-probe pp-expr and pp-macros: #if expressions on their own, and the
 // definitions a file leaves behind.
+// Words and output: docs/probe.md, section "Preprocessor".
 
 #include "preproc-session.h"
 #include "probe.h"

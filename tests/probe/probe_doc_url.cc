@@ -1,7 +1,5 @@
-// wox-probe doc-url TEXT: the documentation URL suffix of quoted TEXT, or
-// "(none)".
-// wox-probe outputs-equal A B: "equal" or "different", comparing the two
-// files with leading addresses of lines ignored.
+// The driver's doc-url and outputs-equal subcommands.
+// Words and output: docs/probe.md, section "Driver".
 #include "probe.h"
 
 #include "wox-crash-report.h"

@@ -1,9 +1,5 @@
-// DOT and SVG forms of the graphs of a probe script (the lines of
-// probe-graph-script.h; any other line is refused):
-//   wox-probe dot SCRIPT G        the DOT form of G
-//   wox-probe state-dot SCRIPT G  G drawn as a state graph
-//   wox-probe svg SCRIPT G        the SVG "dot" makes of G's DOT, or (null)
-//   wox-probe dot-id TEXT...      each TEXT as a DOT id, one per line
+// DOT and SVG forms of the graphs of a probe script: dot, state-dot, svg, dot-id.
+// Words and output: docs/probe.md, section "Graphs".
 #include "probe-graph-script.h"
 #include "probe.h"
 

@@ -1,13 +1,5 @@
-// The driver's subcommands of wox-probe:
-//   dump-names ARG...     applies -c, -S, -E, -o X, -dumpdir X, -dumpbase X,
-//                         -dumpbase-ext X, -save-temps, -save-temps=X, -fwpa
-//                         and input names in order, then prints the names
-//                         choose_dump_names decides ("chosen ...") and those
-//                         after name_after_link_output ("linked ...")
-//   compiler NAME [LANG]  the compilers-table row of an input: "row N SUFFIX"
-//                         (N the built-in row from 1) or "none"
-//   lang-driver ARG...    the options after the C++ language driver has
-//                         rewritten "z++ ARG...", then "added N"
+// The driver's subcommands dump-names, compiler and lang-driver.
+// Words and output: docs/probe.md, section "Driver".
 #include "probe-quote.h"
 #include "probe.h"
 

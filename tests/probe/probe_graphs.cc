@@ -1,5 +1,5 @@
-// wox-probe graph-json SCRIPT G: runs the graph and logical-location lines
-// of SCRIPT and prints the graph model's own JSON form of G, formatted.
+// wox-probe graph-json: a graph model's own JSON form.
+// Words and output: docs/probe.md, section "Graphs".
 #include "probe-graph-script.h"
 #include "probe.h"
 

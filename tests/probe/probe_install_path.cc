@@ -1,5 +1,5 @@
-// wox-probe install-path PATH [KEY]: prints what translate_install_path
-// makes of PATH (with KEY, when given).
+// wox-probe install-path: what an installation path translates to.
+// Words and output: docs/probe.md, section "Driver".
 #include "probe.h"
 
 #include "wox-prefix.h"

@@ -1,26 +1,5 @@
-// Subcommands for the preprocessor's lexer and token stream; PPOPTS and the
-// diagnostic lines are described in preproc-session.h.
-//
-//   pp-tokens [--raw] [--padding] [--locations] [PPOPTS] [--ranges] FILE
-//       one line per token, "SL:SC-FL:FC KIND FLAGS SPELLING": the token's
-//       source range, its kind name, "-" or its flags without "TOKEN_"
-//       joined by "|", and its spelling with '\' as "\\", a newline as
-//       "\n", other control bytes and bytes of invalid UTF-8 as "\xHH"
-//       (nothing, and no blank, for kinds without one); "EOF" ends the
-//       list. --raw reads the unexpanded stream; --padding shows padding
-//       tokens as "PADDING -" or "PADDING SRCKIND SRCFLAGS". --locations
-//       ends each token line with " @L:C", the spelling point of the
-//       virtual location the stream gave, and for a location inside an
-//       expansion " in NAME from L:C", the innermost macro and the
-//       outermost expansion point.
-//   pp [PPOPTS] [--ranges] FILE
-//       the preprocessed text: tokens as written, one output line per
-//       source line that produced any, single spaces where the source had
-//       whitespace or where two tokens would otherwise paste. With
-//       --opt=directives_only=1 or --opt=traditional=1 the text of those
-//       modes instead (probe_pp_modes.cc).
-// Both read FILE as the main file; status 1 when it cannot be read or an
-// error was reported.
+// Subcommands for the preprocessor's lexer and token stream: pp-tokens, pp.
+// Words and output: docs/probe.md, section "Preprocessor".
 #include "pp-token-line.h"
 #include "preproc-session.h"
 #include "probe.h"

@@ -1,24 +1,6 @@
-// Subcommands for literal values and numbers; the conventions they share
-// (PPOPTS, the diagnostic lines, exit statuses) are described in
-// preproc-session.h. Tokens are made from the argument text, at location
-// 0; a literal's kind follows its prefix (none, L, u, U, u8, each also
-// with R).
-//
-//   pp-string [PPOPTS] LITERAL...   cpp_interpret_string over all literals
-//                                   with the first one's kind: "ok" and
-//                                   the bytes (terminating unit included),
-//                                   or "failed"
-//   pp-char [PPOPTS] LITERAL        cpp_evaluate_char_constant:
-//                                   "value V chars N unsigned U"
-//   pp-charname [--loose] NAME      "U+XXXX" (with --loose a blank and the
-//                                   canonical name follow) or "none"
-//   pp-number [PPOPTS] SPELLING     "flags NAME|NAME..." or "flags
-//                                   invalid"; "ud-suffix OFFSET"; for
-//                                   integers "value 0xHEX signed|unsigned"
-//                                   and " overflow"
-//   pp-ident [PPOPTS] TEXT          cpp_is_valid_identifier: "valid" or
-//                                   "invalid"
-// Bytes are written as two lower-case hex digits after a blank.
+// Subcommands for literal values and numbers: pp-string, pp-char,
+// pp-charname, pp-number, pp-ident.
+// Words and output: docs/probe.md, section "Preprocessor".
 #include "preproc-session.h"
 #include "probe.h"
 

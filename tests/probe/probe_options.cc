@@ -1,16 +1,5 @@
-// Subcommands for option processing.
-//
-// wox-probe option TEXT prints the option table row whose text is exactly
-// TEXT, one "field: value" line per field, in this order:
-//   code, text, flags (hex, then the class and attribute names),
-//   languages (names joined by ',' or "-"), switches (bit-field names or "-"),
-//   alias ("none", "ignore", "removed" or the target's text), alias_argument,
-//   negative_alias_argument, back_chain ("none" or a text), negative_index
-//   ("none", "self" or a text), variable ("none" or "offset N"), kind, value,
-//   enum (index or "none"), range ("none" or "MIN..MAX"), missing, warning,
-//   help.
-// Strings are printed in double quotes with \t, \n, \" and \\ escapes, or
-// as "null".  An unknown TEXT prints "unknown" and exits with status 1.
+// wox-probe option: one row of the option table, field by field.
+// Words and output: docs/probe.md, section "Options".
 #include "probe-quote.h"
 #include "probe.h"
 

@@ -1,29 +1,6 @@
-// Subcommands for command-line decoding and option handling.
-//
-// MASK is a comma-separated list of language names, class words (driver,
-// common, target, params, warning, optimization, joined, separate,
-// undocumented), "all" or a number in C notation.  Argument vectors start
-// with the element "wox-probe".  Diagnostics go to standard error; the exit
-// status is 1 when an error was counted.
-//
-//   decode MASK ARG...     "decoded N", the decoded options, "pruned N",
-//                          the options after pruning; one line per option:
-//                          I CODE arg=S value=V mask=0xH errors=E
-//                          canonical=[S S...] text=S warning=S
-//   handle MASK ARG... [:: TEXT...]
-//                          handles the options (after the program name)
-//                          with a printing handler ("handled C"), the
-//                          common and the target option handlers, then per
-//                          TEXT "show TEXT VALUE MARK" or "show TEXT unknown";
-//                          a TEXT starting with '@' names handler state,
-//                          printed as "show @NAME VALUE" (opts_handler_show)
-//   optimize MASK ARG... [:: TEXT...]
-//                          handles without the printing handler, applies the
-//                          optimisation defaults, prints
-//                          "optimize level=N size=N fast=N debug=N" and the
-//                          show lines
-//   command-line MASK ARG...
-//                          "recorded: [T]" and "producer: [T]" (for C++)
+// Subcommands for command-line decoding and option handling: decode, handle,
+// optimize, command-line.
+// Words and output: docs/probe.md, section "Options".
 #include "probe-quote.h"
 #include "probe.h"
 

@@ -1,19 +1,7 @@
 // Subcommands for suggestions, help, documentation URLs, the
 // AMASS_WOX_OPTIONS reader and the jobserver client, and the handler state
 // that "handle" shows.
-//
-//   complete PREFIX        what print_completions prints
-//   suggest TEXT           "-" and the suggestion for TEXT (its first
-//                          character dropped), or "none"
-//   help-wrap COLUMNS ITEM TEXT
-//                          wrap_help_text with ITEM's length as the width
-//   help-classes MASK ARG...
-//                          print_help_for_classes per ARG on the global record
-//   option-url TEXT MASK   the documentation suffix, or "none"
-//   option-name TEXT ORIG FINAL [werror]
-//                          the option query's name (TEXT an option or 0)
-//   split-amass TEXT       one "[word]" line per word
-//   jobserver              the client made from MAKEFLAGS, field by field
+// Words and output: docs/probe.md, section "Options".
 #include "probe-opts-state.h"
 #include "probe-quote.h"
 #include "probe.h"

@@ -1,10 +1,5 @@
-// The pp subcommand's output in directives-only and traditional mode:
-//   directives-only: the text between directives exactly as the file has
-//       it; tokens a directive or module control line produced, printed as
-//       pp prints them, one run per output line; with --markers,
-//       "# LINE \"FILE\"" where the text continues after a directive.
-//   traditional: each line the traditional scanner produces, as its
-//       output buffer holds it (ending in the line's newline).
+// The pp subcommand's output in directives-only and traditional mode.
+// Words and output: docs/probe.md, section "Preprocessor".
 #include "pp-token-line.h"
 #include "preproc-session.h"
 

@@ -1,17 +1,6 @@
-// Subcommands for the preprocessor library's foundations; the conventions
-// they share (PPOPTS, the diagnostic lines, exit statuses) are described in
-// preproc-session.h.
-//
-//   pp-options [PPOPTS]        every options-block field after
-//                              post-options, "NAME=VALUE" in block order
-//   pp-convert FROM TO HEX     cpp_make_converter without a reader: line 1
-//                              "identity", "builtin" or "iconv"; line 2
-//                              "ok" and the output bytes, or "error E..."
-//   pp-source FILE [CHARSET]   cpp_read_converted_source: "skip N",
-//                              "length N", "text" and the bytes, "end HH";
-//                              "unreadable" and status 1 when it fails
-//   pp-hash TEXT               the string-table hash as 0x%08x
-// Bytes are written as two lower-case hex digits separated by blanks.
+// Subcommands for the preprocessor library's foundations: pp-options,
+// pp-convert, pp-source, pp-hash.
+// Words and output: docs/probe.md, section "Preprocessor".
 #include "preproc-session.h"
 #include "probe.h"
 

@@ -1,40 +1,6 @@
-// wox-probe report [OPTION...] SCRIPT: reports a script's diagnostics
-// through the global context, with SARIF and HTML outputs available, and
-// finishes the context so that file outputs are written. Exits 1 when a
-// fatal error, error, sorry or -Werror error was counted, else 0 (the
-// engine's own exits stay: 1 for fatal errors, 4 for internal errors).
-//
-// Options, applied in order after the script's file and set lines:
-//   --base=NAME, --main-input=NAME      told to every sink made later
-//   -fdiagnostics-add-output=SPEC, -fdiagnostics-set-output=SPEC
-//   -fno-diagnostics-json-formatting    compact SARIF from -fdiagnostics-format=
-//   -fdiagnostics-format=text|sarif-stderr|sarif-file
-//   --sarif-socket                      a socket sink from EXPERIMENTAL_SARIF_SOCKET
-//
-// Script lines: blank-separated words; a double-quoted word may hold blanks
-// and the escapes \" \\ \n \t \xHH. LOC is 0, 1, FILE:L:C, FILE:L:C-C2 or
-// FILE:L:C-L2:C2 (caret at the start, byte columns).
-//   file NAME TEXT [from FILE LINE]   writes NAME and maps it (as included
-//                                      at LINE of FILE)
-//   KIND LOC FORMAT [ARG...]          up to four strings; @N is event id N
-//   opt N, cwe N, rule TEXT [URL], label TEXT, range LOC [LABEL], escape,
-//   column-override N                 for the next diagnostic only
-//   option N NAME [URL], urlify PREFIX URL, tool NAME [VERSION [URL]],
-//   plugin NAME FULL VERSION, language FILE LANG
-//   begin-group, end-group, nesting N
-//   buffer B, set-buffer B|none, flush B, clear B, move B B2, dump-buffer B
-//   diagram ALT ROW...                 (in a group, after its diagnostic)
-//   dump                               the sinks' states on standard output
-//   set command-line WORD...|max-errors N|werror|tabstop N|
-//       escape-format unicode|bytes|source-printing|labels|line-numbers
-//   the graph and logical-location lines of probe-graph-script.h, and
-//   current-logical KEY|none           the hooks' current logical location
-//   fixit-insert LOC TEXT, fixit-replace LOC TEXT, fixit-remove LOC,
-//   path P, graphs G...                for the next diagnostic
-//   thread P NAME                      threads of path P, in order
-//   event P THREAD LOC DEPTH [fn=KEY] [meaning=V,N,P] [state=G] DESCRIPTION
-//                                      @N in DESCRIPTION is event id N, @@ "@"
-//   global-graph G, logical-graph KEY G  reported to every sink
+// wox-probe report: a script's diagnostics through the global context with
+// SARIF and HTML outputs.
+// Words and output: docs/probe.md, section "Structured outputs: report".
 #include "../diagnostics/flow-test-path.h"
 #include "lazily-created.h"
 #include "probe-graph-script.h"

@@ -1,9 +1,5 @@
-// pp-strloc [PPOPTS] FILE
-//   The byte ranges of the strings of the expanded stream: adjacent string
-//   literals (padding between them skipped) form one string, recorded as a
-//   concatenation when there are two or more. Per string, "string L:C
-//   COUNT" (the first token's expansion point and the number of ranges)
-//   and "  I SL:SC-FL:FC" per byte, or "string L:C error TEXT".
+// wox-probe pp-strloc: the byte ranges of the strings of the expanded stream.
+// Words and output: docs/probe.md, section "Preprocessor".
 #include "preproc-session.h"
 #include "probe.h"
 
