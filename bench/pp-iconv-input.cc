@@ -1,9 +1,13 @@
 // A source in another character set, converted through iconv as it is
-// read, against the same text in UTF-8, which needs no conversion: 16 MiB
-// of accented text in a comment, then one declaration.
+// read, against the same text in UTF-8, which needs no conversion: 4 and
+// 16 MiB of accented text in a comment, then one declaration.
 //
-// Target: the Latin-1 form takes at most twice the time of the UTF-8 form
-// (compare the two rows).
+// Targets: the conversion is linear (the 16 MiB rows take at most 5x the
+// 4 MiB rows; the output once grew by a fixed step, which made it
+// quadratic in the reallocations' copies). For the whole program
+// (wox-probe pp with --opt=input_charset=ISO-8859-1 on 20 MB) the Latin-1
+// form takes at most twice the time of the UTF-8 form; in process the rows
+// below are dominated by iconv's own per-byte work.
 #include "../tests/libpreproc/pp-memory-files.h"
 #include "libpreproc/include/preproc.h"
 
@@ -13,11 +17,9 @@
 
 namespace {
 
-constexpr std::size_t comment_bytes = std::size_t(16) << 20;
-
 // The comment's text: "caf" and an e with acute accent, in Latin-1 (one
-// byte) or UTF-8 (two), repeated to about comment_bytes.
-std::string source(bool latin1) {
+// byte) or UTF-8 (two), repeated to about COMMENT_BYTES.
+std::string source(bool latin1, std::size_t comment_bytes) {
   const std::string word = latin1 ? std::string("caf\xe9 ") : std::string("caf\xc3\xa9 ");
   std::string text = "/* ";
   while (text.size() < comment_bytes)
@@ -27,7 +29,7 @@ std::string source(bool latin1) {
 }
 
 void preprocess(benchmark::State &state, bool latin1) {
-  const std::string text = source(latin1);
+  const std::string text = source(latin1, std::size_t(state.range(0)) << 20);
   for (auto _ : state) {
     pp_memory_files memory;
     memory.add("main.c", text);
@@ -49,11 +51,11 @@ void preprocess(benchmark::State &state, bool latin1) {
 void BM_latin1_through_iconv(benchmark::State &state) {
   preprocess(state, true);
 }
-BENCHMARK(BM_latin1_through_iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_latin1_through_iconv)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_same_text_in_utf8(benchmark::State &state) {
   preprocess(state, false);
 }
-BENCHMARK(BM_same_text_in_utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_same_text_in_utf8)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace

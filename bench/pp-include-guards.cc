@@ -1,10 +1,11 @@
 // Include guards over a generated corpus of N headers: two thirds guarded
 // by #ifndef G, which the file layer remembers, and one third by
 // #if !defined(G) && 1, which it cannot, so those are read again and
-// skipped whole. Each body includes two others, holds a skipped group whose
-// directive lines carry built-ins, pastes and wrong-count calls, and uses
-// __COUNTER__ and macro calls in live text; the main file includes every
-// header twice.
+// skipped whole. The headers sit beside the main file. Each body includes
+// two headers before it (so none is included while it is open), holds a
+// skipped group whose directive lines carry built-ins, pastes and
+// wrong-count calls, and uses __COUNTER__ and macro calls in live text; the
+// main file includes every header twice.
 //
 // Targets: every #ifndef-guarded header entered once (counter
 // "ifndef_enters_max" stays 1), every body printed once (counter "bodies"
@@ -27,12 +28,14 @@ std::string header_name(int i) {
   return "h" + std::to_string(i) + ".h";
 }
 
-std::string header_text(int i, int count) {
+std::string header_text(int i) {
   const std::string n = std::to_string(i);
   std::string text = i % 3 == 2 ? "#if !defined(G" + n + ") && 1\n" : "#ifndef G" + n + "\n";
   text += "#define G" + n + "\n";
-  text += "#include \"" + header_name((i * 7 + 1) % count) + "\"\n";
-  text += "#include \"" + header_name((i * 13 + 5) % count) + "\"\n";
+  // Only headers before this one: no header is included while it is open.
+  for (int step : {7, 13})
+    if (i > 0)
+      text += "#include \"" + header_name((i * step + 1) % i) + "\"\n";
   text += "#if 0\n#define SKIPPED" + n + " __LINE__ cat(s, " + n + ") F(1, 2)\n";
   text += "#include __FILE__\n#error never __COUNTER__\n#elif __has_include(<none.h>)\n";
   text += "#line __LINE__\n#endif\n";
@@ -49,7 +52,7 @@ struct corpus {
         main_text += "#include \"" + header_name(i) + "\"\n";
     for (int i = 0; i < count; i++) {
       names.push_back(header_name(i));
-      texts.push_back(header_text(i, count));
+      texts.push_back(header_text(i));
     }
   }
   std::string main_text;
@@ -64,8 +67,9 @@ void count_enter(cpp_preprocessor *, const ordinary_line_map *ordinary) {
     return;
   if (ordinary->reason != LC_ENTER || !ordinary->file_name)
     return;
+  const char *slash = std::strrchr(ordinary->file_name, '/');
   int index = -1;
-  if (std::sscanf(ordinary->file_name, "inc/h%d.h", &index) == 1 && index >= 0 &&
+  if (std::sscanf(slash ? slash + 1 : ordinary->file_name, "h%d.h", &index) == 1 && index >= 0 &&
       std::size_t(index) < enters_seen->size())
     (*enters_seen)[std::size_t(index)]++;
 }
@@ -79,7 +83,7 @@ void BM_include_guards(benchmark::State &state) {
     pp_memory_files memory;
     memory.add("main.c", files.main_text);
     for (int i = 0; i < count; i++)
-      memory.add("inc/" + files.names[std::size_t(i)], files.texts[std::size_t(i)]);
+      memory.add(files.names[std::size_t(i)], files.texts[std::size_t(i)]);
     pp_text_reader reader(lang_zebc17);
     enters.assign(std::size_t(count), 0);
     enters_seen = &enters;
