@@ -73,18 +73,31 @@ std::string skipped_source(const uint8_t *data, size_t size) {
   size_t i = 0;
   while (i < size) {
     text += '#';
-    text += directive_names[data[i++] % (sizeof directive_names / sizeof *directive_names)];
+    const char *name =
+        directive_names[data[i++] % (sizeof directive_names / sizeof *directive_names)];
+    text += name;
     text += ' ';
+    // After a bare '#' the input's own letters would name the directive,
+    // and a conditional one would end or nest the group.
+    if (!*name && i < size && data[i] != '\n')
+      text += '-';
     for (; i < size && data[i] != '\n'; i++) {
       const unsigned char c = data[i];
       if (c >= 0xc0)
         text += words[c % (sizeof words / sizeof *words)];
       else if (c >= 0x80 || c == '\\' || c == '\r' || c == '\0' || c == '?')
         text += ' '; // no splice, line end or trigraph may join the next line
+      else if (c == '\v' || c == '\f')
+        text += ' '; // warned about in any directive line, live or dead
       else if (c == '*')
         text += '+'; // no block comment may run past the group's end
       else if (c == 'R')
         text += 'Q'; // nor a raw string
+      else if (c == '"' || c == '\'')
+        // An unterminated literal is warned about even on a dead line, so a
+        // quote becomes a whole literal; the blank keeps a digit or a prefix
+        // before it from changing what it starts.
+        text += c == '"' ? " \"s\"" : " 'c'";
       else
         text += char(c);
     }
