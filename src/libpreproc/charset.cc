@@ -88,8 +88,10 @@ bool cpp_convert_with_iconv(void *handle, const unsigned char *input, std::size_
     if (result == std::size_t(-1)) {
       if (errno != E2BIG)
         return false;
-      out->allocated += 256;
-      out->text = static_cast<unsigned char *>(realloc_or_die(out->text, out->allocated));
+      // Asking for more room than is left doubles the buffer, as for the
+      // built-in converters: a fixed step would make a long input
+      // quadratic in the copies of the reallocations.
+      _cpp_reserve_output(out, out->allocated - out->length + 1);
       continue;
     }
     if (flushing)

@@ -11,11 +11,6 @@
 
 namespace {
 
-void skip_rest_of_line(cpp_preprocessor *reader) {
-  while (!reader->directive_end_seen)
-    directive_token(reader, nullptr);
-}
-
 const char *spelling(cpp_preprocessor *reader, const cpp_token *token) {
   return reinterpret_cast<const char *>(cpp_token_text(reader, *token));
 }
@@ -77,7 +72,7 @@ void handle_include_directive(cpp_preprocessor *reader, int type) {
       reader->hooks.on_include(reader, reader->directive_line,
                                reinterpret_cast<const unsigned char *>(reader->directive->name),
                                name, angle, comments);
-    _cpp_push_include(reader, name, angle, type, reader->directive_line);
+    _cpp_push_include(reader, name, angle, type, location);
   }
   std::free(name);
   std::free(comments);

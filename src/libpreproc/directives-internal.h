@@ -109,6 +109,10 @@ void run_directive_on_text(cpp_preprocessor *reader, unsigned index, const char 
 void _cpp_report_open_conditionals(cpp_preprocessor *reader);
 // Reads the next token of a directive line, remembering when it was the end.
 const cpp_token *directive_token(cpp_preprocessor *reader, location_t *location);
+// The same without macro expansion.
+const cpp_token *unexpanded_token(cpp_preprocessor *reader);
+// Drops the macro contexts and reads what is left of the line unexpanded.
+void skip_rest_of_line(cpp_preprocessor *reader);
 
 // The #if evaluator.
 std::uint64_t _cpp_evaluate_condition(cpp_preprocessor *reader, const char *directive_name,
@@ -131,5 +135,9 @@ inline bool notifies_test(const cpp_identifier_node *node) {
   return cpp_node_is_macro(node) ? !(node->bits & NODE_CONDITIONAL)
                                  : cpp_node_get_kind(node) == NK_PLAIN;
 }
+// Whether NODE counts as defined for #ifdef, #ifndef, #elifdef, #elifndef
+// and defined at LOCATION; a defined user macro is marked used.
+bool _cpp_test_macro_defined(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             location_t location);
 void _cpp_clear_macro(cpp_identifier_node *node);
 int _cpp_report_unused_macro(cpp_preprocessor *reader, cpp_identifier_node *node);

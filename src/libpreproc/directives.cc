@@ -102,13 +102,7 @@ void push_conditional_entry(cpp_preprocessor *reader, bool skip, unsigned type,
 // Whether NODE counts as defined for #ifdef and its relatives, with the
 // use recorded.
 bool test_defined(cpp_preprocessor *reader, cpp_identifier_node *node) {
-  bool defined = cpp_node_is_macro(node) && !(node->bits & NODE_CONDITIONAL);
-  if (notifies_test(node) && !_cpp_notify_macro_use(reader, node, reader->directive_line))
-    defined = false;
-  if (defined && cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro)
-    node->bits |= NODE_USED;
-  if (reader->hooks.on_macro_tested)
-    reader->hooks.on_macro_tested(reader, reader->directive_line, node);
+  const bool defined = _cpp_test_macro_defined(reader, node, reader->directive_line);
   check_directive_end(reader, false, CPP_W_NONE);
   return defined;
 }
@@ -355,19 +349,36 @@ cpp_identifier_node *read_macro_name_operand(cpp_preprocessor *reader, bool is_d
   return nullptr;
 }
 
-void check_directive_end(cpp_preprocessor *reader, bool /*expand*/, int reason) {
+void check_directive_end(cpp_preprocessor *reader, bool expand, int reason) {
   if (reader->directive_end_seen)
     return;
-  if (directive_token(reader, nullptr)->type != CPP_EOF)
+  const cpp_token *token = expand ? directive_token(reader, nullptr) : unexpanded_token(reader);
+  if (token->type != CPP_EOF)
     cpp_report_pedwarning(reader, reason, "extra tokens at end of %<#%s%> directive",
                           current_name(reader));
+}
+
+const cpp_token *unexpanded_token(cpp_preprocessor *reader) {
+  const cpp_token *token = _cpp_lex_token(reader);
+  if (token->type == CPP_EOF)
+    reader->directive_end_seen = true;
+  return token;
+}
+
+// What a directive does not read itself is dead text: expanding it would
+// run built-ins and pastes, count __COUNTER__ and report bad calls on lines
+// that are skipped or ignored.
+void skip_rest_of_line(cpp_preprocessor *reader) {
+  while (reader->context->prev)
+    _cpp_pop_context(reader);
+  while (!reader->directive_end_seen)
+    unexpanded_token(reader);
 }
 
 void finish_directive(cpp_preprocessor *reader, bool skip_line) {
   if (skip_line && !reader->state.in_pragma_line) {
     if (reader->directive != &directive_rows[D_EMBED])
-      while (!reader->directive_end_seen)
-        directive_token(reader, nullptr);
+      skip_rest_of_line(reader);
     if (reader->token_keep_count == 0) {
       reader->current_run = &reader->first_run;
       reader->next_token_slot = reader->first_run.base;

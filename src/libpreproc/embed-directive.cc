@@ -7,11 +7,6 @@
 
 namespace {
 
-void skip_rest_of_line(cpp_preprocessor *reader) {
-  while (!reader->directive_end_seen)
-    directive_token(reader, nullptr);
-}
-
 void announce_extension(cpp_preprocessor *reader) {
   const cpp_option_block &o = reader->opts;
   bool issued = false;

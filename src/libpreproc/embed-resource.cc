@@ -114,19 +114,25 @@ struct selected_data {
 };
 
 // Reads the part of FILE the parameters select into a record that keeps it.
+// A query of a stream only needs to know whether that part is empty: it
+// reads one byte at most, so that an endless device gives an answer, and
+// keeps nothing that a later #embed could take for the whole part.
 selected_data read_part(cpp_preprocessor *reader, cpp_source_file *file,
                         const cpp_embed_parameters &params) {
   const location_t location = params.location;
   const bool regular = S_ISREG(file->status.st_mode);
+  const bool probe = params.has_embed && !regular;
   const std::uint64_t offset = std::uint64_t(params.offset);
   std::int64_t wanted = params.limit;
   if (regular)
     wanted = std::int64_t(selected_size(std::uint64_t(file->status.st_size), offset, params.limit));
+  else if (probe)
+    wanted = params.limit < 0 ? 1 : std::min<std::int64_t>(params.limit, 1);
   if (regular) {
     if (const unsigned char *cached = cached_part(reader, file->path, offset, std::uint64_t(wanted)))
       return {cached, std::uint64_t(wanted), true};
   }
-  cpp_source_file *part = part_record(reader, file);
+  cpp_source_file *part = probe ? file : part_record(reader, file);
   const int descriptor = open_part(part);
   if (descriptor < 0) {
     cpp_report_errno_for_file(reader, CPP_DL_ERROR, file->path, location);
@@ -151,14 +157,18 @@ selected_data read_part(cpp_preprocessor *reader, cpp_source_file *file,
   if (regular && got < wanted)
     cpp_report_error_at(reader, CPP_DL_WARNING, location, "%s is shorter than expected",
                         file->path);
+  if (reader->opts.deps.style != 0)
+    deps_add_dependency(cpp_dependency_state(reader), file->path);
+  if (probe) {
+    std::free(buffer);
+    return {nullptr, std::uint64_t(got), true};
+  }
   std::free(part->buffer_start);
   part->buffer_start = buffer;
   part->buffer = buffer;
   part->embed_offset = std::size_t(offset);
   part->embed_length = std::size_t(got);
   part->flags |= FILE_BUFFER_VALID;
-  if (reader->opts.deps.style != 0)
-    deps_add_dependency(cpp_dependency_state(reader), file->path);
   return {buffer, std::uint64_t(got), true};
 }
 

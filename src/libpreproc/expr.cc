@@ -167,13 +167,7 @@ cpp_wide_number evaluator::parse_defined() {
     if (from_expansion && reader->opts.warn_defined_in_expansion)
       cpp_report_pedwarning(reader, CPP_W_EXPANSION_TO_DEFINED,
                             "this use of %<defined%> may not be portable");
-    bool defined = cpp_node_is_macro(node) && !(node->bits & NODE_CONDITIONAL);
-    if (notifies_test(node) && !_cpp_notify_macro_use(reader, node, token->loc))
-      defined = false;
-    if (defined && cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro)
-      node->bits |= NODE_USED;
-    if (reader->hooks.on_macro_tested)
-      reader->hooks.on_macro_tested(reader, token->loc, node);
+    const bool defined = _cpp_test_macro_defined(reader, node, token->loc);
     reader->expr.guard_candidate = node;
     result = small_value(defined);
   }

@@ -175,7 +175,10 @@ bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, i
   if (include_kind == INCLUDE_COMMAND_LINE && reader->current_run &&
       reader->next_token_slot != reader->current_run->base)
     reader->next_token_slot[-1].loc = 0;
-  cpp_search_dir *dir = _cpp_search_start_dir(reader, name, angle, include_kind, false);
+  // A default pre-include is optional: without a chain to search it is
+  // silently left out, like one the chain does not hold.
+  cpp_search_dir *dir =
+      _cpp_search_start_dir(reader, name, angle, include_kind, include_kind == INCLUDE_DEFAULT);
   if (!dir)
     return false;
   cpp_source_file *file =

@@ -141,8 +141,7 @@ cpp_preprocessor *cpp_new_reader(std::int32_t language, string_table *identifier
                                  line_map_table *table, string_table *poison_locations) {
   // The file cache quotes sources in other character sets through us.
   cpp_install_converted_source_reader();
-  static const bool lexer_ready = (cpp_lexer_init(), true);
-  (void)lexer_ready;
+  cpp_lexer_init();
 
   auto *reader = static_cast<cpp_preprocessor *>(calloc_or_die(1, sizeof(cpp_preprocessor)));
   _cpp_set_option_defaults(&reader->opts);

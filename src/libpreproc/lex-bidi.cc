@@ -142,6 +142,10 @@ bool take(const unsigned char **p, const char *word) {
 
 } // namespace
 
+void bidi_reset() {
+  stack().release();
+}
+
 int get_bidi_utf8_1(cpp_preprocessor *reader, const unsigned char *p, location_t *location) {
   wox_assert(p[0] == 0xE2);
   int kind = 0;

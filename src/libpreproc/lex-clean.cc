@@ -358,4 +358,7 @@ bool _cpp_load_fresh_line(cpp_preprocessor *reader) {
   }
 }
 
-void cpp_lexer_init() {}
+void cpp_lexer_init() {
+  invalid_utf8_covered = 0;
+  bidi_reset();
+}

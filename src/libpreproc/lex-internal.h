@@ -88,7 +88,12 @@ inline linenum_type current_source_line(const line_map_table *table) {
 void cpp_clean_next_line(cpp_preprocessor *reader);
 void _cpp_process_line_notes(cpp_preprocessor *reader, bool in_comment);
 bool _cpp_load_fresh_line(cpp_preprocessor *reader);
+// Forgets what an earlier reader or input left in the process-wide lexer
+// state; run for every new reader.
 void cpp_lexer_init();
+// How many continuation bytes after an invalid lead byte its warning
+// already covered; process-wide, like the open bidirectional contexts.
+extern unsigned invalid_utf8_covered;
 // Frees the buffers, pools and saved comments when the reader goes.
 void _cpp_destroy_lexer(cpp_preprocessor *reader);
 void _cpp_pop_input_buffer(cpp_preprocessor *reader);
@@ -146,6 +151,8 @@ bool fallthrough_comment_p(cpp_preprocessor *reader, const unsigned char *start,
 void scan_quoted_literal(cpp_preprocessor *reader, cpp_token *token, const unsigned char *start);
 
 // Bidirectional controls.
+// Drops the open contexts and the stack's heap part.
+void bidi_reset();
 int get_bidi_utf8_1(cpp_preprocessor *reader, const unsigned char *p, location_t *location);
 int bidi_kind_of_ucn_escape(const unsigned char *p, bool is_upper_u, const unsigned char **end);
 int bidi_kind_of_named_escape(cpp_preprocessor *reader, const unsigned char *p,

@@ -42,8 +42,9 @@ struct literal_accumulator {
     append(reader, reinterpret_cast<const unsigned char *>(text), std::strlen(text));
   }
 
-  // The longest replay is a "??/" trigraph with its restored splice: six
-  // bytes, which must land in the block the replay reads.
+  // The longest replay is a "??/" trigraph that is a splice's backslash,
+  // with the blank and the newline the splice removed: five bytes, which
+  // must land in the block the replay reads.
   void begin_replay(cpp_preprocessor *reader) {
     constexpr std::size_t replay_room = 8;
     if (!last)
@@ -224,9 +225,11 @@ void lex_raw_string(cpp_preprocessor *reader, cpp_token *token, const unsigned c
             const bool spliced = trigraph == '/' && note + 1 < buffer->note_count &&
                                  buffer->notes[note + 1].pos == n.pos;
             if (spliced) {
+              // The trigraph is the splice's backslash: only the newline
+              // (after one blank when blanks were removed) comes back.
               note++;
               wox_assert(buffer->notes[note].kind == '\\' || buffer->notes[note].kind == ' ');
-              restore_splice(buffer->notes[note]);
+              accumulator.append(reader, buffer->notes[note].kind == ' ' ? " \n" : "\n");
               copied = cur;
             } else {
               // The replacement character stands in the cleaned text.

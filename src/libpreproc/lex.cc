@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// How many continuation bytes after an invalid lead byte its warning
-// already covered; shared by every reader of the process.
 unsigned invalid_utf8_covered = 0;
+
+namespace {
 
 bool cxx_at_least(const cpp_option_block &o, int language) {
   return o.cplusplus && o.language >= language;

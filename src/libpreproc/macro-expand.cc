@@ -197,7 +197,8 @@ const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *
   cpp_input_buffer *buffer = cpp_push_input_buffer(reader, text, length, true);
   buffer->to_free = text;
   cpp_clean_next_line(reader);
-  cpp_lexer_state saved = reader->state;
+  const cpp_lexer_state saved = reader->state;
+  const unsigned saved_covered = invalid_utf8_covered;
   const location_t saved_forced = reader->forced_location;
   reader->state.directive_mode = 1;
   reader->state.keep_comments = false;
@@ -210,8 +211,11 @@ const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *
   const bool whole = buffer->cursor == text + length;
   reader->token_keep_count--;
   reader->forced_location = saved_forced;
-  reader->state = saved;
+  // The pop resets the skipping state, so the lexer state comes back after
+  // it: a paste or a built-in on a skipped line must not end the skipping.
   _cpp_pop_input_buffer(reader);
+  reader->state = saved;
+  invalid_utf8_covered = saved_covered;
   return whole ? token : nullptr;
 }
 

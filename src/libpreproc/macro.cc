@@ -473,6 +473,21 @@ cpp_macro_record *get_deferred_or_lazy_macro(cpp_preprocessor *reader, cpp_ident
   return macro;
 }
 
+bool _cpp_test_macro_defined(cpp_preprocessor *reader, cpp_identifier_node *node,
+                             location_t location) {
+  bool defined = cpp_node_is_macro(node) && !(node->bits & NODE_CONDITIONAL);
+  if (notifies_test(node) && !_cpp_notify_macro_use(reader, node, location))
+    defined = false;
+  // The unused-macro report reads the record's bit, not the node's.
+  if (defined && cpp_node_get_kind(node) == NK_USER_MACRO && node->value.macro) {
+    node->bits |= NODE_USED;
+    node->value.macro->flags |= MACRO_USED;
+  }
+  if (reader->hooks.on_macro_tested)
+    reader->hooks.on_macro_tested(reader, location, node);
+  return defined;
+}
+
 bool _cpp_notify_macro_use(cpp_preprocessor *reader, cpp_identifier_node *node,
                            location_t location) {
   node->bits |= NODE_USED;

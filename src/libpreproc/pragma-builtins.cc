@@ -71,8 +71,7 @@ void system_header_pragma_handler(cpp_preprocessor *reader) {
     return;
   }
   check_directive_end(reader, false, CPP_W_NONE);
-  while (!reader->directive_end_seen)
-    directive_token(reader, nullptr);
+  skip_rest_of_line(reader);
   cpp_mark_system_header(reader, true, false);
 }
 

@@ -54,8 +54,7 @@ cpp_identifier_node *lex_pragma_macro_name(cpp_preprocessor *reader, const char 
     check_directive_end(reader, false, CPP_W_NONE);
     node = lex_identifier_from_string(reader, literal);
   }
-  while (!reader->directive_end_seen)
-    directive_token(reader, nullptr);
+  skip_rest_of_line(reader);
   reader->token_keep_count--;
   return node;
 }

@@ -5,6 +5,7 @@
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +181,12 @@ double approx_sqrt(double x) {
 
 namespace {
 
+// A ratio over a count that may still be zero: an empty table has no
+// averages, and prints them as 0.
+double ratio(double part, double whole) {
+  return whole == 0 ? 0 : part / whole;
+}
+
 // Values below 10240 as they are, then in units of 1024 and of 1048576.
 unsigned long scaled(std::uint64_t n) {
   return n < 10240 ? n : n < 10485760 ? n / 1024 : n / 1048576;
@@ -211,7 +218,7 @@ void string_table_dump_statistics(string_table *table) {
   std::fprintf(stderr, "\nString pool\n%-32s%lu\n",
                "entries:", (unsigned long)table->element_count);
   std::fprintf(stderr, "%-32s%lu (%.2f%%)\n", "identifiers:", (unsigned long)live,
-               live * 100.0 / elements);
+               ratio(live * 100.0, elements));
   std::fprintf(stderr, "%-32s%lu\n", "slots:", (unsigned long)table->slot_count);
   std::fprintf(stderr, "%-32s%lu\n", "deleted:", (unsigned long)deleted);
   if (table->alloc_spelling) {
@@ -224,10 +231,11 @@ void string_table_dump_statistics(string_table *table) {
   std::uint64_t table_bytes = std::uint64_t(table->slot_count) * sizeof(string_table_entry *);
   std::fprintf(stderr, "%-32s%lu%c\n", "table size:", scaled(table_bytes), unit(table_bytes));
   std::fprintf(stderr, "%-32s%.4f\n",
-               "coll/search:", double(table->collisions) / double(table->searches));
-  std::fprintf(stderr, "%-32s%.4f\n", "ins/search:", elements / double(table->searches));
-  const double average = double(total) / elements;
-  const double variance = double(squares) / elements - average * average;
+               "coll/search:", ratio(double(table->collisions), double(table->searches)));
+  std::fprintf(stderr, "%-32s%.4f\n", "ins/search:", ratio(elements, double(table->searches)));
+  const double average = ratio(double(total), elements);
+  // Rounding can take a variance of equal lengths a little below 0.
+  const double variance = std::max(0.0, ratio(double(squares), elements) - average * average);
   std::fprintf(stderr, "%-32s%.2f bytes (+/- %.2f)\n", "avg. entry:", average,
                approx_sqrt(variance));
   std::fprintf(stderr, "%-32s%lu\n", "longest entry:", (unsigned long)longest);

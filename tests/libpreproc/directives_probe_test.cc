@@ -302,6 +302,24 @@ TEST(directives_probe, RedefinesMacros) {
   check_definitions(cases);
 }
 
+// Each test of a macro counts as a use: #ifdef, #ifndef, #elifdef,
+// #elifndef and defined keep it out of the unused-macro report, which
+// still names the macro nothing tested.
+TEST(directives_probe, TestsAreUsesOfMacros) {
+  const probe_case cases[] = {
+      {{"--opt=warn_unused_macros=1"},
+       "#define A 1\n#define B 1\n#define C 1\n#define D 1\n#define E 1\n#define Z 1\n"
+       "#ifdef A\n#endif\n#if defined(B)\n#endif\n#ifndef C\n#endif\n"
+       "#if 0\n#elifdef D\n#endif\n#if 0\n#elifndef E\n#endif\n",
+       "", "t.c:6:9: warning[14]: macro 'Z' is not used\n"},
+      // A test before the definition does not count for it.
+      {{"--opt=warn_unused_macros=1"}, "#ifdef A\n#endif\n#define A 1\n", "",
+       "t.c:3:9: warning[14]: macro 'A' is not used\n"},
+      {{"--opt=warn_unused_macros=1"}, "#define A 1\n#if defined A\n#endif\n#undef A\n", "", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
 TEST(directives_probe, DefinesTheStandardMacros) {
   const probe_case cases[] = {
       {{"--lang=lang_zebc89"}, "",

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,102 @@ TEST(files_probe, DependencyWriteErrorsAreFatal) {
   EXPECT_EQ(result.err,
             "wox-probe: fatal error: cannot write /dev/full: No space left on device\n");
   EXPECT_EQ(result.status, 1);
+}
+
+// An open failure points at the header name, wherever it is found missing:
+// the directive itself, the dependency warning, and the error a failed
+// __has_include held back for the later #include.
+TEST(files_probe, OpenFailuresPointAtTheHeaderName) {
+  scratch_directory dir;
+  dir.write("emptyinc/.keep", "");
+  const probe_case cases[] = {
+      {{}, "#include \"missing.h\"\nafter\n", "after\n",
+       "@/t.c:1:10: fatal error: @/missing.h: No such file or directory\n"},
+      {{"-I", "emptyinc"}, "  #  include   <nosys.h>\n", "",
+       "@/t.c:1:16: fatal error: @/emptyinc/nosys.h: No such file or directory\n"},
+      {{}, "#import \"missing.h\"\n", "",
+       "@/t.c:1:2: pedwarn[22]: '#import' is a WOX extension\n"
+       "@/t.c:1:9: fatal error: @/missing.h: No such file or directory\n"},
+      {{}, "#include_next \"missing.h\"\n", "",
+       "@/t.c:1:2: pedwarn[22]: '#include_next' is a WOX extension\n"
+       "@/t.c:1:2: warning: '#include_next' in primary source file\n"
+       "@/t.c:1:15: fatal error: @/missing.h: No such file or directory\n"},
+      {{}, "#if __has_include(\"zz.h\")\n#endif\n  #  include   \"zz.h\"\n", "",
+       "@/t.c:3:16: fatal error: @/zz.h: No such file or directory\n"},
+      {{"--deps=user", "-I", "emptyinc"}, "#include <sys.h>\n#include \"user.h\"\nx\n", "x\n",
+       "@/t.c:1:10: warning: @/emptyinc/sys.h: No such file or directory\n"
+       "@/t.c:2:10: fatal error: @/emptyinc/user.h: No such file or directory\n"},
+  };
+  for (const probe_case &c : cases) {
+    dir.write("t.c", c.input);
+    std::vector<std::string> words = {"pp"};
+    for (const std::string &option : c.options)
+      words.push_back(option == "emptyinc" ? at(dir, "@/emptyinc") : option);
+    words.push_back(at(dir, "@/t.c"));
+    probe_run::run_result result = probe_run::run_probe(dir, words);
+    EXPECT_EQ(result.out, c.out) << c.input;
+    EXPECT_EQ(result.err, at(dir, c.err)) << c.input;
+  }
+}
+
+// A default pre-include is optional: with no chain to search it, as with
+// one that does not hold it, nothing is said.
+TEST(files_probe, MissingDefaultPreIncludeIsQuiet) {
+  const probe_case cases[] = {
+      {{"--implicit-include=nosuch.h"}, "main\n", "main\n", ""},
+      {{"--implicit-include=nosuch.h", "-I", "/nonexistent-wox-dir"}, "main\n", "main\n", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WOX_TEST_SANITIZED 1
+#endif
+#endif
+
+// While it lives, this process and the probes it starts hold at most LIMIT
+// bytes of address space. The address sanitizer's runtime reserves far
+// more at start, so its builds run without the bound.
+class address_space_limit {
+public:
+  explicit address_space_limit(rlim_t limit) {
+#ifndef WOX_TEST_SANITIZED
+    getrlimit(RLIMIT_AS, &m_saved);
+    rlimit bounded = m_saved;
+    bounded.rlim_cur = std::min(limit, m_saved.rlim_max);
+    m_active = setrlimit(RLIMIT_AS, &bounded) == 0;
+#else
+    (void)limit;
+#endif
+  }
+  ~address_space_limit() {
+    if (m_active)
+      setrlimit(RLIMIT_AS, &m_saved);
+  }
+  address_space_limit(const address_space_limit &) = delete;
+  address_space_limit &operator=(const address_space_limit &) = delete;
+
+private:
+  rlimit m_saved{};
+  bool m_active = false;
+};
+
+// A query of an endless device reads no more than it needs to answer, and
+// does not stand in for a later #embed of it.
+TEST(files_probe, HasEmbedOnAnEndlessSourceIsBounded) {
+  const probe_case cases[] = {
+      {{}, "#if __has_embed(\"/dev/zero\")\nyes\n#endif\n", "yes\n", ""},
+      {{}, "#if __has_embed(\"/dev/zero\" limit(0)) == 2\nempty\n#endif\n", "empty\n", ""},
+      {{}, "#if __has_embed(\"/dev/zero\" limit(7) zeb::offset(70000)) == 1\nyes\n#endif\n",
+       "yes\n", ""},
+      {{},
+       "#if __has_embed(\"/dev/zero\")\n#endif\n#embed \"/dev/zero\" limit(5)\n"
+       "#if __has_embed(\"/dev/zero\" zeb::offset(3))\n#embed \"/dev/zero\" limit(2)\n#endif\n",
+       "0,0,0,0,0\n0,0\n", ""},
+  };
+  const address_space_limit bounded(rlim_t(2000) << 20);
+  check_probe_cases("pp", cases);
 }
 
 } // namespace

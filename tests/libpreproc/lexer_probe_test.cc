@@ -303,6 +303,27 @@ TEST(lexer_probe, LexesLiterals) {
   check_tokens(cases);
 }
 
+// A "??/" trigraph that forms a splice is the splice's backslash: the raw
+// string gets back the trigraph and the newline (one blank before it when
+// blanks were removed), never a second backslash. A real backslash after
+// the trigraph is a splice of its own and stays. Trigraphs are on by
+// default in C++14.
+TEST(lexer_probe, RawStringsRestoreTrigraphSplices) {
+  const lex_case cases[] = {
+      {{"--lang=lang_cxx14"}, "R\"(?\?/\n)\"\n", "1:1-2:2 STRING BOL R\"(?\?/\\n)\"\nEOF\n", ""},
+      {{"--lang=lang_cxx14"}, "R\"(?\?/  \n)\"\n", "1:1-2:2 STRING BOL R\"(?\?/ \\n)\"\nEOF\n",
+       "t.c:1:4: warning: backslash and newline separated by space\n"},
+      {{"--lang=lang_cxx14"}, "R\"(?\?/\\\n)\"\n",
+       "1:1-2:2 STRING BOL R\"(?\?/\\\\\\n)\"\nEOF\n", ""},
+      {{"--lang=lang_cxx14"}, "R\"x(a?\?/\nb?\?/\n)x\" y\n",
+       "1:1-3:3 STRING BOL R\"x(a?\?/\\nb?\?/\\n)x\"\n3:5-3:5 NAME PREV_WHITE y\nEOF\n", ""},
+  };
+  check_tokens(cases);
+  const probe_run::run_result text = run("pp", {{"--lang=lang_cxx14"}, "R\"(?\?/\n)\"\n", "", ""});
+  EXPECT_EQ(text.out, "R\"(?\?/\n)\"\n");
+  EXPECT_EQ(text.err, "");
+}
+
 TEST(lexer_probe, WarnsAboutBidirectionalControls) {
   const lex_case cases[] = {
       {{"--ranges"},
@@ -339,6 +360,43 @@ TEST(lexer_probe, WarnsAboutBidirectionalControls) {
       {{"--lang=lang_zebc23"}, "\"\\u202E\"\n", "1:1-1:8 STRING BOL \"\\\\u202E\"\nEOF\n", ""},
   };
   check_tokens(cases);
+}
+
+// Readers made one after another in one process start from a clean lexer:
+// what an earlier reader left open (a bidirectional context in an
+// unterminated raw string, a half-covered invalid UTF-8 sequence) shows in
+// no later one.
+TEST(lexer_probe, EachReaderStartsFromACleanLexer) {
+  scratch_directory dir;
+  const std::string open_raw = dir.write("a.cc", "R\"(\xe2\x80\xae\n");
+  const std::string clean = dir.write("b.cc", "x\n\"y\"\n");
+  const probe_run::run_result bidi =
+      probe_run::run_probe(dir, {"pp-tokens", "--raw", "--lang=lang_cxx17", open_raw, clean});
+  EXPECT_EQ(bidi.out, "EOF\n1:1-1:1 NAME BOL x\n2:1-2:3 STRING BOL \"y\"\nEOF\n");
+  EXPECT_EQ(bidi.err, open_raw + ":1:1: error: unterminated raw string\n");
+  EXPECT_EQ(bidi.status, 1);
+
+  // A lead byte whose continuation bytes a failed paste left uncounted
+  // covers nothing in the next reader.
+  const std::string cut = dir.write("c.c", "#define P(a,b) a##b\nP(\xf0,\x80\x80)\n");
+  const std::string lone = dir.write("d.c", "\x80\n");
+  const probe_run::run_result utf8 =
+      probe_run::run_probe(dir, {"pp-tokens", "--opt=invalid_utf8=1", cut, lone});
+  EXPECT_NE(utf8.err.find(lone + ":1:1: warning[35]: invalid UTF-8 character '<80>'\n"),
+            std::string::npos)
+      << utf8.err;
+  EXPECT_TRUE(utf8.out.ends_with("EOF\n1:1-1:1 OTHER BOL \\x80\nEOF\n")) << utf8.out;
+}
+
+// A paste lexes its text as a line of its own; what that lex learnt about
+// invalid UTF-8 does not carry over to the file's next line.
+TEST(lexer_probe, PastesLeaveTheLexerAsTheyFoundIt) {
+  const probe_run::run_result result =
+      run("pp-tokens", {{"--opt=invalid_utf8=1"},
+                        "#define P(a,b) a##b\nP(\xf0,\x80\x80)\n\x80\n", "", ""});
+  EXPECT_NE(result.err.find("t.c:3:1: warning[35]: invalid UTF-8 character '<80>'\n"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST(lexer_probe, SeventeenOpenContextsAllGetRanges) {

@@ -242,6 +242,31 @@ TEST_F(string_table_test, StatisticsText) {
   EXPECT_EQ(dump(table), expected);
 }
 
+// A table with nothing in it has no averages: each ratio over a zero count
+// prints as 0, before any search and after one that found nothing.
+TEST_F(string_table_test, StatisticsOfAnEmptyTable) {
+  make(3);
+  for (bool searched : {false, true}) {
+    if (searched)
+      find("zz");
+    char expected[1024];
+    std::snprintf(expected, sizeof expected,
+                  "\nString pool\n"
+                  "entries:                        0\n"
+                  "identifiers:                    0 (0.00%%)\n"
+                  "slots:                          8\n"
+                  "deleted:                        0\n"
+                  "obstack bytes:                  0  (%lu  overhead)\n"
+                  "table size:                     64 \n"
+                  "coll/search:                    0.0000\n"
+                  "ins/search:                     0.0000\n"
+                  "avg. entry:                     0.00 bytes (+/- 0.00)\n"
+                  "longest entry:                  0\n",
+                  (unsigned long)obstack_total_bytes(&table->spellings));
+    EXPECT_EQ(dump(table), expected) << "searched: " << searched;
+  }
+}
+
 std::uint64_t *spelling_bytes;
 void *counting_spelling_alloc(std::uint64_t bytes) {
   *spelling_bytes += bytes;

@@ -7,8 +7,10 @@
 #include "input.h"
 #include "libpreproc/lex-internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -131,28 +133,29 @@ void print_virtual_location(cpp_preprocessor *reader, location_t loc) {
   std::printf(" in %s from %d:%d", linemap_map_get_macro_name(map), point.line, point.column);
 }
 
-PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens",
-                    "[--raw] [--padding] [--locations] [PPOPTS] [--ranges] FILE") {
+namespace {
+
+struct token_listing {
   bool raw = false;
   bool padding = false;
   bool locations = false;
-  take_flags(args, &raw, &padding, &locations);
-  probe::preproc_session session(true);
-  if (!session.start(args) || args.size() != 1)
-    return probe::usage_error("pp-tokens");
+};
+
+// The token lines of PATH read by SESSION's reader, ending with "EOF".
+int list_tokens(probe::preproc_session &session, const char *path, const token_listing &how) {
   cpp_preprocessor *reader = session.reader();
-  if (!enter_main_file(session, args[0]))
+  if (!enter_main_file(session, path))
     return 1;
   for (;;) {
     location_t virtual_location = 0;
     const cpp_token *token =
-        raw ? _cpp_lex_token(reader) : cpp_next_token_with_location(reader, &virtual_location);
-    if (raw)
+        how.raw ? _cpp_lex_token(reader) : cpp_next_token_with_location(reader, &virtual_location);
+    if (how.raw)
       virtual_location = token->loc;
     if (token->type == CPP_EOF)
       break;
     if (token->type == CPP_PADDING) {
-      if (!padding)
+      if (!how.padding)
         continue;
       const cpp_token *source = token->val.padding_source;
       if (source) {
@@ -168,12 +171,38 @@ PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens",
     std::printf(" %s ", cpp_token_kind_name(token->type, 0));
     print_flags(token->flags);
     print_spelling(reader, *token);
-    if (locations)
+    if (how.locations)
       print_virtual_location(reader, virtual_location);
     std::fputc('\n', stdout);
   }
   std::puts("EOF");
   return session.exit_status();
+}
+
+} // namespace
+
+// Each FILE gets a reader of its own, made once the one before is gone, so
+// that what a reader leaves in process-wide state shows in the next one.
+PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens",
+                    "[--raw] [--padding] [--locations] [PPOPTS] [--ranges] FILE...") {
+  token_listing how;
+  take_flags(args, &how.raw, &how.padding, &how.locations);
+  auto session = std::make_unique<probe::preproc_session>(true);
+  std::span<char *const> files = args;
+  if (!session->start(files) || files.empty())
+    return probe::usage_error("pp-tokens");
+  const std::span<char *const> options = args.first(args.size() - files.size());
+  int status = 0;
+  for (std::size_t i = 0; i < files.size(); i++) {
+    if (i > 0) {
+      session.reset();
+      session = std::make_unique<probe::preproc_session>(true);
+      std::span<char *const> words = options;
+      session->start(words);
+    }
+    status = std::max(status, list_tokens(*session, files[i], how));
+  }
+  return status;
 }
 
 PROBE_NAMED_COMMAND(pp, "pp", "[PPOPTS] [--ranges] FILE") {

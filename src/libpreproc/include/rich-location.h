@@ -80,6 +80,13 @@ public:
 
   // Forgets every element; the heap array stays for reuse.
   void truncate_to_empty() { m_count = 0; }
+  // Forgets every element and frees the heap array.
+  void release() {
+    std::free(m_extra);
+    m_extra = nullptr;
+    m_extra_capacity = 0;
+    m_count = 0;
+  }
   void truncate(int count) {
     wox_assert(count >= 0 && count <= m_count);
     m_count = count;

@@ -1,0 +1,1 @@
+wox_benchmark(pp-iconv-input LIBS wox_preproc)

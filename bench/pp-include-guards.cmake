@@ -1,0 +1,1 @@
+wox_benchmark(pp-include-guards LIBS wox_preproc)

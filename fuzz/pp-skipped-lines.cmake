@@ -1,0 +1,1 @@
+wox_fuzz_target(pp-skipped-lines LIBS wox_preproc)
