@@ -5,6 +5,7 @@
 #include "backtrace/compressed-sections.h"
 
 #include "backtrace/decode-buffers.h"
+#include "backtrace/expansion-bounds.h"
 #include "backtrace/inflate.h"
 #include "backtrace/xz.h"
 #include "backtrace/zstd.h"
@@ -54,11 +55,13 @@ bool expand_shf_compressed(backtrace_state *state, debug_section_info *section, 
   const unsigned char *header = section->data;
   const uint32_t type = uint32_t(read_number(header, 4, big_endian));
   const uint64_t claimed = read_number(header + 8, 8, big_endian);
-  if ((type != compress_zlib && type != compress_zstd) || claimed > SIZE_MAX)
-    return false;
-  const size_t size = size_t(claimed);
   const unsigned char *input = header + compression_header_size;
   const size_t input_size = size_t(section->size) - compression_header_size;
+  if ((type != compress_zlib && type != compress_zstd) || claimed > SIZE_MAX ||
+      !claim_within_bound(claimed, input_size,
+                          type == compress_zlib ? deflate_expansion : zstd_expansion))
+    return false;
+  const size_t size = size_t(claimed);
   auto *out = static_cast<unsigned char *>(alloc_decode_buffer(state, size, on_error, data));
   if (!out)
     return false;

@@ -38,4 +38,34 @@ inline unsigned char *copy_match(unsigned char *out, size_t distance, size_t len
   return out;
 }
 
+// copy_match in 8-byte words when the distance allows and the output has
+// 8 bytes of room after the match below LIMIT, which the words may
+// scribble on; otherwise copy_match.
+inline unsigned char *copy_match_wide(unsigned char *out, size_t distance, size_t length,
+                                      const unsigned char *limit) {
+  if (distance < 8 || limit <= out || size_t(limit - out) < length + 8)
+    return copy_match(out, distance, length);
+  const unsigned char *from = out - distance;
+  unsigned char *const end = out + length;
+  while (out < end) {
+    std::memcpy(out, from, 8);
+    out += 8;
+    from += 8;
+  }
+  return end;
+}
+
+// copy_bytes of a source that does not overlap the output, in 16-byte
+// pieces when both the source (below FROM_LIMIT) and the output (below
+// LIMIT) have 16 bytes to spare after the copy.
+inline void copy_bytes_wide(unsigned char *out, const unsigned char *from, size_t size,
+                            const unsigned char *from_limit, const unsigned char *limit) {
+  if (limit <= out || size_t(limit - out) < size + 16 || size_t(from_limit - from) < size + 16) {
+    copy_bytes(out, from, size);
+    return;
+  }
+  for (size_t i = 0; i < size; i += 16)
+    std::memcpy(out + i, from + i, 16);
+}
+
 } // namespace framewalk

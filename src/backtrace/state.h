@@ -10,6 +10,7 @@
 namespace framewalk {
 
 struct free_block;
+struct spilled_block;
 
 // Maps a pc to file, line and function through the resolver's data.
 using lines_resolver_fn = int (*)(backtrace_state *state, uintptr_t pc, frame_callback on_frame,
@@ -35,6 +36,14 @@ struct backtrace_state {
   int init_failed;
   int alloc_lock;
   framewalk::free_block *free_blocks;
+  // Freed blocks the free list has no room for, kept (outside the blocks
+  // themselves) until they are merged with their neighbours and whole free
+  // pages go back to the system.
+  framewalk::spilled_block *spilled;
+  size_t spilled_count;
+  size_t spilled_capacity;
+  // Bytes mapped from the system and not yet given back.
+  size_t mapped_bytes;
   // Test seams: the drivers keep the defaults (default_debug_root, lookups
   // on).
   const char *debug_root;
