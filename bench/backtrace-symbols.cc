@@ -53,4 +53,22 @@ void sort_symbol_table(benchmark::State &run) {
 }
 BENCHMARK(sort_symbol_table)->Arg(1000)->Arg(50000);
 
+// 50,000 function symbols at one address, as a hostile shared object
+// lists them, against 50,000 at distinct addresses in file order: equal
+// keys may cost at most twice what distinct ones do.
+void sort_symbols_at_one_address(benchmark::State &run) {
+  const bool equal = run.range(0) == 1;
+  std::vector<framewalk::symbol_table_entry> table(50000);
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = {"", equal ? uintptr_t(0x22a000) : uintptr_t(0x22a000 + 16 * i), 16};
+  for (auto _ : run) {
+    run.PauseTiming();
+    std::vector<framewalk::symbol_table_entry> copy = table;
+    run.ResumeTiming();
+    framewalk::sort_records(copy.data(), copy.size(), sizeof copy[0], compare_addresses);
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(sort_symbols_at_one_address)->ArgName("equal")->Arg(0)->Arg(1);
+
 } // namespace

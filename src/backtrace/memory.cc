@@ -2,6 +2,7 @@
 
 #include "backtrace/sort-records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
@@ -34,8 +35,13 @@ size_t round_up(size_t size, size_t unit) {
 
 void *map_pages(backtrace_state *state, size_t size) {
   void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory != MAP_FAILED)
-    __atomic_fetch_add(&state->mapped_bytes, size, __ATOMIC_RELAXED);
+  if (memory != MAP_FAILED) {
+    const size_t mapped = __atomic_add_fetch(&state->mapped_bytes, size, __ATOMIC_RELAXED);
+    size_t peak = __atomic_load_n(&state->mapped_peak, __ATOMIC_RELAXED);
+    while (mapped > peak && !__atomic_compare_exchange_n(&state->mapped_peak, &peak, mapped, true,
+                                                         __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+  }
   return memory;
 }
 
@@ -99,45 +105,30 @@ int compare_spilled(const void *a, const void *b) {
 
 bool grow_spilled(backtrace_state *state);
 
-// Whether the whole pages of RUN are many enough to give back: as many as
-// a freed block must span to go back at once. Shorter stretches are kept
-// for reuse rather than mapped again soon after.
-bool worth_unmapping(const spilled_block &run, uintptr_t *first_page, uintptr_t *last_page) {
+// The whole pages of RUN, when they are at least MINIMUM bytes.
+bool whole_pages(const spilled_block &run, uintptr_t minimum, uintptr_t *first_page,
+                 uintptr_t *last_page) {
   const uintptr_t page = page_size();
   *first_page = (run.start + page - 1) & ~(page - 1);
   *last_page = run.end & ~(page - 1);
-  return *first_page < *last_page && *last_page - *first_page >= unmap_threshold;
+  return *first_page < *last_page && *last_page - *first_page >= minimum;
 }
 
-// Merges the spilled blocks and the free list's blocks that touch, gives
-// long stretches of whole pages among them back to the system, and puts
-// the largest pieces back on the free list. Runs when the spill array is
-// full, so its n log n cost is spread over the frees that filled it.
-void compact_spilled(backtrace_state *state) {
-  size_t count = state->spilled_count;
-  for (free_block *block = state->free_blocks; block; block = block->next)
-    state->spilled[count++] = {reinterpret_cast<uintptr_t>(block), block_end(block, block->size)};
-  state->free_blocks = nullptr;
-  sort_records(state->spilled, count, sizeof(spilled_block), compare_spilled);
-  size_t runs = 0;
+// Gives the whole pages of the spilled runs back to the system where they
+// span MINIMUM bytes or more; what is left of a run stays spilled.
+void unmap_spilled_pages(backtrace_state *state, uintptr_t minimum) {
+  const size_t runs = state->spilled_count;
   size_t splits = 0;
-  for (size_t i = 0; i < count;) {
-    spilled_block run = state->spilled[i++];
-    while (i < count && state->spilled[i].start <= run.end) {
-      if (state->spilled[i].end > run.end)
-        run.end = state->spilled[i].end;
-      ++i;
-    }
+  for (size_t i = 0; i < runs; ++i) {
+    const spilled_block &run = state->spilled[i];
     uintptr_t first_page, last_page;
-    splits += worth_unmapping(run, &first_page, &last_page) && run.start < first_page &&
+    splits += whole_pages(run, minimum, &first_page, &last_page) && run.start < first_page &&
               last_page < run.end;
-    state->spilled[runs++] = run;
   }
   // A run whose middle goes back leaves two pieces.
-  state->spilled_count = runs;
   while (runs + splits > state->spilled_capacity)
     if (!grow_spilled(state)) {
-      splits = 0; // keep every run whole
+      splits = 0; // then only runs that leave one piece go back
       break;
     }
   spilled_block *blocks = state->spilled;
@@ -147,7 +138,7 @@ void compact_spilled(backtrace_state *state) {
   for (size_t i = runs; i-- > 0;) {
     const spilled_block run = blocks[i];
     uintptr_t first_page, last_page;
-    if (worth_unmapping(run, &first_page, &last_page) &&
+    if (whole_pages(run, minimum, &first_page, &last_page) &&
         (splits || run.start == first_page || last_page == run.end) &&
         unmap_pages(state, reinterpret_cast<void *>(first_page), last_page - first_page)) {
       if (last_page < run.end)
@@ -158,9 +149,37 @@ void compact_spilled(backtrace_state *state) {
       blocks[--out] = run;
     }
   }
-  size_t kept = runs + splits - out;
-  std::memmove(blocks, blocks + out, kept * sizeof *blocks);
-  // The largest pieces serve allocations again.
+  state->spilled_count = runs + splits - out;
+  std::memmove(blocks, blocks + out, state->spilled_count * sizeof *blocks);
+}
+
+// Merges the spilled blocks and the free list's blocks that touch, and
+// puts the largest pieces back on the free list. Free pages go back to
+// the system: stretches as long as a freed block must be to go back at
+// once, and all the whole pages of the pieces that stay spilled, as they
+// serve nothing before the next merge. Runs when the spill array is full,
+// so its n log n cost is spread over the frees that filled it.
+void compact_spilled(backtrace_state *state) {
+  size_t count = state->spilled_count;
+  for (free_block *block = state->free_blocks; block; block = block->next)
+    state->spilled[count++] = {reinterpret_cast<uintptr_t>(block), block_end(block, block->size)};
+  state->free_blocks = nullptr;
+  spilled_block *blocks = state->spilled;
+  sort_records(blocks, count, sizeof(spilled_block), compare_spilled);
+  size_t runs = 0;
+  for (size_t i = 0; i < count;) {
+    spilled_block run = blocks[i++];
+    while (i < count && blocks[i].start <= run.end) {
+      if (blocks[i].end > run.end)
+        run.end = blocks[i].end;
+      ++i;
+    }
+    blocks[runs++] = run;
+  }
+  state->spilled_count = runs;
+  unmap_spilled_pages(state, unmap_threshold);
+  blocks = state->spilled;
+  size_t kept = state->spilled_count;
   for (size_t n = 0; n < max_free_blocks; ++n) {
     size_t best = kept;
     for (size_t i = 0; i < kept; ++i)
@@ -174,6 +193,7 @@ void compact_spilled(backtrace_state *state) {
     blocks[best] = blocks[--kept];
   }
   state->spilled_count = kept;
+  unmap_spilled_pages(state, page_size());
 }
 
 // Room for the spill array, mapped directly: the allocator cannot serve
@@ -199,16 +219,23 @@ bool grow_spilled(backtrace_state *state) {
 void spill_block(backtrace_state *state, void *memory, size_t size) {
   if (size == 0)
     return;
-  if (state->spilled_count + max_free_blocks >= state->spilled_capacity) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t end = block_end(memory, size);
+  // Merged when the array is full, or when what came in since the last
+  // merge amounts to a quarter of all that is mapped (at least 256 KiB).
+  const size_t byte_trigger = std::max(state->mapped_bytes / 4, size_t(256) << 10);
+  if (state->spilled_count + max_free_blocks >= state->spilled_capacity ||
+      state->spilled_since_merge + (end - start) >= byte_trigger) {
     if (state->spilled_capacity)
       compact_spilled(state);
+    state->spilled_since_merge = 0;
     if (state->spilled_count + max_free_blocks >= state->spilled_capacity / 2)
       grow_spilled(state);
     if (state->spilled_count + max_free_blocks >= state->spilled_capacity)
       return; // no memory for the array: dropped, as the free list would
   }
-  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-  state->spilled[state->spilled_count++] = {start, block_end(memory, size)};
+  state->spilled[state->spilled_count++] = {start, end};
+  state->spilled_since_merge += end - start;
 }
 
 // First fit from the free list. A remainder big enough to hold a list

@@ -185,30 +185,6 @@ TEST(DwarfAlternate, NamesFromTheSupplementaryFile) {
   }
 }
 
-// A unit without ranges of its own whose COUNT subprograms all name one
-// .debug_ranges list of COUNT pairs [0x1000 + 16k, 0x1000 + 16k + 8):
-// the unit map and the function table hold COUNT copies of each range.
-// NAME(k) names subprogram k.
-template <class Name> void write_shared_range_list(harness &h, int count, Name name) {
-  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-         {{at_name, form_string}, {at_stmt_list, form_sec_offset}});
-  abbrev(h.abbrevs(), 2, tag_subprogram, false,
-         {{at_name, form_string}, {at_ranges, form_sec_offset}})
-      .u8(0);
-  bytes d;
-  d.uleb(1).str("/n.c").u32(0);
-  for (int k = 0; k < count; ++k)
-    d.uleb(2).str(name(k)).u32(0);
-  d.uleb(0);
-  unit(h.info(), 4, false, 0, d);
-  for (int k = 0; k < count; ++k)
-    h[framewalk::debug_ranges].u64(0x1000 + 16 * k).u64(0x1000 + 16 * k + 8);
-  h[framewalk::debug_ranges].u64(0).u64(0);
-  program p;
-  p.set_address(0x1000).advance_line(6).copy().advance_pc(16 * count).end_sequence();
-  line_program(h.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
-}
-
 // Ties in every sort: ranges the same for many functions or units, and an
 // abbreviation code defined again and again. Where keys tie fully, any
 // order gives the same answer; otherwise the lookup reports the last of
