@@ -36,13 +36,8 @@ int compare_addresses(const void *a, const void *b) {
   return left < right ? -1 : left > right;
 }
 
-// A symbol table's worth of entries in file order, which is mostly but not
-// wholly by address.
-void sort_symbol_table(benchmark::State &run) {
-  std::mt19937_64 random(11);
-  std::vector<framewalk::symbol_table_entry> table(size_t(run.range(0)));
-  for (size_t i = 0; i < table.size(); ++i)
-    table[i] = {"", uintptr_t(i * 64 + (random() % 4 == 0 ? random() % 100000 : 0)), 64};
+// Sorts a fresh copy of TABLE by address in each iteration.
+void time_sorting(benchmark::State &run, const std::vector<framewalk::symbol_table_entry> &table) {
   for (auto _ : run) {
     run.PauseTiming();
     std::vector<framewalk::symbol_table_entry> copy = table;
@@ -50,6 +45,16 @@ void sort_symbol_table(benchmark::State &run) {
     framewalk::sort_records(copy.data(), copy.size(), sizeof copy[0], compare_addresses);
     benchmark::DoNotOptimize(copy.data());
   }
+}
+
+// A symbol table's worth of entries in file order, which is mostly but not
+// wholly by address.
+void sort_symbol_table(benchmark::State &run) {
+  std::mt19937_64 random(11);
+  std::vector<framewalk::symbol_table_entry> table(size_t(run.range(0)));
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = {"", uintptr_t(i * 64 + (random() % 4 == 0 ? random() % 100000 : 0)), 64};
+  time_sorting(run, table);
 }
 BENCHMARK(sort_symbol_table)->Arg(1000)->Arg(50000);
 
@@ -61,13 +66,7 @@ void sort_symbols_at_one_address(benchmark::State &run) {
   std::vector<framewalk::symbol_table_entry> table(50000);
   for (size_t i = 0; i < table.size(); ++i)
     table[i] = {"", equal ? uintptr_t(0x22a000) : uintptr_t(0x22a000 + 16 * i), 16};
-  for (auto _ : run) {
-    run.PauseTiming();
-    std::vector<framewalk::symbol_table_entry> copy = table;
-    run.ResumeTiming();
-    framewalk::sort_records(copy.data(), copy.size(), sizeof copy[0], compare_addresses);
-    benchmark::DoNotOptimize(copy.data());
-  }
+  time_sorting(run, table);
 }
 BENCHMARK(sort_symbols_at_one_address)->ArgName("equal")->Arg(0)->Arg(1);
 

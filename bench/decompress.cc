@@ -67,8 +67,8 @@ bool run(std::vector<std::string> argv) {
 // standard output.
 bytes output_of(std::vector<std::string> argv, const std::string &input, const std::string &dir) {
   const std::string out = dir + "/out";
-  std::vector<std::string> shell = {"sh", "-c", "in=$1 out=$2; shift 2; \"$@\" <\"$in\" >\"$out\"",
-                                     "sh", input, out};
+  std::vector<std::string> shell = {"sh", "-c",  "in=$1 out=$2; shift 2; \"$@\" <\"$in\" >\"$out\"",
+                                    "sh", input, out};
   shell.insert(shell.end(), argv.begin(), argv.end());
   if (!run(shell))
     return {};

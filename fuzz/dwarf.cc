@@ -24,8 +24,8 @@ framewalk::dwarf_sections take_sections(const uint8_t *data, size_t size, size_t
   for (int i = 0; i < framewalk::debug_section_count; ++i) {
     uint32_t length = 0;
     if (size - *at >= 4) {
-      length = uint32_t(data[*at]) | uint32_t(data[*at + 1]) << 8 |
-               uint32_t(data[*at + 2]) << 16 | uint32_t(data[*at + 3]) << 24;
+      length = uint32_t(data[*at]) | uint32_t(data[*at + 1]) << 8 | uint32_t(data[*at + 2]) << 16 |
+               uint32_t(data[*at + 3]) << 24;
       *at += 4;
     }
     if (length > size - *at)

@@ -1,7 +1,8 @@
 // Bit streams written forwards and read backwards, as Zstandard's Huffman
 // and sequence streams are: the last byte's highest set bit marks the
 // start, and values are taken from the top down. Reading past the first bit
-// yields zeros and leaves the position negative, which callers test.
+// yields zeros (then, 64 bits on, meaningless values) and leaves the
+// position negative, which callers test.
 //
 // The bits sit in a 64-bit word loaded from the stream, topmost first; a
 // reload steps the word back by the whole bytes used, so hot loops take
@@ -53,12 +54,9 @@ public:
   }
 
   // The next N bits (at most 57 after a reload) as a number, first bit
-  // highest.
-  uint64_t peek(unsigned n) const {
-    if (used_ >= 64)
-      return 0;
-    return (word_ << used_) >> 1 >> (63 - n);
-  }
+  // highest. Once reading has gone 64 bits past the start the value is
+  // meaningless (but harmless): remaining() is negative by then.
+  uint64_t peek(unsigned n) const { return (word_ << (used_ & 63)) >> 1 >> (63 - n); }
 
   void consume(unsigned n) { used_ += n; }
 

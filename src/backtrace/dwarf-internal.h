@@ -188,8 +188,7 @@ struct shared_abbreviations {
 };
 // Gathers the offsets the COUNT UNITS name. Returns 0 when memory runs out.
 int collect_abbreviation_offsets(backtrace_state *state, dwarf_unit *const *units, size_t count,
-                                 error_callback on_error, void *data,
-                                 shared_abbreviations *shared);
+                                 error_callback on_error, void *data, shared_abbreviations *shared);
 // The table at OFFSET, read once however many units name it.
 int shared_abbreviation_table(backtrace_state *state, dwarf_module *module,
                               shared_abbreviations *shared, uint64_t offset,

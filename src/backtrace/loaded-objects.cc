@@ -1,8 +1,8 @@
 // Reading the running executable and every object loaded beside it, and
 // the readers of single files that tests use.
 #include "backtrace/compressed-sections.h"
-#include "backtrace/elf-reader.h"
 #include "backtrace/dwarf.h"
+#include "backtrace/elf-reader.h"
 #include "backtrace/files.h"
 #include "backtrace/symbols.h"
 

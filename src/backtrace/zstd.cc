@@ -378,16 +378,17 @@ bool frame_decoder::huffman_streams(const unsigned char *const *stream, const si
   // of lookups in flight at once.
   size_t i = 0;
   if (streams == 4)
-    for (; i + 2 <= together; i += 2)
-      for (unsigned s = 0; s < 4; ++s) {
+    for (; i + 4 <= together; i += 4) {
+      for (unsigned s = 0; s < 4; ++s)
         bits[s].reload();
-        const uint16_t first = table[bits[s].peek(width)];
-        bits[s].consume(first >> 8);
-        const uint16_t second = table[bits[s].peek(width)];
-        bits[s].consume(second >> 8);
-        out[s][i] = uint8_t(first);
-        out[s][i + 1] = uint8_t(second);
-      }
+      // Four codes of at most 11 bits per reload, the streams in turn.
+      for (size_t k = 0; k < 4; ++k)
+        for (unsigned s = 0; s < 4; ++s) {
+          const uint16_t entry = table[bits[s].peek(width)];
+          bits[s].consume(entry >> 8);
+          out[s][i + k] = uint8_t(entry);
+        }
+    }
   for (unsigned s = 0; s < streams; ++s) {
     decode_huffman_symbols(bits[s], table, width, out[s], i, count[s]);
     if (bits[s].remaining() != 0)

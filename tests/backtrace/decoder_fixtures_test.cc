@@ -49,6 +49,20 @@ std::unique_ptr<bytes> unxz(backtrace_state *state, const bytes &stream) {
   return decoded;
 }
 
+// The Zstandard fixture ZST, and the xz fixture XZ unless null, decode to
+// ORIGINAL.
+void expect_decodes_to(const char *zst, const char *xz, const bytes &original) {
+  const std::unique_ptr<bytes> from_zstd = unzstd(fixture(zst), original.size());
+  ASSERT_NE(from_zstd, nullptr) << zst;
+  EXPECT_EQ(*from_zstd, original) << zst;
+  if (!xz)
+    return;
+  backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
+  const std::unique_ptr<bytes> from_xz = unxz(state, fixture(xz));
+  ASSERT_NE(from_xz, nullptr) << xz;
+  EXPECT_EQ(*from_xz, original) << xz;
+}
+
 // The stream with its index's uncompressed size replaced by CLAIM, index
 // and footer checksums made to match.
 bytes with_claimed_size(const bytes &stream, uint64_t claim) {
@@ -84,16 +98,8 @@ TEST(DecoderFixtures, ToolOutputDecodesToTheOriginals) {
   const bytes text = fixture("text.txt");
   const bytes small = fixture("small.txt");
   ASSERT_GT(text.size(), 30000u);
-  const std::unique_ptr<bytes> from_zstd = unzstd(fixture("text.txt.zst"), text.size());
-  ASSERT_NE(from_zstd, nullptr);
-  EXPECT_EQ(*from_zstd, text);
-  const std::unique_ptr<bytes> small_from_zstd = unzstd(fixture("small.txt.zst"), small.size());
-  ASSERT_NE(small_from_zstd, nullptr);
-  EXPECT_EQ(*small_from_zstd, small);
-  backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
-  const std::unique_ptr<bytes> from_xz = unxz(state, fixture("text.txt.xz"));
-  ASSERT_NE(from_xz, nullptr);
-  EXPECT_EQ(*from_xz, text);
+  expect_decodes_to("text.txt.zst", "text.txt.xz", text);
+  expect_decodes_to("small.txt.zst", nullptr, small);
 }
 
 // Zeros are the densest input of every format: the real compressors come
@@ -117,18 +123,12 @@ TEST(ExpansionBounds, ZerosFromTheToolsComeCloseAndDecode) {
   auto inflate_work = std::make_unique<framewalk::inflate_work>();
   bytes out(zeros.size(), 'x');
   auto *out_data = reinterpret_cast<unsigned char *>(out.data());
-  EXPECT_EQ(framewalk::inflate_zlib(data_of(zlib), zlib.size(), inflate_work.get(), out_data,
-                                    out.size()),
-            1);
+  EXPECT_EQ(
+      framewalk::inflate_zlib(data_of(zlib), zlib.size(), inflate_work.get(), out_data, out.size()),
+      1);
   EXPECT_EQ(framewalk::verify_adler32(data_of(zlib) + zlib.size() - 4, out_data, out.size()), 1);
   EXPECT_EQ(out, zeros);
-  const std::unique_ptr<bytes> from_zstd = unzstd(fixture("zeros.zst"), zeros.size());
-  ASSERT_NE(from_zstd, nullptr);
-  EXPECT_EQ(*from_zstd, zeros);
-  backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
-  const std::unique_ptr<bytes> from_xz = unxz(state, fixture("zeros.xz"));
-  ASSERT_NE(from_xz, nullptr);
-  EXPECT_EQ(*from_xz, zeros);
+  expect_decodes_to("zeros.zst", "zeros.xz", zeros);
 }
 
 // A debug section holding CONTENTS (SHF_COMPRESSED when COMPRESSED, else
@@ -227,12 +227,11 @@ TEST(ExpansionBounds, ZstdBlocksStayWithinTheBlockMaximum) {
        zstd_frame_header(maximum) + zstd_rle_block('r', maximum, true), maximum, true},
       {"run-length block of 200,000 bytes",
        zstd_frame_header(200000) + zstd_rle_block('r', 200000, true), 200000, false},
-      {"two run-length blocks of 100,000", 
+      {"two run-length blocks of 100,000",
        zstd_frame_header(200000) + zstd_rle_block('r', 100000, false) +
            zstd_rle_block('r', 100000, true),
        200000, true},
-      {"sequences within a 4 KiB window", windowed_header(2, 2280) + sixty_sequences, 2280,
-       true},
+      {"sequences within a 4 KiB window", windowed_header(2, 2280) + sixty_sequences, 2280, true},
       {"sequences past a 1 KiB window", windowed_header(0, 2280) + sixty_sequences, 2280, false},
   };
   for (const case_t &c : cases) {

@@ -200,8 +200,7 @@ TEST(DwarfHostile, TiedKeysKeepTheirAnswers) {
   ASSERT_EQ(distinct.build(), 1);
   EXPECT_EQ(distinct.lookup(0x1000 + 16 * 5 + 2), (std::vector<frame>{{"/n.c", 7, "f249"}}));
   // Between the ranges no unit answers.
-  EXPECT_EQ(distinct.lookup(0x1000 + 16 * 5 + 9),
-            (std::vector<frame>{{"(null)", 0, "(null)"}}));
+  EXPECT_EQ(distinct.lookup(0x1000 + 16 * 5 + 9), (std::vector<frame>{{"(null)", 0, "(null)"}}));
   EXPECT_EQ(distinct.module->range_count, size_t(count * count));
 
   harness same;

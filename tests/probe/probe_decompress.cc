@@ -62,8 +62,7 @@ int write_output(const unsigned char *bytes, size_t size) {
 // a SIZE the input cannot expand to (at most EXPANSION times) is refused
 // before anything is allocated, as the library refuses such claims.
 template <typename Decode>
-int decode_sized(const char *name, std::span<char *const> args, uint64_t expansion,
-                 Decode decode) {
+int decode_sized(const char *name, std::span<char *const> args, uint64_t expansion, Decode decode) {
   size_t size = 0;
   if (args.size() != 2 || !parse_size(args[1], &size))
     return probe::usage_error(name);
