@@ -337,8 +337,9 @@ TEST(BlockFree, RepeatedBuildAndReleaseStaysBounded) {
     round();
     most = std::max(most, mapped_byte_count(state));
   }
-  // Without merging, every round left about 100 KB behind for good.
-  EXPECT_LE(most, 2 * settled) << "settled at " << settled;
+  // Without merging, every round left about 100 KB behind for good: 100 MB
+  // over these rounds.
+  EXPECT_LE(most, settled + (size_t(1) << 20)) << "settled at " << settled;
 }
 
 } // namespace
