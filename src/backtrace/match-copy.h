@@ -38,20 +38,31 @@ inline unsigned char *copy_match(unsigned char *out, size_t distance, size_t len
   return out;
 }
 
-// copy_match in 8-byte words when the distance allows and the output has
-// 8 bytes of room after the match below LIMIT, which the words may
-// scribble on; otherwise copy_match.
+// copy_match in 16-byte pieces (8-byte words when the distance is under
+// 16) when the distance allows and the output has 16 bytes of room after
+// the match below LIMIT, which the pieces may scribble on; otherwise
+// copy_match. A piece never reaches bytes it writes itself, and a later
+// piece reads what an earlier one wrote only when the whole pattern is
+// there already.
 inline unsigned char *copy_match_wide(unsigned char *out, size_t distance, size_t length,
                                       const unsigned char *limit) {
-  if (distance < 8 || limit <= out || size_t(limit - out) < length + 8)
+  if (distance < 8 || limit <= out || size_t(limit - out) < length + 16)
     return copy_match(out, distance, length);
   const unsigned char *from = out - distance;
   unsigned char *const end = out + length;
-  while (out < end) {
+  if (distance >= 16) {
+    do {
+      std::memcpy(out, from, 16);
+      out += 16;
+      from += 16;
+    } while (out < end);
+    return end;
+  }
+  do {
     std::memcpy(out, from, 8);
     out += 8;
     from += 8;
-  }
+  } while (out < end);
   return end;
 }
 

@@ -188,6 +188,89 @@ struct literals {
   bool in_output; // regenerated, not raw bytes of the input
 };
 
+// One sequence: literals to copy, then a match.
+struct sequence {
+  size_t literal_length;
+  size_t match_length;
+  size_t offset;
+};
+
+constexpr size_t sequences_ahead = 8;
+
+// Reads a block's sequences from its backward bit stream: three FSE
+// states, the codes' extra bits, and the repeat offsets they update.
+class sequence_reader {
+public:
+  bool init(const unsigned char *p, const unsigned char *end, const fse_entry *literal_lengths,
+            unsigned literal_length_accuracy, const fse_entry *offsets, unsigned offset_accuracy,
+            const fse_entry *match_lengths, unsigned match_length_accuracy) {
+    if (!bits_.init(p, size_t(end - p)))
+      return false;
+    literal_lengths_ = literal_lengths;
+    offsets_ = offsets;
+    match_lengths_ = match_lengths;
+    literal_length_state_ = uint32_t(bits_.read(literal_length_accuracy));
+    offset_state_ = uint32_t(bits_.read(offset_accuracy));
+    match_length_state_ = uint32_t(bits_.read(match_length_accuracy));
+    return true;
+  }
+
+  // Reads the next sequence into *OUT, updating REPEAT; MORE when another
+  // follows, whose states are then read. False for a repeat offset of 0.
+  bool next(uint32_t *repeat, bool more, sequence *out) {
+    const fse_entry offset_entry = offsets_[offset_state_];
+    const fse_entry match_entry = match_lengths_[match_length_state_];
+    const fse_entry literal_entry = literal_lengths_[literal_length_state_];
+    // At most 31 offset bits, then at most 16 + 16 length bits, then at
+    // most 9 + 9 + 8 state bits: one reload before each group.
+    bits_.reload();
+    uint32_t offset = offset_entry.value + uint32_t(bits_.take(offset_entry.extra));
+    bits_.reload();
+    const size_t match_length = match_entry.value + size_t(bits_.take(match_entry.extra));
+    const size_t literal_length = literal_entry.value + size_t(bits_.take(literal_entry.extra));
+    if (offset_entry.extra < 2) {
+      // A repeat offset: 1 to 3, shifted by one after a sequence without
+      // literals, where 4 stands for the first repeat offset minus one.
+      const unsigned index = offset + (literal_length == 0);
+      if (index == 1) {
+        offset = repeat[0];
+      } else {
+        offset = index == 4 ? repeat[0] - 1 : repeat[index - 1];
+        if (offset == 0)
+          return false;
+        if (index != 2)
+          repeat[2] = repeat[1];
+        repeat[1] = repeat[0];
+        repeat[0] = offset;
+      }
+    } else {
+      repeat[2] = repeat[1];
+      repeat[1] = repeat[0];
+      repeat[0] = offset;
+    }
+    if (more) {
+      bits_.reload();
+      literal_length_state_ = literal_entry.next + uint32_t(bits_.take(literal_entry.bits));
+      match_length_state_ = match_entry.next + uint32_t(bits_.take(match_entry.bits));
+      offset_state_ = offset_entry.next + uint32_t(bits_.take(offset_entry.bits));
+    }
+    *out = {literal_length, match_length, offset};
+    return true;
+  }
+
+  // True when the stream was read to its first bit exactly.
+  bool finished() const { return bits_.remaining() == 0; }
+
+private:
+  backward_bits bits_;
+  const fse_entry *literal_lengths_ = nullptr;
+  const fse_entry *offsets_ = nullptr;
+  const fse_entry *match_lengths_ = nullptr;
+  uint32_t literal_length_state_ = 0;
+  uint32_t offset_state_ = 0;
+  uint32_t match_length_state_ = 0;
+};
+
 class frame_decoder {
 public:
   frame_decoder(zstd_work *work, unsigned char *start, unsigned char *end)
@@ -568,54 +651,42 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
                   make_match_length_baselines, &match_lengths_, &match_length_accuracy_))
     return false;
 
-  backward_bits bits;
-  if (!bits.init(p, size_t(end - p)))
+  sequence_reader reader;
+  if (!reader.init(p, end, literal_lengths_, literal_length_accuracy_, offsets_, offset_accuracy_,
+                   match_lengths_, match_length_accuracy_))
     return false;
-  uint32_t literal_length_state = uint32_t(bits.read(literal_length_accuracy_));
-  uint32_t offset_state = uint32_t(bits.read(offset_accuracy_));
-  uint32_t match_length_state = uint32_t(bits.read(match_length_accuracy_));
   const unsigned char *literal = lits.data;
   const unsigned char *const literal_end = lits.data + lits.size;
   // Literals regenerated into the output room sit after everything this
   // block writes; wide copies must stop short of those not yet used.
   const bool literals_in_output = lits.in_output;
+  // Sequences are decoded a few ahead of their copies, and each match's
+  // source is fetched into the cache when decoded: a far offset then
+  // costs no wait by the time its copy runs.
+  sequence ahead[sequences_ahead];
+  size_t decoded = 0;
+  size_t position = size_t(out_ - start_); // where the next decoded sequence starts
+  const size_t frame_size = size_t(frame_end_ - start_);
+  const auto decode_next = [&](sequence *next) {
+    if (!reader.next(repeat_, decoded + 1 < count, next))
+      return false;
+    ++decoded;
+    position += next->literal_length;
+    if (next->offset <= position && position <= frame_size)
+      __builtin_prefetch(start_ + (position - next->offset));
+    position += next->match_length;
+    return true;
+  };
+  for (size_t i = 0; i < count && i < sequences_ahead; ++i)
+    if (!decode_next(&ahead[i]))
+      return false;
   for (size_t i = 0; i < count; ++i) {
-    const fse_entry &offset_entry = offsets_[offset_state];
-    const fse_entry &match_entry = match_lengths_[match_length_state];
-    const fse_entry &literal_entry = literal_lengths_[literal_length_state];
-    // At most 31 offset bits, then at most 16 + 16 length bits, then at
-    // most 9 + 9 + 8 state bits: one reload before each group.
-    bits.reload();
-    uint32_t offset = offset_entry.value + uint32_t(bits.take(offset_entry.extra));
-    bits.reload();
-    const size_t match_length = match_entry.value + size_t(bits.take(match_entry.extra));
-    const size_t literal_length = literal_entry.value + size_t(bits.take(literal_entry.extra));
-    if (offset_entry.extra < 2) {
-      // A repeat offset: 1 to 3, shifted by one after a sequence without
-      // literals, where 4 stands for the first repeat offset minus one.
-      const unsigned index = offset + (literal_length == 0);
-      if (index == 1) {
-        offset = repeat_[0];
-      } else {
-        offset = index == 4 ? repeat_[0] - 1 : repeat_[index - 1];
-        if (offset == 0)
-          return false;
-        if (index != 2)
-          repeat_[2] = repeat_[1];
-        repeat_[1] = repeat_[0];
-        repeat_[0] = offset;
-      }
-    } else {
-      repeat_[2] = repeat_[1];
-      repeat_[1] = repeat_[0];
-      repeat_[0] = offset;
-    }
-    if (i + 1 < count) {
-      bits.reload();
-      literal_length_state = literal_entry.next + uint32_t(bits.take(literal_entry.bits));
-      match_length_state = match_entry.next + uint32_t(bits.take(match_entry.bits));
-      offset_state = offset_entry.next + uint32_t(bits.take(offset_entry.bits));
-    }
+    sequence &current = ahead[i % sequences_ahead];
+    const size_t literal_length = current.literal_length;
+    const size_t match_length = current.match_length;
+    const size_t offset = current.offset;
+    if (decoded < count && !decode_next(&current))
+      return false;
     if (literal_length > size_t(literal_end - literal) || literal_length > size_t(end_ - out_))
       return false;
     copy_bytes_wide(out_, literal, literal_length, literal_end,
@@ -626,7 +697,7 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
       return false;
     out_ = copy_match_wide(out_, offset, match_length, literals_in_output ? literal : end_);
   }
-  if (bits.remaining() != 0)
+  if (!reader.finished())
     return false;
   const size_t rest = size_t(literal_end - literal);
   if (rest > size_t(end_ - out_))
