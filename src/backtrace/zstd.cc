@@ -217,7 +217,7 @@ public:
 
   // Reads the next sequence into *OUT, updating REPEAT; MORE when another
   // follows, whose states are then read. False for a repeat offset of 0.
-  bool next(uint32_t *repeat, bool more, sequence *out) {
+  [[gnu::always_inline]] bool next(uint32_t *repeat, bool more, sequence *out) {
     const fse_entry offset_entry = offsets_[offset_state_];
     const fse_entry match_entry = match_lengths_[match_length_state_];
     const fse_entry literal_entry = literal_lengths_[literal_length_state_];
@@ -667,7 +667,8 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
   size_t decoded = 0;
   size_t position = size_t(out_ - start_); // where the next decoded sequence starts
   const size_t frame_size = size_t(frame_end_ - start_);
-  const auto decode_next = [&](sequence *next) {
+  // Inlined: a call per sequence costs more than the decoding.
+  const auto decode_next = [&](sequence * next) __attribute__((always_inline)) {
     if (!reader.next(repeat_, decoded + 1 < count, next))
       return false;
     ++decoded;
