@@ -36,13 +36,8 @@ int compare_addresses(const void *a, const void *b) {
   return left < right ? -1 : left > right;
 }
 
-// A symbol table's worth of entries in file order, which is mostly but not
-// wholly by address.
-void sort_symbol_table(benchmark::State &run) {
-  std::mt19937_64 random(11);
-  std::vector<framewalk::symbol_table_entry> table(size_t(run.range(0)));
-  for (size_t i = 0; i < table.size(); ++i)
-    table[i] = {"", uintptr_t(i * 64 + (random() % 4 == 0 ? random() % 100000 : 0)), 64};
+// Sorts a fresh copy of TABLE by address in each iteration.
+void time_sorting(benchmark::State &run, const std::vector<framewalk::symbol_table_entry> &table) {
   for (auto _ : run) {
     run.PauseTiming();
     std::vector<framewalk::symbol_table_entry> copy = table;
@@ -51,6 +46,28 @@ void sort_symbol_table(benchmark::State &run) {
     benchmark::DoNotOptimize(copy.data());
   }
 }
+
+// A symbol table's worth of entries in file order, which is mostly but not
+// wholly by address.
+void sort_symbol_table(benchmark::State &run) {
+  std::mt19937_64 random(11);
+  std::vector<framewalk::symbol_table_entry> table(size_t(run.range(0)));
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = {"", uintptr_t(i * 64 + (random() % 4 == 0 ? random() % 100000 : 0)), 64};
+  time_sorting(run, table);
+}
 BENCHMARK(sort_symbol_table)->Arg(1000)->Arg(50000);
+
+// 50,000 function symbols at one address, as a hostile shared object
+// lists them, against 50,000 at distinct addresses in file order: equal
+// keys may cost at most twice what distinct ones do.
+void sort_symbols_at_one_address(benchmark::State &run) {
+  const bool equal = run.range(0) == 1;
+  std::vector<framewalk::symbol_table_entry> table(50000);
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = {"", equal ? uintptr_t(0x22a000) : uintptr_t(0x22a000 + 16 * i), 16};
+  time_sorting(run, table);
+}
+BENCHMARK(sort_symbols_at_one_address)->ArgName("equal")->Arg(0)->Arg(1);
 
 } // namespace

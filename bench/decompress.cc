@@ -1,6 +1,5 @@
-// Decoding throughput of the three decoders on 20 MB of text: zlib and
-// Zstandard streams as objcopy writes them into compressed debug sections,
-// and xz as the tests' LZMA2 writer produces it.
+// Decoding throughput of the three decoders on one corpus, 20 MB of text,
+// as gzip, zstd and xz compress it at their default levels.
 #include "backtrace/backtrace.h"
 #include "backtrace/inflate.h"
 #include "backtrace/memory.h"
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -63,28 +63,48 @@ bool run(std::vector<std::string> argv) {
          waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// PIECE as objcopy compresses a debug section of it (MODE "zlib" or
-// "zstd"): the stream after the 24-byte compression header.
-bytes objcopy_stream(const bytes &piece, const char *mode) {
-  char pattern[] = "/tmp/wox-bench-XXXXXX";
-  if (!mkdtemp(pattern))
+// Runs ARGV with the file at INPUT as its standard input and gives its
+// standard output.
+bytes output_of(std::vector<std::string> argv, const std::string &input, const std::string &dir) {
+  const std::string out = dir + "/out";
+  std::vector<std::string> shell = {"sh", "-c",  "in=$1 out=$2; shift 2; \"$@\" <\"$in\" >\"$out\"",
+                                    "sh", input, out};
+  shell.insert(shell.end(), argv.begin(), argv.end());
+  if (!run(shell))
     return {};
-  const std::string dir = pattern;
-  const std::string plain = dir + "/text";
-  const std::string object = dir + "/text.o";
-  const std::string compressed = dir + "/compressed.o";
-  std::ofstream(plain, std::ios::binary).write(piece.data(), std::streamsize(piece.size()));
-  bytes stream;
-  if (run({"objcopy", "-I", "binary", "-O", "elf64-x86-64", "--rename-section",
-           ".data=.debug_str,contents,readonly", plain, object}) &&
-      run({"objcopy", std::string("--compress-debug-sections=") + mode, object, compressed})) {
-    const auto sections = backtrace_test::read_elf_sections(compressed);
-    const auto it = sections.find(".debug_str");
-    if (it != sections.end() && it->second.contents.size() > 24)
-      stream = it->second.contents.substr(24);
-  }
-  std::filesystem::remove_all(dir);
-  return stream;
+  std::ifstream in(out, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The text as the tools compress it at their default levels: gzip's
+// DEFLATE data framed as a zlib stream (a 2-byte header, and the Adler-32
+// of the text after it), and the zstd and xz files as they are.
+struct compressed_text {
+  bytes zlib;
+  bytes zstd;
+  bytes xz;
+};
+
+const compressed_text &compressed() {
+  static const compressed_text made = [] {
+    compressed_text out;
+    char pattern[] = "/tmp/wox-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+      return out;
+    const std::string dir = pattern;
+    const std::string plain = dir + "/text";
+    std::ofstream(plain, std::ios::binary).write(text().data(), std::streamsize(text().size()));
+    const bytes gzip = output_of({"gzip", "-n", "-c"}, plain, dir);
+    if (gzip.size() > 18)
+      out.zlib = bytes("\x78\x9c", 2) + gzip.substr(10, gzip.size() - 18) +
+                 backtrace_test::big_endian(backtrace_test::adler32_of(text()), 4);
+    // zstd reads the file itself, so that the frame states its size.
+    out.zstd = output_of({"zstd", "-q", "-c", plain}, "/dev/null", dir);
+    out.xz = output_of({"xz", "-T1", "-c"}, plain, dir);
+    std::filesystem::remove_all(dir);
+    return out;
+  }();
+  return made;
 }
 
 void report(benchmark::State &state, bool ok) {
@@ -98,7 +118,7 @@ void report(benchmark::State &state, bool ok) {
 template <typename Work, typename Decode>
 void decode_text(benchmark::State &state, const bytes &stream, Decode decode) {
   if (stream.empty()) {
-    state.SkipWithError("objcopy could not compress");
+    state.SkipWithError("the compressor could not be run");
     return;
   }
   auto work = std::make_unique<Work>();
@@ -111,18 +131,19 @@ void decode_text(benchmark::State &state, const bytes &stream, Decode decode) {
 }
 
 void inflate_text(benchmark::State &state) {
-  static const bytes stream = objcopy_stream(text(), "zlib");
-  decode_text<framewalk::inflate_work>(state, stream, framewalk::inflate_zlib);
+  decode_text<framewalk::inflate_work>(state, compressed().zlib, framewalk::inflate_zlib);
 }
 
 void zstd_text(benchmark::State &state) {
-  static const bytes stream = objcopy_stream(text(), "zstd");
-  decode_text<framewalk::zstd_work>(state, stream, framewalk::decode_zstd);
+  decode_text<framewalk::zstd_work>(state, compressed().zstd, framewalk::decode_zstd);
 }
 
 void xz_text(benchmark::State &state) {
-  static const bytes stream =
-      backtrace_test::xz_stream(backtrace_test::lzma2_lzma_chunks(text(), 93), text(), 1);
+  const bytes &stream = compressed().xz;
+  if (stream.empty()) {
+    state.SkipWithError("the compressor could not be run");
+    return;
+  }
   backtrace_state *bt = create_backtrace_state(nullptr, 0, nullptr, nullptr);
   bool ok = true;
   for (auto _ : state) {

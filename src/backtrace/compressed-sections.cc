@@ -5,6 +5,7 @@
 #include "backtrace/compressed-sections.h"
 
 #include "backtrace/decode-buffers.h"
+#include "backtrace/expansion-bounds.h"
 #include "backtrace/inflate.h"
 #include "backtrace/xz.h"
 #include "backtrace/zstd.h"
@@ -54,11 +55,13 @@ bool expand_shf_compressed(backtrace_state *state, debug_section_info *section, 
   const unsigned char *header = section->data;
   const uint32_t type = uint32_t(read_number(header, 4, big_endian));
   const uint64_t claimed = read_number(header + 8, 8, big_endian);
-  if ((type != compress_zlib && type != compress_zstd) || claimed > SIZE_MAX)
-    return false;
-  const size_t size = size_t(claimed);
   const unsigned char *input = header + compression_header_size;
   const size_t input_size = size_t(section->size) - compression_header_size;
+  if ((type != compress_zlib && type != compress_zstd) || claimed > SIZE_MAX ||
+      !claim_within_bound(claimed, input_size,
+                          type == compress_zlib ? deflate_expansion : zstd_expansion))
+    return false;
+  const size_t size = size_t(claimed);
   auto *out = static_cast<unsigned char *>(alloc_decode_buffer(state, size, on_error, data));
   if (!out)
     return false;
@@ -116,6 +119,47 @@ void expand_compressed_sections(backtrace_state *state, debug_section_info *plai
     free_decode_buffer(state, shared_table, zstd_work_size, on_error, data);
 }
 
+namespace {
+
+// Keeps SIZE bytes at BUFFER with the state; false when the record cannot
+// be had, and then the caller still owns the buffer.
+bool keep_buffer_with_state(backtrace_state *state, void *buffer, size_t size,
+                            error_callback on_error, void *data) {
+  auto *kept = static_cast<kept_buffer *>(block_alloc(state, sizeof(kept_buffer), on_error, data));
+  if (!kept)
+    return false;
+  kept->data = buffer;
+  kept->size = size;
+  kept_buffer *head = load_shared(state, &state->kept_buffers);
+  do
+    kept->next = head;
+  while (!__atomic_compare_exchange_n(&state->kept_buffers, &head, kept, true, __ATOMIC_RELEASE,
+                                      __ATOMIC_RELAXED));
+  return true;
+}
+
+} // namespace
+
+void keep_expanded_sections(backtrace_state *state, debug_section_info *plain,
+                            error_callback on_error, void *data) {
+  for (int i = 0; i < debug_section_count; ++i)
+    if (plain[i].expanded &&
+        keep_buffer_with_state(state, const_cast<unsigned char *>(plain[i].data),
+                               size_t(plain[i].size), on_error, data))
+      plain[i].expanded = false;
+}
+
+void release_kept_buffers(backtrace_state *state) {
+  kept_buffer *kept = state->kept_buffers;
+  state->kept_buffers = nullptr;
+  while (kept) {
+    kept_buffer *next = kept->next;
+    free_decode_buffer(state, kept->data, kept->size, nullptr, nullptr);
+    block_free(state, kept, sizeof *kept, nullptr, nullptr);
+    kept = next;
+  }
+}
+
 void free_expanded_sections(backtrace_state *state, debug_section_info *plain,
                             error_callback on_error, void *data) {
   for (int i = 0; i < debug_section_count; ++i)
@@ -134,6 +178,10 @@ int decode_mini_debuginfo(backtrace_state *state, const file_view &section, uint
   size_t out_size = 0;
   if (!decode_xz(state, section.data, size_t(size), on_error, data, &out, &out_size) || !out)
     return 0;
+  if (!keep_buffer_with_state(state, out, out_size, on_error, data)) {
+    free_decode_buffer(state, out, out_size, on_error, data);
+    return 0;
+  }
   *image = out;
   *image_size = out_size;
   return 1;

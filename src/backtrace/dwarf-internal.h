@@ -117,6 +117,7 @@ struct dwarf_unit {
   int version;
   bool dwarf64;
   int address_size;
+  uint64_t abbrev_offset;
   abbreviation_table abbrevs;
   uint64_t line_offset;
   uint64_t str_offsets_base;
@@ -172,6 +173,27 @@ void *keep_buffer(backtrace_state *state, dwarf_module *module, growable_buffer 
                   error_callback on_error, void *data);
 // Gives every block of MODULE, and the record itself, back.
 void release_module(backtrace_state *state, dwarf_module *module);
+
+// The abbreviation tables of one module being built, one per offset of
+// .debug_abbrev that its units name, each read on first use.
+struct abbreviation_slot {
+  uint64_t offset;
+  abbreviation_table table;
+  bool read;
+};
+struct shared_abbreviations {
+  abbreviation_slot *slots;
+  size_t count;
+  size_t capacity;
+};
+// Gathers the offsets the COUNT UNITS name. Returns 0 when memory runs out.
+int collect_abbreviation_offsets(backtrace_state *state, dwarf_unit *const *units, size_t count,
+                                 error_callback on_error, void *data, shared_abbreviations *shared);
+// The table at OFFSET, read once however many units name it.
+int shared_abbreviation_table(backtrace_state *state, dwarf_module *module,
+                              shared_abbreviations *shared, uint64_t offset,
+                              error_callback on_error, void *data, abbreviation_table *table);
+void release_shared_abbreviations(backtrace_state *state, shared_abbreviations *shared);
 
 // Abbreviations of the table at OFFSET of .debug_abbrev.
 int read_abbreviations(backtrace_state *state, dwarf_module *module, uint64_t offset,

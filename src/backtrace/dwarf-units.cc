@@ -296,6 +296,7 @@ public:
   ~module_building() {
     discard_buffer(state_, &map_, on_error_, data_);
     discard_buffer(state_, &units_, on_error_, data_);
+    release_shared_abbreviations(state_, &abbrevs_);
   }
   module_building(const module_building &) = delete;
   module_building &operator=(const module_building &) = delete;
@@ -304,6 +305,7 @@ public:
 
 private:
   int read_unit(dwarf_cursor *info);
+  int read_unit_ranges();
 
   backtrace_state *state_;
   dwarf_module *module_;
@@ -311,6 +313,7 @@ private:
   void *data_;
   growable_buffer map_{};
   growable_buffer units_{};
+  shared_abbreviations abbrevs_{};
 };
 
 int module_building::read_unit(dwarf_cursor *info) {
@@ -358,8 +361,11 @@ int module_building::read_unit(dwarf_cursor *info) {
   if (!unit)
     return 0;
   *unit = {};
-  if (!read_abbreviations(state_, module_, abbrev_offset, on_error_, data_, &unit->abbrevs))
+  if (abbrev_offset >= module_->sections.size[debug_abbrev]) {
+    plain_error(on_error_, data_, "abbrev offset out of range", 0);
     return 0;
+  }
+  unit->abbrev_offset = abbrev_offset;
   unit->die_data = cursor.position;
   unit->die_length = cursor.left;
   unit->start_offset = start;
@@ -373,7 +379,24 @@ int module_building::read_unit(dwarf_cursor *info) {
   if (!slot)
     return 0;
   *slot = unit;
-  return find_unit_ranges(state_, module_, unit, &map_, on_error_, data_);
+  return 1;
+}
+
+// Reads each unit's abbreviations, one table per offset, and the ranges
+// the unit covers, in the order of the units.
+int module_building::read_unit_ranges() {
+  auto *const *units = reinterpret_cast<dwarf_unit *const *>(units_.base);
+  const size_t count = units_.used / sizeof(dwarf_unit *);
+  if (!collect_abbreviation_offsets(state_, units, count, on_error_, data_, &abbrevs_))
+    return 0;
+  for (size_t i = 0; i < count; ++i) {
+    dwarf_unit *unit = units[i];
+    if (!shared_abbreviation_table(state_, module_, &abbrevs_, unit->abbrev_offset, on_error_,
+                                   data_, &unit->abbrevs) ||
+        !find_unit_ranges(state_, module_, unit, &map_, on_error_, data_))
+      return 0;
+  }
+  return 1;
 }
 
 int module_building::run() {
@@ -383,6 +406,8 @@ int module_building::run() {
   while (info.left > 0)
     if (!read_unit(&info))
       return 0;
+  if (!read_unit_ranges())
+    return 0;
   if (!sort_and_end(state_, &map_, compare_unit_ranges,
                     unit_range{~uint64_t(0), ~uint64_t(0), nullptr}, on_error_, data_))
     return 0;

@@ -517,8 +517,10 @@ int elf_file_reading::read_debug_sections(dwarf_module *alternate) {
       sections.size[i] = size_t(plain_[i].size);
     }
   // Without unit data there is nothing to read: the file has no DWARF.
-  if (sections.size[debug_info] == 0)
+  if (sections.size[debug_info] == 0) {
+    free_expanded_sections(state_, plain_, on_error_, data_);
     return 1;
+  }
   lines_resolver_fn resolver = nullptr;
   dwarf_module *module = nullptr;
   if (build_dwarf_module(state_, request_.base_address, sections, order_.big_endian, alternate,
@@ -527,6 +529,7 @@ int elf_file_reading::read_debug_sections(dwarf_module *alternate) {
     result_->dwarf = module;
     result_->found_dwarf = true;
     keep_debug_views_ = true;
+    keep_expanded_sections(state_, plain_, on_error_, data_);
   } else {
     free_expanded_sections(state_, plain_, on_error_, data_);
   }

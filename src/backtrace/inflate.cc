@@ -2,6 +2,7 @@
 
 #include "backtrace/bit-reader.h"
 #include "backtrace/decode-buffers.h"
+#include "backtrace/expansion-bounds.h"
 #include "backtrace/inflate-table.h"
 #include "backtrace/match-copy.h"
 
@@ -308,7 +309,7 @@ int uncompress_zdebug(backtrace_state *state, const unsigned char *section, size
   uint64_t claimed = 0;
   for (int i = 4; i < 12; ++i)
     claimed = claimed << 8 | section[i];
-  if (claimed > SIZE_MAX)
+  if (claimed > SIZE_MAX || !claim_within_bound(claimed, size - 12, deflate_expansion))
     return 1;
   auto *buffer =
       static_cast<unsigned char *>(alloc_decode_buffer(state, size_t(claimed), on_error, data));

@@ -1,7 +1,8 @@
 // Reading the running executable and every object loaded beside it, and
 // the readers of single files that tests use.
-#include "backtrace/elf-reader.h"
+#include "backtrace/compressed-sections.h"
 #include "backtrace/dwarf.h"
+#include "backtrace/elf-reader.h"
 #include "backtrace/files.h"
 #include "backtrace/symbols.h"
 
@@ -130,6 +131,7 @@ int init_file_reader(backtrace_state *state, const char *path, const char *debug
 void forget_image(backtrace_state *state) {
   release_module_symbols(state);
   release_dwarf_modules(state);
+  release_kept_buffers(state);
   state->lines_resolver = nullptr;
   state->symbol_resolver = nullptr;
   state->init_failed = 0;

@@ -10,6 +10,8 @@
 namespace framewalk {
 
 struct free_block;
+struct spilled_block;
+struct kept_buffer;
 
 // Maps a pc to file, line and function through the resolver's data.
 using lines_resolver_fn = int (*)(backtrace_state *state, uintptr_t pc, frame_callback on_frame,
@@ -35,6 +37,20 @@ struct backtrace_state {
   int init_failed;
   int alloc_lock;
   framewalk::free_block *free_blocks;
+  // Freed blocks the free list has no room for, kept (outside the blocks
+  // themselves) until they are merged with their neighbours and whole free
+  // pages go back to the system.
+  framewalk::spilled_block *spilled;
+  size_t spilled_count;
+  size_t spilled_capacity;
+  size_t spilled_since_merge; // bytes
+  // Bytes mapped from the system and not yet given back, and the most
+  // there ever were (a test seam may lower it to watch one call).
+  size_t mapped_bytes;
+  size_t mapped_peak;
+  // Expanded debug sections and decoded mini debug information, which
+  // live as long as the symbols and DWARF read from them.
+  framewalk::kept_buffer *kept_buffers;
   // Test seams: the drivers keep the defaults (default_debug_root, lookups
   // on).
   const char *debug_root;

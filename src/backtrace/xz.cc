@@ -5,6 +5,7 @@
 
 #include "backtrace/crc32.h"
 #include "backtrace/decode-buffers.h"
+#include "backtrace/expansion-bounds.h"
 
 namespace framewalk {
 namespace {
@@ -152,7 +153,8 @@ int decode_xz(backtrace_state *state, const unsigned char *input, size_t input_s
     return 0;
   if (layout.records == 0)
     return 1;
-  if (layout.uncompressed_size > SIZE_MAX)
+  if (layout.uncompressed_size > SIZE_MAX ||
+      !claim_within_bound(layout.uncompressed_size, input_size, lzma2_expansion))
     return 0;
   const size_t size = size_t(layout.uncompressed_size);
   auto *probabilities =

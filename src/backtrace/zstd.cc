@@ -3,6 +3,7 @@
 #include "backtrace/backward-bits.h"
 #include "backtrace/bit-reader.h"
 #include "backtrace/decode-buffers.h"
+#include "backtrace/expansion-bounds.h"
 #include "backtrace/match-copy.h"
 
 #include <array>
@@ -184,13 +185,102 @@ bool read_fse_description(const unsigned char **p, const unsigned char *end, uns
 struct literals {
   const unsigned char *data;
   size_t size;
+  bool in_output; // regenerated, not raw bytes of the input
+};
+
+// One sequence: literals to copy, then a match.
+struct sequence {
+  size_t literal_length;
+  size_t match_length;
+  size_t offset;
+};
+
+constexpr size_t sequences_ahead = 8;
+
+// Reads a block's sequences from its backward bit stream: three FSE
+// states, the codes' extra bits, and the repeat offsets they update.
+class sequence_reader {
+public:
+  bool init(const unsigned char *p, const unsigned char *end, const fse_entry *literal_lengths,
+            unsigned literal_length_accuracy, const fse_entry *offsets, unsigned offset_accuracy,
+            const fse_entry *match_lengths, unsigned match_length_accuracy) {
+    if (!bits_.init(p, size_t(end - p)))
+      return false;
+    literal_lengths_ = literal_lengths;
+    offsets_ = offsets;
+    match_lengths_ = match_lengths;
+    literal_length_state_ = uint32_t(bits_.read(literal_length_accuracy));
+    offset_state_ = uint32_t(bits_.read(offset_accuracy));
+    match_length_state_ = uint32_t(bits_.read(match_length_accuracy));
+    return true;
+  }
+
+  // Reads the next sequence into *OUT, updating REPEAT; MORE when another
+  // follows, whose states are then read. False for a repeat offset of 0.
+  [[gnu::always_inline]] bool next(uint32_t *repeat, bool more, sequence *out) {
+    const fse_entry offset_entry = offsets_[offset_state_];
+    const fse_entry match_entry = match_lengths_[match_length_state_];
+    const fse_entry literal_entry = literal_lengths_[literal_length_state_];
+    // At most 31 offset bits, then at most 16 + 16 length bits, then at
+    // most 9 + 9 + 8 state bits: one reload before each group.
+    bits_.reload();
+    uint32_t offset = offset_entry.value + uint32_t(bits_.take(offset_entry.extra));
+    bits_.reload();
+    const size_t match_length = match_entry.value + size_t(bits_.take(match_entry.extra));
+    const size_t literal_length = literal_entry.value + size_t(bits_.take(literal_entry.extra));
+    if (offset_entry.extra < 2) {
+      // A repeat offset: 1 to 3, shifted by one after a sequence without
+      // literals, where 4 stands for the first repeat offset minus one.
+      const unsigned index = offset + (literal_length == 0);
+      if (index == 1) {
+        offset = repeat[0];
+      } else {
+        offset = index == 4 ? repeat[0] - 1 : repeat[index - 1];
+        if (offset == 0)
+          return false;
+        if (index != 2)
+          repeat[2] = repeat[1];
+        repeat[1] = repeat[0];
+        repeat[0] = offset;
+      }
+    } else {
+      repeat[2] = repeat[1];
+      repeat[1] = repeat[0];
+      repeat[0] = offset;
+    }
+    if (more) {
+      bits_.reload();
+      literal_length_state_ = literal_entry.next + uint32_t(bits_.take(literal_entry.bits));
+      match_length_state_ = match_entry.next + uint32_t(bits_.take(match_entry.bits));
+      offset_state_ = offset_entry.next + uint32_t(bits_.take(offset_entry.bits));
+    }
+    *out = {literal_length, match_length, offset};
+    return true;
+  }
+
+  // True when the stream was read to its first bit exactly.
+  bool finished() const { return bits_.remaining() == 0; }
+
+private:
+  backward_bits bits_;
+  const fse_entry *literal_lengths_ = nullptr;
+  const fse_entry *offsets_ = nullptr;
+  const fse_entry *match_lengths_ = nullptr;
+  uint32_t literal_length_state_ = 0;
+  uint32_t offset_state_ = 0;
+  uint32_t match_length_state_ = 0;
 };
 
 class frame_decoder {
 public:
   frame_decoder(zstd_work *work, unsigned char *start, unsigned char *end)
-      : work_(work), start_(start), out_(start), end_(end) {}
+      : work_(work), start_(start), out_(start), end_(end), frame_end_(end) {}
 
+  // No block may produce more than MAXIMUM bytes: the output room of the
+  // next block ends there.
+  void start_block(size_t maximum) {
+    end_ = size_t(frame_end_ - out_) < maximum ? frame_end_ : out_ + maximum;
+  }
   bool block(const unsigned char *p, const unsigned char *end);
   unsigned char *position() const { return out_; }
   bool raw(const unsigned char *p, size_t size);
@@ -200,18 +290,21 @@ private:
   bool read_literals(const unsigned char **p, const unsigned char *end, literals *out);
   bool read_huffman_table(const unsigned char **p, const unsigned char *end);
   bool read_weights(const unsigned char *p, size_t size, unsigned *count);
-  bool huffman_stream(const unsigned char *p, size_t size, unsigned char *out, size_t count);
+  // Decodes STREAMS (1 or 4) Huffman streams, each of SIZE bytes into
+  // COUNT symbols at OUT; false unless each ends exactly at its start.
+  bool huffman_streams(const unsigned char *const *stream, const size_t *size,
+                       unsigned char *const *out, const size_t *count, unsigned streams);
   bool read_table(unsigned mode, const unsigned char **p, const unsigned char *end,
                   unsigned max_symbol, unsigned max_accuracy, fse_entry *own,
                   const fse_entry *predefined, unsigned predefined_accuracy, baseline_maker make,
                   const fse_entry **table, unsigned *accuracy);
   bool sequences(const unsigned char *p, const unsigned char *end, literals lits);
-  bool match(size_t length, size_t offset);
 
   zstd_work *work_;
   unsigned char *const start_;
   unsigned char *out_;
-  unsigned char *const end_;
+  unsigned char *end_; // of the current block's room
+  unsigned char *const frame_end_;
   unsigned huffman_bits_ = 0; // 0: no Huffman table yet
   const fse_entry *literal_lengths_ = nullptr;
   const fse_entry *offsets_ = nullptr;
@@ -330,19 +423,61 @@ bool frame_decoder::read_huffman_table(const unsigned char **p, const unsigned c
   return true;
 }
 
-bool frame_decoder::huffman_stream(const unsigned char *p, size_t size, unsigned char *out,
-                                   size_t count) {
-  backward_bits bits;
-  if (!bits.init(p, size))
-    return false;
-  const uint16_t *table = work_->huffman;
-  const unsigned width = huffman_bits_;
-  for (size_t i = 0; i < count; ++i) {
+// Decodes symbols FROM to COUNT of one Huffman stream: each table entry
+// holds the symbol and its code length, looked up by the next WIDTH bits.
+void decode_huffman_symbols(backward_bits &bits, const uint16_t *table, unsigned width,
+                            unsigned char *out, size_t from, size_t count) {
+  size_t i = from;
+  // Four codes of at most 11 bits per reload.
+  for (; i + 4 <= count; i += 4) {
+    bits.reload();
+    for (size_t k = 0; k < 4; ++k) {
+      const uint16_t entry = table[bits.peek(width)];
+      out[i + k] = uint8_t(entry);
+      bits.consume(entry >> 8);
+    }
+  }
+  for (; i < count; ++i) {
+    bits.reload();
     const uint16_t entry = table[bits.peek(width)];
     out[i] = uint8_t(entry);
     bits.consume(entry >> 8);
   }
-  return bits.remaining() == 0;
+}
+
+bool frame_decoder::huffman_streams(const unsigned char *const *stream, const size_t *size,
+                                    unsigned char *const *out, const size_t *count,
+                                    unsigned streams) {
+  backward_bits bits[4];
+  size_t together = SIZE_MAX;
+  for (unsigned s = 0; s < streams; ++s) {
+    if (!bits[s].init(stream[s], size[s]))
+      return false;
+    together = count[s] < together ? count[s] : together;
+  }
+  const uint16_t *table = work_->huffman;
+  const unsigned width = huffman_bits_;
+  // The streams are independent: decoding them in step keeps four chains
+  // of lookups in flight at once.
+  size_t i = 0;
+  if (streams == 4)
+    for (; i + 4 <= together; i += 4) {
+      for (unsigned s = 0; s < 4; ++s)
+        bits[s].reload();
+      // Four codes of at most 11 bits per reload, the streams in turn.
+      for (size_t k = 0; k < 4; ++k)
+        for (unsigned s = 0; s < 4; ++s) {
+          const uint16_t entry = table[bits[s].peek(width)];
+          bits[s].consume(entry >> 8);
+          out[s][i + k] = uint8_t(entry);
+        }
+    }
+  for (unsigned s = 0; s < streams; ++s) {
+    decode_huffman_symbols(bits[s], table, width, out[s], i, count[s]);
+    if (bits[s].remaining() != 0)
+      return false;
+  }
+  return true;
 }
 
 bool frame_decoder::read_literals(const unsigned char **p, const unsigned char *end,
@@ -371,7 +506,7 @@ bool frame_decoder::read_literals(const unsigned char **p, const unsigned char *
     if (type == 0) {
       if (room < size)
         return false;
-      *lits = {q, size};
+      *lits = {q, size, false};
       *p = q + size;
       return true;
     }
@@ -379,7 +514,7 @@ bool frame_decoder::read_literals(const unsigned char **p, const unsigned char *
       return false;
     unsigned char *store = end_ - size;
     fill_bytes(store, *q, size);
-    *lits = {store, size};
+    *lits = {store, size, true};
     *p = q + 1;
     return true;
   }
@@ -406,7 +541,8 @@ bool frame_decoder::read_literals(const unsigned char **p, const unsigned char *
   }
   unsigned char *store = end_ - size;
   if (format == 0) {
-    if (!huffman_stream(stream, size_t(stream_end - stream), store, size))
+    const size_t stream_size = size_t(stream_end - stream);
+    if (!huffman_streams(&stream, &stream_size, &store, &size, 1))
       return false;
   } else {
     // Four streams behind a table of the first three's sizes; each
@@ -425,15 +561,20 @@ bool frame_decoder::read_literals(const unsigned char **p, const unsigned char *
     const size_t quarter = (size + 3) / 4;
     if (size < 3 * quarter)
       return false;
+    const unsigned char *starts[4];
+    unsigned char *outs[4];
+    size_t counts[4];
     stream += 6;
     for (int i = 0; i < 4; ++i) {
-      const size_t count = i < 3 ? quarter : size - 3 * quarter;
-      if (!huffman_stream(stream, sizes[i], store + i * quarter, count))
-        return false;
+      starts[i] = stream;
+      outs[i] = store + i * quarter;
+      counts[i] = i < 3 ? quarter : size - 3 * quarter;
       stream += sizes[i];
     }
+    if (!huffman_streams(starts, sizes, outs, counts, 4))
+      return false;
   }
-  *lits = {store, size};
+  *lits = {store, size, true};
   *p = stream_end;
   return true;
 }
@@ -469,13 +610,6 @@ bool frame_decoder::read_table(unsigned mode, const unsigned char **p, const uns
     // Repeat: only a table an earlier block of this frame set up.
     return *table != nullptr;
   }
-}
-
-bool frame_decoder::match(size_t length, size_t offset) {
-  if (offset > size_t(out_ - start_) || length > size_t(end_ - out_))
-    return false;
-  out_ = copy_match(out_, offset, length);
-  return true;
 }
 
 bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, literals lits) {
@@ -517,55 +651,54 @@ bool frame_decoder::sequences(const unsigned char *p, const unsigned char *end, 
                   make_match_length_baselines, &match_lengths_, &match_length_accuracy_))
     return false;
 
-  backward_bits bits;
-  if (!bits.init(p, size_t(end - p)))
+  sequence_reader reader;
+  if (!reader.init(p, end, literal_lengths_, literal_length_accuracy_, offsets_, offset_accuracy_,
+                   match_lengths_, match_length_accuracy_))
     return false;
-  uint32_t literal_length_state = uint32_t(bits.read(literal_length_accuracy_));
-  uint32_t offset_state = uint32_t(bits.read(offset_accuracy_));
-  uint32_t match_length_state = uint32_t(bits.read(match_length_accuracy_));
   const unsigned char *literal = lits.data;
   const unsigned char *const literal_end = lits.data + lits.size;
+  // Literals regenerated into the output room sit after everything this
+  // block writes; wide copies must stop short of those not yet used.
+  const bool literals_in_output = lits.in_output;
+  // Sequences are decoded a few ahead of their copies, and each match's
+  // source is fetched into the cache when decoded: a far offset then
+  // costs no wait by the time its copy runs.
+  sequence ahead[sequences_ahead];
+  size_t decoded = 0;
+  size_t position = size_t(out_ - start_); // where the next decoded sequence starts
+  const size_t frame_size = size_t(frame_end_ - start_);
+  // Inlined: a call per sequence costs more than the decoding.
+  const auto decode_next = [&](sequence * next) __attribute__((always_inline)) {
+    if (!reader.next(repeat_, decoded + 1 < count, next))
+      return false;
+    ++decoded;
+    position += next->literal_length;
+    if (next->offset <= position && position <= frame_size)
+      __builtin_prefetch(start_ + (position - next->offset));
+    position += next->match_length;
+    return true;
+  };
+  for (size_t i = 0; i < count && i < sequences_ahead; ++i)
+    if (!decode_next(&ahead[i]))
+      return false;
   for (size_t i = 0; i < count; ++i) {
-    const fse_entry &offset_entry = offsets_[offset_state];
-    const fse_entry &match_entry = match_lengths_[match_length_state];
-    const fse_entry &literal_entry = literal_lengths_[literal_length_state];
-    uint32_t offset = offset_entry.value + uint32_t(bits.read(offset_entry.extra));
-    const size_t match_length = match_entry.value + size_t(bits.read(match_entry.extra));
-    const size_t literal_length = literal_entry.value + size_t(bits.read(literal_entry.extra));
-    if (offset_entry.extra < 2) {
-      // A repeat offset: 1 to 3, shifted by one after a sequence without
-      // literals, where 4 stands for the first repeat offset minus one.
-      const unsigned index = offset + (literal_length == 0);
-      if (index == 1) {
-        offset = repeat_[0];
-      } else {
-        offset = index == 4 ? repeat_[0] - 1 : repeat_[index - 1];
-        if (offset == 0)
-          return false;
-        if (index != 2)
-          repeat_[2] = repeat_[1];
-        repeat_[1] = repeat_[0];
-        repeat_[0] = offset;
-      }
-    } else {
-      repeat_[2] = repeat_[1];
-      repeat_[1] = repeat_[0];
-      repeat_[0] = offset;
-    }
-    if (i + 1 < count) {
-      literal_length_state = literal_entry.next + uint32_t(bits.read(literal_entry.bits));
-      match_length_state = match_entry.next + uint32_t(bits.read(match_entry.bits));
-      offset_state = offset_entry.next + uint32_t(bits.read(offset_entry.bits));
-    }
+    sequence &current = ahead[i % sequences_ahead];
+    const size_t literal_length = current.literal_length;
+    const size_t match_length = current.match_length;
+    const size_t offset = current.offset;
+    if (decoded < count && !decode_next(&current))
+      return false;
     if (literal_length > size_t(literal_end - literal) || literal_length > size_t(end_ - out_))
       return false;
-    copy_bytes(out_, literal, literal_length);
+    copy_bytes_wide(out_, literal, literal_length, literal_end,
+                    literals_in_output ? literal : end_);
     out_ += literal_length;
     literal += literal_length;
-    if (!match(match_length, offset))
+    if (offset > size_t(out_ - start_) || match_length > size_t(end_ - out_))
       return false;
+    out_ = copy_match_wide(out_, offset, match_length, literals_in_output ? literal : end_);
   }
-  if (bits.remaining() != 0)
+  if (!reader.finished())
     return false;
   const size_t rest = size_t(literal_end - literal);
   if (rest > size_t(end_ - out_))
@@ -596,9 +729,13 @@ bool decode_frame(const unsigned char **p, const unsigned char *end, zstd_work *
   if ((descriptor & 0x08) || (descriptor & 0x03))
     return false;
   const bool single_segment = descriptor & 0x20;
+  uint64_t window = UINT64_MAX;
   if (!single_segment) {
     if (q == end)
       return false;
+    const unsigned exponent = *q >> 3;
+    const uint64_t base = uint64_t(1) << (10 + exponent);
+    window = base + base / 8 * (*q & 7);
     ++q;
   }
   static constexpr unsigned char size_bytes[4] = {1, 2, 4, 8};
@@ -613,6 +750,14 @@ bool decode_frame(const unsigned char **p, const unsigned char *end, zstd_work *
   q += n;
   if (content_size > uint64_t(output_end - *out))
     return false;
+  // A single segment's window is its content. No block produces more
+  // than the block maximum (128 KiB, or the window when smaller), which
+  // bounds how far a frame can expand (see expansion-bounds.h), and no
+  // block's content passes 128 KiB. A compressed block larger than a tiny
+  // window is let through: it cannot expand the more for it.
+  if (single_segment)
+    window = content_size;
+  const size_t block_maximum = size_t(window < zstd_block_maximum ? window : zstd_block_maximum);
   frame_decoder frame(work, *out, *out + content_size);
   for (bool last = false; !last;) {
     if (end - q < 3)
@@ -621,8 +766,12 @@ bool decode_frame(const unsigned char **p, const unsigned char *end, zstd_work *
     q += 3;
     last = header & 1;
     const size_t size = header >> 3;
+    const unsigned type = (header >> 1) & 3;
+    if (size > (type == 2 ? zstd_block_maximum : block_maximum))
+      return false;
+    frame.start_block(block_maximum);
     bool ok = false;
-    switch ((header >> 1) & 3) {
+    switch (type) {
     case 0:
       ok = size <= size_t(end - q) && frame.raw(q, size);
       q += ok ? size : 0;

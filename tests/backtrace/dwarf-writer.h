@@ -263,4 +263,41 @@ inline void write_unit_die(harness &h, int version, const std::string &name, uin
   unit(h.info(), version, false, 0, d);
 }
 
+// A unit without ranges of its own whose COUNT subprograms all name one
+// .debug_ranges list of COUNT pairs [0x1000 + 16k, 0x1000 + 16k + 8):
+// the unit map and the function table hold COUNT copies of each range.
+// NAME(k) names subprogram k.
+template <class Name> inline void write_shared_range_list(harness &h, int count, Name name) {
+  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+         {{at_name, form_string}, {at_stmt_list, form_sec_offset}});
+  abbrev(h.abbrevs(), 2, tag_subprogram, false,
+         {{at_name, form_string}, {at_ranges, form_sec_offset}})
+      .u8(0);
+  bytes d;
+  d.uleb(1).str("/n.c").u32(0);
+  for (int k = 0; k < count; ++k)
+    d.uleb(2).str(name(k)).u32(0);
+  d.uleb(0);
+  unit(h.info(), 4, false, 0, d);
+  for (int k = 0; k < count; ++k)
+    h[framewalk::debug_ranges].u64(0x1000 + 16 * k).u64(0x1000 + 16 * k + 8);
+  h[framewalk::debug_ranges].u64(0).u64(0);
+  program p;
+  p.set_address(0x1000).advance_line(6).copy().advance_pc(16 * count).end_sequence();
+  line_program(h.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
+}
+
+// COUNT units that all name one abbreviation table of ENTRIES entries
+// (the last of them the units' own), each unit one DIE long.
+inline void write_shared_abbreviation_table(harness &h, int count, int entries) {
+  for (int code = 2; code <= entries; ++code)
+    abbrev(h.abbrevs(), code, tag_variable, false, {{at_name, form_string}});
+  abbrev(h.abbrevs(), entries + 1, tag_compile_unit, false, {{at_name, form_string}}).u8(0);
+  for (int i = 0; i < count; ++i) {
+    bytes d;
+    d.uleb(entries + 1).str("u.c");
+    unit(h.info(), 4, false, 0, d);
+  }
+}
+
 } // namespace dwarf_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace dwarf_test;
@@ -181,6 +183,78 @@ TEST(DwarfAlternate, NamesFromTheSupplementaryFile) {
     EXPECT_EQ(h.lookup(0x1024), (std::vector<frame>{{"/n.c", 7, c.at_origin}}));
     EXPECT_EQ(h.errors, std::vector<std::string>{});
   }
+}
+
+// Ties in every sort: ranges the same for many functions or units, and an
+// abbreviation code defined again and again. Where keys tie fully, any
+// order gives the same answer; otherwise the lookup reports the last of
+// the equal ranges, the greatest name.
+TEST(DwarfHostile, TiedKeysKeepTheirAnswers) {
+  constexpr int count = 250;
+  harness distinct;
+  write_shared_range_list(distinct, count, [](int k) {
+    char name[8];
+    std::snprintf(name, sizeof name, "f%03d", k);
+    return std::string(name);
+  });
+  ASSERT_EQ(distinct.build(), 1);
+  EXPECT_EQ(distinct.lookup(0x1000 + 16 * 5 + 2), (std::vector<frame>{{"/n.c", 7, "f249"}}));
+  // Between the ranges no unit answers.
+  EXPECT_EQ(distinct.lookup(0x1000 + 16 * 5 + 9), (std::vector<frame>{{"(null)", 0, "(null)"}}));
+  EXPECT_EQ(distinct.module->range_count, size_t(count * count));
+
+  harness same;
+  write_shared_range_list(same, count, [](int) { return std::string("g"); });
+  ASSERT_EQ(same.build(), 1);
+  EXPECT_EQ(same.lookup(0x1000 + 16 * 249), (std::vector<frame>{{"/n.c", 7, "g"}}));
+
+  // Three units over one range with one line program, and a table that
+  // defines its subprogram code 2,000 times over.
+  harness units;
+  abbrev(units.abbrevs(), 1, tag_compile_unit, true,
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4}});
+  for (int i = 0; i < 2000; ++i)
+    abbrev(units.abbrevs(), 2, tag_subprogram, false,
+           {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  units.abbrevs().u8(0);
+  for (const char *name : {"a.c", "b.c", "c.c"}) {
+    bytes d;
+    d.uleb(1).str(name).u32(0).u64(0x1000).u32(0x100);
+    d.uleb(2).str("inside").u64(0x1000).u32(0x10).uleb(0);
+    unit(units.info(), 4, false, 0, d);
+  }
+  program p;
+  p.set_address(0x1000).advance_line(6).copy().advance_pc(0x100).end_sequence();
+  line_program(units.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
+  ASSERT_EQ(units.build(), 1);
+  EXPECT_EQ(units.lookup(0x1004), (std::vector<frame>{{"/n.c", 7, "inside"}}));
+  EXPECT_EQ(units.lookup(0x1084), (std::vector<frame>{{"/n.c", 7, "(null)"}}));
+  EXPECT_EQ(units.errors, std::vector<std::string>{});
+}
+
+// Units that name one abbreviation offset share one table, however many
+// there are; a unit naming another offset gets a table of its own.
+TEST(DwarfHostile, UnitsNamingOneAbbreviationOffsetShareItsTable) {
+  harness h;
+  abbrev(h.abbrevs(), 1, tag_compile_unit, false, {{at_name, form_string}}).u8(0);
+  const uint64_t second_table = h.abbrevs().size();
+  abbrev(h.abbrevs(), 1, tag_compile_unit, false, {{at_name, form_string}}).u8(0);
+  for (uint64_t offset : {uint64_t(0), second_table, uint64_t(0), uint64_t(0), second_table}) {
+    bytes d;
+    d.uleb(1).str("u.c");
+    unit(h.info(), 4, false, offset, d);
+  }
+  ASSERT_EQ(h.build(), 1);
+  ASSERT_EQ(h.module->unit_count, 5u);
+  const framewalk::abbreviation *first = h.module->units[0]->abbrevs.entries;
+  const framewalk::abbreviation *second = h.module->units[1]->abbrevs.entries;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(h.module->units[2]->abbrevs.entries, first);
+  EXPECT_EQ(h.module->units[3]->abbrevs.entries, first);
+  EXPECT_EQ(h.module->units[4]->abbrevs.entries, second);
 }
 
 } // namespace

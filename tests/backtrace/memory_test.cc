@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -223,6 +224,122 @@ TEST(SortRecords, SortsEveryShape) {
     for (size_t i = 0; i < tags.size(); ++i)
       EXPECT_EQ(tags[i], int(i));
   }
+}
+
+// Comparisons made by the comparators below, and the values the adversary
+// hands out.
+size_t comparisons = 0;
+std::vector<int> adversary_values;
+int adversary_candidate = -1;
+int adversary_solid = 0;
+int adversary_gas = 0;
+
+int counting_compare(const void *a, const void *b) {
+  ++comparisons;
+  return compare_keys(a, b);
+}
+
+// Decides the keys of index records only as the sort asks about them, so
+// that each partition comes out as bad as possible: of two undecided
+// records, the one that keeps being compared (the pivot) is fixed as the
+// smaller, leaving the others to pile up in one part.
+int adversary_compare(const void *a, const void *b) {
+  ++comparisons;
+  const int x = *static_cast<const int *>(a);
+  const int y = *static_cast<const int *>(b);
+  std::vector<int> &value = adversary_values;
+  if (value[x] == adversary_gas && value[y] == adversary_gas)
+    value[x == adversary_candidate ? x : y] = adversary_solid++;
+  if (value[x] == adversary_gas)
+    adversary_candidate = x;
+  else if (value[y] == adversary_gas)
+    adversary_candidate = y;
+  return value[x] < value[y] ? -1 : value[x] > value[y];
+}
+
+// Keys an adversary chose against the middle pivot, as a plain input: an
+// order a hostile file can spell out.
+std::vector<int> adversarial_keys(size_t count) {
+  adversary_gas = int(count);
+  adversary_values.assign(count, adversary_gas);
+  adversary_solid = 0;
+  adversary_candidate = -1;
+  std::vector<int> indexes(count);
+  for (size_t i = 0; i < count; ++i)
+    indexes[i] = int(i);
+  sort_records(indexes.data(), count, sizeof(int), adversary_compare);
+  for (int &value : adversary_values)
+    if (value == adversary_gas)
+      value = adversary_solid++;
+  return adversary_values;
+}
+
+TEST(SortRecords, ComparisonsStayWithinNLogNForHostileOrders) {
+  constexpr size_t count = 20000;
+  const double log2_count = std::log2(double(count));
+  const double limit = 8 * double(count) * log2_count;
+  std::vector<std::pair<const char *, std::vector<int>>> inputs;
+  inputs.emplace_back("all equal", std::vector<int>(count, 7));
+  std::vector<int> two_valued(count), sorted(count), reversed(count);
+  for (size_t i = 0; i < count; ++i) {
+    two_valued[i] = int(i % 2);
+    sorted[i] = int(i);
+    reversed[i] = int(count - i);
+  }
+  inputs.emplace_back("two-valued", two_valued);
+  inputs.emplace_back("sorted", sorted);
+  inputs.emplace_back("reversed", reversed);
+  inputs.emplace_back("adversarial order", adversarial_keys(count));
+  for (auto &[name, keys] : inputs) {
+    std::vector<int> expected = keys;
+    std::sort(expected.begin(), expected.end());
+    comparisons = 0;
+    sort_records(keys.data(), keys.size(), sizeof(int), counting_compare);
+    EXPECT_LE(double(comparisons), limit) << name;
+    EXPECT_EQ(keys, expected) << name;
+  }
+
+  // The adversary itself, deciding keys while the sort runs.
+  comparisons = 0;
+  const std::vector<int> chosen = adversarial_keys(count);
+  EXPECT_LE(double(comparisons), limit);
+  EXPECT_EQ(chosen.size(), count);
+}
+
+// Rounds of allocations of assorted sizes, all freed again in another
+// order, as building and releasing modules does: after the first rounds
+// the state maps no more memory, however many rounds follow.
+TEST(BlockFree, RepeatedBuildAndReleaseStaysBounded) {
+  backtrace_state *state = fresh_state();
+  std::mt19937 random(54);
+  struct held {
+    void *block;
+    size_t size;
+  };
+  auto round = [&] {
+    std::vector<held> blocks;
+    for (int i = 0; i < 400; ++i) {
+      const size_t size = 1 + random() % (i % 10 ? 300 : 6000);
+      void *block = block_alloc(state, size, nullptr, nullptr);
+      ASSERT_NE(block, nullptr);
+      std::memset(block, 0x5a, size);
+      blocks.push_back({block, size});
+    }
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    for (const held &h : blocks)
+      block_free(state, h.block, h.size, nullptr, nullptr);
+  };
+  for (int i = 0; i < 200; ++i)
+    round();
+  const size_t settled = mapped_byte_count(state);
+  size_t most = settled;
+  for (int i = 0; i < 1000; ++i) {
+    round();
+    most = std::max(most, mapped_byte_count(state));
+  }
+  // Without merging, every round left about 100 KB behind for good: 100 MB
+  // over these rounds.
+  EXPECT_LE(most, settled + (size_t(1) << 20)) << "settled at " << settled;
 }
 
 } // namespace

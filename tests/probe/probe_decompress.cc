@@ -3,6 +3,7 @@
 #include "probe.h"
 
 #include "backtrace/backtrace.h"
+#include "backtrace/expansion-bounds.h"
 #include "backtrace/inflate.h"
 #include "backtrace/memory.h"
 #include "backtrace/xz.h"
@@ -10,8 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,20 @@ void print_error(void *, const char *message, int errnum) {
   std::fprintf(stderr, "wox-probe: %s (error %d)\n", message, errnum);
 }
 
+// The whole file in one read: decoding is what these commands measure.
 bool read_input(const char *path, std::vector<unsigned char> *bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  std::FILE *file = std::fopen(path, "rb");
+  if (!file)
     return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(file) : -1;
+  ok = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes->resize(size_t(size));
+    ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  }
+  std::fclose(file);
+  return ok;
 }
 
 bool parse_size(const char *word, size_t *size) {
@@ -47,15 +54,19 @@ int write_output(const unsigned char *bytes, size_t size) {
   return 0;
 }
 
-// Runs DECODE(state, input, output) into SIZE bytes from the allocator.
+// Runs DECODE(state, input, output) into SIZE bytes from the allocator;
+// a SIZE the input cannot expand to (at most EXPANSION times) is refused
+// before anything is allocated, as the library refuses such claims.
 template <typename Decode>
-int decode_sized(const char *name, std::span<char *const> args, Decode decode) {
+int decode_sized(const char *name, std::span<char *const> args, uint64_t expansion, Decode decode) {
   size_t size = 0;
   if (args.size() != 2 || !parse_size(args[1], &size))
     return probe::usage_error(name);
   std::vector<unsigned char> input;
   if (!read_input(args[0], &input))
     return fail("cannot read", args[0]);
+  if (!framewalk::claim_within_bound(size, input.size(), expansion))
+    return fail("cannot decompress", args[0]);
   backtrace_state *state = create_backtrace_state(nullptr, 0, print_error, nullptr);
   auto *output =
       static_cast<unsigned char *>(framewalk::block_alloc(state, size, print_error, nullptr));
@@ -71,7 +82,7 @@ int decode_sized(const char *name, std::span<char *const> args, Decode decode) {
 
 PROBE_COMMAND(inflate, "FILE SIZE") {
   return decode_sized(
-      "inflate", args,
+      "inflate", args, framewalk::deflate_expansion,
       [](backtrace_state *state, const std::vector<unsigned char> &input, unsigned char *output,
          size_t size) -> const char * {
         auto *work = static_cast<framewalk::inflate_work *>(
@@ -86,7 +97,7 @@ PROBE_COMMAND(inflate, "FILE SIZE") {
 }
 
 PROBE_COMMAND(unzstd, "FILE SIZE") {
-  return decode_sized("unzstd", args,
+  return decode_sized("unzstd", args, framewalk::zstd_expansion,
                       [](backtrace_state *state, const std::vector<unsigned char> &input,
                          unsigned char *output, size_t size) -> const char * {
                         return framewalk::uncompress_zstd_buffer(state, input.data(), input.size(),

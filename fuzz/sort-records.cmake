@@ -1,0 +1,1 @@
+wox_fuzz_target(sort-records LIBS wox_backtrace)
