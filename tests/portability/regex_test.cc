@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -267,21 +268,104 @@ TEST(Regex, OtherSyntaxWords) {
   EXPECT_STREQ(close.error, "Unmatched ) or \\)");
 }
 
-// The failure stack and the memo of explored states may take 64 MiB; a
-// subject long enough to need more runs out of memory, which regexec
-// reports as REG_ESPACE rather than as no match.
-TEST(Regex, FailureStackLimit) {
-  compiled_pattern p("(a|b)*c", REG_EXTENDED);
+// Words of two to nine letters from `letters`, each followed by a blank,
+// and a newline now and then when `lines` is set, until `size` bytes.
+std::string word_list(size_t size, const char *letters, bool lines) {
+  std::string text;
+  uint32_t seed = 1;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  size_t count = std::strlen(letters);
+  while (text.size() + 10 < size) {
+    for (uint32_t n = 2 + next(8); n > 0; --n)
+      text += letters[next(uint32_t(count))];
+    text += lines && next(10) == 0 ? '\n' : ' ';
+  }
+  return text;
+}
+
+// Ordinary searches over long subjects answer; none runs out of memory.
+// Groups are reported when `nmatch` asks for them.
+TEST(Regex, LongSubjects) {
+  const char version[] = "^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$";
+  std::string text = word_list(1000000, "abcdefghijklmnoprstuvwxyz", true);
+  std::string words = word_list(488000, "abcdefghijklmnopqrstuvwyz", false);
+  std::string versions = "1";
+  while (versions.size() < 1000000)
+    versions += ".2";
+  std::string zeros = "1" + std::string(999999, '0');
+  std::string a_then_cb = std::string(1 << 20, 'a') + "cb";
+  int a_then_cb_size = int(a_then_cb.size());
+  int versions_size = int(versions.size());
+  int last_word = int(words.rfind(' ', words.size() - 2)) + 1;
+  struct long_case {
+    const char *pattern;
+    int cflags;
+    std::string subject;
+    std::vector<regmatch_t> expected; // empty for no match
+  };
+  const long_case cases[] = {
+      {"a{1000}{1000}", REG_EXTENDED, std::string(5000, 'a'), {}},
+      {"a{1000}{5}", REG_EXTENDED, std::string(4999, 'a'), {}},
+      {"a{1000}{5}", REG_EXTENDED, std::string(5001, 'a'), {{0, 5000}}},
+      {"a*c", REG_EXTENDED, std::string(700000, 'a'), {}},
+      {"(a|b)*c", REG_EXTENDED, std::string(1 << 20, 'a'), {}},
+      {"(a|aa)*b", REG_EXTENDED, a_then_cb, {{a_then_cb_size - 1, a_then_cb_size}, {-1, -1}}},
+      {"^.*$", REG_EXTENDED | REG_NOSUB, text.substr(0, 700000), {{0, 0}}},
+      {".*q", REG_EXTENDED, text, {}},
+      {"[a-p ]*q", REG_EXTENDED, text, {}},
+      {"[[:alpha:]]+[0-9]", REG_EXTENDED, text, {}},
+      {version, REG_EXTENDED | REG_NOSUB, zeros, {{0, 0}}},
+      {version, REG_EXTENDED, zeros, {{0, 1000000}, {0, 1000000}, {-1, -1}, {-1, -1}}},
+      {"([a-z]+ )+x", REG_EXTENDED, words, {}},
+      {"([a-z]+ )+x",
+       REG_EXTENDED,
+       words + "x",
+       {{0, int(words.size()) + 1}, {last_word, int(words.size())}}},
+      {version,
+       REG_EXTENDED,
+       versions,
+       {{0, versions_size},
+        {0, 1},
+        {versions_size - 2, versions_size},
+        {versions_size - 1, versions_size}}},
+  };
+  for (const long_case &c : cases) {
+    compiled_pattern p(c.pattern, c.cflags);
+    ASSERT_EQ(p.code, 0) << c.pattern;
+    std::vector<regmatch_t> match(c.expected.empty() ? 1 : c.expected.size());
+    int result = regexec(&p.program, c.subject.c_str(), match.size(), match.data(), 0);
+    if (c.expected.empty()) {
+      EXPECT_EQ(result, REG_NOMATCH) << c.pattern << " over " << c.subject.size() << " bytes";
+      continue;
+    }
+    ASSERT_EQ(result, 0) << c.pattern << " over " << c.subject.size() << " bytes";
+    if (c.cflags & REG_NOSUB)
+      continue;
+    for (size_t i = 0; i < match.size(); ++i) {
+      EXPECT_EQ(match[i].rm_so, c.expected[i].rm_so) << c.pattern << " group " << i;
+      EXPECT_EQ(match[i].rm_eo, c.expected[i].rm_eo) << c.pattern << " group " << i;
+    }
+  }
+}
+
+// Back-references make every group register part of what the matcher
+// remembers, so a long enough subject still reaches the memory budget,
+// which regexec reports as REG_ESPACE rather than as no match.
+TEST(Regex, MemoryBudget) {
+  compiled_pattern p("(a|b)*c\\1", REG_EXTENDED);
   ASSERT_EQ(p.code, 0);
   std::string subject(1 << 20, 'a');
   EXPECT_EQ(regexec(&p.program, subject.c_str(), 0, nullptr, 0), REG_ESPACE);
   EXPECT_EQ(regex_search(&p.program, subject.c_str(), int(subject.size()), 0, 0, nullptr), -2);
-  // Well below the limit the same pattern matches.
+  // Well below the budget the same pattern matches.
   subject.resize(10000);
-  subject += 'c';
+  subject += "ca";
   regmatch_t match[2];
   EXPECT_EQ(regexec(&p.program, subject.c_str(), 2, match, 0), 0);
-  EXPECT_EQ(match[0].rm_eo, 10001);
+  EXPECT_EQ(match[0].rm_eo, 10002);
   EXPECT_EQ(match[1].rm_so, 9999);
 }
 
