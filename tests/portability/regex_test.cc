@@ -1,5 +1,6 @@
 // The regular-expression engine's lower-level interface, register modes,
 // fastmap, memory limit and other syntax words, called directly.
+#include "portability/regex-code.h"
 #include "portability/regex.h"
 
 #include "fresh-process.h"
@@ -347,6 +348,38 @@ TEST(Regex, LongSubjects) {
     for (size_t i = 0; i < match.size(); ++i) {
       EXPECT_EQ(match[i].rm_so, c.expected[i].rm_so) << c.pattern << " group " << i;
       EXPECT_EQ(match[i].rm_eo, c.expected[i].rm_eo) << c.pattern << " group " << i;
+    }
+  }
+}
+
+// Loops over one byte run as one step that gives bytes back one at a time
+// and skips what an earlier visit tried; with that switched off, and the
+// fastmap with it, every loop runs through the general code. Both must
+// find the same start, end and groups.
+TEST(Regex, QuickPathsAgreeWithTheGeneralOne) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"(a*)*b", "aaacaab"},          {"(a*b?)*c", "aabab aababc"},
+      {"(x?a*)*y", "xaaxayxy"},       {"((a*)b?)*", "abaab"},
+      {"(a|b*)*c", "bbabbc"},         {"[0-9]{2,5}x", "123456x 12x"},
+      {"(a{2,3})*(a*)", "aaaaaaaa"},  {"(.*)(.*)q", "abcq"},
+      {"([a-z]+ )+x", "ab cd x"},     {"(a*)(a)", "aaa"},
+      {"(b[a-z]*)+x", "bab bax bbx"}, {"(a*){2,3}b", "aaab"},
+      {"((a*)*)*b", "aaaa"},          {"(a|aa)*b", "aaacb"},
+      {"(a*)\\1b", "aaaab"},          {"^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$", "10.200.3"},
+  };
+  for (const auto &[pattern, subject] : cases) {
+    compiled_pattern p(pattern, REG_EXTENDED);
+    ASSERT_EQ(p.code, 0) << pattern;
+    size_t groups = p.program.subexpression_count + 1;
+    std::vector<regmatch_t> quick(groups), general(groups);
+    int quick_result = regexec(&p.program, subject, groups, quick.data(), 0);
+    regex::code::fast_paths() = false;
+    int general_result = regexec(&p.program, subject, groups, general.data(), 0);
+    regex::code::fast_paths() = true;
+    ASSERT_EQ(quick_result, general_result) << pattern;
+    for (size_t i = 0; quick_result == 0 && i < groups; ++i) {
+      EXPECT_EQ(quick[i].rm_so, general[i].rm_so) << pattern << " group " << i;
+      EXPECT_EQ(quick[i].rm_eo, general[i].rm_eo) << pattern << " group " << i;
     }
   }
 }
