@@ -189,9 +189,11 @@ const long_search long_searches[] = {
     {version_pattern, REG_EXTENDED | REG_NOSUB, versions, 0, 0, 32},
 };
 
-// One search of long_searches[range(0)] over range(1) MB; its answer and
-// its peak memory beyond the subject are checked, the memory reported per
-// subject byte.
+// Searches of long_searches[range(0)] over range(1) MB. Every size runs the
+// same number of timed searches after one untimed search that warms the
+// subject and the allocator alike, so the sizes' times compare. The answer
+// and the peak memory beyond the subject are checked, the memory reported
+// per subject byte.
 void long_subject(benchmark::State &state) {
   const long_search &c = long_searches[state.range(0)];
   size_t size = size_t(state.range(1)) * 1000000;
@@ -202,11 +204,14 @@ void long_subject(benchmark::State &state) {
     return;
   }
   regmatch_t match[4];
-  int result = 0;
   int64_t before = heap_in_use;
   heap_peak = heap_in_use;
-  for (auto _ : state)
-    result = regexec(&compiled, subject.c_str(), c.nmatch, match, 0);
+  int result = regexec(&compiled, subject.c_str(), c.nmatch, match, 0);
+  for (auto _ : state) {
+    int again = regexec(&compiled, subject.c_str(), c.nmatch, match, 0);
+    if (again != result)
+      result = REG_BADPAT; // the same search answered differently
+  }
   double per_byte = double(heap_peak - before) / double(subject.size());
   regfree(&compiled);
   state.SetLabel(c.pattern);
@@ -219,6 +224,7 @@ void long_subject(benchmark::State &state) {
 }
 BENCHMARK(long_subject)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(long_searches) - 1, 1), {1, 10, 100}})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,7 +8,14 @@
 //
 // A loop over one byte, a bracket or "." is one step: it takes every byte
 // it may, goes on with the most, and gives them back one at a time from a
-// single failure-stack entry. Its iterations leave no trail and no memo.
+// single failure-stack entry. Its iterations leave no trail and no memo,
+// and when what follows it cannot begin with a byte it matched, nothing is
+// left to give back.
+//
+// An alternative whose first byte or anchor already fails is never pushed,
+// and a register keeps a trail entry only for its first change after the
+// latest choice point, so a loop whose iterations leave no real choice
+// runs in constant stack.
 //
 // The other choice points (splits and loop heads) remember the states they
 // explored: instruction, position and the counters of the loops around
@@ -103,11 +110,20 @@ private:
     stack_.data[stack_.size++] = b;
     return true;
   }
+  // A choice point to come back to: a fresh epoch, so that the registers
+  // changed after it keep their values for it.
+  bool push_choice(int32_t a, int32_t b) {
+    ++epoch_;
+    return push(a, b);
+  }
   bool set(uint32_t index, int32_t value) {
     if (registers_.data[index] == value)
       return true;
-    if (!push(int32_t(index), registers_.data[index]))
-      return false;
+    if (!fast_ || stamps_.data[index] != epoch_) {
+      if (!push(int32_t(index), registers_.data[index]))
+        return false;
+      stamps_.data[index] = epoch_;
+    }
     registers_.data[index] = value;
     return true;
   }
@@ -118,6 +134,8 @@ private:
   uint32_t make_key(uint32_t pc, int32_t pos, int32_t head_loop);
   int visit(uint32_t pc, int32_t pos, int32_t head_loop);
   bool is_byte_loop(const unsigned char *p) const;
+  bool may_start(uint32_t pc, int32_t pos) const;
+  bool excludes(const unsigned char *body, uint32_t pc) const;
   int32_t run_end(uint16_t loop, const unsigned char *body, int32_t from);
   int enter_byte_loop(uint32_t &pc, int32_t &pos);
   int64_t tried_range(uint32_t pc);
@@ -135,6 +153,10 @@ private:
 
   memory_account account_;
   growable<int32_t> registers_, caps_, best_, stack_, key_;
+  // Per register: the epoch of its last trail entry. The epoch changes at
+  // every choice point pushed or resumed.
+  growable<uint64_t> stamps_;
+  uint64_t epoch_ = 1;
   // Per loop: the last run of bytes its body matched, [run_from_, run_to_).
   growable<int32_t> run_from_, run_to_;
   // Per key number of a byte loop: the range of positions it went on with.
@@ -145,13 +167,15 @@ private:
 
 bool matcher::init() {
   size_t registers = innermost() + 1;
-  if (!registers_.reserve(registers, account_) || !caps_.reserve(loops_ + 1, account_) ||
-      !best_.reserve(2 * (groups_ + 1), account_) ||
+  if (!registers_.reserve(registers, account_) || !stamps_.reserve(registers, account_) ||
+      !caps_.reserve(loops_ + 1, account_) || !best_.reserve(2 * (groups_ + 1), account_) ||
       !key_.reserve(4 + 2 * loops_ + 3 * groups_, account_) ||
       !run_from_.reserve(loops_ + 1, account_) || !run_to_.reserve(loops_ + 1, account_))
     return false;
-  for (size_t i = 0; i < registers; ++i)
+  for (size_t i = 0; i < registers; ++i) {
     registers_.data[i] = -1;
+    stamps_.data[i] = 0;
+  }
   for (size_t i = 0; i < 2 * (groups_ + 1); ++i)
     best_.data[i] = -1;
   for (size_t i = 0; i <= loops_; ++i) {
@@ -211,6 +235,82 @@ bool matcher::is_byte_loop(const unsigned char *p) const {
   const unsigned char *body = head + loop_head_size;
   bool one_byte = (body[0] == op_exact && body[1] == 1) || body[0] == op_set;
   return one_byte && body + instruction_size(body) + loop_tail_size == head + read_i32(head + 7);
+}
+
+// Whether the code at `pc` may match at `pos`: false when its first byte or
+// anchor, past the group and loop bookkeeping that reads no byte, fails.
+bool matcher::may_start(uint32_t pc, int32_t pos) const {
+  for (int steps = 0; steps < 16; ++steps) {
+    const unsigned char *p = program_ + pc;
+    switch (p[0]) {
+    case op_exact:
+      if (p[1] == 0)
+        break;
+      return end_ - pos >= int32_t(p[1]) && translate_[text_[pos]] == p[2];
+    case op_set:
+      return pos < end_ && set_has(p + 1, translate_[text_[pos]]);
+    case op_line_start:
+      if (!((pos == 0 && !compiled_->not_at_line_start) ||
+            (compiled_->newline_anchors && pos > 0 && text_[pos - 1] == '\n')))
+        return false;
+      break;
+    case op_line_end:
+      if (!((pos == end_ && !compiled_->not_at_line_end) ||
+            (compiled_->newline_anchors && pos < end_ && text_[pos] == '\n')))
+        return false;
+      break;
+    case op_open:
+    case op_close:
+    case op_loop_leave:
+      break;
+    case op_jump:
+      pc += uint32_t(read_i32(p + 1));
+      continue;
+    default:
+      return true;
+    }
+    pc += instruction_size(p);
+  }
+  return true;
+}
+
+// Whether the code at `pc` fails at every position before the end whose
+// byte the one-byte instruction `body` matches: its first byte, past the
+// bookkeeping that reads none, is never one of them, or it starts with an
+// end anchor that no such byte satisfies.
+bool matcher::excludes(const unsigned char *body, uint32_t pc) const {
+  auto body_has = [body](unsigned char c) {
+    return body[0] == op_exact ? body[2] == c : set_has(body + 1, c);
+  };
+  for (int steps = 0; steps < 16; ++steps) {
+    const unsigned char *p = program_ + pc;
+    switch (p[0]) {
+    case op_exact:
+      if (p[1] == 0)
+        break;
+      return !body_has(p[2]);
+    case op_set:
+      if (body[0] == op_exact)
+        return !set_has(p + 1, body[2]);
+      for (unsigned i = 1; i <= 32; ++i)
+        if (p[i] & body[i])
+          return false;
+      return true;
+    case op_line_end:
+      return !compiled_->newline_anchors || !body_has(translate_[uint8_t('\n')]);
+    case op_open:
+    case op_close:
+    case op_loop_leave:
+      break;
+    case op_jump:
+      pc += uint32_t(read_i32(p + 1));
+      continue;
+    default:
+      return false;
+    }
+    pc += instruction_size(p);
+  }
+  return false;
 }
 
 // Where the run of bytes that the loop's body matches from `from` ends.
@@ -303,7 +403,10 @@ int matcher::enter_byte_loop(uint32_t &pc, int32_t &pos) {
   int32_t q = give_back(int32_t(high) + 1, skip_low, skip_high);
   if (q < low)
     return 0;
-  if (give_back(q, skip_low, skip_high) >= low) {
+  // Every position given back is followed by a byte the body matched.
+  if (give_back(q, skip_low, skip_high) >= low &&
+      !(fast_ && excludes(head + loop_head_size, after))) {
+    ++epoch_;
     if (!stack_.reserve(stack_.size + 5, account_))
       return -2;
     int32_t *entry = stack_.data + stack_.size;
@@ -338,7 +441,7 @@ int32_t matcher::run(int32_t start) {
   bool at_line_end_ok = !compiled_->not_at_line_end;
   bool newline_anchors = compiled_->newline_anchors;
   int32_t *regs = registers_.data;
-  if (!push(stack_bottom, 0))
+  if (!push_choice(stack_bottom, 0))
     return -2;
   uint32_t pc = header_size;
   int32_t pos = start;
@@ -406,10 +509,17 @@ int32_t matcher::run(int32_t start) {
     }
     case op_split: {
       int seen = visit(pc, pos, -1);
-      if (seen < 0 || (seen > 0 && !push(-1 - int32_t(pc + read_i32(p + 1)), pos)))
+      if (seen < 0)
         return -2;
       ok = seen > 0;
+      uint32_t other = pc + uint32_t(read_i32(p + 1));
       pc += jump_size;
+      if (!ok || (fast_ && !may_start(other, pos)))
+        break;
+      if (fast_ && !may_start(pc, pos))
+        pc = other;
+      else if (!push_choice(-1 - int32_t(other), pos))
+        return -2;
       break;
     }
     case op_jump:
@@ -443,7 +553,9 @@ int32_t matcher::run(int32_t start) {
       int32_t count = regs[count_of(loop)];
       if (max == unbounded || count < max) {
         // Greedy: one more iteration first, leaving the loop later.
-        if (count >= min && !push(-1 - int32_t(pc + read_i32(p + 7)), pos))
+        uint32_t leave = pc + uint32_t(read_i32(p + 7));
+        if (count >= min && (!fast_ || may_start(leave, pos)) &&
+            !push_choice(-1 - int32_t(leave), pos))
           return -2;
         if (!set(iteration_of(loop), pos))
           return -2;
@@ -501,6 +613,7 @@ int32_t matcher::run(int32_t start) {
         regs[a] = b;
         continue;
       }
+      ++epoch_;
       if (a > give_back_tag) {
         pc = uint32_t(-1 - a);
         pos = b;

@@ -293,8 +293,10 @@ TEST(Regex, LongSubjects) {
   const char version[] = "^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$";
   std::string text = word_list(1000000, "abcdefghijklmnoprstuvwxyz", true);
   std::string words = word_list(488000, "abcdefghijklmnopqrstuvwyz", false);
+  // Eight megabytes: every iteration sets groups, and a trail entry per
+  // iteration would outgrow the budget here.
   std::string versions = "1";
-  while (versions.size() < 1000000)
+  while (versions.size() < 8000000)
     versions += ".2";
   std::string zeros = "1" + std::string(999999, '0');
   std::string a_then_cb = std::string(1 << 20, 'a') + "cb";
@@ -358,14 +360,27 @@ TEST(Regex, LongSubjects) {
 // find the same start, end and groups.
 TEST(Regex, QuickPathsAgreeWithTheGeneralOne) {
   const std::pair<const char *, const char *> cases[] = {
-      {"(a*)*b", "aaacaab"},          {"(a*b?)*c", "aabab aababc"},
-      {"(x?a*)*y", "xaaxayxy"},       {"((a*)b?)*", "abaab"},
-      {"(a|b*)*c", "bbabbc"},         {"[0-9]{2,5}x", "123456x 12x"},
-      {"(a{2,3})*(a*)", "aaaaaaaa"},  {"(.*)(.*)q", "abcq"},
-      {"([a-z]+ )+x", "ab cd x"},     {"(a*)(a)", "aaa"},
-      {"(b[a-z]*)+x", "bab bax bbx"}, {"(a*){2,3}b", "aaab"},
-      {"((a*)*)*b", "aaaa"},          {"(a|aa)*b", "aaacb"},
-      {"(a*)\\1b", "aaaab"},          {"^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$", "10.200.3"},
+      {"(a*)*b", "aaacaab"},
+      {"(a*b?)*c", "aabab aababc"},
+      {"(x?a*)*y", "xaaxayxy"},
+      {"((a*)b?)*", "abaab"},
+      {"(a|b*)*c", "bbabbc"},
+      {"[0-9]{2,5}x", "123456x 12x"},
+      {"(a{2,3})*(a*)", "aaaaaaaa"},
+      {"(.*)(.*)q", "abcq"},
+      {"([a-z]+ )+x", "ab cd x"},
+      {"(a*)(a)", "aaa"},
+      {"(b[a-z]*)+x", "bab bax bbx"},
+      {"(a*){2,3}b", "aaab"},
+      {"((a*)*)*b", "aaaa"},
+      {"(a|aa)*b", "aaacb"},
+      {"(a*)\\1b", "aaaab"},
+      {"^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$", "10.200.3"},
+      {"(a|ab)(c|bcd)(d*)", "abcd"},
+      {"((a)|(b))+c", "abbac"},
+      {"(a(b)?)+", "aba"},
+      {"([ab]+)(b|c)*a?$", "abbca"},
+      {"(x|[a-c]*)(c|y)*(.*)$", "abcyx"},
   };
   for (const auto &[pattern, subject] : cases) {
     compiled_pattern p(pattern, REG_EXTENDED);
