@@ -117,7 +117,7 @@ BENCHMARK(search)->Arg(100)->Arg(10000);
 
 // Patterns whose plain backtracking would take exponential time.
 void backtracking(benchmark::State &state) {
-  const char *patterns[] = {"(a?){30}b", "((a*)*)*b", "(a|aa)*b"};
+  const char *patterns[] = {"(a?){30}b", "((a*)*)*b", "(a|aa)*b", "a**********b"};
   regex_program compiled;
   regcomp(&compiled, patterns[state.range(0)], REG_EXTENDED);
   std::string subject(30, 'a');
@@ -125,7 +125,7 @@ void backtracking(benchmark::State &state) {
     benchmark::DoNotOptimize(regexec(&compiled, subject.c_str(), 0, nullptr, 0));
   regfree(&compiled);
 }
-BENCHMARK(backtracking)->DenseRange(0, 2);
+BENCHMARK(backtracking)->DenseRange(0, 3);
 
 // Subjects of `size` bytes.
 enum subject_kind { a_run, text, one_then_zeros, words, words_then_x, versions };

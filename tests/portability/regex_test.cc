@@ -399,6 +399,42 @@ TEST(Regex, QuickPathsAgreeWithTheGeneralOne) {
   }
 }
 
+// A repetition of a "*" or "+" loop without groups is one loop: a run of
+// stars would otherwise nest loops whose every count the matcher tells
+// apart. What the patterns match stays as before.
+TEST(Regex, RepeatedLoopsMerge) {
+  struct merge_case {
+    const char *pattern;
+    uint16_t loops;
+    const char *subject;
+    regmatch_t expected; // {-1, -1} for no match
+  };
+  const merge_case cases[] = {
+      {"a**********b", 1, "xaaab", {1, 5}},
+      {"a+*b", 1, "xb", {1, 2}},
+      {"a+?b", 1, "xb", {1, 2}},
+      {"a++b", 1, "xb", {-1, -1}},
+      {"a++b", 1, "xaab", {1, 4}},
+      {"[ab]*+c", 1, "abac", {0, 4}},
+      {"a*{0,3}b", 1, "aaaab", {0, 5}},
+      {"a*{0}b", 2, "aab", {2, 3}},
+      {"a{2}*b", 2, "aaab", {1, 4}},
+      {"(a)**b", 2, "aab", {0, 3}},
+  };
+  for (const merge_case &c : cases) {
+    compiled_pattern p(c.pattern, REG_EXTENDED);
+    ASSERT_EQ(p.code, 0) << c.pattern;
+    EXPECT_EQ(regex::code::loop_count_of(&p.program), c.loops) << c.pattern;
+    regmatch_t match[1];
+    int result = regexec(&p.program, c.subject, 1, match, 0);
+    EXPECT_EQ(result, c.expected.rm_so < 0 ? REG_NOMATCH : 0) << c.pattern;
+    if (result == 0) {
+      EXPECT_EQ(match[0].rm_so, c.expected.rm_so) << c.pattern;
+      EXPECT_EQ(match[0].rm_eo, c.expected.rm_eo) << c.pattern;
+    }
+  }
+}
+
 // Back-references make every group register part of what the matcher
 // remembers, so a long enough subject still reaches the memory budget,
 // which regexec reports as REG_ESPACE rather than as no match.
