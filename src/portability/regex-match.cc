@@ -134,6 +134,7 @@ private:
   uint32_t make_key(uint32_t pc, int32_t pos, int32_t head_loop);
   int visit(uint32_t pc, int32_t pos, int32_t head_loop);
   bool is_byte_loop(const unsigned char *p) const;
+  const unsigned char *first_test(uint32_t pc) const;
   bool may_start(uint32_t pc, int32_t pos) const;
   bool excludes(const unsigned char *body, uint32_t pc) const;
   int32_t run_end(uint16_t loop, const unsigned char *body, int32_t from);
@@ -237,15 +238,30 @@ bool matcher::is_byte_loop(const unsigned char *p) const {
   return one_byte && body + instruction_size(body) + loop_tail_size == head + read_i32(head + 7);
 }
 
-// Whether the code at `pc` may match at `pos`: false when its first byte or
-// anchor, past the group and loop bookkeeping that reads no byte, fails.
-bool matcher::may_start(uint32_t pc, int32_t pos) const {
+// The first instruction from `pc` that reads a byte or tests an anchor,
+// past the group and loop bookkeeping, empty byte runs and jumps; the
+// instruction reached after a few steps when there is none.
+const unsigned char *matcher::first_test(uint32_t pc) const {
   for (int steps = 0; steps < 16; ++steps) {
     const unsigned char *p = program_ + pc;
+    if (p[0] == op_jump)
+      pc += uint32_t(read_i32(p + 1));
+    else if (p[0] == op_open || p[0] == op_close || p[0] == op_loop_leave ||
+             (p[0] == op_exact && p[1] == 0))
+      pc += instruction_size(p);
+    else
+      return p;
+  }
+  return program_ + pc;
+}
+
+// Whether the code at `pc` may match at `pos`: false when its first byte or
+// one of the anchors before it fails.
+bool matcher::may_start(uint32_t pc, int32_t pos) const {
+  for (int anchors = 0; anchors < 4; ++anchors) {
+    const unsigned char *p = first_test(pc);
     switch (p[0]) {
     case op_exact:
-      if (p[1] == 0)
-        break;
       return end_ - pos >= int32_t(p[1]) && translate_[text_[pos]] == p[2];
     case op_set:
       return pos < end_ && set_has(p + 1, translate_[text_[pos]]);
@@ -259,58 +275,37 @@ bool matcher::may_start(uint32_t pc, int32_t pos) const {
             (compiled_->newline_anchors && pos < end_ && text_[pos] == '\n')))
         return false;
       break;
-    case op_open:
-    case op_close:
-    case op_loop_leave:
-      break;
-    case op_jump:
-      pc += uint32_t(read_i32(p + 1));
-      continue;
     default:
       return true;
     }
-    pc += instruction_size(p);
+    pc = uint32_t(p - program_) + anchor_size;
   }
   return true;
 }
 
 // Whether the code at `pc` fails at every position before the end whose
-// byte the one-byte instruction `body` matches: its first byte, past the
-// bookkeeping that reads none, is never one of them, or it starts with an
-// end anchor that no such byte satisfies.
+// byte the one-byte instruction `body` matches: its first byte is never
+// one of them, or it starts with an end anchor that no such byte satisfies.
 bool matcher::excludes(const unsigned char *body, uint32_t pc) const {
   auto body_has = [body](unsigned char c) {
     return body[0] == op_exact ? body[2] == c : set_has(body + 1, c);
   };
-  for (int steps = 0; steps < 16; ++steps) {
-    const unsigned char *p = program_ + pc;
-    switch (p[0]) {
-    case op_exact:
-      if (p[1] == 0)
-        break;
-      return !body_has(p[2]);
-    case op_set:
-      if (body[0] == op_exact)
-        return !set_has(p + 1, body[2]);
-      for (unsigned i = 1; i <= 32; ++i)
-        if (p[i] & body[i])
-          return false;
-      return true;
-    case op_line_end:
-      return !compiled_->newline_anchors || !body_has(translate_[uint8_t('\n')]);
-    case op_open:
-    case op_close:
-    case op_loop_leave:
-      break;
-    case op_jump:
-      pc += uint32_t(read_i32(p + 1));
-      continue;
-    default:
-      return false;
-    }
-    pc += instruction_size(p);
+  const unsigned char *p = first_test(pc);
+  switch (p[0]) {
+  case op_exact:
+    return !body_has(p[2]);
+  case op_set:
+    if (body[0] == op_exact)
+      return !set_has(p + 1, body[2]);
+    for (unsigned i = 1; i <= 32; ++i)
+      if (p[i] & body[i])
+        return false;
+    return true;
+  case op_line_end:
+    return !compiled_->newline_anchors || !body_has(translate_[uint8_t('\n')]);
+  default:
+    return false;
   }
-  return false;
 }
 
 // Where the run of bytes that the loop's body matches from `from` ends.
