@@ -1,11 +1,76 @@
 // Regular expressions: compiling, the driver's version check, searches that
-// the fastmap speeds up, and the backtracking that counted and nested loops
-// cause.
+// the fastmap speeds up, the backtracking that counted and nested loops
+// cause, and ordinary searches over subjects of 1, 10 and 100 MB, whose
+// time must grow in step with the subject and whose memory beyond the
+// subject must stay within a few bytes per subject byte.
 #include "portability/regex.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <string>
+
+// Heap bytes in use and their peak, counted by wrapping the C library's
+// allocator, so a search's memory is measured from outside the engine.
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+void *__libc_memalign(size_t alignment, size_t size);
+void __libc_free(void *block);
+}
+
+namespace {
+
+int64_t heap_in_use = 0;
+int64_t heap_peak = 0;
+
+void *counted(void *block) {
+  if (block) {
+    heap_in_use += int64_t(malloc_usable_size(block));
+    if (heap_in_use > heap_peak)
+      heap_peak = heap_in_use;
+  }
+  return block;
+}
+
+} // namespace
+
+extern "C" {
+void *malloc(size_t size) {
+  return counted(__libc_malloc(size));
+}
+void *calloc(size_t count, size_t size) {
+  return counted(__libc_calloc(count, size));
+}
+void *realloc(void *block, size_t size) {
+  int64_t old = block ? int64_t(malloc_usable_size(block)) : 0;
+  void *moved = __libc_realloc(block, size);
+  if (moved || size == 0)
+    heap_in_use -= old;
+  return counted(moved);
+}
+void *aligned_alloc(size_t alignment, size_t size) {
+  return counted(__libc_memalign(alignment, size));
+}
+void *memalign(size_t alignment, size_t size) {
+  return counted(__libc_memalign(alignment, size));
+}
+int posix_memalign(void **block, size_t alignment, size_t size) {
+  *block = counted(__libc_memalign(alignment, size));
+  return *block ? 0 : ENOMEM;
+}
+void free(void *block) {
+  if (block)
+    heap_in_use -= int64_t(malloc_usable_size(block));
+  __libc_free(block);
+}
+}
 
 namespace {
 
@@ -52,7 +117,7 @@ BENCHMARK(search)->Arg(100)->Arg(10000);
 
 // Patterns whose plain backtracking would take exponential time.
 void backtracking(benchmark::State &state) {
-  const char *patterns[] = {"(a?){30}b", "((a*)*)*b", "(a|aa)*b"};
+  const char *patterns[] = {"(a?){30}b", "((a*)*)*b", "(a|aa)*b", "a**********b"};
   regex_program compiled;
   regcomp(&compiled, patterns[state.range(0)], REG_EXTENDED);
   std::string subject(30, 'a');
@@ -60,6 +125,106 @@ void backtracking(benchmark::State &state) {
     benchmark::DoNotOptimize(regexec(&compiled, subject.c_str(), 0, nullptr, 0));
   regfree(&compiled);
 }
-BENCHMARK(backtracking)->DenseRange(0, 2);
+BENCHMARK(backtracking)->DenseRange(0, 3);
+
+// Subjects of `size` bytes.
+enum subject_kind { a_run, text, one_then_zeros, words, words_then_x, versions };
+
+std::string make_subject(subject_kind kind, size_t size) {
+  std::string subject;
+  subject.reserve(size);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  switch (kind) {
+  case a_run:
+    subject.assign(size, 'a');
+    break;
+  case one_then_zeros:
+    subject.assign(size, '0');
+    subject[0] = '1';
+    break;
+  case versions:
+    subject = "1";
+    while (subject.size() + 2 <= size)
+      subject += ".2";
+    break;
+  case text:
+  case words:
+  case words_then_x:
+    // Words of two to nine letters, none of them "q" or "x"; the text
+    // breaks its lines now and then.
+    while (subject.size() + 11 < size) {
+      for (uint32_t n = 2 + next(8); n > 0; --n)
+        subject += "abcdefghijklmnoprstuvwyz"[next(24)];
+      subject += kind == text && next(10) == 0 ? '\n' : ' ';
+    }
+    if (kind == words_then_x)
+      subject += 'x';
+    break;
+  }
+  return subject;
+}
+
+struct long_search {
+  const char *pattern;
+  int cflags;
+  subject_kind subject;
+  size_t nmatch;
+  int expected;               // regexec's result
+  int bytes_per_subject_byte; // the most memory a search may take
+};
+
+const long_search long_searches[] = {
+    {"a*c", REG_EXTENDED, a_run, 0, REG_NOMATCH, 1},
+    {"^.*$", REG_EXTENDED | REG_NOSUB, text, 0, 0, 1},
+    {".*q", REG_EXTENDED, text, 0, REG_NOMATCH, 1},
+    {"[a-p ]*q", REG_EXTENDED, text, 0, REG_NOMATCH, 1},
+    {"[[:alpha:]]+[0-9]", REG_EXTENDED, text, 0, REG_NOMATCH, 1},
+    {version_pattern, REG_EXTENDED, one_then_zeros, 4, 0, 1},
+    {"([a-z]+ )+x", REG_EXTENDED, words, 0, REG_NOMATCH, 32},
+    {"([a-z]+ )+x", REG_EXTENDED, words_then_x, 2, 0, 32},
+    {version_pattern, REG_EXTENDED | REG_NOSUB, versions, 0, 0, 32},
+};
+
+// Searches of long_searches[range(0)] over range(1) MB. Every size runs the
+// same number of timed searches after one untimed search that warms the
+// subject and the allocator alike, so the sizes' times compare. The answer
+// and the peak memory beyond the subject are checked, the memory reported
+// per subject byte.
+void long_subject(benchmark::State &state) {
+  const long_search &c = long_searches[state.range(0)];
+  size_t size = size_t(state.range(1)) * 1000000;
+  std::string subject = make_subject(c.subject, size);
+  regex_program compiled;
+  if (regcomp(&compiled, c.pattern, c.cflags) != 0) {
+    state.SkipWithError("the pattern does not compile");
+    return;
+  }
+  regmatch_t match[4];
+  int64_t before = heap_in_use;
+  heap_peak = heap_in_use;
+  int result = regexec(&compiled, subject.c_str(), c.nmatch, match, 0);
+  for (auto _ : state) {
+    int again = regexec(&compiled, subject.c_str(), c.nmatch, match, 0);
+    if (again != result)
+      result = REG_BADPAT; // the same search answered differently
+  }
+  double per_byte = double(heap_peak - before) / double(subject.size());
+  regfree(&compiled);
+  state.SetLabel(c.pattern);
+  state.counters["heap_per_byte"] = per_byte;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(subject.size()));
+  if (result != c.expected)
+    state.SkipWithError(result == REG_ESPACE ? "memory exhausted" : "wrong answer");
+  else if (per_byte > c.bytes_per_subject_byte)
+    state.SkipWithError("takes too much memory");
+}
+BENCHMARK(long_subject)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(long_searches) - 1, 1), {1, 10, 100}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,13 +1,17 @@
 // Patterns and subjects are outside input wherever a program takes them:
 // every pattern must compile or be refused with a code, every search must
 // end with a result whose offsets lie inside the subject, and the fastmap
-// must never change what a search finds.
+// must never change what a search finds. The quick paths are held against
+// the general one: with them switched off a search must give the same
+// start, end and groups; and a match anchored at the start found must have
+// the length found, while none may start earlier.
 //
 // Input: a flags byte (regcomp flags in bits 0-3, regexec flags in bits
 // 4-5), three bytes of a syntax word for the lower-level interface, the
 // pattern's length, the pattern (at most 32 bytes), then the subject (at
-// most 8 bytes). Patterns and subjects end at their first NUL.
+// most 64 bytes). Patterns and subjects end at their first NUL.
 #include "portability/regex.h"
+#include "portability/regex-code.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,6 +55,41 @@ void fuzz_posix(const std::string &pattern, const std::string &subject, int cfla
   delete[] match;
 }
 
+// The search's answer against the general path's and against matches
+// anchored at each start up to the one found.
+void check_model(regex_program *compiled, const std::string &subject) {
+  int size = int(subject.size());
+  regex_registers quick{}, general{};
+  int at = regex_search(compiled, subject.data(), size, 0, size, &quick);
+  regex::code::fast_paths() = false;
+  int general_at = regex_search(compiled, subject.data(), size, 0, size, &general);
+  regex::code::fast_paths() = true;
+  if (at != -2 && general_at != -2) {
+    check(at == general_at);
+    if (at >= 0) {
+      check(quick.count == general.count);
+      for (uint32_t i = 0; i < quick.count; ++i)
+        check(quick.starts[i] == general.starts[i] && quick.ends[i] == general.ends[i]);
+    }
+  }
+  if (at != -2) {
+    int last = at >= 0 ? at : size;
+    for (int start = 0; start <= last; ++start) {
+      int length = regex_match(compiled, subject.data(), size, start, nullptr);
+      if (length == -2)
+        break;
+      if (start < at || at < 0)
+        check(length == -1);
+      else
+        check(length == quick.ends[0] - at);
+    }
+  }
+  std::free(quick.starts);
+  std::free(quick.ends);
+  std::free(general.starts);
+  std::free(general.ends);
+}
+
 void fuzz_lower_level(const std::string &pattern, const std::string &subject, uint64_t syntax) {
   regex_set_default_syntax(syntax);
   regex_program with_map{}, without_map{};
@@ -80,6 +119,7 @@ void fuzz_lower_level(const std::string &pattern, const std::string &subject, ui
       check((back >= 0) == (plain >= 0));
     std::free(registers.starts);
     std::free(registers.ends);
+    check_model(&with_map, subject);
   }
   std::free(with_map.program);
   std::free(without_map.program);
@@ -102,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pattern_length = size;
   std::string pattern(reinterpret_cast<const char *>(data), pattern_length);
   std::string subject(reinterpret_cast<const char *>(data) + pattern_length,
-                      std::min<size_t>(size - pattern_length, 8));
+                      std::min<size_t>(size - pattern_length, 64));
   pattern.resize(std::strlen(pattern.c_str()));
   subject.resize(std::strlen(subject.c_str()));
   fuzz_posix(pattern, subject, cflags, eflags);

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -64,43 +65,64 @@ void store_little_endian(uint32_t word, unsigned char *p) {
   std::memcpy(p, &word, 4);
 }
 
+// Step i of the 64: the message word it adds and how far it rotates, both
+// known when the steps are unrolled, so no step computes an index or reads
+// a shift from a table while hashing.
+constexpr int word_of_step(int i) {
+  switch (i / 16) {
+  case 0:
+    return i;
+  case 1:
+    return (5 * i + 1) % 16;
+  case 2:
+    return (3 * i + 5) % 16;
+  default:
+    return (7 * i) % 16;
+  }
+}
+
+// One step: A becomes B plus the rotation of A, the round's function of
+// B, C and D, a message word and a constant. B is the word the previous
+// step has just computed, so what does not need it is added first, and the
+// round functions take forms with as few operations after B as may be: in
+// the second round its two halves have no bit in common, so they can be
+// added one at a time.
+template <int i> uint32_t add_mix(uint32_t sum, uint32_t b, uint32_t c, uint32_t d) {
+  if constexpr (i < 16)
+    return sum + (d ^ (b & (c ^ d))); // (b & c) | (~b & d)
+  else if constexpr (i < 32)
+    return sum + (c & ~d) + (b & d); // (b & d) | (c & ~d)
+  else if constexpr (i < 48)
+    return sum + ((c ^ d) ^ b);
+  else
+    return sum + (c ^ (b | ~d));
+}
+
+// The words take turns as A: step i updates words[-i mod 4] in place
+// instead of moving all four along.
+template <int i> [[gnu::always_inline]] inline void step(uint32_t (&words)[4], const uint32_t *x) {
+  uint32_t &a = words[(4 - i % 4) % 4];
+  uint32_t b = words[(5 - i % 4) % 4], c = words[(6 - i % 4) % 4], d = words[(7 - i % 4) % 4];
+  a = b +
+      std::rotl(add_mix<i>(a + x[word_of_step(i)] + sine_table[i], b, c, d), shifts[i / 16][i % 4]);
+}
+
+template <int... i>
+[[gnu::always_inline]] inline void all_steps(uint32_t (&words)[4], const uint32_t *x,
+                                             std::integer_sequence<int, i...>) {
+  (step<i>(words, x), ...);
+}
+
 void compress_block(const unsigned char *block, md5_context *context) {
   uint32_t x[16];
   for (int i = 0; i < 16; ++i)
     x[i] = load_little_endian(block + 4 * i);
-  uint32_t a = context->a, b = context->b, c = context->c, d = context->d;
-  for (int i = 0; i < 64; ++i) {
-    int round = i / 16;
-    uint32_t f;
-    int k;
-    switch (round) {
-    case 0:
-      f = (b & c) | (~b & d);
-      k = i;
-      break;
-    case 1:
-      f = (b & d) | (c & ~d);
-      k = (5 * i + 1) % 16;
-      break;
-    case 2:
-      f = b ^ c ^ d;
-      k = (3 * i + 5) % 16;
-      break;
-    default:
-      f = c ^ (b | ~d);
-      k = (7 * i) % 16;
-      break;
-    }
-    uint32_t rotated = std::rotl(a + f + x[k] + sine_table[i], shifts[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b += rotated;
-  }
-  context->a += a;
-  context->b += b;
-  context->c += c;
-  context->d += d;
+  uint32_t words[4] = {context->a, context->b, context->c, context->d};
+  all_steps(words, x, std::make_integer_sequence<int, 64>());
+  context->a += words[0];
+  context->b += words[1];
+  context->c += words[2];
+  context->d += words[3];
 }
 
 void add_to_count(md5_context *context, uint64_t length) {

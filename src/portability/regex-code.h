@@ -115,4 +115,9 @@ int compile(const char *pattern, size_t length, uint64_t syntax, regex_program *
 // The process-wide default syntax of the lower-level interface.
 uint64_t &default_syntax();
 
+// For tests only: false makes searches try every start position and run
+// loops over one byte through the general loop code, so that a test can
+// hold the quick paths' answers against the general one's.
+bool &fast_paths();
+
 } // namespace regex::code

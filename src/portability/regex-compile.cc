@@ -78,6 +78,7 @@ private:
   bool close_group();
   bool alternation();
   bool repetition(int min, int max, unsigned char as_literal);
+  bool merge_repetition(uint64_t start, int min, int max);
   bool interval(unsigned char as_literal);
   bool anchor(opcode op);
   bool back_reference(unsigned n);
@@ -366,6 +367,32 @@ bool compiler::alternation() {
   return true;
 }
 
+// "*", "+" or "?" (or an interval from 0 or 1 up to at least 1) applied
+// to a loop that is itself "*" or "+" over code without groups matches what
+// one loop matches: the inner loop takes minimum 0 unless both are "+".
+// Without that, a run of stars nests loops whose states the matcher tells
+// apart by every count, in numbers that grow with the nesting.
+bool compiler::merge_repetition(uint64_t start, int min, int max) {
+  unsigned char *enter = out_->program + start;
+  if (enter[0] != op_loop_enter || min > 1 || max == 0)
+    return false;
+  unsigned char *head = enter + loop_enter_size;
+  uint16_t inner_min = read_u16(enter + 3);
+  int32_t to_leave = read_i32(head + 7);
+  if (inner_min > 1 || read_u16(enter + 5) != unbounded ||
+      start + loop_enter_size + uint64_t(to_leave) + loop_leave_size != out_->used)
+    return false;
+  const unsigned char *tail = head + to_leave - loop_tail_size;
+  for (const unsigned char *p = head + loop_head_size; p < tail; p += instruction_size(p))
+    if (p[0] == op_open)
+      return false;
+  uint16_t merged = uint16_t(inner_min == 1 && min == 1);
+  write_u16(enter + 3, merged);
+  write_u16(head + 3, merged);
+  at_sequence_start_ = false;
+  return true;
+}
+
 bool compiler::repetition(int min, int max, unsigned char as_literal) {
   if (piece_start_ < 0) {
     if (has(syntax_context_invalid_ops))
@@ -375,6 +402,8 @@ bool compiler::repetition(int min, int max, unsigned char as_literal) {
     return true; // repeating nothing matches nothing more
   }
   uint64_t start = uint64_t(piece_start_);
+  if (merge_repetition(start, min, max))
+    return true;
   // Only the last byte of a run of literals is repeated.
   if (out_->program[start] == op_exact && out_->program[start + 1] > 1) {
     uint64_t last = out_->used - 1;

@@ -6,12 +6,28 @@
 // to find the longest one from the start position; among matches of equal
 // length the first found stays, so greedy loops and left alternatives win.
 //
-// A memo of the states already explored (instruction, position and the
-// counters of the loops around it) cuts every second visit short: nothing
-// new can come of it. That keeps nested and counted repetitions from
-// exploding. Stack and memo together may take 64 MiB; beyond that the
-// matcher reports running out of memory.
+// A loop over one byte, a bracket or "." is one step: it takes every byte
+// it may, goes on with the most, and gives them back one at a time from a
+// single failure-stack entry. Its iterations leave no trail and no memo,
+// and when what follows it cannot begin with a byte it matched, nothing is
+// left to give back.
+//
+// An alternative whose first byte or anchor already fails is never pushed,
+// and a register keeps a trail entry only for its first change after the
+// latest choice point, so a loop whose iterations leave no real choice
+// runs in constant stack.
+//
+// The other choice points (splits and loop heads) remember the states they
+// explored: instruction, position and the counters of the loops around
+// them. A second visit is cut short, as nothing new can come of it; that
+// keeps nested and counted repetitions from exploding. A state less its
+// position gets a number once, and the position is one bit under it. What
+// a search learns stays across its start positions, since every state of a
+// start that failed is a dead end. Only with back-references do the group
+// registers join the state, which then is a record of its own; that is
+// where memory_budget still stops a search.
 #include "portability/regex-code.h"
+#include "portability/regex-memo.h"
 
 #include <array>
 #include <climits>
@@ -19,9 +35,13 @@
 #include <cstring>
 
 namespace regex::code {
-namespace {
 
-constexpr size_t memory_budget = size_t(64) << 20;
+bool &fast_paths() {
+  static bool enabled = true;
+  return enabled;
+}
+
+namespace {
 
 constexpr std::array<unsigned char, 256> identity_table = [] {
   std::array<unsigned char, 256> table{};
@@ -30,109 +50,39 @@ constexpr std::array<unsigned char, 256> identity_table = [] {
   return table;
 }();
 
-// A heap array that grows by doubling and charges its bytes to a budget.
-template <typename T> struct growable {
-  T *data = nullptr;
-  size_t size = 0, capacity = 0;
-
-  ~growable() { std::free(data); }
-  bool reserve(size_t need, size_t &charged) {
-    if (need <= capacity)
-      return true;
-    size_t grown = capacity ? capacity : 64;
-    while (grown < need)
-      grown *= 2;
-    size_t extra = (grown - capacity) * sizeof(T);
-    if (charged + extra > memory_budget)
-      return false;
-    void *moved = std::realloc(data, grown * sizeof(T));
-    if (!moved)
-      return false;
-    data = static_cast<T *>(moved);
-    charged += extra;
-    capacity = grown;
-    return true;
-  }
-};
-
-// The set of explored states. Keys live one after another in an arena,
-// each behind its length; slots hold a key's hash and arena offset.
-class state_memo {
-public:
-  // 1 when the key is new (and now recorded), 0 when seen, -2 when memory
-  // ran out.
-  int add(const int32_t *key, uint32_t length, size_t &charged) {
-    uint32_t hash = 2166136261u;
-    for (uint32_t i = 0; i < length; ++i)
-      hash = (hash ^ uint32_t(key[i])) * 16777619u;
-    if ((count_ + 1) * 2 > slots_.size && !grow(charged))
-      return -2;
-    size_t mask = slots_.size - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      uint64_t slot = slots_.data[i];
-      if (slot == 0)
-        break;
-      if (uint32_t(slot >> 32) == hash) {
-        const int32_t *stored = arena_.data + uint32_t(slot) - 1;
-        if (uint32_t(stored[0]) == length &&
-            std::memcmp(stored + 1, key, length * sizeof(int32_t)) == 0)
-          return 0;
-      }
-    }
-    if (!arena_.reserve(arena_.size + length + 1, charged))
-      return -2;
-    uint64_t offset = arena_.size + 1;
-    arena_.data[arena_.size] = int32_t(length);
-    std::memcpy(arena_.data + arena_.size + 1, key, length * sizeof(int32_t));
-    arena_.size += length + 1;
-    place(uint64_t(hash) << 32 | offset);
-    ++count_;
-    return 1;
-  }
-
-private:
-  void place(uint64_t slot) {
-    size_t mask = slots_.size - 1;
-    size_t i = uint32_t(slot >> 32) & mask;
-    while (slots_.data[i] != 0)
-      i = (i + 1) & mask;
-    slots_.data[i] = slot;
-  }
-  bool grow(size_t &charged) {
-    size_t old_size = slots_.size;
-    uint64_t *old = slots_.data;
-    size_t size = old_size ? old_size * 2 : 256;
-    if (charged + size * sizeof(uint64_t) > memory_budget)
-      return false;
-    auto *fresh = static_cast<uint64_t *>(std::calloc(size, sizeof(uint64_t)));
-    if (!fresh)
-      return false;
-    charged += size * sizeof(uint64_t);
-    slots_.data = fresh;
-    slots_.size = slots_.capacity = size;
-    for (size_t i = 0; i < old_size; ++i)
-      if (old[i] != 0)
-        place(old[i]);
-    std::free(old);
-    charged -= old_size * sizeof(uint64_t);
-    return true;
-  }
-
-  growable<uint64_t> slots_;
-  growable<int32_t> arena_;
-  size_t count_ = 0;
-};
-
-// The marker at the bottom of the failure stack.
+// Failure-stack entries end in a pair (tag, value):
+// - a register index (>= 0) and the value to put back;
+// - -1 - pc of an alternative and the position to resume it at;
+// - give_back_tag - pc after a byte loop and the position it went on with
+//   last, above three more words: the lowest position it may give back to
+//   and the range [low, high] that an earlier visit has tried already;
+// - stack_bottom below everything.
 constexpr int32_t stack_bottom = INT32_MIN;
+constexpr int32_t give_back_tag = -(1 << 20);
+static_assert(-1 - int32_t(max_program_size) > give_back_tag);
+
+// A position no iteration starts at: keys made for it say every enclosing
+// iteration has consumed something, as they have at any position after a
+// byte loop's first.
+constexpr int32_t past_iteration_starts = -1;
+
+// The position a byte loop goes on with after `q`: the next lower one,
+// jumping over the range [skip_low, skip_high].
+int32_t give_back(int32_t q, int32_t skip_low, int32_t skip_high) {
+  --q;
+  return q >= skip_low && q <= skip_high ? skip_low - 1 : q;
+}
 
 class matcher {
 public:
-  matcher(const regex_program *compiled, const unsigned char *text, int32_t end)
+  matcher(const regex_program *compiled, const unsigned char *text, int32_t end, bool track_groups)
       : compiled_(compiled), program_(compiled->program), text_(text), end_(end),
         translate_(compiled->translate ? compiled->translate : identity_table.data()),
         groups_(uint32_t(compiled->subexpression_count)), loops_(loop_count_of(compiled)),
-        back_references_(has_backrefs(compiled)) {}
+        back_references_(has_backrefs(compiled)), track_groups_(track_groups || back_references_),
+        fast_(fast_paths()), bits_(size_t(end) + 1) {
+    account_.limit = memory_budget(size_t(end));
+  }
 
   bool init();
   // The length of the longest match from `start`, -1 or -2.
@@ -154,17 +104,26 @@ private:
   uint32_t innermost() const { return 3 * (groups_ + 1) + 3 * loops_; }
 
   bool push(int32_t a, int32_t b) {
-    if (!stack_.reserve(stack_.size + 2, charged_))
+    if (!stack_.reserve(stack_.size + 2, account_))
       return false;
     stack_.data[stack_.size++] = a;
     stack_.data[stack_.size++] = b;
     return true;
   }
+  // A choice point to come back to: a fresh epoch, so that the registers
+  // changed after it keep their values for it.
+  bool push_choice(int32_t a, int32_t b) {
+    ++epoch_;
+    return push(a, b);
+  }
   bool set(uint32_t index, int32_t value) {
     if (registers_.data[index] == value)
       return true;
-    if (!push(int32_t(index), registers_.data[index]))
-      return false;
+    if (!fast_ || stamps_.data[index] != epoch_) {
+      if (!push(int32_t(index), registers_.data[index]))
+        return false;
+      stamps_.data[index] = epoch_;
+    }
     registers_.data[index] = value;
     return true;
   }
@@ -172,7 +131,15 @@ private:
     int32_t count = registers_.data[count_of(uint32_t(loop))];
     return count < caps_.data[loop] ? count : caps_.data[loop];
   }
+  uint32_t make_key(uint32_t pc, int32_t pos, int32_t head_loop);
   int visit(uint32_t pc, int32_t pos, int32_t head_loop);
+  bool is_byte_loop(const unsigned char *p) const;
+  const unsigned char *first_test(uint32_t pc) const;
+  bool may_start(uint32_t pc, int32_t pos) const;
+  bool excludes(const unsigned char *body, uint32_t pc) const;
+  int32_t run_end(uint16_t loop, const unsigned char *body, int32_t from);
+  int enter_byte_loop(uint32_t &pc, int32_t &pos);
+  int64_t tried_range(uint32_t pc);
   void unwind();
 
   const regex_program *compiled_;
@@ -182,35 +149,54 @@ private:
   const unsigned char *translate_;
   uint32_t groups_, loops_;
   bool back_references_;
+  bool track_groups_;
+  bool fast_;
 
-  size_t charged_ = 0;
+  memory_account account_;
   growable<int32_t> registers_, caps_, best_, stack_, key_;
-  state_memo memo_;
+  // Per register: the epoch of its last trail entry. The epoch changes at
+  // every choice point pushed or resumed.
+  growable<uint64_t> stamps_;
+  uint64_t epoch_ = 1;
+  // Per loop: the last run of bytes its body matched, [run_from_, run_to_).
+  growable<int32_t> run_from_, run_to_;
+  // Per key number of a byte loop: the range of positions it went on with.
+  growable<int32_t> tried_;
+  key_table keys_;
+  position_bits bits_;
 };
 
 bool matcher::init() {
   size_t registers = innermost() + 1;
-  if (!registers_.reserve(registers, charged_) || !caps_.reserve(loops_ + 1, charged_) ||
-      !best_.reserve(2 * (groups_ + 1), charged_) ||
-      !key_.reserve(3 + 2 * loops_ + 3 * groups_, charged_))
+  if (!registers_.reserve(registers, account_) || !stamps_.reserve(registers, account_) ||
+      !caps_.reserve(loops_ + 1, account_) || !best_.reserve(2 * (groups_ + 1), account_) ||
+      !key_.reserve(4 + 2 * loops_ + 3 * groups_, account_) ||
+      !run_from_.reserve(loops_ + 1, account_) || !run_to_.reserve(loops_ + 1, account_))
     return false;
-  for (size_t i = 0; i < registers; ++i)
+  for (size_t i = 0; i < registers; ++i) {
     registers_.data[i] = -1;
+    stamps_.data[i] = 0;
+  }
+  for (size_t i = 0; i < 2 * (groups_ + 1); ++i)
+    best_.data[i] = -1;
+  for (size_t i = 0; i <= loops_; ++i) {
+    run_from_.data[i] = 0;
+    run_to_.data[i] = -1;
+  }
   return true;
 }
 
-// Records the state at a split or loop head: 1 when new, 0 when already
-// explored, -2 when memory ran out. The key holds what decides the future
-// from here: the loop counts (capped where more no longer matters) of every
-// enclosing loop and whether its iteration has consumed anything yet (the
-// position never moves back, so that is all its end will ask), and the group
-// registers when a back-reference may read them. At a loop head its own
-// iteration start is about to be replaced, so only its count counts.
-int matcher::visit(uint32_t pc, int32_t pos, int32_t head_loop) {
+// The state at a split or loop head less its position: the instruction,
+// the loop counts (capped where more no longer matters) of every enclosing
+// loop and whether its iteration has consumed anything at `pos` (the
+// position never moves back, so that is all its end will ask), and, when a
+// back-reference may read them, the position and the group registers. At a
+// loop head its own iteration start is about to be replaced, so only its
+// count counts.
+uint32_t matcher::make_key(uint32_t pc, int32_t pos, int32_t head_loop) {
   int32_t *key = key_.data;
   uint32_t length = 0;
   key[length++] = int32_t(pc);
-  key[length++] = pos;
   int32_t loop = registers_.data[innermost()];
   if (head_loop >= 0) {
     key[length++] = capped_count(head_loop);
@@ -220,13 +206,215 @@ int matcher::visit(uint32_t pc, int32_t pos, int32_t head_loop) {
     key[length++] = capped_count(loop);
     key[length++] = registers_.data[iteration_of(uint32_t(loop))] != pos;
   }
-  if (back_references_)
+  if (back_references_) {
+    key[length++] = pos;
     for (uint32_t g = 1; g <= groups_; ++g) {
       key[length++] = registers_.data[pending_of(g)];
       key[length++] = registers_.data[start_of(g)];
       key[length++] = registers_.data[end_of(g)];
     }
-  return memo_.add(key, length, charged_);
+  }
+  return length;
+}
+
+// Records the state at a split or loop head: 1 when new, 0 when already
+// explored, -2 when memory ran out.
+int matcher::visit(uint32_t pc, int32_t pos, int32_t head_loop) {
+  bool added;
+  int64_t key = keys_.intern(key_.data, make_key(pc, pos, head_loop), account_, added);
+  if (key < 0)
+    return -2;
+  if (back_references_)
+    return added;
+  return bits_.test_and_set(uint32_t(key), pos, account_);
+}
+
+// Whether the loop entered at `p` repeats one instruction that matches one
+// byte: a byte, a bracket or ".".
+bool matcher::is_byte_loop(const unsigned char *p) const {
+  const unsigned char *head = p + loop_enter_size;
+  const unsigned char *body = head + loop_head_size;
+  bool one_byte = (body[0] == op_exact && body[1] == 1) || body[0] == op_set;
+  return one_byte && body + instruction_size(body) + loop_tail_size == head + read_i32(head + 7);
+}
+
+// The first instruction from `pc` that reads a byte or tests an anchor,
+// past the group and loop bookkeeping, empty byte runs and jumps; the
+// instruction reached after a few steps when there is none.
+const unsigned char *matcher::first_test(uint32_t pc) const {
+  for (int steps = 0; steps < 16; ++steps) {
+    const unsigned char *p = program_ + pc;
+    if (p[0] == op_jump)
+      pc += uint32_t(read_i32(p + 1));
+    else if (p[0] == op_open || p[0] == op_close || p[0] == op_loop_leave ||
+             (p[0] == op_exact && p[1] == 0))
+      pc += instruction_size(p);
+    else
+      return p;
+  }
+  return program_ + pc;
+}
+
+// Whether the code at `pc` may match at `pos`: false when its first byte or
+// one of the anchors before it fails.
+bool matcher::may_start(uint32_t pc, int32_t pos) const {
+  for (int anchors = 0; anchors < 4; ++anchors) {
+    const unsigned char *p = first_test(pc);
+    switch (p[0]) {
+    case op_exact:
+      return end_ - pos >= int32_t(p[1]) && translate_[text_[pos]] == p[2];
+    case op_set:
+      return pos < end_ && set_has(p + 1, translate_[text_[pos]]);
+    case op_line_start:
+      if (!((pos == 0 && !compiled_->not_at_line_start) ||
+            (compiled_->newline_anchors && pos > 0 && text_[pos - 1] == '\n')))
+        return false;
+      break;
+    case op_line_end:
+      if (!((pos == end_ && !compiled_->not_at_line_end) ||
+            (compiled_->newline_anchors && pos < end_ && text_[pos] == '\n')))
+        return false;
+      break;
+    default:
+      return true;
+    }
+    pc = uint32_t(p - program_) + anchor_size;
+  }
+  return true;
+}
+
+// Whether the code at `pc` fails at every position before the end whose
+// byte the one-byte instruction `body` matches: its first byte is never
+// one of them, or it starts with an end anchor that no such byte satisfies.
+bool matcher::excludes(const unsigned char *body, uint32_t pc) const {
+  auto body_has = [body](unsigned char c) {
+    return body[0] == op_exact ? body[2] == c : set_has(body + 1, c);
+  };
+  const unsigned char *p = first_test(pc);
+  switch (p[0]) {
+  case op_exact:
+    return !body_has(p[2]);
+  case op_set:
+    if (body[0] == op_exact)
+      return !set_has(p + 1, body[2]);
+    for (unsigned i = 1; i <= 32; ++i)
+      if (p[i] & body[i])
+        return false;
+    return true;
+  case op_line_end:
+    return !compiled_->newline_anchors || !body_has(translate_[uint8_t('\n')]);
+  default:
+    return false;
+  }
+}
+
+// Where the run of bytes that the loop's body matches from `from` ends.
+// The last run is kept per loop, so starting again inside it, or just
+// before it, costs nothing more than the new bytes.
+int32_t matcher::run_end(uint16_t loop, const unsigned char *body, int32_t from) {
+  int32_t &known_from = run_from_.data[loop], &known_to = run_to_.data[loop];
+  if (from >= known_from && from <= known_to)
+    return known_to;
+  int32_t q = from;
+  for (;;) {
+    if (q == known_from && known_from <= known_to) {
+      q = known_to;
+      break;
+    }
+    if (q >= end_)
+      break;
+    unsigned char c = translate_[text_[q]];
+    if (body[0] == op_exact ? c != body[2] : !set_has(body + 1, c))
+      break;
+    ++q;
+  }
+  known_from = from;
+  known_to = q;
+  return q;
+}
+
+// The range of positions the byte loop at `pc`, with the loops around it
+// as they are, has gone on with from positions after its first: its number
+// in tried_ (two words, empty when the first exceeds the second), or -1
+// when memory ran out.
+int64_t matcher::tried_range(uint32_t pc) {
+  bool added;
+  int64_t key = keys_.intern(key_.data, make_key(pc, past_iteration_starts, -1), account_, added);
+  if (key < 0 || !tried_.reserve(2 * size_t(key) + 2, account_))
+    return -1;
+  while (tried_.size < 2 * size_t(key) + 2) {
+    tried_.data[tried_.size++] = 1;
+    tried_.data[tried_.size++] = 0;
+  }
+  return key;
+}
+
+// Runs the byte loop entered at `pc` from `pos` as one step: on 1 it goes
+// on after the loop with as many bytes as it may take, leaving an entry to
+// give them back; 0 when not even its minimum matches; -2 when memory ran
+// out.
+//
+// Going on after the loop at a position q past `pos`, every enclosing
+// iteration has consumed something, so the state there is the loop's key
+// and q; positions another visit has tried with that key are skipped. At
+// `pos` itself that holds only when no enclosing iteration starts there.
+int matcher::enter_byte_loop(uint32_t &pc, int32_t &pos) {
+  const unsigned char *p = program_ + pc;
+  uint16_t loop = read_u16(p + 1), min = read_u16(p + 3), max = read_u16(p + 5);
+  const unsigned char *head = p + loop_enter_size;
+  uint32_t after = pc + loop_enter_size + uint32_t(read_i32(head + 7)) + loop_leave_size;
+  int64_t high = run_end(loop, head + loop_head_size, pos);
+  if (max != unbounded && high > int64_t(pos) + max)
+    high = int64_t(pos) + max;
+  int64_t low = int64_t(pos) + min;
+  if (high < low)
+    return 0;
+  int32_t skip_low = 1, skip_high = 0;
+  if (!back_references_) {
+    bool consumed_here = true;
+    for (int32_t l = registers_.data[innermost()]; l >= 0 && consumed_here;
+         l = registers_.data[outer_of(uint32_t(l))])
+      consumed_here = registers_.data[iteration_of(uint32_t(l))] != pos;
+    int32_t remembered_low = int32_t(low > pos || consumed_here ? low : low + 1);
+    if (remembered_low <= high) {
+      int64_t key = tried_range(pc);
+      if (key < 0)
+        return -2;
+      int32_t &tried_low = tried_.data[2 * key], &tried_high = tried_.data[2 * key + 1];
+      if (tried_low <= tried_high) {
+        skip_low = tried_low > remembered_low ? tried_low : remembered_low;
+        skip_high = tried_high < high ? tried_high : int32_t(high);
+      }
+      // One range per key: runs met one after another replace it.
+      if (tried_low > tried_high || remembered_low > tried_high + 1 || high < tried_low - 1) {
+        tried_low = remembered_low;
+        tried_high = int32_t(high);
+      } else {
+        tried_low = tried_low < remembered_low ? tried_low : remembered_low;
+        tried_high = tried_high > high ? tried_high : int32_t(high);
+      }
+    }
+  }
+  int32_t q = give_back(int32_t(high) + 1, skip_low, skip_high);
+  if (q < low)
+    return 0;
+  // Every position given back is followed by a byte the body matched.
+  if (give_back(q, skip_low, skip_high) >= low &&
+      !(fast_ && excludes(head + loop_head_size, after))) {
+    ++epoch_;
+    if (!stack_.reserve(stack_.size + 5, account_))
+      return -2;
+    int32_t *entry = stack_.data + stack_.size;
+    entry[0] = int32_t(low);
+    entry[1] = skip_low;
+    entry[2] = skip_high;
+    entry[3] = give_back_tag - int32_t(after);
+    entry[4] = q;
+    stack_.size += 5;
+  }
+  pc = after;
+  pos = q;
+  return 1;
 }
 
 // Backs out of everything, leaving the registers as init() set them.
@@ -236,6 +424,8 @@ void matcher::unwind() {
     int32_t a = stack_.data[--stack_.size];
     if (a >= 0)
       registers_.data[a] = b;
+    else if (a != stack_bottom && a <= give_back_tag)
+      stack_.size -= 3;
   }
 }
 
@@ -246,7 +436,7 @@ int32_t matcher::run(int32_t start) {
   bool at_line_end_ok = !compiled_->not_at_line_end;
   bool newline_anchors = compiled_->newline_anchors;
   int32_t *regs = registers_.data;
-  if (!push(stack_bottom, 0))
+  if (!push_choice(stack_bottom, 0))
     return -2;
   uint32_t pc = header_size;
   int32_t pos = start;
@@ -291,14 +481,13 @@ int32_t matcher::run(int32_t start) {
       pc += anchor_size;
       break;
     case op_open:
-      ok = set(pending_of(read_u16(p + 1)), pos);
-      pc += group_op_size;
-      if (!ok)
+      if (track_groups_ && !set(pending_of(read_u16(p + 1)), pos))
         return -2;
+      pc += group_op_size;
       break;
     case op_close: {
       uint16_t g = read_u16(p + 1);
-      if (!set(start_of(g), regs[pending_of(g)]) || !set(end_of(g), pos))
+      if (track_groups_ && (!set(start_of(g), regs[pending_of(g)]) || !set(end_of(g), pos)))
         return -2;
       pc += group_op_size;
       break;
@@ -315,16 +504,30 @@ int32_t matcher::run(int32_t start) {
     }
     case op_split: {
       int seen = visit(pc, pos, -1);
-      if (seen < 0 || (seen > 0 && !push(-1 - int32_t(pc + read_i32(p + 1)), pos)))
+      if (seen < 0)
         return -2;
       ok = seen > 0;
+      uint32_t other = pc + uint32_t(read_i32(p + 1));
       pc += jump_size;
+      if (!ok || (fast_ && !may_start(other, pos)))
+        break;
+      if (fast_ && !may_start(pc, pos))
+        pc = other;
+      else if (!push_choice(-1 - int32_t(other), pos))
+        return -2;
       break;
     }
     case op_jump:
       pc += read_i32(p + 1);
       break;
     case op_loop_enter: {
+      if (fast_ && is_byte_loop(p)) {
+        int entered = enter_byte_loop(pc, pos);
+        if (entered < 0)
+          return -2;
+        ok = entered > 0;
+        break;
+      }
       uint16_t loop = read_u16(p + 1), min = read_u16(p + 3), max = read_u16(p + 5);
       caps_.data[loop] = max == unbounded ? (min > 1 ? min : 1) : max;
       if (!set(count_of(loop), 0) || !set(outer_of(loop), regs[innermost()]) ||
@@ -345,7 +548,9 @@ int32_t matcher::run(int32_t start) {
       int32_t count = regs[count_of(loop)];
       if (max == unbounded || count < max) {
         // Greedy: one more iteration first, leaving the loop later.
-        if (count >= min && !push(-1 - int32_t(pc + read_i32(p + 7)), pos))
+        uint32_t leave = pc + uint32_t(read_i32(p + 7));
+        if (count >= min && (!fast_ || may_start(leave, pos)) &&
+            !push_choice(-1 - int32_t(leave), pos))
           return -2;
         if (!set(iteration_of(loop), pos))
           return -2;
@@ -360,15 +565,18 @@ int32_t matcher::run(int32_t start) {
       int32_t to_head = read_i32(p + 3);
       uint16_t min = read_u16(p + to_head + 3);
       int32_t count = regs[count_of(loop)];
+      // Counts stop at the cap, beyond which more makes no difference, so
+      // long runs of iterations leave no trail of them.
+      int32_t next = count < caps_.data[loop] ? count + 1 : count;
       if (pos == regs[iteration_of(loop)]) {
         // An empty iteration is allowed only as the loop's one iteration
         // or while the minimum is not reached, and ends the loop then.
         ok = count < min || count == 0;
-        if (ok && !set(count_of(loop), count + 1))
+        if (ok && !set(count_of(loop), next))
           return -2;
         pc += count + 1 >= min ? int32_t(loop_tail_size) : to_head;
       } else {
-        if (!set(count_of(loop), count + 1))
+        if (!set(count_of(loop), next))
           return -2;
         pc += to_head;
       }
@@ -398,11 +606,26 @@ int32_t matcher::run(int32_t start) {
         return best < 0 ? -1 : best - start;
       if (a >= 0) {
         regs[a] = b;
-      } else {
+        continue;
+      }
+      ++epoch_;
+      if (a > give_back_tag) {
         pc = uint32_t(-1 - a);
         pos = b;
         break;
       }
+      // A byte loop gives back one more byte; its entry stays while more
+      // remain.
+      const int32_t *entry = stack_.data + stack_.size - 3;
+      pc = uint32_t(give_back_tag - a);
+      pos = give_back(b, entry[1], entry[2]);
+      if (give_back(pos, entry[1], entry[2]) >= entry[0]) {
+        stack_.size += 2;
+        stack_.data[stack_.size - 1] = pos;
+      } else {
+        stack_.size -= 3;
+      }
+      break;
     }
   }
 }
@@ -464,6 +687,12 @@ int fill_registers(regex_program *compiled, regex_registers *registers, const ma
   return 0;
 }
 
+// Whether the caller reads the groups of a match; back-references make the
+// matcher keep them anyway.
+bool wants_groups(const regex_program *compiled, const regex_registers *registers) {
+  return registers && !compiled->no_subexpression_report;
+}
+
 int64_t clamp(int64_t value, int64_t low, int64_t high) {
   return value < low ? low : value > high ? high : value;
 }
@@ -496,11 +725,11 @@ int regex_search_two(regex_program *compiled, const char *string1, int size1, co
   if (!subject.join(string1, size1, string2, size2))
     return -2;
   int32_t end = int32_t(clamp(stop, 0, total));
-  matcher m(compiled, subject.text, end);
+  matcher m(compiled, subject.text, end, wants_groups(compiled, registers));
   if (!m.init())
     return -2;
   const char *fastmap =
-      compiled->fastmap && !compiled->can_match_empty ? compiled->fastmap : nullptr;
+      compiled->fastmap && !compiled->can_match_empty && fast_paths() ? compiled->fastmap : nullptr;
   const unsigned char *translate =
       compiled->translate ? compiled->translate : identity_table.data();
   int step = last >= start ? 1 : -1;
@@ -533,7 +762,8 @@ int regex_match_two(regex_program *compiled, const char *string1, int size1, con
   joined_subject subject;
   if (!subject.join(string1, size1, string2, size2))
     return -2;
-  matcher m(compiled, subject.text, int32_t(clamp(stop, 0, total)));
+  matcher m(compiled, subject.text, int32_t(clamp(stop, 0, total)),
+            wants_groups(compiled, registers));
   if (!m.init())
     return -2;
   int32_t length = m.run(position);

@@ -248,18 +248,53 @@ TEST(RegexProbe, SizeLimits) {
 TEST(RegexProbe, Misuse) {
   scratch_directory dir;
   std::string usage = "wox-probe: usage: wox-probe regex [-E] [-i] [-n] [-s] [-b] [-e] [-m N] "
-                      "[--] PATTERN STRING\n";
+                      "[--subject-file=FILE] [--] PATTERN [STRING]\n";
   for (std::vector<std::string> words : {std::vector<std::string>{"regex"},
                                          {"regex", "a"},
                                          {"regex", "-x", "a", "b"},
                                          {"regex", "-m", "a", "b"},
                                          {"regex", "-m", "-1", "a", "b"},
-                                         {"regex", "a", "b", "c"}}) {
+                                         {"regex", "a", "b", "c"},
+                                         {"regex", "--subject-file=x", "a", "b"},
+                                         {"regex", "--subject-file=", "a"},
+                                         {"regex", "--subject-file=x"}}) {
     run_result r = run_probe(dir, words);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, usage);
   }
+}
+
+// A subject read from a file, which may be longer than a command-line
+// argument; a NUL byte ends it.
+TEST(RegexProbe, SubjectFile) {
+  scratch_directory dir;
+  std::string words;
+  while (words.size() < 300000)
+    words += "lorem ipsum dolor sit amet ";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-E", "--subject-file=" + dir.write("as", std::string(5000, 'a')), "--", "a{1000}{1000}"},
+       "nomatch\n"},
+      {{"-E", "--subject-file=" + dir.write("words", words + "x"), "([a-z]+ )+x"},
+       "match 0," + std::to_string(words.size() + 1) + " " + std::to_string(words.size() - 5) +
+           "," + std::to_string(words.size()) + "\n"},
+      {{"--subject-file=" + dir.write("nul", std::string("ab\0c", 4)), "c"}, "nomatch\n"},
+      {{"-s", "--subject-file=" + dir / "nul", "b$"}, "match\n"},
+      {{"--subject-file=" + dir.write("empty", ""), "^$"}, "match 0,0\n"},
+  };
+  for (const auto &[args, expected] : cases) {
+    std::vector<std::string> words_of_run = {"regex"};
+    words_of_run.insert(words_of_run.end(), args.begin(), args.end());
+    run_result r = run_probe(dir, words_of_run);
+    EXPECT_EQ(r.out, expected) << args.back();
+    EXPECT_EQ(r.status, expected_status(expected)) << args.back();
+    EXPECT_EQ(r.err, "");
+  }
+  std::string missing = dir / "missing";
+  run_result r = run_probe(dir, {"regex", "--subject-file=" + missing, "a"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "wox-probe: " + missing + ": No such file or directory\n");
 }
 
 TEST(RegexProbe, Regerror) {

@@ -1,5 +1,6 @@
 // The regular-expression engine's lower-level interface, register modes,
 // fastmap, memory limit and other syntax words, called directly.
+#include "portability/regex-code.h"
 #include "portability/regex.h"
 
 #include "fresh-process.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -267,21 +269,187 @@ TEST(Regex, OtherSyntaxWords) {
   EXPECT_STREQ(close.error, "Unmatched ) or \\)");
 }
 
-// The failure stack and the memo of explored states may take 64 MiB; a
-// subject long enough to need more runs out of memory, which regexec
-// reports as REG_ESPACE rather than as no match.
-TEST(Regex, FailureStackLimit) {
-  compiled_pattern p("(a|b)*c", REG_EXTENDED);
+// Words of two to nine letters from `letters`, each followed by a blank,
+// and a newline now and then when `lines` is set, until `size` bytes.
+std::string word_list(size_t size, const char *letters, bool lines) {
+  std::string text;
+  uint32_t seed = 1;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  size_t count = std::strlen(letters);
+  while (text.size() + 10 < size) {
+    for (uint32_t n = 2 + next(8); n > 0; --n)
+      text += letters[next(uint32_t(count))];
+    text += lines && next(10) == 0 ? '\n' : ' ';
+  }
+  return text;
+}
+
+// Ordinary searches over long subjects answer; none runs out of memory.
+// Groups are reported when `nmatch` asks for them.
+TEST(Regex, LongSubjects) {
+  const char version[] = "^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$";
+  std::string text = word_list(1000000, "abcdefghijklmnoprstuvwxyz", true);
+  std::string words = word_list(488000, "abcdefghijklmnopqrstuvwyz", false);
+  // Eight megabytes: every iteration sets groups, and a trail entry per
+  // iteration would outgrow the budget here.
+  std::string versions = "1";
+  while (versions.size() < 8000000)
+    versions += ".2";
+  std::string zeros = "1" + std::string(999999, '0');
+  std::string a_then_cb = std::string(1 << 20, 'a') + "cb";
+  int a_then_cb_size = int(a_then_cb.size());
+  int versions_size = int(versions.size());
+  int last_word = int(words.rfind(' ', words.size() - 2)) + 1;
+  struct long_case {
+    const char *pattern;
+    int cflags;
+    std::string subject;
+    std::vector<regmatch_t> expected; // empty for no match
+  };
+  const long_case cases[] = {
+      {"a{1000}{1000}", REG_EXTENDED, std::string(5000, 'a'), {}},
+      {"a{1000}{5}", REG_EXTENDED, std::string(4999, 'a'), {}},
+      {"a{1000}{5}", REG_EXTENDED, std::string(5001, 'a'), {{0, 5000}}},
+      {"a*c", REG_EXTENDED, std::string(700000, 'a'), {}},
+      {"(a|b)*c", REG_EXTENDED, std::string(1 << 20, 'a'), {}},
+      {"(a|aa)*b", REG_EXTENDED, a_then_cb, {{a_then_cb_size - 1, a_then_cb_size}, {-1, -1}}},
+      {"^.*$", REG_EXTENDED | REG_NOSUB, text.substr(0, 700000), {{0, 0}}},
+      {".*q", REG_EXTENDED, text, {}},
+      {"[a-p ]*q", REG_EXTENDED, text, {}},
+      {"[[:alpha:]]+[0-9]", REG_EXTENDED, text, {}},
+      {version, REG_EXTENDED | REG_NOSUB, zeros, {{0, 0}}},
+      {version, REG_EXTENDED, zeros, {{0, 1000000}, {0, 1000000}, {-1, -1}, {-1, -1}}},
+      {"([a-z]+ )+x", REG_EXTENDED, words, {}},
+      {"([a-z]+ )+x",
+       REG_EXTENDED,
+       words + "x",
+       {{0, int(words.size()) + 1}, {last_word, int(words.size())}}},
+      {version,
+       REG_EXTENDED,
+       versions,
+       {{0, versions_size},
+        {0, 1},
+        {versions_size - 2, versions_size},
+        {versions_size - 1, versions_size}}},
+  };
+  for (const long_case &c : cases) {
+    compiled_pattern p(c.pattern, c.cflags);
+    ASSERT_EQ(p.code, 0) << c.pattern;
+    std::vector<regmatch_t> match(c.expected.empty() ? 1 : c.expected.size());
+    int result = regexec(&p.program, c.subject.c_str(), match.size(), match.data(), 0);
+    if (c.expected.empty()) {
+      EXPECT_EQ(result, REG_NOMATCH) << c.pattern << " over " << c.subject.size() << " bytes";
+      continue;
+    }
+    ASSERT_EQ(result, 0) << c.pattern << " over " << c.subject.size() << " bytes";
+    if (c.cflags & REG_NOSUB)
+      continue;
+    for (size_t i = 0; i < match.size(); ++i) {
+      EXPECT_EQ(match[i].rm_so, c.expected[i].rm_so) << c.pattern << " group " << i;
+      EXPECT_EQ(match[i].rm_eo, c.expected[i].rm_eo) << c.pattern << " group " << i;
+    }
+  }
+}
+
+// Loops over one byte run as one step that gives bytes back one at a time
+// and skips what an earlier visit tried; with that switched off, and the
+// fastmap with it, every loop runs through the general code. Both must
+// find the same start, end and groups.
+TEST(Regex, QuickPathsAgreeWithTheGeneralOne) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"(a*)*b", "aaacaab"},
+      {"(a*b?)*c", "aabab aababc"},
+      {"(x?a*)*y", "xaaxayxy"},
+      {"((a*)b?)*", "abaab"},
+      {"(a|b*)*c", "bbabbc"},
+      {"[0-9]{2,5}x", "123456x 12x"},
+      {"(a{2,3})*(a*)", "aaaaaaaa"},
+      {"(.*)(.*)q", "abcq"},
+      {"([a-z]+ )+x", "ab cd x"},
+      {"(a*)(a)", "aaa"},
+      {"(b[a-z]*)+x", "bab bax bbx"},
+      {"(a*){2,3}b", "aaab"},
+      {"((a*)*)*b", "aaaa"},
+      {"(a|aa)*b", "aaacb"},
+      {"(a*)\\1b", "aaaab"},
+      {"^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$", "10.200.3"},
+      {"(a|ab)(c|bcd)(d*)", "abcd"},
+      {"((a)|(b))+c", "abbac"},
+      {"(a(b)?)+", "aba"},
+      {"([ab]+)(b|c)*a?$", "abbca"},
+      {"(x|[a-c]*)(c|y)*(.*)$", "abcyx"},
+  };
+  for (const auto &[pattern, subject] : cases) {
+    compiled_pattern p(pattern, REG_EXTENDED);
+    ASSERT_EQ(p.code, 0) << pattern;
+    size_t groups = p.program.subexpression_count + 1;
+    std::vector<regmatch_t> quick(groups), general(groups);
+    int quick_result = regexec(&p.program, subject, groups, quick.data(), 0);
+    regex::code::fast_paths() = false;
+    int general_result = regexec(&p.program, subject, groups, general.data(), 0);
+    regex::code::fast_paths() = true;
+    ASSERT_EQ(quick_result, general_result) << pattern;
+    for (size_t i = 0; quick_result == 0 && i < groups; ++i) {
+      EXPECT_EQ(quick[i].rm_so, general[i].rm_so) << pattern << " group " << i;
+      EXPECT_EQ(quick[i].rm_eo, general[i].rm_eo) << pattern << " group " << i;
+    }
+  }
+}
+
+// A repetition of a "*" or "+" loop without groups is one loop: a run of
+// stars would otherwise nest loops whose every count the matcher tells
+// apart. What the patterns match stays as before.
+TEST(Regex, RepeatedLoopsMerge) {
+  struct merge_case {
+    const char *pattern;
+    uint16_t loops;
+    const char *subject;
+    regmatch_t expected; // {-1, -1} for no match
+  };
+  const merge_case cases[] = {
+      {"a**********b", 1, "xaaab", {1, 5}},
+      {"a+*b", 1, "xb", {1, 2}},
+      {"a+?b", 1, "xb", {1, 2}},
+      {"a++b", 1, "xb", {-1, -1}},
+      {"a++b", 1, "xaab", {1, 4}},
+      {"[ab]*+c", 1, "abac", {0, 4}},
+      {"a*{0,3}b", 1, "aaaab", {0, 5}},
+      {"a*{0}b", 2, "aab", {2, 3}},
+      {"a{2}*b", 2, "aaab", {1, 4}},
+      {"(a)**b", 2, "aab", {0, 3}},
+  };
+  for (const merge_case &c : cases) {
+    compiled_pattern p(c.pattern, REG_EXTENDED);
+    ASSERT_EQ(p.code, 0) << c.pattern;
+    EXPECT_EQ(regex::code::loop_count_of(&p.program), c.loops) << c.pattern;
+    regmatch_t match[1];
+    int result = regexec(&p.program, c.subject, 1, match, 0);
+    EXPECT_EQ(result, c.expected.rm_so < 0 ? REG_NOMATCH : 0) << c.pattern;
+    if (result == 0) {
+      EXPECT_EQ(match[0].rm_so, c.expected.rm_so) << c.pattern;
+      EXPECT_EQ(match[0].rm_eo, c.expected.rm_eo) << c.pattern;
+    }
+  }
+}
+
+// Back-references make every group register part of what the matcher
+// remembers, so a long enough subject still reaches the memory budget,
+// which regexec reports as REG_ESPACE rather than as no match.
+TEST(Regex, MemoryBudget) {
+  compiled_pattern p("(a|b)*c\\1", REG_EXTENDED);
   ASSERT_EQ(p.code, 0);
   std::string subject(1 << 20, 'a');
   EXPECT_EQ(regexec(&p.program, subject.c_str(), 0, nullptr, 0), REG_ESPACE);
   EXPECT_EQ(regex_search(&p.program, subject.c_str(), int(subject.size()), 0, 0, nullptr), -2);
-  // Well below the limit the same pattern matches.
+  // Well below the budget the same pattern matches.
   subject.resize(10000);
-  subject += 'c';
+  subject += "ca";
   regmatch_t match[2];
   EXPECT_EQ(regexec(&p.program, subject.c_str(), 2, match, 0), 0);
-  EXPECT_EQ(match[0].rm_eo, 10001);
+  EXPECT_EQ(match[0].rm_eo, 10002);
   EXPECT_EQ(match[1].rm_so, 9999);
 }
 

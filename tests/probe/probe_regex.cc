@@ -4,9 +4,12 @@
 
 #include "portability/regex.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -27,12 +30,36 @@ void print_error(int code, const regex::regex_program *compiled) {
   std::printf("error %d %s\n", code, text.data());
 }
 
+// Reads the file at `name` into one buffer of its size plus a terminator,
+// so a subject too long for a command-line argument costs no copies; a NUL
+// in the file ends the subject there. False (after a message) when it
+// cannot be read.
+bool read_subject(const char *name, std::vector<char> &subject) {
+  FILE *file = std::fopen(name, "rb");
+  struct stat status;
+  bool ok = file && fstat(fileno(file), &status) == 0;
+  if (ok) {
+    subject.assign(size_t(status.st_size) + 1, '\0');
+    size_t got = std::fread(subject.data(), 1, size_t(status.st_size), file);
+    ok = !std::ferror(file);
+    subject[got] = '\0';
+  }
+  if (!ok)
+    std::fprintf(stderr, "wox-probe: %s: %s\n", name, std::strerror(errno));
+  if (file)
+    std::fclose(file);
+  return ok;
+}
+
 } // namespace
 
-// Compiles PATTERN with regcomp and runs regexec on STRING.
-PROBE_COMMAND(regex, "[-E] [-i] [-n] [-s] [-b] [-e] [-m N] [--] PATTERN STRING") {
+// Compiles PATTERN with regcomp and runs regexec on STRING, or on the
+// contents of FILE.
+PROBE_COMMAND(regex, "[-E] [-i] [-n] [-s] [-b] [-e] [-m N] [--subject-file=FILE] [--] PATTERN "
+                     "[STRING]") {
   int cflags = 0, eflags = 0;
   long nmatch = -1;
+  const char *subject_file = nullptr;
   size_t i = 0;
   for (; i < args.size() && args[i][0] == '-'; ++i) {
     std::string_view option = args[i];
@@ -40,7 +67,9 @@ PROBE_COMMAND(regex, "[-E] [-i] [-n] [-s] [-b] [-e] [-m N] [--] PATTERN STRING")
       ++i;
       break;
     }
-    if (option == "-E")
+    if (option.starts_with("--subject-file=") && option.size() > 15)
+      subject_file = args[i] + 15;
+    else if (option == "-E")
       cflags |= regex::REG_EXTENDED;
     else if (option == "-i")
       cflags |= regex::REG_ICASE;
@@ -57,8 +86,12 @@ PROBE_COMMAND(regex, "[-E] [-i] [-n] [-s] [-b] [-e] [-m N] [--] PATTERN STRING")
     else
       return probe::usage_error("regex");
   }
-  if (args.size() - i != 2)
+  if (args.size() - i != (subject_file ? 1 : 2))
     return probe::usage_error("regex");
+  std::vector<char> file_subject;
+  if (subject_file && !read_subject(subject_file, file_subject))
+    return 2;
+  const char *subject = subject_file ? file_subject.data() : args[i + 1];
 
   regex::regex_program compiled;
   int code = regex::regcomp(&compiled, args[i], cflags);
@@ -68,7 +101,7 @@ PROBE_COMMAND(regex, "[-E] [-i] [-n] [-s] [-b] [-e] [-m N] [--] PATTERN STRING")
   }
   size_t count = nmatch >= 0 ? size_t(nmatch) : compiled.subexpression_count + 1;
   std::vector<regex::regmatch_t> match(count);
-  code = regex::regexec(&compiled, args[i + 1], count, match.data(), eflags);
+  code = regex::regexec(&compiled, subject, count, match.data(), eflags);
   int status = 0;
   if (code == 0) {
     std::printf("match");

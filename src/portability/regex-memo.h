@@ -1,0 +1,97 @@
+// What the matcher keeps while it searches: heap arrays charged to one
+// budget, a table that numbers the distinct keys it sees, and one bit per
+// (key number, subject position). A state that is explored once is never
+// explored again, and remembering that costs a bit, not a record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace regex::code {
+
+// What one search may hold: a fixed allowance for real blow-ups
+// (back-references) that grows with the subject, so that ordinary searches
+// over long subjects never reach it.
+inline size_t memory_budget(size_t subject_size) {
+  return (size_t(64) << 20) + 32 * subject_size;
+}
+
+struct memory_account {
+  size_t charged = 0;
+  size_t limit = 0;
+  bool charge(size_t bytes) {
+    if (bytes > limit - charged)
+      return false;
+    charged += bytes;
+    return true;
+  }
+};
+
+// A heap array that grows by doubling and charges its bytes to an account.
+template <typename T> struct growable {
+  T *data = nullptr;
+  size_t size = 0, capacity = 0;
+
+  growable() = default;
+  growable(const growable &) = delete;
+  growable &operator=(const growable &) = delete;
+  ~growable() { std::free(data); }
+  bool reserve(size_t need, memory_account &account) {
+    if (need <= capacity)
+      return true;
+    size_t grown = capacity ? capacity : 64;
+    while (grown < need)
+      grown *= 2;
+    if (!account.charge((grown - capacity) * sizeof(T)))
+      return false;
+    void *moved = std::realloc(data, grown * sizeof(T));
+    if (!moved)
+      return false;
+    data = static_cast<T *>(moved);
+    capacity = grown;
+    return true;
+  }
+};
+
+// Numbers keys (runs of 32-bit words) densely from 0 in the order first
+// seen. Keys live one after another in an arena behind their length and
+// number; slots hold a key's hash and arena offset.
+class key_table {
+public:
+  // The key's number, or -1 when memory ran out; `added` tells whether the
+  // key was new.
+  int64_t intern(const int32_t *key, uint32_t length, memory_account &account, bool &added);
+
+private:
+  void place(uint64_t slot);
+  bool grow(memory_account &account);
+
+  growable<uint64_t> slots_;
+  growable<int32_t> arena_;
+  size_t count_ = 0;
+};
+
+// One bit per key number and position in [0, positions), in pages
+// allocated when first touched, so a state seen at a few places costs a
+// page, not a bitmap over the whole subject.
+class position_bits {
+public:
+  explicit position_bits(size_t positions) : pages_per_key_(positions / page_bits + 1) {}
+  position_bits(const position_bits &) = delete;
+  position_bits &operator=(const position_bits &) = delete;
+  ~position_bits();
+
+  // 1 when the bit was clear (it is set now), 0 when it was set, -2 when
+  // memory ran out.
+  int test_and_set(uint32_t key, int32_t position, memory_account &account);
+
+private:
+  static constexpr size_t page_bits = 4096;
+  static constexpr size_t page_words = page_bits / 64;
+
+  size_t pages_per_key_;
+  growable<uint64_t *> pages_; // pages_per_key_ entries per key
+};
+
+} // namespace regex::code
