@@ -382,8 +382,8 @@ inline bool xml_well_formed(std::string_view text) {
       if (root_seen || !open.empty())
         return false;
       const size_t end = text.find('>', pos);
-      if (end == std::string_view::npos || text.substr(pos, end - pos).find('[') !=
-                                               std::string_view::npos)
+      if (end == std::string_view::npos ||
+          text.substr(pos, end - pos).find('[') != std::string_view::npos)
         return false;
       pos = end + 1;
       continue;

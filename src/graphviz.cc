@@ -54,8 +54,8 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
     return 1;
   }
   bool admitted;
-  const unsigned length = xml::char_length(
-      reinterpret_cast<const unsigned char *>(text.data()) + i, text.size() - i, &admitted);
+  const unsigned length = xml::char_length(reinterpret_cast<const unsigned char *>(text.data()) + i,
+                                           text.size() - i, &admitted);
   writer.write_bytes(admitted ? std::string_view(text.data() + i, length) : "\xEF\xBF\xBD");
   return length;
 }
@@ -387,8 +387,7 @@ namespace {
 // When TEXT[I] begins a character reference ("&#" decimal digits ";" or
 // "&#x" hexadecimal digits ";"), its length and value (clamped above
 // U+10FFFF); otherwise false.
-bool parse_character_reference(std::string_view text, size_t i, size_t *length,
-                               uint32_t *value) {
+bool parse_character_reference(std::string_view text, size_t i, size_t *length, uint32_t *value) {
   if (text.substr(i, 2) != "&#")
     return false;
   size_t j = i + 2;

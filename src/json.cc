@@ -467,9 +467,8 @@ void write_json_quoted_string(text_printer *pp, const char *utf8, size_t len) {
         pp_string(pp, escape);
       } else if (c < 0x80)
         pp_add_char(pp, c);
-      else if (uint32_t code_point;
-               int length = utf8_strict_char_length((const unsigned char *)utf8 + i, len - i,
-                                                    &code_point)) {
+      else if (uint32_t code_point; int length = utf8_strict_char_length(
+                                        (const unsigned char *)utf8 + i, len - i, &code_point)) {
         pp_string_n(pp, utf8 + i, length);
         i += length - 1;
       } else

@@ -76,17 +76,18 @@ TEST(JsonStrings, IllFormedUtf8BecomesReplacementCharacters) {
   const struct {
     const char *bytes, *json;
   } rows[] = {
-      {"\xff", "\\ufffd"},                               // never a lead byte
-      {"\x80", "\\ufffd"},                               // a stray continuation byte
-      {"\xc3(", "\\ufffd("},                             // a sequence cut short
-      {"\xe2\x82", "\\ufffd\\ufffd"},                   // cut at the end of the text
-      {"\xc0\xaf", "\\ufffd\\ufffd"},                   // an overlong '/'
-      {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},         // a surrogate
+      {"\xff", "\\ufffd"},                                  // never a lead byte
+      {"\x80", "\\ufffd"},                                  // a stray continuation byte
+      {"\xc3(", "\\ufffd("},                                // a sequence cut short
+      {"\xe2\x82", "\\ufffd\\ufffd"},                       // cut at the end of the text
+      {"\xc0\xaf", "\\ufffd\\ufffd"},                       // an overlong '/'
+      {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},            // a surrogate
       {"\xf4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"}, // above U+10FFFF
       {"\xf8\x88\x80\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd"},
       {"bad utf8 \xff\xfe \xc3(", "bad utf8 \\ufffd\\ufffd \\ufffd("},
       // Well-formed text, U+FFFF and U+10FFFF included, is unchanged.
-      {"\xc3\xa9\xe2\x82\xac\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\xc3\xa9\xe2\x82\xac\xef\xbf\xbf\xf4\x8f\xbf\xbf"},
+      {"\xc3\xa9\xe2\x82\xac\xef\xbf\xbf\xf4\x8f\xbf\xbf",
+       "\xc3\xa9\xe2\x82\xac\xef\xbf\xbf\xf4\x8f\xbf\xbf"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.json);

@@ -143,8 +143,7 @@ public:
   sarif_scheme_handler() : file_scheme_handler("sarif") {}
 
   sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
-    return get_sarif_sink_makers().make_for_spec(dc, ctxt.m_line_table,
-                                                 file_name(),
+    return get_sarif_sink_makers().make_for_spec(dc, ctxt.m_line_table, file_name(),
                                                  ctxt.get_base_filename(), m_options);
   }
 
@@ -185,8 +184,8 @@ public:
   html_scheme_handler() : file_scheme_handler("experimental-html") {}
 
   sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
-    return get_html_sink_maker()(dc, ctxt.m_line_table, file_name(),
-                                 ctxt.get_base_filename(), m_options);
+    return get_html_sink_maker()(dc, ctxt.m_line_table, file_name(), ctxt.get_base_filename(),
+                                 m_options);
   }
 
   key_result decode_key(output_spec_context &ctxt, const std::string &key,

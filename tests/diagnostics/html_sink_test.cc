@@ -350,21 +350,21 @@ TEST(HtmlSinks, EverythingOnIsWellFormed) {
 // has nothing to say about the text it was given.
 TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
   const char *const texts[] = {
-      "x\\x01y",        // a control character
-      "x\\x1b[0m",      // an escape sequence
+      "x\\x01y",           // a control character
+      "x\\x1b[0m",         // an escape sequence
       "x\\xef\\xbf\\xbey", // U+FFFE
-      "x\\xff\\xc3(y",  // bytes that are not UTF-8
-      "x&#1;y",         // a reference that "dot" decodes to a control
-      "x&#xFFFE;y",     // and to U+FFFE
-      "x\\\\001y",      // a backslash and digits, kept as they are
+      "x\\xff\\xc3(y",     // bytes that are not UTF-8
+      "x&#1;y",            // a reference that "dot" decodes to a control
+      "x&#xFFFE;y",        // and to U+FFFE
+      "x\\\\001y",         // a backslash and digits, kept as they are
   };
   for (const char *text : texts) {
     for (const char *place : {"label", "id", "edge", "description"}) {
       const std::string t = std::string("\"") + text + "\"";
       const std::string place_s = place;
       const std::string script =
-          std::string("graph G") + (place_s == "description" ? " " + t : "") + "\n" +
-          "node G " + (place_s == "id" ? t : "a") + (place_s == "label" ? " label=" + t : "") +
+          std::string("graph G") + (place_s == "description" ? " " + t : "") + "\n" + "node G " +
+          (place_s == "id" ? t : "a") + (place_s == "label" ? " label=" + t : "") +
           "\nnode G b\nedge G " + (place_s == "id" ? t : "a") + " b" +
           (place_s == "edge" ? " label=" + t : "") + "\nglobal-graph G\nerror 0 \"e\"\n";
       SCOPED_TRACE(std::string(place) + ": " + text);

@@ -210,8 +210,7 @@ TEST(SarifLocations, SnippetKeepsNulBytes) {
     const char *snippet;
   } rows[] = {
       {make_location(line1_start, line1_start, line1_end), "\"int a\\u0000b = 1;\\n\""},
-      {make_location(line1_start, line1_start, line2),
-       "\"int a\\u0000b = 1;\\nint c\\u0000;\\n\""},
+      {make_location(line1_start, line1_start, line2), "\"int a\\u0000b = 1;\\nint c\\u0000;\\n\""},
   };
   for (const auto &row : rows) {
     sarif_test_context t;

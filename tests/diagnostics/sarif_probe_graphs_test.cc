@@ -151,7 +151,8 @@ TEST(ProbeReport, FullLogIsSchemaValid) {
       "print([c['artifactLocation']['uri'] for c in res['fixes'][0]['artifactChanges']])\n"
       "print([g['description']['text'] for g in r['graphs']], len(res['graphs']))\n"
       "print(sorted(flow['threadFlows'][0]['locations'][0]['properties']))\n");
-  const std::string command = "python3 " + query + " " + (dir / "out.sarif") + " > " + (dir / "query.out");
+  const std::string command =
+      "python3 " + query + " " + (dir / "out.sarif") + " > " + (dir / "query.out");
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(dir / "query.out"),
             "['main', 'worker']\n"

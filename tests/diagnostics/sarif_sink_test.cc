@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -188,10 +188,14 @@ TEST(SarifSinks, IllFormedUtf8BecomesReplacementCharacters) {
     const std::string b = row.script_bytes, j = row.json;
     scratch_directory dir;
     run_result r = report(dir,
-                          "file \"f" + b + ".c\" \"int x;\\n\"\n"
-                          "graph G\nnode G a\nprop G - \"k" + b + "\" str \"v" + b + "\"\n"
-                          "global-graph G\n"
-                          "error \"f" + b + ".c:1:1\" \"m" + b + "\"\n",
+                          "file \"f" + b +
+                              ".c\" \"int x;\\n\"\n"
+                              "graph G\nnode G a\nprop G - \"k" +
+                              b + "\" str \"v" + b +
+                              "\"\n"
+                              "global-graph G\n"
+                              "error \"f" +
+                              b + ".c:1:1\" \"m" + b + "\"\n",
                           {"-fdiagnostics-add-output=sarif:file=out.sarif"});
     SCOPED_TRACE(j);
     EXPECT_EQ(r.status, 1);
@@ -270,8 +274,8 @@ TEST(SarifSinks, OneFileForOneOutput) {
 TEST(SarifSinks, UnwritableStandardErrorIsAnError) {
   scratch_directory dir;
   const std::string script = dir.write("one", "warning 0 \"w\"\n");
-  const std::string command = "\"" WOX_PROBE_PATH "\" report -fdiagnostics-format=sarif-stderr " +
-                              script + " 2>/dev/full";
+  const std::string command =
+      "\"" WOX_PROBE_PATH "\" report -fdiagnostics-format=sarif-stderr " + script + " 2>/dev/full";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
