@@ -51,6 +51,8 @@ void nested_note(benchmark::State &state) {
     bytes = std::strlen(pp_formatted_text(&pp));
     benchmark::DoNotOptimize(bytes);
     ctx.finish();
+    // finish leaves the emptied vector of sinks to its owner.
+    ctx.m_sinks.free_storage();
   }
   state.counters["bytes"] = double(bytes);
   line_table = saved;

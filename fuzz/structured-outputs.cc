@@ -204,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!xml_well_formed(pp_formatted_text(&html_pp)))
       fail("the HTML report is not well-formed XML");
     ctx.finish();
+    // finish leaves the emptied vector of sinks to its owner.
+    ctx.m_sinks.free_storage();
   }
   line_table = saved;
   progname = "";

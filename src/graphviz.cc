@@ -94,8 +94,11 @@ namespace dot {
 
 id::id(std::string text)
     : m_text(std::move(text)),
-      m_kind(is_identifier_p(m_text.c_str()) && !keyword_p(m_text) ? kind::identifier
-                                                                   : kind::quoted) {}
+      // A NUL would end the identifier test early but not the text.
+      m_kind(m_text.find('\0') == std::string::npos && is_identifier_p(m_text.c_str()) &&
+                     !keyword_p(m_text)
+                 ? kind::identifier
+                 : kind::quoted) {}
 
 id::id(const xml::node &node) : m_kind(kind::html) {
   text_printer pp;
