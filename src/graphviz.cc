@@ -35,6 +35,31 @@ bool keyword_p(std::string_view text) {
   return false;
 }
 
+// "dot" copies the texts of quoted ids into SVG (labels, titles, comments)
+// and the HTML report embeds that SVG, so a quoted id holds only characters
+// that XML 1.0 admits, written as the XML writer writes them: a control
+// character other than tab, newline and carriage return becomes its
+// control picture (U+2400 + byte), and a byte that begins no well-formed
+// UTF-8 sequence, and U+FFFE or U+FFFF, become U+FFFD. Writes the
+// character at TEXT[I] and returns the number of bytes it took.
+size_t write_xml_admitted_character(dot_writer &writer, const std::string &text, size_t i) {
+  const unsigned char c = text[i];
+  if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+    const char picture[] = {'\xE2', '\x90', char(0x80 + c)};
+    writer.write_bytes(std::string_view(picture, sizeof picture));
+    return 1;
+  }
+  if (c < 0x80) {
+    writer.write_character(char(c));
+    return 1;
+  }
+  bool admitted;
+  const unsigned length = xml::char_length(reinterpret_cast<const unsigned char *>(text.data()) + i,
+                                           text.size() - i, &admitted);
+  writer.write_bytes(admitted ? std::string_view(text.data() + i, length) : "\xEF\xBF\xBD");
+  return length;
+}
+
 // Inside a quoted string a backslash escapes the next byte, so a run of
 // backslashes before a double quote, a newline or the closing quote would
 // end the string early, join lines, or leave it open. Such runs are
@@ -58,8 +83,7 @@ void write_quoted(dot_writer &writer, const std::string &text) {
     }
     if (c == '"')
       writer.write_character('\\');
-    writer.write_character(c);
-    i++;
+    i += write_xml_admitted_character(writer, text, i);
   }
   writer.write_character('"');
 }
@@ -70,8 +94,11 @@ namespace dot {
 
 id::id(std::string text)
     : m_text(std::move(text)),
-      m_kind(is_identifier_p(m_text.c_str()) && !keyword_p(m_text) ? kind::identifier
-                                                                   : kind::quoted) {}
+      // A NUL would end the identifier test early but not the text.
+      m_kind(m_text.find('\0') == std::string::npos && is_identifier_p(m_text.c_str()) &&
+                     !keyword_p(m_text)
+                 ? kind::identifier
+                 : kind::quoted) {}
 
 id::id(const xml::node &node) : m_kind(kind::html) {
   text_printer pp;
@@ -358,6 +385,68 @@ std::unique_ptr<std::vector<char>> run_dot(const dot::graph &graph) {
 
 } // namespace
 
+namespace {
+
+// When TEXT[I] begins a character reference ("&#" decimal digits ";" or
+// "&#x" hexadecimal digits ";"), its length and value (clamped above
+// U+10FFFF); otherwise false.
+bool parse_character_reference(std::string_view text, size_t i, size_t *length, uint32_t *value) {
+  if (text.substr(i, 2) != "&#")
+    return false;
+  size_t j = i + 2;
+  const bool hex = j < text.size() && text[j] == 'x';
+  if (hex)
+    j++;
+  const size_t digits_start = j;
+  uint32_t result = 0;
+  for (; j < text.size(); j++) {
+    const char c = text[j];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      break;
+    result = result * (hex ? 16 : 10) + uint32_t(digit);
+    if (result > 0x10FFFF)
+      result = 0x110000;
+  }
+  if (j == digits_start || j == text.size() || text[j] != ';')
+    return false;
+  *length = j + 1 - i;
+  *value = result;
+  return true;
+}
+
+} // namespace
+
+std::string make_svg_text_xml_admitted(std::string_view svg) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  const auto *bytes = reinterpret_cast<const unsigned char *>(svg.data());
+  std::string result;
+  result.reserve(svg.size());
+  for (size_t i = 0; i < svg.size();) {
+    const unsigned char c = bytes[i];
+    size_t length = 1;
+    bool admitted;
+    if (uint32_t value; c == '&' && parse_character_reference(svg, i, &length, &value))
+      admitted = xml::char_p(value);
+    else if (c < 0x80)
+      admitted = xml::char_p(c);
+    else
+      length = xml::char_length(bytes + i, svg.size() - i, &admitted);
+    if (admitted)
+      result.append(svg.substr(i, length));
+    else
+      result.append(replacement);
+    i += length;
+  }
+  return result;
+}
+
 std::unique_ptr<xml::node> make_svg_document_buffer_from_graph(const dot::graph &graph) {
   std::unique_ptr<std::vector<char>> bytes = run_dot(graph);
   if (!bytes)
@@ -367,5 +456,8 @@ std::unique_ptr<xml::node> make_svg_document_buffer_from_graph(const dot::graph 
   const size_t start = text.find(marker);
   if (start == std::string_view::npos)
     return nullptr;
-  return std::make_unique<xml::raw>(std::string(text.substr(start)));
+  // "dot" copies label texts into the picture as they are, decoding the
+  // character references in them, and the picture goes into the report
+  // unescaped.
+  return std::make_unique<xml::raw>(make_svg_text_xml_admitted(text.substr(start)));
 }

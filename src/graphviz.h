@@ -235,5 +235,12 @@ private:
 void dump_dot_to_stderr(const dot::ast_node &node);
 
 // Has "dot" lay GRAPH out as SVG and returns the SVG (from the comment "dot"
-// writes before it) as markup to embed unchanged; null on any failure.
+// writes before it) as markup to embed, passed through
+// make_svg_text_xml_admitted; null on any failure.
 std::unique_ptr<xml::node> make_svg_document_buffer_from_graph(const dot::graph &graph);
+
+// SVG with every character that XML 1.0 refuses replaced by U+FFFD: raw
+// characters, character references to them (such as "&#1;" or "&#xFFFE;"),
+// and bytes that begin no well-formed UTF-8 sequence. Other markup, entity
+// references included, is kept as it is.
+std::string make_svg_text_xml_admitted(std::string_view svg);

@@ -8,6 +8,7 @@
 
 #include "portability/alloc-or-die.h"
 #include "pretty-print.h"
+#include "utf8.h"
 #include "wox-assert.h"
 
 namespace json {
@@ -464,8 +465,16 @@ void write_json_quoted_string(text_printer *pp, const char *utf8, size_t len) {
         static const char hex_digits[] = "0123456789abcdef";
         char escape[] = {'\\', 'u', '0', '0', hex_digits[c >> 4], hex_digits[c & 0xf], '\0'};
         pp_string(pp, escape);
-      } else
+      } else if (c < 0x80)
         pp_add_char(pp, c);
+      else if (uint32_t code_point; int length = utf8_strict_char_length(
+                                        (const unsigned char *)utf8 + i, len - i, &code_point)) {
+        pp_string_n(pp, utf8 + i, length);
+        i += length - 1;
+      } else
+        // A reader may refuse the whole text for one byte that is not
+        // UTF-8, so each such byte stands for itself as U+FFFD.
+        pp_string(pp, "\\ufffd");
     }
   }
   pp_add_char(pp, '"');

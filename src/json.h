@@ -236,8 +236,9 @@ private:
 };
 
 // Writes LEN bytes from UTF8 as a JSON string. Control characters become
-// escapes ("\u0000" for NUL), so the output is valid JSON whatever bytes
-// below 0x20 the text holds.
+// escapes ("\u0000" for NUL) and each byte that begins no well-formed UTF-8
+// sequence becomes "\ufffd", so the output is valid JSON and UTF-8 whatever
+// bytes the text holds.
 void write_json_quoted_string(text_printer *pp, const char *utf8, size_t len);
 
 } // namespace json

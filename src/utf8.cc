@@ -32,3 +32,10 @@ int utf8_decode_char(const unsigned char *p, size_t n, uint32_t *out) {
   *out = value;
   return length;
 }
+
+int utf8_strict_char_length(const unsigned char *bytes, size_t available, uint32_t *out) {
+  const int length = utf8_decode_char(bytes, available, out);
+  if (length == 0 || *out > 0x10FFFF)
+    return 0;
+  return length;
+}

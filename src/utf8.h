@@ -14,6 +14,12 @@
 // strict UTF-8 reject those values.
 int utf8_decode_char(const unsigned char *bytes, size_t available, uint32_t *out);
 
+// The length (1 to 4) of the well-formed UTF-8 sequence at BYTES in the
+// strict sense of RFC 3629 (no value above U+10FFFF), with the value in
+// *OUT; 0 when the bytes begin no such sequence. The JSON and XML writers
+// replace each byte that begins none with U+FFFD.
+int utf8_strict_char_length(const unsigned char *bytes, size_t available, uint32_t *out);
+
 // Whether C continues a sequence rather than starting one.
 constexpr bool utf8_continuation_byte_p(unsigned char c) {
   return (c & 0xC0) == 0x80;

@@ -5,23 +5,12 @@
 #include "utf8.h"
 #include "wox-assert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xml {
 
 namespace {
-
-// The length of the UTF-8 sequence at P, with AVAILABLE bytes readable,
-// when it encodes a character that XML 1.0 admits (no U+FFFE or U+FFFF,
-// nothing past U+10FFFF; the decoder already refuses surrogates and
-// overlong forms), or 0.
-unsigned xml_char_length(const unsigned char *p, size_t available) {
-  uint32_t c;
-  const int length = utf8_decode_char(p, available, &c);
-  if (length == 0 || c > 0x10FFFF || c == 0xFFFE || c == 0xFFFF)
-    return 0;
-  return unsigned(length);
-}
 
 // Escapes TEXT up to its NUL so that the document stays well-formed
 // whatever bytes it holds. XML 1.0 admits no control character but tab,
@@ -67,24 +56,41 @@ void write_escaped(text_printer *pp, const char *text, bool in_comment) {
         pp_printf(pp, "&#x%x;", 0x2400 + c);
       else if (c < 0x80)
         pp_add_char(pp, c);
-      else if (unsigned length = xml_char_length((const unsigned char *)p, end - p)) {
-        pp_string_n(pp, p, length);
+      else {
+        bool admitted;
+        const unsigned length = char_length((const unsigned char *)p, end - p, &admitted);
+        if (admitted)
+          pp_string_n(pp, p, length);
+        else
+          pp_string(pp, "&#xfffd;");
         p += length - 1;
-      } else
-        pp_string(pp, "&#xfffd;");
+      }
       break;
     }
     after_hyphen = c == '-';
   }
 }
 
+// Indentation stops growing at this depth: two spaces per level would make
+// a document of N nested elements take N*N bytes (an HTML report of
+// diagnostics nested thousands of levels deep, say), while only the first
+// few dozen levels help a reader.
+constexpr int max_indent_depth = 40;
+
 void write_indent(text_printer *pp, int depth, bool indent) {
   if (indent)
-    for (int i = 0; i < depth; ++i)
+    for (int i = 0; i < std::min(depth, max_indent_depth); ++i)
       pp_string(pp, "  ");
 }
 
 } // namespace
+
+unsigned char_length(const unsigned char *p, size_t available, bool *admitted) {
+  uint32_t c;
+  const int length = utf8_strict_char_length(p, available, &c);
+  *admitted = length != 0 && char_p(c);
+  return length != 0 ? unsigned(length) : 1;
+}
 
 void write_escaped_text(text_printer *pp, const char *text) {
   wox_assert(text);

@@ -3,6 +3,8 @@
 // labels of DOT graphs are built as trees and written in one piece.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -24,11 +26,27 @@ class element;
 // copied from user source never make the document ill-formed.
 void write_escaped_text(text_printer *pp, const char *text);
 
+// The length of the character at P, of which AVAILABLE (at least 1) bytes
+// are readable: a well-formed UTF-8 sequence (RFC 3629), or else the one
+// byte, which begins none. *ADMITTED tells whether XML 1.0 admits it
+// (char_p); a byte that begins no sequence is never admitted. The XML
+// writer, the DOT writer and the SVG guard all write U+FFFD for a
+// character that is not admitted and is not a control.
+unsigned char_length(const unsigned char *p, size_t available, bool *admitted);
+
+// Whether XML 1.0 admits the code point C as a character (the production
+// Char): tab, newline, carriage return, and U+0020 up to U+10FFFF without
+// the surrogates, U+FFFE and U+FFFF.
+constexpr bool char_p(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 class node {
 public:
   virtual ~node() {}
   // Writes the node's markup; with INDENT, every element and text stands on
-  // a line of its own, indented two spaces per DEPTH level.
+  // a line of its own, indented two spaces per DEPTH level (up to 40 levels).
   virtual void write_as_xml(text_printer *pp, int depth, bool indent) const = 0;
   virtual text *dyn_cast_text() { return nullptr; }
   virtual element *dyn_cast_element() { return nullptr; }

@@ -83,6 +83,18 @@ TEST(SvgRunner, StandInPrograms) {
        "printf '%s' '" + svg + "'\necho 'Warning: label too wide' >&2\nexit 1", svg + "\n",
        "Warning: label too wide\n"},
       {"10000 bytes", "printf '%s' '" + big + "'", big + "\n", ""},
+      // Every character XML refuses becomes U+FFFD, raw or as a
+      // reference; the rest of the markup stays as it is.
+      {"characters XML refuses",
+       "printf '" + std::string(marker) +
+           " -->\\n<svg><text>a\\001b\\377c&#1;d&#xFFFE;e&#x110000;f&#99999999999;"
+           "\\357\\277\\276g\\355\\240\\200</text>"
+           "<text>&amp;&#65;&#x263a;&#9;&#xD;&lt;&#;&#x;\\t\\303\\251</text></svg>\\n'",
+       std::string(marker) +
+           " -->\n<svg><text>a\ufffdb\ufffdc\ufffdd\ufffde\ufffdf\ufffd\ufffdg"
+           "\ufffd\ufffd\ufffd</text><text>&amp;&#65;&#x263a;&#9;&#xD;&lt;&#;&#x;\t\u00e9</text>"
+           "</svg>\n\n",
+       ""},
   };
   for (const c &tc : cases) {
     const svg_run run = run_with_stand_in(tc.script);
@@ -117,6 +129,13 @@ TEST(DotProbe, Ids) {
       {"node", "\"node\""},
       {"Graph", "\"Graph\""},
       {"42", "\"42\""},
+      // Only characters XML admits, as the XML writer substitutes them: the
+      // texts reach SVG that the HTML report embeds.
+      {"a\001b", "\"a\u2401b\""},
+      {"\037\t\r", "\"\u241f\t\r\""},
+      {"x\xff\x80y", "\"x\ufffd\ufffdy\""},
+      {"\xc3(\xed\xa0\x80", "\"\ufffd(\ufffd\ufffd\ufffd\""},
+      {"\xef\xbf\xbe\xef\xbf\xbf\xc3\xa9", "\"\ufffd\ufffd\u00e9\""},
   };
   std::vector<std::string> words = {"dot-id"};
   std::string printed;

@@ -70,6 +70,34 @@ TEST(JsonStrings, Escaping) {
   EXPECT_EQ(prefix.get_length(), 3u);
 }
 
+// Each byte that begins no well-formed UTF-8 sequence (RFC 3629) stands for
+// itself as U+FFFD, in values and keys alike; well-formed text is copied.
+TEST(JsonStrings, IllFormedUtf8BecomesReplacementCharacters) {
+  const struct {
+    const char *bytes, *json;
+  } rows[] = {
+      {"\xff", "\\ufffd"},                                  // never a lead byte
+      {"\x80", "\\ufffd"},                                  // a stray continuation byte
+      {"\xc3(", "\\ufffd("},                                // a sequence cut short
+      {"\xe2\x82", "\\ufffd\\ufffd"},                       // cut at the end of the text
+      {"\xc0\xaf", "\\ufffd\\ufffd"},                       // an overlong '/'
+      {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},            // a surrogate
+      {"\xf4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"}, // above U+10FFFF
+      {"\xf8\x88\x80\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd"},
+      {"bad utf8 \xff\xfe \xc3(", "bad utf8 \\ufffd\\ufffd \\ufffd("},
+      // Well-formed text, U+FFFF and U+10FFFF included, is unchanged.
+      {"\xc3\xa9\xe2\x82\xac\xef\xbf\xbf\xf4\x8f\xbf\xbf",
+       "\xc3\xa9\xe2\x82\xac\xef\xbf\xbf\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.json);
+    expect_print(json::string(row.bytes), std::string("\"") + row.json + "\"");
+    json::object obj;
+    obj.set_integer(row.bytes, 1);
+    EXPECT_EQ(print(obj, false), std::string("{\"") + row.json + "\": 1}");
+  }
+}
+
 TEST(JsonArrays, Print) {
   json::array empty;
   expect_print(empty, "[]");

@@ -201,7 +201,7 @@ TEST(XmlText, OutputStaysWellFormed) {
                       "  bell&#x2407; escape&#x241b;[0m nul-free &#x241f;\xc3\xa9 del\x7f cr\r\n"
                       "  <sep/>\n"
                       "  bad&#xfffd; &#xfffd; &#xfffd;&#xfffd; &#xfffd;&#xfffd;&#xfffd; "
-                      "&#xfffd;&#xfffd;&#xfffd; &#xfffd;&#xfffd;&#xfffd;&#xfffd; "
+                      "&#xfffd; &#xfffd;&#xfffd;&#xfffd;&#xfffd; "
                       "ok\xe2\x82\xac\xf0\x9f\x98\x82\n"
                       "  <!-- a - - b - - - c - -->\n"
                       "  <!-- -leading&#x2402; -->\n"

@@ -10,6 +10,7 @@
 #include "wox-assert.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace diagnostics {
@@ -324,7 +325,7 @@ void html_builder::add_to_diagnostic_list(std::unique_ptr<xml::element> element)
   m_diagnostics_element->add_child(std::move(element));
 }
 
-void html_builder::flush_to_file(FILE *outf) {
+int html_builder::flush_to_file(FILE *outf) {
   diagnostics_logger *logger = m_context.get_logger();
   if (logger)
     logger->log_line("diagnostics::html_builder::flush_to_file");
@@ -341,7 +342,8 @@ void html_builder::flush_to_file(FILE *outf) {
   text_printer pp(0);
   m_document->write_as_xml(&pp, 0, true);
   pp_add_newline(&pp);
-  std::fputs(pp_formatted_text(&pp), outf);
+  const char *text = pp_formatted_text(&pp);
+  return write_all(outf, text, std::strlen(text));
 }
 
 void html_builder::dump(FILE *out, int indent) const {

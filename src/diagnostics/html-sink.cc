@@ -79,8 +79,8 @@ html_file_sink::html_file_sink(context &ctx, line_map_table *line_maps,
 }
 
 html_file_sink::~html_file_sink() {
-  m_builder.flush_to_file(m_output_file.get_open_file());
-  finish_output_file(m_context, m_output_file);
+  const int write_error = m_builder.flush_to_file(m_output_file.get_open_file());
+  finish_output_file(m_context, m_output_file, write_error);
 }
 
 void html_file_sink::print_kind_name(FILE *out) const {

@@ -74,7 +74,8 @@ public:
   void add_graph_for_logical_loc(const lazily_created<digraphs::digraph> &graph,
                                  logical_location key);
 
-  void flush_to_file(FILE *outf);
+  // Writes the whole document; 0, or the error number of the failed write.
+  int flush_to_file(FILE *outf);
   void dump(FILE *out, int indent) const;
 
   // The finished elements of a flushed buffer go straight into the list.

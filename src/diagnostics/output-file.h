@@ -1,11 +1,19 @@
 // A stream with its file name, either owned (closed and freed with the
 // object) or borrowed, such as standard error. The diagnostics log and the
-// file outputs keep one.
+// file outputs keep one; the helpers below open, write and finish the
+// files of the diagnostic outputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <sys/types.h>
+
+struct line_map_table;
 
 namespace diagnostics {
+
+class context;
 
 class output_file {
 public:
@@ -23,6 +31,13 @@ public:
   // why). The result owns a copy of PATH.
   static output_file try_to_open(const char *path, const char *mode);
 
+  // Takes the open file for one diagnostic output until the stream is
+  // closed. False when the file is a regular file that another output
+  // holds already (by device and inode, so other spellings of a path and
+  // symbolic links count as the same file); devices and pipes may serve
+  // several outputs.
+  bool claim_for_output();
+
   // Flushes the stream and closes it when owned; the value keeps its name
   // but no stream. Returns 0, or the error number of the first failure
   // (EIO when the stream had failed earlier without one).
@@ -34,11 +49,41 @@ public:
 
 private:
   void release();
+  void release_claim();
+  void take(output_file &other);
 
   FILE *m_stream = nullptr;
   bool m_owned = false;
   const char *m_filename = nullptr;
   bool m_filename_owned = false;
+  bool m_claimed = false;
+  dev_t m_device = 0;
+  ino_t m_inode = 0;
 };
+
+// Writes LENGTH bytes of TEXT to STREAM; 0, or the error number of the
+// failed write.
+int write_all(FILE *stream, const char *text, size_t length);
+
+// The file BASE_FILE_NAME + EXTENSION opened for writing and claimed for
+// an output; on failure an empty value after the error NO_NAME_MESSAGE
+// (no base name), OPEN_FAILURE_MESSAGE (whose %qs is the file name) or the
+// one for a file another output holds.
+output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
+                                      const char *base_file_name, const char *extension,
+                                      bool is_binary, const char *no_name_message,
+                                      const char *open_failure_message);
+// The file an output spec names with its "file" key (an empty name is
+// opened as given), or when FILE_NAME is null what OPEN_DEFAULT opens; an
+// empty value after its error.
+output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
+                                 const std::function<output_file()> &open_default);
+
+// Closes an output's stream (when owned) and reports a failed write on
+// standard error, counting one error in CTX: the context may be deleting
+// its sinks, so it is not re-entered. WRITE_ERROR is the error number of
+// the first failed write of the output (0 for none), which is the one
+// shown.
+void finish_output_file(context &ctx, output_file &file, int write_error);
 
 } // namespace diagnostics

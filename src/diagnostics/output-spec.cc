@@ -9,6 +9,7 @@
 #include "wox-assert.h"
 
 #include <cstring>
+#include <optional>
 #include <span>
 
 namespace diagnostics {
@@ -110,7 +111,7 @@ public:
   using scheme_handler::scheme_handler;
 
   sink *make_sink(output_spec_context &ctxt, context &dc) override {
-    if (m_file.empty() && !ctxt.get_base_filename()) {
+    if (!m_file && !ctxt.get_base_filename()) {
       ctxt.report_error("%<%s%s%>: missing required key %qs for format %qs; try %<%s%s:%s=%s%>",
                         ctxt.m_option_name, ctxt.m_spec_text, "file", m_scheme_name,
                         ctxt.m_option_name, m_scheme_name, "file", "FILENAME");
@@ -137,7 +138,12 @@ protected:
     return key_result::handled;
   }
 
-  std::string m_file;
+  // The "file" key's last value; an empty name was still given and is
+  // opened as it stands (and fails), rather than falling back to the base
+  // file name.
+  std::optional<std::string> m_file;
+
+  const char *file_name() const { return m_file ? m_file->c_str() : nullptr; }
 };
 
 class sarif_scheme_handler : public file_scheme_handler {
@@ -147,8 +153,7 @@ public:
   bool available() const override { return sarif_sink_makers_installed(); }
 
   sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
-    return get_sarif_sink_makers().make_for_spec(dc, ctxt.m_line_table,
-                                                 m_file.empty() ? nullptr : m_file.c_str(),
+    return get_sarif_sink_makers().make_for_spec(dc, ctxt.m_line_table, file_name(),
                                                  ctxt.get_base_filename(), m_options);
   }
 
@@ -191,8 +196,8 @@ public:
   bool available() const override { return installed_html_sink_maker != nullptr; }
 
   sink *make_file_sink(output_spec_context &ctxt, context &dc) override {
-    return get_html_sink_maker()(dc, ctxt.m_line_table, m_file.empty() ? nullptr : m_file.c_str(),
-                                 ctxt.get_base_filename(), m_options);
+    return get_html_sink_maker()(dc, ctxt.m_line_table, file_name(), ctxt.get_base_filename(),
+                                 m_options);
   }
 
   key_result decode_key(output_spec_context &ctxt, const std::string &key,

@@ -19,9 +19,12 @@
 
 namespace diagnostics {
 
-void sarif_serialization_format_json::write(FILE *out, const json::value &top) {
-  top.dump_to_stream(out, m_formatted);
-  std::fputc('\n', out);
+int sarif_serialization_format_json::write(FILE *out, const json::value &top) {
+  text_printer pp(0);
+  top.print(&pp, m_formatted);
+  pp_add_newline(&pp);
+  const char *text = pp_formatted_text(&pp);
+  return write_all(out, text, std::strlen(text));
 }
 
 void sarif_serialization_format_json::dump(FILE *out, int indent) const {
@@ -340,13 +343,13 @@ std::unique_ptr<sarif_log> sarif_builder::flush_to_object() {
   return log;
 }
 
-void sarif_builder::flush_to_file(FILE *outf) {
+int sarif_builder::flush_to_file(FILE *outf) {
   diagnostics_logger *logger = m_context.get_logger();
   if (logger)
     logger->log_line("diagnostics::sarif_builder::flush_to_file");
   auto_inc_log_depth depth(logger);
   std::unique_ptr<sarif_log> top = flush_to_object();
-  m_serialization_format->write(outf, *top);
+  return m_serialization_format->write(outf, *top);
 }
 
 void sarif_builder::dump(FILE *out, int indent) const {

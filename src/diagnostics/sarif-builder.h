@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,14 +46,15 @@ class sarif_sink_buffer;
 class sarif_serialization_format {
 public:
   virtual ~sarif_serialization_format() {}
-  virtual void write(FILE *out, const json::value &top) = 0;
+  // Returns 0, or the error number of the first write that failed.
+  virtual int write(FILE *out, const json::value &top) = 0;
   virtual void dump(FILE *out, int indent) const = 0;
 };
 
 class sarif_serialization_format_json : public sarif_serialization_format {
 public:
   explicit sarif_serialization_format_json(bool formatted) : m_formatted(formatted) {}
-  void write(FILE *out, const json::value &top) override;
+  int write(FILE *out, const json::value &top) override;
   void dump(FILE *out, int indent) const override;
 
 private:
@@ -322,7 +324,8 @@ public:
   void emit_diagram(const diagram &diag);
   void note_main_input_file(const char *filename);
   std::unique_ptr<sarif_log> flush_to_object();
-  void flush_to_file(FILE *outf);
+  // Writes the whole log; 0, or the error number of the failed write.
+  int flush_to_file(FILE *outf);
   void dump(FILE *out, int indent) const;
 
   // Appends a finished result, its relationships resolved.
@@ -388,7 +391,9 @@ public:
                                                     rich_location *renderer_richloc);
   std::unique_ptr<sarif_artifact_content>
   make_snippet_content(const char *filename, int first, int last, rich_location *renderer_richloc);
-  char *read_source_line_span(const char *filename, int first, int last);
+  // The lines FIRST to LAST, each with its newline; the length is carried
+  // because a source line may hold NUL bytes.
+  std::optional<std::string> read_source_line_span(const char *filename, int first, int last);
   std::unique_ptr<sarif_artifact_content> make_content_for_text(const char *text);
   std::unique_ptr<sarif_artifact_location> make_artifact_location_object(const char *filename);
   std::unique_ptr<sarif_artifact_location> make_artifact_location_object(location_t loc);

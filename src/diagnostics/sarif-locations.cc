@@ -208,31 +208,27 @@ std::unique_ptr<sarif_region> sarif_builder::make_context_region(location_t loc,
   return region;
 }
 
-char *sarif_builder::read_source_line_span(const char *filename, int first, int last) {
+std::optional<std::string> sarif_builder::read_source_line_span(const char *filename, int first,
+                                                                int last) {
   std::string text;
   for (int line = first; line <= last; line++) {
     char_span span = m_context.get_file_cache()->read_source_line(filename, size_t(line));
     if (!span)
-      return nullptr;
+      return std::nullopt;
     text.append(span.get_buffer(), span.length());
     text.push_back('\n');
   }
-  return static_cast<char *>(memdup_or_die(text.data(), text.size(), text.size() + 1));
+  return text;
 }
 
 std::unique_ptr<sarif_artifact_content>
 sarif_builder::make_snippet_content(const char *filename, int first, int last,
                                     rich_location *renderer_richloc) {
-  char *text = read_source_line_span(filename, first, last);
-  if (!text)
+  std::optional<std::string> text = read_source_line_span(filename, first, last);
+  if (!text || !cpp_valid_utf8_p(text->data(), text->size()))
     return nullptr;
-  if (!cpp_valid_utf8_p(text, std::strlen(text))) {
-    free(text);
-    return nullptr;
-  }
   auto content = std::make_unique<sarif_artifact_content>();
-  content->set_string("text", text);
-  free(text);
+  content->set("text", std::make_unique<json::string>(text->data(), text->size()));
   if (renderer_richloc) {
     sarif_escaped_source_renderer renderer(*renderer_richloc, m_context.m_escape_format);
     if (auto rendered = renderer.render(*this))

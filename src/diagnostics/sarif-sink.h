@@ -141,27 +141,11 @@ output_file open_sarif_output_file(context &ctx, line_map_table *line_maps,
 // returns an empty value on failure.
 output_file try_to_open(context &ctx, line_map_table *line_maps, const char *base_file_name,
                         const char *extension, bool is_binary);
-// The file BASE_FILE_NAME + EXTENSION opened for writing; on failure an
-// empty value after the error NO_NAME_MESSAGE (no base name) or
-// OPEN_FAILURE_MESSAGE (whose %qs is the file name).
-output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
-                                      const char *base_file_name, const char *extension,
-                                      bool is_binary, const char *no_name_message,
-                                      const char *open_failure_message);
-// The file an output spec names with its "file" key, or when FILE_NAME is
-// null what OPEN_DEFAULT opens; an empty value after its error.
-output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
-                                 const std::function<output_file()> &open_default);
 // Adds a socket sink when EXPERIMENTAL_SARIF_SOCKET names a socket.
 void maybe_open_sarif_sink_for_socket(context &ctx);
 
 // Makes the SARIF makers reachable from output specs and
 // -fdiagnostics-format=.
 void install_sarif_outputs();
-
-// Closes an output's stream (when owned) and reports a failed write on
-// standard error, counting one error in CTX: the context may be deleting
-// its sinks, so it is not re-entered.
-void finish_output_file(context &ctx, output_file &file);
 
 } // namespace diagnostics

@@ -6,9 +6,6 @@
 #include "diagnostics/logging.h"
 #include "dump-helpers.h"
 #include "libpreproc/include/rich-location.h"
-#include "portability/join-strings.h"
-
-#include <cstring>
 
 namespace diagnostics {
 
@@ -78,7 +75,11 @@ sarif_stream_sink::sarif_stream_sink(context &ctx, line_map_table *line_maps,
     : sarif_sink(ctx, line_maps, std::move(serialization), options), m_stream(stream) {}
 
 sarif_stream_sink::~sarif_stream_sink() {
-  m_builder.flush_to_file(m_stream);
+  // The stream is borrowed and stays open, but a log lost on it (standard
+  // error on a full disk, say) must still fail the run.
+  const int write_error = m_builder.flush_to_file(m_stream);
+  output_file borrowed(m_stream, false, m_stream == stderr ? "standard error" : "stream", false);
+  finish_output_file(m_context, borrowed, write_error);
 }
 
 sarif_file_sink::sarif_file_sink(context &ctx, line_map_table *line_maps,
@@ -90,21 +91,12 @@ sarif_file_sink::sarif_file_sink(context &ctx, line_map_table *line_maps,
 }
 
 sarif_file_sink::~sarif_file_sink() {
-  m_builder.flush_to_file(m_output_file.get_open_file());
-  finish_output_file(m_context, m_output_file);
+  const int write_error = m_builder.flush_to_file(m_output_file.get_open_file());
+  finish_output_file(m_context, m_output_file, write_error);
 }
 
 void sarif_file_sink::print_kind_name(FILE *out) const {
   std::fprintf(out, "sarif_file_sink: %s", m_output_file.get_filename());
-}
-
-void finish_output_file(context &ctx, output_file &file) {
-  if (int err = file.close_stream()) {
-    // A log that did not reach its file must not pass for success.
-    std::fprintf(stderr, "%s: error: unable to write '%s': %s\n", progname ? progname : "",
-                 file.get_filename(), std::strerror(err));
-    ctx.m_diagnostic_counters[kind::error]++;
-  }
 }
 
 sink *init_sarif_sink(context &ctx, std::unique_ptr<sarif_sink> new_sink) {
@@ -163,38 +155,6 @@ output_file try_to_open(context &ctx, line_map_table *line_maps, const char *bas
   return open_output_for_base_name(ctx, line_maps, base_file_name, extension, is_binary,
                                    "unable to determine filename for SARIF output",
                                    "unable to open %qs for diagnostic output: %m");
-}
-
-output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
-                                      const char *base_file_name, const char *extension,
-                                      bool is_binary, const char *no_name_message,
-                                      const char *open_failure_message) {
-  wox_assert(extension && extension[0] == '.');
-  rich_location richloc(line_maps, location_t(0));
-  if (!base_file_name) {
-    report_at_context(&ctx, kind::error, &richloc, nullptr, 0, no_name_message);
-    return output_file();
-  }
-  char *filename = join_strings(base_file_name, extension, nullptr);
-  FILE *stream = std::fopen(filename, is_binary ? "wb" : "w");
-  if (!stream) {
-    report_at_context(&ctx, kind::error, &richloc, nullptr, 0, open_failure_message, filename);
-    free(filename);
-    return output_file();
-  }
-  return output_file(stream, true, filename, true);
-}
-
-output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
-                                 const std::function<output_file()> &open_default) {
-  if (!file_name)
-    return open_default();
-  output_file file = output_file::try_to_open(file_name, "w");
-  if (!file) {
-    rich_location richloc(line_maps, location_t(0));
-    report_at_context(&ctx, kind::error, &richloc, nullptr, 0, "unable to open %qs: %m", file_name);
-  }
-  return file;
 }
 
 namespace {

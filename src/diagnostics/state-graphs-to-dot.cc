@@ -131,7 +131,7 @@ int state_dot_graph::get_tree_depth(const digraph_node &node) {
 
 state_dot_graph::state_dot_graph(const digraph &state_graph,
                                  const logical_location_manager &logical_loc_mgr)
-    : m_logical_loc_mgr(logical_loc_mgr) {
+    : m_state_graph(state_graph), m_logical_loc_mgr(logical_loc_mgr) {
   auto node_defaults = std::make_unique<dot::attr_stmt>(dot::attr_stmt::kind::node);
   node_defaults->m_attrs.add("shape", "plaintext");
   m_stmt_list.add_stmt(std::move(node_defaults));
@@ -305,22 +305,45 @@ void state_dot_graph::add_title_tr(const dot::id &table_id, xml::printer &xp, in
   xp.pop_tag("tr");
 }
 
+// DOT reads a colon in a port reference as the start of a compass point,
+// so a node id holding one cannot name its port. Such a node gets the id
+// with each colon replaced by '_', followed by "_N" for the smallest N that
+// keeps the name apart from every node id of the graph and every port name
+// already given: the mapping stays one to one, and ids without a colon
+// keep their own text as port.
+const std::string &state_dot_graph::get_port_name(const digraph_node &node) {
+  auto it = m_port_names.find(&node);
+  if (it != m_port_names.end())
+    return it->second;
+  std::string name = node.get_id();
+  if (name.find(':') != std::string::npos) {
+    std::replace(name.begin(), name.end(), ':', '_');
+    const std::string base = name;
+    for (unsigned n = 1;
+         m_state_graph.get_node_by_id(name.c_str()) || m_used_port_names.contains(name); n++)
+      name = base + "_" + std::to_string(n);
+  }
+  m_used_port_names.insert(name);
+  return m_port_names.emplace(&node, std::move(name)).first->second;
+}
+
 // A node can mark several elements with its port; edges use the first.
 void state_dot_graph::maybe_add_src_port(const dot::id &table_id, xml::printer &xp,
                                          const digraph_node &node) {
   if (!m_src_nodes.contains(&node))
     return;
-  m_src_node_to_port_id.try_emplace(&node, table_id,
-                                    dot::port(dot::id(node.get_id()), dot::compass_pt::e));
-  xp.set_attr("port", node.get_id());
+  const std::string &port = get_port_name(node);
+  m_src_node_to_port_id.try_emplace(&node, table_id, dot::port(dot::id(port), dot::compass_pt::e));
+  xp.set_attr("port", port);
 }
 
 void state_dot_graph::maybe_add_dst_port(const dot::id &table_id, xml::printer &xp,
                                          const digraph_node &node) {
   if (!m_dst_nodes.contains(&node))
     return;
-  m_dst_node_to_port_id.try_emplace(&node, table_id, dot::port(dot::id(node.get_id())));
-  xp.set_attr("port", node.get_id());
+  const std::string &port = get_port_name(node);
+  m_dst_node_to_port_id.try_emplace(&node, table_id, dot::port(dot::id(port)));
+  xp.set_attr("port", port);
 }
 
 std::unique_ptr<dot::graph> make_state_dot_graph(const digraph &state_graph,

@@ -87,13 +87,18 @@ private:
                           const digraphs::digraph_node &node);
   void maybe_add_dst_port(const dot::id &table_id, xml::printer &xp,
                           const digraphs::digraph_node &node);
+  const std::string &get_port_name(const digraphs::digraph_node &node);
 
+  const digraphs::digraph &m_state_graph;
   const logical_location_manager &m_logical_loc_mgr;
   std::set<const digraphs::digraph_node *> m_src_nodes;
   std::set<const digraphs::digraph_node *> m_dst_nodes;
   // Where edges leave from (a value cell's east side) and arrive at.
   std::map<const digraphs::digraph_node *, dot::node_id> m_src_node_to_port_id;
   std::map<const digraphs::digraph_node *, dot::node_id> m_dst_node_to_port_id;
+  // Port names, without colons (get_port_name).
+  std::map<const digraphs::digraph_node *, std::string> m_port_names;
+  std::set<std::string> m_used_port_names;
 };
 
 std::unique_ptr<dot::graph> make_state_dot_graph(const digraphs::digraph &state_graph,

@@ -8,6 +8,8 @@
 #include "diagnostics/sarif-sink.h"
 #include "libpreproc/include/rich-location.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -44,11 +46,28 @@ inline std::string key_list(json::value *v) {
   return keys;
 }
 
+// Fails the current test unless the file at PATH reads as strict UTF-8 and
+// JSON and satisfies the SARIF 2.1.0 schema.
+inline void expect_sarif_schema_valid(const std::string &path) {
+  std::string command = "python3 " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
+                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") + path;
+  EXPECT_EQ(std::system(command.c_str()), 0) << path;
+}
+
+// The same for a log in memory, written as the file sink writes it.
+inline void expect_sarif_schema_valid(const json::value &log) {
+  scratch_directory dir;
+  text_printer pp;
+  log.print(&pp, true);
+  expect_sarif_schema_valid(dir.write("log.sarif", std::string(pp_formatted_text(&pp)) + "\n"));
+}
+
 class sarif_test_context {
 public:
   explicit sarif_test_context(
       diagnostics::sarif_version version = diagnostics::sarif_version::v2_1_0,
-      bool state_graphs = false) {
+      bool state_graphs = false)
+      : m_version(version) {
     progname = "PROGNAME";
     ctx.initialize(100);
     diagnostics::sarif_generation_options options;
@@ -84,14 +103,23 @@ public:
     return shown;
   }
 
-  // The log so far; the sink is flushed once.
-  std::unique_ptr<diagnostics::sarif_log> flush() { return sink->flush_to_object(); }
+  // The log so far; the sink is flushed once. A SARIF 2.1.0 log must
+  // satisfy the schema whatever the test looks at next.
+  std::unique_ptr<diagnostics::sarif_log> flush() {
+    std::unique_ptr<diagnostics::sarif_log> log = sink->flush_to_object();
+    if (m_version == diagnostics::sarif_version::v2_1_0)
+      expect_sarif_schema_valid(*log);
+    return log;
+  }
 
   diagnostics::context ctx;
   diagnostics::sarif_buffered_sink *sink;
   // For the next reports.
   const diagnostics::diagnostic_rule_info *metadata = nullptr;
   option_id option = 0;
+
+private:
+  diagnostics::sarif_version m_version;
 };
 
 // The one run of LOG.

@@ -238,7 +238,8 @@ public:
     return std::strstr(filename, ".f90") ? "fortran" : nullptr;
   }
   void add_invocation_properties(json::object &invocation) const override {
-    invocation.set_string("client", "yes");
+    // A property of the schema, so that the log stays valid.
+    invocation.set_string("machine", "test-machine");
   }
 
   test_tool_info m_info;
@@ -261,7 +262,7 @@ TEST(SarifTool, DriverAndExtensions) {
                   "\"unnamed plugin\"}]}");
     json::value *invocation = element(member(the_run(*log), "invocations"), 0);
     EXPECT_EQ(key_list(invocation), "workingDirectory,startTimeUtc,executionSuccessful,"
-                                    "toolExecutionNotifications,client,endTimeUtc");
+                                    "toolExecutionNotifications,machine,endTimeUtc");
   }
 }
 

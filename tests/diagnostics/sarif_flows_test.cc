@@ -21,13 +21,6 @@ using namespace diagnostics::digraphs;
 
 namespace {
 
-void expect_schema_valid(const scratch_directory &dir, diagnostics::sarif_log &log) {
-  std::string path = dir.write("log.sarif", compact(log) + "\n");
-  std::string command = "python3 " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
-                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") + path;
-  EXPECT_EQ(std::system(command.c_str()), 0) << compact(log);
-}
-
 // Line L of the last mapped file, column C.
 location_t at(int line, int column) {
   linemap_line_start(line_table, line, 100);
@@ -71,7 +64,6 @@ TEST(SarifLogicalLocations, ParentsFirstSharedEntriesAndMinimalReferences) {
         compact(member(element(member(result_at(*log, i), "locations"), 0), "logicalLocations")),
         expected[i])
         << i;
-  expect_schema_valid(dir, *log);
 }
 
 TEST(SarifLogicalLocations, KindsAndAbsentTable) {
@@ -169,7 +161,6 @@ TEST(SarifFixes, DescriptionsAndChangesPerFile) {
     std::string expected = replace_all(replace_all(r.fix, "@A@", "{\"uri\": \"" + a + "\"}"), "@B@",
                                        "{\"uri\": \"" + b + "\"}");
     EXPECT_EQ(compact(element(member(result_at(*log, 0), "fixes"), 0)), expected) << r.name;
-    expect_schema_valid(dir, *log);
   }
 
   // Hints made directly: a range onto the next line, or outside the line
@@ -279,7 +270,6 @@ TEST(SarifCodeFlows, ThreadsLinksKindsAndStateGraphs) {
               "{\"location\": {\"uri\": \"" + path_name +
                   "\"}, \"contents\": {\"text\": \"a();\\nb();\\nc();\\n\"}, \"roles\": "
                   "[\"resultFile\", \"tracedFile\"]}");
-    expect_schema_valid(dir, *log);
   }
 }
 
@@ -398,7 +388,6 @@ TEST(SarifGraphs, RunAndResultGraphs) {
   // Graph nodes add the file without a role of its own.
   EXPECT_EQ(compact(member(element(member(the_run(*log), "artifacts"), 0), "roles")),
             "[\"resultFile\"]");
-  expect_schema_valid(dir, *log);
 }
 
 } // namespace

@@ -194,6 +194,37 @@ TEST(SarifArtifacts, RolesFollowTheOrderOfUse) {
   }
 }
 
+// A NUL byte is a character of the line like any other: the snippet
+// carries it, as the artifact's contents do, over one line and over two.
+TEST(SarifLocations, SnippetKeepsNulBytes) {
+  scratch_directory dir;
+  std::string path = dir.write("nul.c", std::string("int a\0b = 1;\nint c\0;\n", 21));
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, path.c_str(), 1);
+  location_t line1_start = linemap_position_for_column(line_table, 1);
+  location_t line1_end = linemap_position_for_column(line_table, 3);
+  linemap_line_start(line_table, 2, 100);
+  location_t line2 = linemap_position_for_column(line_table, 4);
+  const struct {
+    location_t loc;
+    const char *snippet;
+  } rows[] = {
+      {make_location(line1_start, line1_start, line1_end), "\"int a\\u0000b = 1;\\n\""},
+      {make_location(line1_start, line1_start, line2), "\"int a\\u0000b = 1;\\nint c\\u0000;\\n\""},
+  };
+  for (const auto &row : rows) {
+    sarif_test_context t;
+    t.report(kind::error, row.loc, "nul");
+    auto log = t.flush();
+    SCOPED_TRACE(row.snippet);
+    EXPECT_EQ(compact(member(
+                  member(member(member(first_location(*log), "physicalLocation"), "contextRegion"),
+                         "snippet"),
+                  "text")),
+              row.snippet);
+  }
+}
+
 TEST(SarifArtifacts, MainInputAloneAndInvalidUtf8) {
   scratch_directory dir;
   std::string bad = dir.write("bad.c", "x\xff\n");

@@ -2,6 +2,7 @@
 // graph-json prints the graph model's JSON form, and report writes them
 // into schema-valid SARIF logs.
 #include "../probe/probe-run.h"
+#include "sarif-test-support.h"
 
 #include <gtest/gtest.h>
 
@@ -134,11 +135,7 @@ TEST(ProbeReport, FullLogIsSchemaValid) {
   ASSERT_EQ(chdir(old_dir), 0);
   free(old_dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::string command = "python3 " WOX_TEST_SOURCE_DIR
-                        "/diagnostics/sarif-schema-check.py " WOX_TEST_SOURCE_DIR
-                        "/data/sarif-schema-2.1.0.json " +
-                        (dir / "out.sarif");
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  expect_sarif_schema_valid(dir / "out.sarif");
   // Pieces of the log, checked through a small query script.
   std::string query = dir.write(
       "query.py",
@@ -154,7 +151,8 @@ TEST(ProbeReport, FullLogIsSchemaValid) {
       "print([c['artifactLocation']['uri'] for c in res['fixes'][0]['artifactChanges']])\n"
       "print([g['description']['text'] for g in r['graphs']], len(res['graphs']))\n"
       "print(sorted(flow['threadFlows'][0]['locations'][0]['properties']))\n");
-  command = "python3 " + query + " " + (dir / "out.sarif") + " > " + (dir / "query.out");
+  const std::string command =
+      "python3 " + query + " " + (dir / "out.sarif") + " > " + (dir / "query.out");
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(dir / "query.out"),
             "['main', 'worker']\n"

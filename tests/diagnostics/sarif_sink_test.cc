@@ -3,15 +3,18 @@
 // write, buffers, internal errors and the socket sink; every log is checked
 // against the SARIF 2.1.0 schema.
 #include "../probe/probe-run.h"
+#include "sarif-test-support.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,13 +27,6 @@ using probe_run::run_result;
 run_result report(const scratch_directory &dir, const std::string &script,
                   std::vector<std::string> options, const std::vector<std::string> &env = {}) {
   return probe_run::run_report_in(dir, script, std::move(options), env);
-}
-
-void expect_schema_valid(const std::string &log_path) {
-  std::string command = "python3 " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
-                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") +
-                        log_path;
-  EXPECT_EQ(std::system(command.c_str()), 0) << log_path;
 }
 
 // An include chain, labelled and unlabelled ranges, a group with notes and
@@ -70,7 +66,7 @@ TEST(SarifSinks, FullScriptToFileIsSchemaValid) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), '\n');
   EXPECT_NE(log[log.size() - 2], '\n');
-  expect_schema_valid(dir / "out.sarif");
+  expect_sarif_schema_valid(dir / "out.sarif");
   EXPECT_NE(log.find("\"executionSuccessful\": false"), std::string::npos);
   EXPECT_NE(log.find("\"message\": {\"text\": \"it broke\"}"), std::string::npos);
   EXPECT_NE(log.find("\"text\": \"a {{note}}\""), std::string::npos);
@@ -101,7 +97,7 @@ TEST(SarifSinks, NotificationsKeepRelatedLocationsOnlyUnder22) {
                                                         : "\"version\": \"2.2\""),
               std::string::npos);
     if (std::strcmp(version, "2.1") == 0)
-      expect_schema_valid(dir / "out.sarif");
+      expect_sarif_schema_valid(dir / "out.sarif");
   }
 }
 
@@ -117,7 +113,7 @@ TEST(SarifSinks, FilesNamedAfterTheBase) {
     EXPECT_EQ(r.err, "");
     std::string log = read_file(dir / "out.sarif");
     EXPECT_NE(log.find("\"uri\": \"m.c\""), std::string::npos) << options.back();
-    expect_schema_valid(dir / "out.sarif");
+    expect_sarif_schema_valid(dir / "out.sarif");
   }
 }
 
@@ -131,7 +127,7 @@ TEST(SarifSinks, CompactLogOnStandardError) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
   EXPECT_EQ(r.err.rfind("{\"$schema\": ", 0), 0u);
   EXPECT_NE(r.err.find("\"message\": {\"text\": \"bad thing\"}"), std::string::npos);
-  expect_schema_valid(dir.write("stderr.sarif", r.err));
+  expect_sarif_schema_valid(dir.write("stderr.sarif", r.err));
 }
 
 TEST(SarifSinks, InternalErrorOnStandardError) {
@@ -146,7 +142,7 @@ TEST(SarifSinks, InternalErrorOnStandardError) {
                      "{\"text\": \"oops\"}, \"level\": \"error\""),
             std::string::npos);
   EXPECT_EQ(r.err.find("Internal compiler error:"), std::string::npos);
-  expect_schema_valid(dir.write("stderr.sarif", log));
+  expect_sarif_schema_valid(dir.write("stderr.sarif", log));
 }
 
 TEST(SarifSinks, OpenFailures) {
@@ -174,6 +170,117 @@ TEST(SarifSinks, OpenFailures) {
   }
 }
 
+// Bytes that are not UTF-8, in a message, a file name and a property key,
+// leave a log that a strict reader takes, each byte standing for itself as
+// U+FFFD.
+TEST(SarifSinks, IllFormedUtf8BecomesReplacementCharacters) {
+  const struct {
+    const char *script_bytes, *json;
+  } rows[] = {
+      {"\\xff", "\\ufffd"},
+      {"\\x80", "\\ufffd"},
+      {"\\xc3(", "\\ufffd("},
+      {"\\xc0\\xaf", "\\ufffd\\ufffd"},
+      {"\\xed\\xa0\\x80", "\\ufffd\\ufffd\\ufffd"},
+      {"\\xf4\\x90\\x80\\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+  };
+  for (const auto &row : rows) {
+    const std::string b = row.script_bytes, j = row.json;
+    scratch_directory dir;
+    run_result r = report(dir,
+                          "file \"f" + b +
+                              ".c\" \"int x;\\n\"\n"
+                              "graph G\nnode G a\nprop G - \"k" +
+                              b + "\" str \"v" + b +
+                              "\"\n"
+                              "global-graph G\n"
+                              "error \"f" +
+                              b + ".c:1:1\" \"m" + b + "\"\n",
+                          {"-fdiagnostics-add-output=sarif:file=out.sarif"});
+    SCOPED_TRACE(j);
+    EXPECT_EQ(r.status, 1);
+    const std::string log = read_file(dir / "out.sarif");
+    EXPECT_NE(log.find("\"text\": \"m" + j + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"uri\": \"f" + j + ".c\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"k" + j + "\": \"v" + j + "\""), std::string::npos) << log;
+    expect_sarif_schema_valid(dir / "out.sarif");
+  }
+}
+
+// A "file" key given empty was still given: the empty name is opened (and
+// fails) instead of the base name, for either scheme and when it is the
+// last of two values.
+TEST(SarifSinks, EmptyFileKeyIsOpenedAsGiven) {
+  for (const char *spec : {"sarif:file=", "experimental-html:file=", "sarif:file=x.sarif,file="}) {
+    scratch_directory dir;
+    run_result r = report(dir, "warning 0 \"w\"\n",
+                          {"--base=foo.c", std::string("-fdiagnostics-add-output=") + spec});
+    SCOPED_TRACE(spec);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "wox-probe: error: unable to open '': No such file or directory\n"
+                     "wox-probe: warning: w\n");
+    for (const char *name : {"foo.c.sarif", "foo.c.html", "x.sarif"})
+      EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  }
+}
+
+// Two outputs never share a regular file, however it is named: the second
+// is refused and the first keeps the file whole. Devices may be shared.
+TEST(SarifSinks, OneFileForOneOutput) {
+  struct row {
+    std::vector<std::string> options;
+    const char *refused; // null: both outputs are made
+  };
+  const row rows[] = {
+      {{"-fdiagnostics-add-output=sarif:file=dup.sarif",
+        "-fdiagnostics-add-output=experimental-html:file=dup.sarif"},
+       "dup.sarif"},
+      {{"-fdiagnostics-add-output=sarif:file=dup.sarif",
+        "-fdiagnostics-add-output=sarif:file=./dup.sarif"},
+       "./dup.sarif"},
+      {{"-fdiagnostics-add-output=sarif:file=dup.sarif",
+        "-fdiagnostics-add-output=sarif:file=link"},
+       "link"},
+      {{"--base=dup", "-fdiagnostics-add-output=sarif", "-fdiagnostics-add-output=sarif"},
+       "dup.sarif"},
+      {{"--base=dup", "-fdiagnostics-add-output=sarif", "-fdiagnostics-format=sarif-file"},
+       "dup.sarif"},
+      {{"-fdiagnostics-add-output=sarif:file=/dev/null",
+        "-fdiagnostics-add-output=experimental-html:file=/dev/null",
+        "-fdiagnostics-add-output=sarif:file=dup.sarif"},
+       nullptr},
+  };
+  for (const row &row : rows) {
+    scratch_directory dir;
+    std::filesystem::create_symlink("dup.sarif", dir / "link");
+    run_result r = report(dir, "warning 0 \"w\"\n", row.options);
+    SCOPED_TRACE(row.options.back());
+    if (row.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("wox-probe: error: unable to open '") + row.refused +
+                           "': already written by another diagnostic output\n"
+                           "wox-probe: warning: w\n");
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "wox-probe: warning: w\n");
+    }
+    // The first output's log, alone and whole.
+    expect_sarif_schema_valid(dir / "dup.sarif");
+  }
+}
+
+// A log lost on standard error fails the run; the message about it may be
+// lost too, but not the status.
+TEST(SarifSinks, UnwritableStandardErrorIsAnError) {
+  scratch_directory dir;
+  const std::string script = dir.write("one", "warning 0 \"w\"\n");
+  const std::string command =
+      "\"" WOX_PROBE_PATH "\" report -fdiagnostics-format=sarif-stderr " + script + " 2>/dev/full";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 TEST(SarifSinks, UnwritableLogIsAnError) {
   scratch_directory dir;
   run_result r =
@@ -199,7 +306,7 @@ TEST(SarifSinks, BuffersHoldResultsUntilFlushed) {
   EXPECT_NE(first, std::string::npos);
   EXPECT_LT(first, second);
   EXPECT_EQ(log.find("dropped"), std::string::npos);
-  expect_schema_valid(dir / "out.sarif");
+  expect_sarif_schema_valid(dir / "out.sarif");
 }
 
 TEST(SarifSinks, FatalErrorWritesTheLog) {
@@ -210,7 +317,7 @@ TEST(SarifSinks, FatalErrorWritesTheLog) {
   std::string log = read_file(dir / "out.sarif");
   EXPECT_NE(log.find("\"text\": \"stop\""), std::string::npos);
   EXPECT_EQ(log.find("never"), std::string::npos);
-  expect_schema_valid(dir / "out.sarif");
+  expect_sarif_schema_valid(dir / "out.sarif");
 }
 
 TEST(SarifSinks, DumpShowsTheBuilderSettings) {

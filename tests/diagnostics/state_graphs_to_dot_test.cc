@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -195,6 +196,48 @@ TEST(StateDotGraph, PointerToFreedBuffer) {
                 "    };\n"
                 "    stack:p:e -> buf:buf [color=\"#cc0000\"];\n"
                 "}\n");
+}
+
+// DOT reads a colon in a port reference as a compass point, so node ids
+// with colons get colon-free ports, kept apart from every other node id
+// ("p_q" is taken, so "p:q" becomes "p_q_1"); the edges land on the ports
+// the tables declare, and "dot" has nothing to say.
+TEST(StateDotGraph, PortsOfIdsWithColons) {
+  digraph g;
+  test_function main_fn{"main"};
+  digraph_node &stack = add_node(g, "stack", kind_t::stack);
+  digraph_node &frame = add_node(g, "frame", kind_t::stack_frame, &stack);
+  frame.m_logical_loc = &main_fn;
+  digraph_node &p = add_variable(g, "p:q", "p", "char *", "&buf", &frame);
+  digraph_node &other = add_variable(g, "p_q", "r", "char *", "&buf", &frame);
+  digraph_node &heap = add_node(g, "heap", kind_t::heap);
+  digraph_node &buf = add_node(g, "b:uf", kind_t::dynalloc_buffer, &heap);
+  buf.set_property(props::dynalloc_state_prop, dynalloc_state_t::freed);
+  g.add_edge(nullptr, p, buf, nullptr);
+  g.add_edge(nullptr, other, buf, nullptr);
+  test_location_manager mgr;
+  const std::string text = state_dot(g, mgr);
+  EXPECT_NE(text.find("<td align=\"left\" port=\"p_q_1\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("<td align=\"left\" port=\"p_q\">"), std::string::npos) << text;
+  EXPECT_NE(text.find(table_start + std::string(" port=\"b_uf\">")), std::string::npos) << text;
+  EXPECT_NE(text.find("    stack:p_q_1:e -> \"b:uf\":b_uf [color=\"#cc0000\"];\n"
+                      "    stack:p_q:e -> \"b:uf\":b_uf [color=\"#cc0000\"];\n"),
+            std::string::npos)
+      << text;
+
+  scratch_directory dir;
+  const probe_run::run_result laid_out = dot_check::run_tool(dir, {"dot", "-Tjson"}, text);
+  EXPECT_EQ(laid_out.status, 0);
+  EXPECT_EQ(laid_out.err, "");
+  const std::string dot_file = dir.write("g.dot", text);
+  const std::string json_file = dir.write("g.json", laid_out.out);
+  const std::string check = dir.write(
+      "check.py", "import json, re, sys\n"
+                  "declared = set(re.findall(r'port=\"([^\"]*)\"', open(sys.argv[1]).read()))\n"
+                  "edges = json.load(open(sys.argv[2]))['edges']\n"
+                  "ends = [e[k].split(':')[0] for e in edges for k in ('tailport', 'headport')]\n"
+                  "sys.exit(0 if len(edges) == 2 and set(ends) <= declared else 1)\n");
+  EXPECT_EQ(std::system(("python3 " + check + " " + dot_file + " " + json_file).c_str()), 0);
 }
 
 TEST(StateDotGraph, BufferTitlesAndColours) {

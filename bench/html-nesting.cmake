@@ -1,0 +1,1 @@
+wox_benchmark(html-nesting LIBS wox_structured_output wox_diagnostics)

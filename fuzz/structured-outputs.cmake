@@ -1,0 +1,1 @@
+wox_fuzz_target(structured-outputs LIBS wox_structured_output wox_diagnostics)
