@@ -101,6 +101,37 @@ TEST(XmlPrinter, BuildsIndentedTree) {
             "      </bar>\n    </foo>\n  </top>\n");
 }
 
+// Two spaces per level would make a deep report's size quadratic in its
+// depth; indentation stops growing at depth 40 and the tree stays whole.
+TEST(XmlPrinter, IndentationStopsGrowingAtDepthForty) {
+  auto nested_text = [](int levels) {
+    xml::element top("top", false);
+    xml::printer xp(top);
+    for (int i = 0; i < levels; ++i)
+      xp.push_tag("n");
+    xp.add_text("x");
+    for (int i = 0; i < levels; ++i)
+      xp.pop_tag("n");
+    return write(top);
+  };
+  std::string text = nested_text(50);
+  auto line_of = [&](int depth) {
+    // Line DEPTH (0-based) opens the element at that depth.
+    size_t start = 0;
+    for (int i = 0; i < depth; ++i)
+      start = text.find('\n', start) + 1;
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  EXPECT_EQ(line_of(39), std::string(78, ' ') + "<n>");
+  EXPECT_EQ(line_of(40), std::string(80, ' ') + "<n>");
+  EXPECT_EQ(line_of(41), std::string(80, ' ') + "<n>");
+  EXPECT_EQ(line_of(51), std::string(80, ' ') + "x");
+  EXPECT_EQ(text.substr(text.size() - 14), "  </n>\n</top>\n");
+  // Ten times the depth past the cap costs ten times the bytes.
+  size_t per_level = (nested_text(1040).size() - nested_text(1000).size()) / 40;
+  EXPECT_EQ(nested_text(10000).size() - nested_text(1000).size(), 9000 * per_level);
+}
+
 TEST(XmlElement, AttributesInFirstSetOrder) {
   xml::element top("top", false);
   auto chronological = std::make_unique<xml::element>("chronological", false);
