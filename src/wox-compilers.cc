@@ -12,6 +12,7 @@ int n_compilers;
 static int compilers_allocated;
 
 void init_compilers_table() {
+  std::free(compilers);
   n_compilers = builtin_specs::compiler_count;
   compilers_allocated = n_compilers + 1;
   compilers = static_cast<compiler_entry *>(

@@ -18,6 +18,8 @@ void define_named_spec(const char *name, const char *text, bool user);
 extern const char *link_command_spec;
 
 void install_builtin_specs();
+// Empties the store: the static rows get their default texts back.
+void reset_named_specs();
 bool specs_installed();
 // Prints every named spec and the link command as -dumpspecs shows them.
 void print_specs();
