@@ -150,6 +150,7 @@ void reset_spec_evaluation() {
   spec_word = spec_word_state{};
   spec_suffix_subst = nullptr;
   spec_function_depth = 0;
+  spec_in_progress = {};
 }
 
 void open_response_group() {

@@ -43,10 +43,12 @@ int evaluate_named(const char *name, const char *text) {
     return 0;
   if (named_spec_nesting >= max_named_spec_nesting)
     fatal_error(0, "spec %qs is nested too deeply", name);
-  named_spec_nesting++;
-  int value = do_spec_1(text, false, nullptr);
-  named_spec_nesting--;
-  return value;
+  // Counted down however the evaluation ends (see load_specs_text).
+  struct level {
+    level() { named_spec_nesting++; }
+    ~level() { named_spec_nesting--; }
+  } nested;
+  return do_spec_1(text, false, nullptr);
 }
 
 int evaluate_static(builtin_specs::static_spec_id id) {

@@ -175,7 +175,12 @@ struct specs_reader {
 void load_specs_text(const char *path, const char *data, size_t size, bool main, bool user) {
   if (specs_file_nesting >= max_specs_file_nesting)
     fatal_error(0, "specs file %qs is nested too deeply", path);
-  specs_file_nesting++;
+  // Counted down however the reading ends, so that a run after a fatal
+  // error that was recovered from starts at zero.
+  struct level {
+    level() { specs_file_nesting++; }
+    ~level() { specs_file_nesting--; }
+  } nested;
   std::string buffer = normalise_line_ends(data, size);
   specs_reader reader{path, buffer.c_str(), user};
   const char *p = buffer.c_str();
@@ -191,7 +196,6 @@ void load_specs_text(const char *path, const char *data, size_t size, bool main,
     else
       p = reader.section(p);
   }
-  specs_file_nesting--;
 }
 
 void load_specs_file(const char *path, bool main, bool user) {
