@@ -69,7 +69,8 @@ bool plain_body(const std::string &text) {
       return false;
     else if (c == ';' && depth == 0)
       return false;
-    else if (c == '%' && i + 1 < text.size() && std::strchr("*uUjm|gxenW@<>:(dwVoiIDP", text[i + 1]))
+    else if (c == '%' && i + 1 < text.size() &&
+             std::strchr("*uUjm|gxenW@<>:(dwVoiIDP", text[i + 1]))
       return false;
   }
   return depth == 0;
