@@ -12,6 +12,7 @@
 #include "builtin-specs.h"
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
+#include "diagnostics/location-text.h"
 #include "options.h"
 #include "opts.h"
 #include "portability/alloc-or-die.h"
@@ -140,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } catch (const fatal_exit &) {
     // The input was rejected with a fatal error, as the driver would.
   }
+  // A fatal error finished the context already; finishing again is
+  // harmless, and frees what initialize made for this input.
+  global_context->finish();
   reset_driver_state();
   return 0;
 }

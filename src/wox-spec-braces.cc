@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -149,6 +150,36 @@ private:
   }
   static inline int s_levels = 0;
   static inline const char *s_base = nullptr;
+};
+
+// A spec function call evaluates its arguments in a context of its own;
+// the caller's words come back however the call ends, so that a driver
+// state reset after a recovered fatal error still owns them.
+class call_context {
+public:
+  call_context() : m_word(std::move(spec_word)), m_subst(spec_suffix_subst) {
+    m_arguments.swap(spec_argument_vector);
+    m_response.swap(spec_response_vector);
+    spec_word = spec_word_state{};
+    spec_argument_vector.reserve(10);
+    spec_response_vector.reserve(10);
+  }
+  ~call_context() {
+    free_words(spec_argument_vector);
+    free_words(spec_response_vector);
+    spec_argument_vector.swap(m_arguments);
+    spec_response_vector.swap(m_response);
+    spec_word = std::move(m_word);
+    spec_suffix_subst = m_subst;
+  }
+  call_context(const call_context &) = delete;
+  call_context &operator=(const call_context &) = delete;
+
+private:
+  std::vector<char *> m_arguments;
+  std::vector<char *> m_response;
+  spec_word_state m_word;
+  const char *m_subst;
 };
 
 } // namespace
@@ -304,25 +335,13 @@ const char *call_spec_function(const char *p, const spec_text &text, bool *retur
   if (!handler)
     fatal_error(0, "unknown spec function %qs", name.c_str());
 
-  // The call runs in a context of its own.
-  std::vector<char *> saved_arguments;
-  std::vector<char *> saved_response;
-  saved_arguments.swap(spec_argument_vector);
-  saved_response.swap(spec_response_vector);
-  spec_word_state saved_word = std::move(spec_word);
-  spec_word = spec_word_state{};
-  const char *saved_subst = spec_suffix_subst;
-  spec_argument_vector.reserve(10);
-  spec_response_vector.reserve(10);
-  if (evaluate_spec(arguments.c_str(), soft_matched) < 0)
-    fatal_error(0, "error in arguments to spec function %qs", name.c_str());
-  maybe_owned_text result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
-  free_words(spec_argument_vector);
-  free_words(spec_response_vector);
-  spec_argument_vector.swap(saved_arguments);
-  spec_response_vector.swap(saved_response);
-  spec_word = std::move(saved_word);
-  spec_suffix_subst = saved_subst;
+  maybe_owned_text result;
+  {
+    call_context call;
+    if (evaluate_spec(arguments.c_str(), soft_matched) < 0)
+      fatal_error(0, "error in arguments to spec function %qs", name.c_str());
+    result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
+  }
 
   *returned_text = result.get() != nullptr;
   const char *next = p;

@@ -29,6 +29,8 @@ struct static_spec {
 static_spec static_rows[static_spec_count];
 static_spec *asm_cpu_row;
 static_spec *spec_list_head;
+// The link command a specs file set, if any.
+char *owned_link_command;
 // The nodes of the list by name: specs files may define many specs, and a
 // walk of the list for every definition and lookup would cost their square.
 std::unordered_map<std::string_view, static_spec *> &spec_index =
@@ -180,6 +182,8 @@ void reset_named_specs() {
   }
   spec_list_head = nullptr;
   spec_index.clear();
+  std::free(owned_link_command);
+  owned_link_command = nullptr;
   link_command_spec = builtin_specs::link_command;
 }
 
@@ -190,7 +194,9 @@ void print_specs() {
     std::printf("*link_command:\n%s\n\n", link_command_spec);
 }
 
-void set_link_command_spec(const char *text) {
+void set_link_command_spec(char *text) {
+  std::free(owned_link_command);
+  owned_link_command = text;
   link_command_spec = text;
 }
 

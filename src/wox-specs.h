@@ -38,7 +38,8 @@ struct decoded_option;
 void configure_specs(unsigned *decoded_count, decoded_option **decoded);
 
 // Internal to the specs store and its reader.
-void set_link_command_spec(const char *text);
+// The spec takes TEXT over, and frees the text of a file it replaces.
+void set_link_command_spec(char *text);
 void rename_named_spec(const char *old_name, const char *new_name, const char *path, bool user);
 // Visits the named specs from the list head.
 void for_each_named_spec(void (*visit)(const char *name, const char *text, bool user));
