@@ -94,11 +94,18 @@ void check_property(const std::string &body) {
     __builtin_trap();
 }
 
-std::vector<std::string> &defined_texts = *new std::vector<std::string>;
+// Every spec text in the store, and which of them the input defined: only
+// those are checked against the property, as the built-in ones are the
+// same for every input.
+struct stored_text {
+  std::string text;
+  bool from_input;
+};
+std::vector<stored_text> &stored_texts = *new std::vector<stored_text>;
 
-void collect(const char *, const char *text, bool) {
+void collect(const char *, const char *text, bool user) {
   if (text)
-    defined_texts.emplace_back(text);
+    stored_texts.push_back({text, user});
 }
 
 void mark(const char *, const char *text, bool user) {
@@ -108,21 +115,22 @@ void mark(const char *, const char *text, bool user) {
 
 void run(const uint8_t *data, size_t size) {
   load_specs_text("fuzz.specs", reinterpret_cast<const char *>(data), size, false, true);
-  defined_texts.clear();
+  stored_texts.clear();
   for_each_named_spec(collect);
   for (int i = 0; i < n_compilers; i++)
     if (compilers[i].spec)
-      defined_texts.emplace_back(compilers[i].spec);
-  defined_texts.emplace_back(link_command_spec);
+      stored_texts.push_back({compilers[i].spec, i >= builtin_specs::compiler_count});
+  stored_texts.push_back({link_command_spec, link_command_spec != builtin_specs::link_command});
   for (int i = 0; i < n_compilers; i++)
     if (compilers[i].spec)
       mark_switches_in_spec_text(compilers[i].spec, false);
   for_each_named_spec(mark);
   mark_switches_in_spec_text(link_command_spec, false);
-  for (const std::string &text : defined_texts)
-    evaluate_spec(text.c_str(), nullptr);
-  for (const std::string &text : defined_texts)
-    check_property(text);
+  for (const stored_text &stored : stored_texts)
+    evaluate_spec(stored.text.c_str(), nullptr);
+  for (const stored_text &stored : stored_texts)
+    if (stored.from_input)
+      check_property(stored.text);
 }
 
 [[maybe_unused]] const bool hook_installed = [] {
