@@ -186,6 +186,19 @@ TEST(InstallTree, CompilesAndLinksWithoutExecPrefixOrB) {
   EXPECT_EQ(env.tools(), (std::vector<std::string>{"fe1plus", "as", "amass2"}));
 }
 
+// A specs file may set the link command more than once; the text it
+// replaces is freed (the leak checker of the sanitizer build would fail
+// the run).
+TEST(InstallTree, LinkCommandSetTwice) {
+  stand_in_env env;
+  env.write("x.o", "");
+  env.write("u.specs", "*link_command:\nfirst %o\n\n*link_command:\nsecond %o\n\n");
+  program_result r = env.run({"-###", "-specs=u.specs", "x.o"});
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_NE(r.standard_error.find("\n second x.o "), std::string::npos) << r.standard_error;
+  EXPECT_EQ(r.standard_error.find("first"), std::string::npos) << r.standard_error;
+}
+
 TEST(OutputSlots, HeaderUnitAndStandardModuleCompile) {
   stand_in_env env;
   env.write("x.h", "int x;\n");
