@@ -46,6 +46,7 @@ int verbose_flag;
 int verbose_only_flag;
 const char *target_system_root;
 bool target_system_root_changed;
+bool no_sysroot_suffix;
 const char *linker_suffix;
 char *offload_targets;
 bool undefined_environment_allowed;
@@ -60,6 +61,7 @@ user_specs_node *user_specs_head;
 namespace {
 
 user_specs_node **user_specs_tail = &user_specs_head;
+char *owned_exec_prefix;
 
 // Pieces of TEXT between commas, empty ones included.
 template <typename Fn> void for_each_comma_piece(const char *text, Fn fn) {
@@ -178,6 +180,42 @@ void store(const decoded_option *decoded, bool validated) {
 
 } // namespace
 
+void set_owned_exec_prefix(char *text) {
+  std::free(owned_exec_prefix);
+  owned_exec_prefix = text;
+  exec_prefix = text;
+}
+
+void reset_command_line_state() {
+  set_owned_exec_prefix(nullptr);
+  libexec_prefix = compiler_version = spec_language = output_file = nullptr;
+  last_language_input_count = -1;
+  have_o = have_c = have_E = flag_wpa_mode = false;
+  avoid_linker_hardening = static_link = false;
+  compare_debug = 0;
+  compare_debug_opt = nullptr;
+  compare_debug_second = false;
+  completion_text = print_file_name_override = nullptr;
+  print_help_list = print_version = false;
+  print_subprocess_help = verbose_flag = verbose_only_flag = 0;
+  target_system_root = nullptr;
+  target_system_root_changed = no_sysroot_suffix = false;
+  linker_suffix = nullptr;
+  std::free(offload_targets);
+  offload_targets = nullptr;
+  undefined_environment_allowed = had_response_files = false;
+  if (time_report_file)
+    std::fclose(time_report_file);
+  time_report_file = nullptr;
+  report_times = pipes_requested = pass_exit_codes = false;
+  truncate_file = nullptr;
+  while (user_specs_node *node = user_specs_head) {
+    user_specs_head = node->next;
+    std::free(node);
+  }
+  user_specs_tail = &user_specs_head;
+}
+
 void set_output_file(const char *name) {
   have_o = true;
   output_file = name;
@@ -222,6 +260,7 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     append_linker_option("--version", 9);
     break;
   case OPT__no_sysroot_suffix:
+    no_sysroot_suffix = true;
     stored = false;
     break;
   case OPT__sysroot_:

@@ -12,6 +12,13 @@ int n_compilers;
 static int compilers_allocated;
 
 void init_compilers_table() {
+  // The rows after the built-in ones came from specs files and own their
+  // texts.
+  for (int i = builtin_specs::compiler_count; compilers && i < n_compilers; i++) {
+    std::free(const_cast<char *>(compilers[i].suffix));
+    std::free(const_cast<char *>(compilers[i].spec));
+  }
+  std::free(compilers);
   n_compilers = builtin_specs::compiler_count;
   compilers_allocated = n_compilers + 1;
   compilers = static_cast<compiler_entry *>(
@@ -19,7 +26,7 @@ void init_compilers_table() {
   std::memcpy(compilers, builtin_specs::compilers, sizeof(compiler_entry) * compilers_allocated);
 }
 
-void append_compiler_row(const char *suffix, const char *spec) {
+void append_compiler_row(char *suffix, char *spec) {
   if (n_compilers + 2 > compilers_allocated) {
     compilers_allocated = compilers_allocated * 2;
     compilers = static_cast<compiler_entry *>(

@@ -18,8 +18,9 @@ extern int n_compilers;
 // Copies the built-in rows to the heap, with room for the rows specs files
 // add after them.
 void init_compilers_table();
-// Adds a row after the last one and rewrites the terminating row.
-void append_compiler_row(const char *suffix, const char *spec);
+// Adds a row after the last one and rewrites the terminating row; the row
+// owns SUFFIX and SPEC.
+void append_compiler_row(char *suffix, char *spec);
 // The row that compiles NAME (LENGTH characters) in LANGUAGE (null: by
 // suffix), or null when the input goes to the linker.
 compiler_entry *find_compiler_for_input(const char *name, size_t length, const char *language);

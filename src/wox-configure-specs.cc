@@ -25,7 +25,7 @@ namespace {
 // Evaluates a one-word spec such as the sysroot suffix specs.
 const char *single_word_of(builtin_specs::static_spec_id id) {
   const char *text = static_spec_text(id);
-  if (!text || !*text || switch_given("-no-sysroot-suffix"))
+  if (!text || !*text || no_sysroot_suffix)
     return nullptr;
   if (evaluate_spec(text, nullptr) != 0)
     return nullptr;
@@ -190,7 +190,7 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
     prepare_compare_debug_switches();
 
   if (exec_prefix)
-    exec_prefix = asprintf_or_die("%s%s", exec_prefix, target_version_dir);
+    set_owned_exec_prefix(asprintf_or_die("%s%s", exec_prefix, target_version_dir));
 
   for (int i = 0; i < n_compilers; i++)
     if (compilers[i].spec)

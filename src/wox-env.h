@@ -19,6 +19,7 @@ public:
   void xput(const char *entry);
   // Puts back what every xput replaced, the last first.
   void restore();
+  bool can_restore() const { return m_can_restore; }
 
 private:
   struct saved_pair {

@@ -77,8 +77,10 @@ void insert_wrapper(std::vector<char *> &words, const char *wrapper) {
       break;
     }
     inserted.push_back(strndup_or_die(p, uint64_t(comma - p)));
+    // A run of commas separates like one; at the end it still leaves one
+    // empty word.
     p = comma + 1;
-    while (*p == ',' && p[1] != '\0')
+    while (*p == ',')
       p++;
   }
   words.insert(words.begin(), inserted.begin(), inserted.end());

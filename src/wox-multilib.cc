@@ -3,6 +3,7 @@
 #include "wox-multilib.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
+#include "portability/char-classes.h"
 #include "vec.h"
 #include "wox-prefix.h"
 #include "wox-specs.h"
@@ -32,10 +33,6 @@ struct multilib_entry {
   std::string_view path; // empty for exclusions
   std::vector<std::string_view> args;
 };
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 // Reads the entry at TEXT[AT]; WITH_PATH reads a PATH and its blank first.
 // False when the text ends inside the entry (or a PATH lacks its blank).
@@ -96,10 +93,10 @@ std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
   size_t at = 0;
   while (at < text.size()) {
-    while (at < text.size() && is_blank(text[at]))
+    while (at < text.size() && is_blank_char(text[at]))
       at++;
     size_t start = at;
-    while (at < text.size() && !is_blank(text[at]))
+    while (at < text.size() && !is_blank_char(text[at]))
       at++;
     if (at > start)
       words.push_back(text.substr(start, at - start));

@@ -152,6 +152,19 @@ char *locate_program(const char *name) {
   return nullptr;
 }
 
+void clear_prefix_lists() {
+  for (prefix_search_list *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes}) {
+    for (prefix_node *node = list->first; node;) {
+      prefix_node *next = node->next;
+      std::free(node->text);
+      delete node;
+      node = next;
+    }
+    list->first = nullptr;
+    list->longest = 0;
+  }
+}
+
 bool is_directory_path(const char *path) {
   std::string probe = path;
   if (probe.empty() || probe.back() != '/')

@@ -59,6 +59,8 @@ char *locate_program(const char *name);
 char *build_path_env_value(prefix_search_list *list, const char *name, bool directories_only,
                            bool use_multilib);
 bool is_directory_path(const char *path);
+// Empties the three lists.
+void clear_prefix_lists();
 
 void set_std_prefix(const char *prefix, size_t length);
 // PATH with a leading standard prefix replaced by the reference KEY names,

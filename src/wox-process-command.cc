@@ -56,7 +56,7 @@ void choose_exec_prefixes(const decoded_option *decoded, unsigned count) {
     std::free(program);
     return;
   }
-  exec_prefix = relocate(argv0, WOX_STANDARD_BINDIR_PREFIX, WOX_STANDARD_EXEC_PREFIX);
+  set_owned_exec_prefix(relocate(argv0, WOX_STANDARD_BINDIR_PREFIX, WOX_STANDARD_EXEC_PREFIX));
   if (char *relocated = relocate(argv0, WOX_STANDARD_BINDIR_PREFIX, WOX_STANDARD_LIBEXEC_PREFIX))
     libexec_prefix = relocated;
   if (exec_prefix)

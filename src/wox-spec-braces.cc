@@ -3,6 +3,8 @@
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
 #include "wox-compilers.h"
+#include "wox-spec-bodies.h"
+#include "wox-spec-condition.h"
 #include "wox-spec-functions.h"
 #include "wox-spec-state.h"
 #include "wox-spec.h"
@@ -10,26 +12,20 @@
 
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
+using spec_condition::at;
+using spec_condition::skip_blanks;
+
+[[noreturn]] void invalid_braces(const char *group, const spec_text &text, char at_char) {
+  fatal_error(0, "braced spec %q.*s is invalid at %qc", int(text.end - group), group, at_char);
 }
 
-bool atom_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::strchr("_-+=,.@", c) != nullptr;
-}
-
-const char *skip_blanks(const char *p) {
-  while (is_blank(*p))
-    p++;
-  return p;
-}
-
-[[noreturn]] void invalid_braces(const char *start, char at) {
-  fatal_error(0, "braced spec %qs is invalid at %qc", start, at);
+[[noreturn]] void invalid_body(const char *body, const spec_text &text) {
+  fatal_error(0, "braced spec body %q.*s is invalid", int(text.end - body), body);
 }
 
 constexpr size_t whole_name = size_t(-1);
@@ -79,96 +75,152 @@ void emit_marked_switches() {
     }
 }
 
-// The body after ':' up to the ';' or '}' at its level.  Runs it when
-// MATCHED; returns the position of the ending character, or null.
-const char *process_body(const char *p, const char *group, const std::string &atom, bool starred,
-                         bool matched, const char *soft_matched) {
-  const char *body = p;
-  int nesting = 0;
-  bool has_subst = false;
-  for (;; p++) {
-    if (*p == '{')
-      nesting++;
-    else if (*p == '}') {
-      if (!nesting--)
-        break;
-    } else if (*p == ';' && nesting == 0)
-      break;
-    else if (*p == '%' && p[1] == '*' && nesting == 0)
-      has_subst = true;
-    else if (*p == '\0')
-      fatal_error(0, "braced spec body %qs is invalid", body);
+// The atom of a member, with the backslash escapes that only evaluation
+// reads.
+const char *read_atom(const char *p, const char *group, const spec_text &text, std::string &atom) {
+  for (;;) {
+    const char *run = spec_condition::scan_atom(p, text.end);
+    atom.append(p, run);
+    p = run;
+    if (at(p, text.end) != '\\')
+      return p;
+    if (p + 1 >= text.end)
+      fatal_error(0, "braced spec %q.*s ends in escape", int(text.end - group), group);
+    atom += p[1];
+    p += 2;
   }
-  const char *end = p;
-  while (end > body && is_blank(end[-1]))
-    end--;
-  if (has_subst && !starred)
-    fatal_error(0, "braced spec body %qs is invalid", body);
-  (void)group;
+}
+
+// The body after ':' up to the ';' or '}' at its level, evaluated in place
+// when MATCHED; returns the position of the ending character, or null.
+const char *process_body(const char *body, const spec_text &text, const std::string &atom,
+                         bool starred, bool matched, const char *soft_matched) {
+  body_extent extent{};
+  if (!text.bodies->find(body, text.end, &extent))
+    invalid_body(body, text);
+  if (extent.has_subst && !starred)
+    invalid_body(body, text);
   if (!matched)
-    return p;
-  std::string text(body, end);
-  if (!has_subst)
-    return do_spec_1(text.c_str(), false, soft_matched) < 0 ? nullptr : p;
+    return extent.end;
+  const char *end = extent.end;
+  while (end > body && is_blank_char(end[-1]))
+    end--;
+  spec_text inner{end, text.bodies};
+  if (!extent.has_subst)
+    return evaluate_text(body, inner, soft_matched) < 0 ? nullptr : extent.end;
   for (int i = 0; i < n_switches; i++) {
     if (std::strncmp(switches[i].name, atom.data(), atom.size()) || !switch_is_live(i, atom.size()))
       continue;
-    if (do_spec_1(text.c_str(), false, switches[i].name + atom.size()) < 0)
+    if (evaluate_text(body, inner, switches[i].name + atom.size()) < 0)
       return nullptr;
     emit_switch(i, true);
     spec_suffix_subst = nullptr;
   }
-  return p;
+  return extent.end;
 }
+
+// Each level of braces evaluates its body on the machine stack; a text
+// nested deeper than the stack holds ends with an error instead of a
+// crash.  The budget is half the stack limit, measured from the outermost
+// group.
+class brace_depth_guard {
+public:
+  brace_depth_guard() {
+    if (s_levels++ == 0)
+      s_base = static_cast<const char *>(__builtin_frame_address(0));
+    else if (size_t(s_base - static_cast<const char *>(__builtin_frame_address(0))) > budget())
+      fatal_error(0, "braced specs are nested too deeply");
+  }
+  ~brace_depth_guard() { s_levels--; }
+  brace_depth_guard(const brace_depth_guard &) = delete;
+  brace_depth_guard &operator=(const brace_depth_guard &) = delete;
+
+private:
+  static size_t budget() {
+    static size_t s_budget = [] {
+      rlimit limit{};
+      size_t bytes = 8u << 20;
+      if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        bytes = size_t(limit.rlim_cur);
+      else if (limit.rlim_cur == RLIM_INFINITY)
+        bytes = size_t(256) << 20;
+      return bytes / 2;
+    }();
+    return s_budget;
+  }
+  static inline int s_levels = 0;
+  static inline const char *s_base = nullptr;
+};
+
+// A spec function call evaluates its arguments in a context of its own;
+// the caller's words come back however the call ends, so that a driver
+// state reset after a recovered fatal error still owns them.
+class call_context {
+public:
+  call_context() : m_word(std::move(spec_word)), m_subst(spec_suffix_subst) {
+    m_arguments.swap(spec_argument_vector);
+    m_response.swap(spec_response_vector);
+    spec_word = spec_word_state{};
+    spec_argument_vector.reserve(10);
+    spec_response_vector.reserve(10);
+  }
+  ~call_context() {
+    free_words(spec_argument_vector);
+    free_words(spec_response_vector);
+    spec_argument_vector.swap(m_arguments);
+    spec_response_vector.swap(m_response);
+    spec_word = std::move(m_word);
+    spec_suffix_subst = m_subst;
+  }
+  call_context(const call_context &) = delete;
+  call_context &operator=(const call_context &) = delete;
+
+private:
+  std::vector<char *> m_arguments;
+  std::vector<char *> m_response;
+  spec_word_state m_word;
+  const char *m_subst;
+};
 
 } // namespace
 
-const char *evaluate_braces(const char *p, const char *soft_matched) {
+const char *evaluate_braces(const char *p, const spec_text &text, const char *soft_matched) {
+  brace_depth_guard guard;
   const char *group = p;
+  const char *end = text.end;
   bool ordered_set = false, disjunct_set = false, n_way_choice = false;
   bool disjunct_matched = false, disjunct_starred = true, n_way_matched = false;
   bool must_be_last = false;
   std::string matched_atom;
+  std::string atom;
   do {
     if (must_be_last)
-      invalid_braces(group, *p);
-    p = skip_blanks(p);
-    bool negated = false, is_suffix = false, is_language = false, starred = false;
+      invalid_braces(group, text, at(p, end));
+    bool negated = false, starred = false;
     bool is_function = false, function_matched = false;
-    std::string atom;
-    if (*p == '!') {
-      negated = true;
-      p = skip_blanks(p + 1);
-    }
-    if (p[0] == '%' && p[1] == ':') {
+    auto kind = spec_condition::test_kind::switch_test;
+    atom.clear();
+    p = spec_condition::read_negation(p, end, &negated);
+    if (at(p, end) == '%' && at(p + 1, end) == ':') {
       is_function = true;
-      p = call_spec_function(p + 2, &function_matched, soft_matched);
+      p = call_spec_function(p + 2, text, &function_matched, soft_matched);
       if (!p)
         return nullptr;
     } else {
-      if (*p == '.')
-        is_suffix = true, p++;
-      else if (*p == ',')
-        is_language = true, p++;
-      while (atom_char(*p) || *p == '\\') {
-        if (*p == '\\') {
-          if (!p[1])
-            fatal_error(0, "braced spec %qs ends in escape", group);
-          p++;
-        }
-        atom += *p++;
-      }
-      if (*p == '*')
-        starred = true, p++;
+      p = spec_condition::read_test_kind(p, end, &kind);
+      p = read_atom(p, group, text, atom);
+      p = spec_condition::read_star(p, end, &starred);
     }
-    p = skip_blanks(p);
-    switch (*p) {
+    bool is_suffix = kind == spec_condition::test_kind::suffix_test;
+    bool is_language = kind == spec_condition::test_kind::language_test;
+    p = skip_blanks(p, end);
+    switch (at(p, end)) {
     case '&':
     case '}':
       ordered_set = true;
       if (disjunct_set || n_way_choice || negated || is_suffix || is_language || is_function ||
           atom.empty())
-        invalid_braces(group, *p);
+        invalid_braces(group, text, *p);
       mark_matching_switches(atom, starred);
       if (*p == '}')
         emit_marked_switches();
@@ -177,17 +229,17 @@ const char *evaluate_braces(const char *p, const char *soft_matched) {
     case ':':
       disjunct_set = true;
       if (ordered_set)
-        invalid_braces(group, *p);
+        invalid_braces(group, text, *p);
       if (!is_function && atom.empty()) {
         if (!n_way_choice || disjunct_matched || *p == '|' || negated || is_suffix || is_language ||
             starred)
-          invalid_braces(group, *p);
+          invalid_braces(group, text, *p);
         must_be_last = true;
         disjunct_matched = !n_way_matched;
         disjunct_starred = false;
       } else {
         if ((is_suffix || is_language) && starred)
-          invalid_braces(group, *p);
+          invalid_braces(group, text, *p);
         if (!starred)
           disjunct_starred = false;
         if (!disjunct_matched && !n_way_matched) {
@@ -202,7 +254,7 @@ const char *evaluate_braces(const char *p, const char *soft_matched) {
         }
       }
       if (*p == ':') {
-        p = process_body(p + 1, group, matched_atom, disjunct_starred,
+        p = process_body(p + 1, text, matched_atom, disjunct_starred,
                          disjunct_matched && !n_way_matched, soft_matched);
         if (!p)
           return nullptr;
@@ -216,7 +268,7 @@ const char *evaluate_braces(const char *p, const char *soft_matched) {
       }
       break;
     default:
-      invalid_braces(group, *p);
+      invalid_braces(group, text, at(p, end));
     }
   } while (*p++ != '}');
   return p;
@@ -254,26 +306,28 @@ void emit_switch(int index, bool omit_name) {
   sw.validated = true;
 }
 
-const char *call_spec_function(const char *p, bool *returned_text, const char *soft_matched) {
+const char *call_spec_function(const char *p, const spec_text &text, bool *returned_text,
+                               const char *soft_matched) {
   spec_function_depth++;
+  const char *end = text.end;
   const char *start = p;
-  while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
-         *p == '_' || *p == '-')
+  while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
+                     (*p >= '0' && *p <= '9') || *p == '_' || *p == '-'))
     p++;
-  if (*p && *p != '(')
+  if (p < end && *p != '(')
     fatal_error(0, "malformed spec function name");
-  if (!*p)
+  if (p == end)
     fatal_error(0, "no arguments for spec function");
   std::string name(start, p);
   const char *arguments_start = ++p;
   int nesting = 0;
-  for (; *p; p++) {
+  for (; p < end; p++) {
     if (*p == '(')
       nesting++;
     else if (*p == ')' && nesting-- == 0)
       break;
   }
-  if (*p != ')')
+  if (p == end)
     fatal_error(0, "malformed spec function arguments");
   std::string arguments(arguments_start, p);
   p++;
@@ -281,25 +335,13 @@ const char *call_spec_function(const char *p, bool *returned_text, const char *s
   if (!handler)
     fatal_error(0, "unknown spec function %qs", name.c_str());
 
-  // The call runs in a context of its own.
-  std::vector<char *> saved_arguments;
-  std::vector<char *> saved_response;
-  saved_arguments.swap(spec_argument_vector);
-  saved_response.swap(spec_response_vector);
-  spec_word_state saved_word = std::move(spec_word);
-  spec_word = spec_word_state{};
-  const char *saved_subst = spec_suffix_subst;
-  spec_argument_vector.reserve(10);
-  spec_response_vector.reserve(10);
-  if (evaluate_spec(arguments.c_str(), soft_matched) < 0)
-    fatal_error(0, "error in arguments to spec function %qs", name.c_str());
-  maybe_owned_text result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
-  free_words(spec_argument_vector);
-  free_words(spec_response_vector);
-  spec_argument_vector.swap(saved_arguments);
-  spec_response_vector.swap(saved_response);
-  spec_word = std::move(saved_word);
-  spec_suffix_subst = saved_subst;
+  maybe_owned_text result;
+  {
+    call_context call;
+    if (evaluate_spec(arguments.c_str(), soft_matched) < 0)
+      fatal_error(0, "error in arguments to spec function %qs", name.c_str());
+    result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
+  }
 
   *returned_text = result.get() != nullptr;
   const char *next = p;

@@ -3,7 +3,10 @@
 #include "wox-spec-functions.h"
 #include "build-config.h"
 #include "diagnostic-core.h"
+#include "options.h"
 #include "opts-common.h"
+#include "opts-sanitizers.h"
+#include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "wox-env.h"
 #include "wox-prefix.h"
@@ -14,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -33,55 +36,6 @@ maybe_owned_text copy_of(const std::string &text) {
 bool readable(const char *path) {
   return path[0] == '/' && access(path, R_OK) == 0;
 }
-
-// The sanitizers the -fsanitize= and -fno-sanitize= switches leave on.
-std::set<std::string> sanitizers_in_force() {
-  std::set<std::string> on;
-  for (int i = 0; i < n_switches; i++) {
-    const char *name = switches[i].name;
-    bool add = !std::strncmp(name, "fsanitize=", 10);
-    bool remove = !std::strncmp(name, "fno-sanitize=", 13);
-    if (!add && !remove)
-      continue;
-    std::string list = name + (add ? 10 : 13);
-    for (size_t start = 0; start <= list.size();) {
-      size_t comma = list.find(',', start);
-      if (comma == std::string::npos)
-        comma = list.size();
-      std::string item = list.substr(start, comma - start);
-      if (add)
-        on.insert(item);
-      else
-        on.erase(item);
-      start = comma + 1;
-    }
-  }
-  return on;
-}
-
-const char *const undefined_checks[] = {"undefined",
-                                        "shift",
-                                        "shift-exponent",
-                                        "shift-base",
-                                        "integer-divide-by-zero",
-                                        "unreachable",
-                                        "vla-bound",
-                                        "null",
-                                        "return",
-                                        "signed-integer-overflow",
-                                        "bounds",
-                                        "bounds-strict",
-                                        "alignment",
-                                        "object-size",
-                                        "float-divide-by-zero",
-                                        "float-cast-overflow",
-                                        "nonnull-attribute",
-                                        "returns-nonnull-attribute",
-                                        "bool",
-                                        "enum",
-                                        "vptr",
-                                        "pointer-overflow",
-                                        "builtin"};
 
 } // namespace
 
@@ -134,21 +88,31 @@ maybe_owned_text if_exists_then_else_spec_function(int argc, const char *const *
   return argc == 3 ? copy_of(argv[2]) : none();
 }
 
+// Answers from the masks that -fsanitize=, -fno-sanitize= and the trap
+// options left in the options record, so "all" and trap mode count.
 maybe_owned_text sanitize_spec_function(int argc, const char *const *argv) {
   if (argc != 1)
     return none();
-  std::set<std::string> on = sanitizers_in_force();
-  std::string kind = argv[0];
+  uint64_t on = global_options.sanitize_mask;
+  std::string_view kind = argv[0];
   bool result = false;
-  if (kind == "address" || kind == "hwaddress" || kind == "kernel-address" ||
-      kind == "kernel-hwaddress" || kind == "memtag-stack" || kind == "thread")
-    result = on.count(kind) != 0;
-  else if (kind == "undefined") {
-    for (const char *check : undefined_checks)
-      result = result || on.count(check);
-  } else if (kind == "leak")
-    result = on.count("leak") && !on.count("address") && !on.count("hwaddress") &&
-             !on.count("kernel-address") && !on.count("kernel-hwaddress") && !on.count("thread");
+  if (kind == "address")
+    result = on & SANITIZE_USER_ADDRESS;
+  else if (kind == "hwaddress")
+    result = on & SANITIZE_USER_HWADDRESS;
+  else if (kind == "kernel-address")
+    result = on & SANITIZE_KERNEL_ADDRESS;
+  else if (kind == "kernel-hwaddress")
+    result = on & SANITIZE_KERNEL_HWADDRESS;
+  else if (kind == "memtag-stack")
+    result = on & SANITIZE_MEMTAG_STACK;
+  else if (kind == "thread")
+    result = on & SANITIZE_THREAD;
+  else if (kind == "undefined")
+    result = on & SANITIZE_UNDEFINED_CHECKS & ~global_options.sanitize_trap_mask;
+  else if (kind == "leak")
+    result =
+        (on & SANITIZE_LEAK) && !(on & (SANITIZE_ADDRESS | SANITIZE_HWADDRESS | SANITIZE_THREAD));
   return result ? empty_text() : none();
 }
 
@@ -156,7 +120,7 @@ maybe_owned_text replace_outfile_spec_function(int argc, const char *const *argv
   wox_assert(argc == 2);
   for (int i = 0; i < n_infiles; i++)
     if (outfiles[i] && *outfiles[i] && !std::strcmp(outfiles[i], argv[0]))
-      outfiles[i] = strdup_or_die(argv[1]);
+      outfiles[i] = keep_output_name(argv[1]);
   return none();
 }
 

@@ -92,23 +92,24 @@ void append_file_name(const char *name, int delete_flag) {
 
 } // namespace
 
-const char *read_temp_suffix(const char *p, std::string &suffix) {
+const char *read_temp_suffix(const char *p, const char *end, std::string &suffix) {
   const char *start = p;
-  while (is_suffix_char(*p))
+  while (p < end && is_suffix_char(*p))
     p++;
   suffix.assign(start, p);
-  if (p[0] == '%' && p[1] == 'O') {
+  if (end - p >= 2 && p[0] == '%' && p[1] == 'O') {
     suffix += ".o";
     p += 2;
-    if (is_suffix_char(*p))
-      fatal_error(0, "spec %qs has invalid %<%%0%c%>", spec_in_progress, *p);
+    if (p < end && is_suffix_char(*p))
+      fatal_error(0, "spec %q.*s has invalid %<%%0%c%>", spec_in_progress.length(),
+                  spec_in_progress.begin, *p);
   }
   return p;
 }
 
-const char *substitute_temp_name(const char *p, char escape) {
+const char *substitute_temp_name(const char *p, const char *end, char escape) {
   std::string suffix;
-  p = read_temp_suffix(p, suffix);
+  p = read_temp_suffix(p, end, suffix);
   if (compare_debug < 0)
     suffix.insert(0, ".zk");
   if (save_temps_flag) {
@@ -133,6 +134,23 @@ const char *substitute_temp_name(const char *p, char escape) {
   spec_temp_base = binding->file_name;
   append_file_name(binding->file_name, 1);
   return p;
+}
+
+void reset_spec_evaluation() {
+  while (temp_name_binding *binding = temp_names) {
+    temp_names = binding->next;
+    std::free(binding->file_name);
+    delete binding;
+  }
+  response_file_counter = 0;
+  spec_temp_base = nullptr;
+  free_words(spec_argument_vector);
+  free_words(spec_response_vector);
+  spec_response_open = false;
+  spec_word = spec_word_state{};
+  spec_suffix_subst = nullptr;
+  spec_function_depth = 0;
+  spec_in_progress = {};
 }
 
 void open_response_group() {

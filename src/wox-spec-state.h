@@ -2,6 +2,8 @@
 // temporary names and the spec-function calls.
 #pragma once
 
+#include "wox-spec-bodies.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -31,16 +33,27 @@ void append_command_arg(char *word, bool delete_always, bool delete_on_failure);
 void clear_word_flags();
 void free_words(std::vector<char *> &words);
 
+// The text being evaluated: a whole spec, or a body inside one, which is
+// evaluated in place; it ends at END.  BODIES holds the body ends of the
+// whole spec.
+struct spec_text {
+  const char *end;
+  body_ends *bodies;
+};
+
+// Evaluates the text from P to TEXT's end, as do_spec_1 does.
+int evaluate_text(const char *p, const spec_text &text, const char *soft_matched);
 // Braces: P follows "{"; the result follows the matching "}", or null.
-const char *evaluate_braces(const char *p, const char *soft_matched);
+const char *evaluate_braces(const char *p, const spec_text &text, const char *soft_matched);
 void emit_switch(int index, bool omit_name);
 // P follows "%:"; null when the substituted result failed.
-const char *call_spec_function(const char *p, bool *returned_text, const char *soft_matched);
+const char *call_spec_function(const char *p, const spec_text &text, bool *returned_text,
+                               const char *soft_matched);
 
 // A temporary-file escape at P (the escape letter); returns the position
-// after its suffix.
-const char *substitute_temp_name(const char *p, char escape);
-const char *read_temp_suffix(const char *p, std::string &suffix);
+// after its suffix, which ends at END at the latest.
+const char *substitute_temp_name(const char *p, const char *end, char escape);
+const char *read_temp_suffix(const char *p, const char *end, std::string &suffix);
 void open_response_group();
 void close_response_file_arg();
 // The %D, %P and %I escapes.
@@ -48,5 +61,10 @@ void emit_library_dirs();
 void emit_rpath_dirs();
 void emit_include_options();
 
-// The spec being evaluated, for messages.
-extern const char *spec_in_progress;
+// The spec being evaluated, for messages: it runs from BEGIN to END.
+struct spec_in_progress_text {
+  const char *begin = "";
+  const char *end = begin;
+  int length() const { return int(end - begin); }
+};
+extern spec_in_progress_text spec_in_progress;

@@ -9,6 +9,7 @@
 #include "wox-env.h"
 #include "wox-execute.h"
 #include "wox-prefix.h"
+#include "wox-spec-condition.h"
 #include "wox-spec-state.h"
 #include "wox-specs.h"
 #include "wox-temp-files.h"
@@ -26,7 +27,7 @@ bool spec_response_open;
 spec_word_state &spec_word = *new spec_word_state;
 const char *spec_suffix_subst;
 int spec_function_depth;
-const char *spec_in_progress = "";
+spec_in_progress_text spec_in_progress;
 
 namespace {
 
@@ -34,9 +35,7 @@ namespace {
 constexpr int max_named_spec_nesting = 64;
 int named_spec_nesting;
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
+using spec_condition::at;
 
 // Evaluates the named spec NAME; non-zero results end the caller.
 int evaluate_named(const char *name, const char *text) {
@@ -44,10 +43,12 @@ int evaluate_named(const char *name, const char *text) {
     return 0;
   if (named_spec_nesting >= max_named_spec_nesting)
     fatal_error(0, "spec %qs is nested too deeply", name);
-  named_spec_nesting++;
-  int value = do_spec_1(text, false, nullptr);
-  named_spec_nesting--;
-  return value;
+  // Counted down however the evaluation ends (see load_specs_text).
+  struct level {
+    level() { named_spec_nesting++; }
+    ~level() { named_spec_nesting--; }
+  } nested;
+  return do_spec_1(text, false, nullptr);
 }
 
 int evaluate_static(builtin_specs::static_spec_id id) {
@@ -62,9 +63,9 @@ void append_option_vector(const vec<char *> &words) {
 }
 
 // Marks the switches that %<S or %>S names with BITS.
-const char *suppress_switches(const char *p, unsigned bits) {
+const char *suppress_switches(const char *p, const char *end, unsigned bits) {
   const char *start = p;
-  while (*p && !is_blank(*p))
+  while (p < end && !is_blank_char(*p))
     p++;
   size_t length = size_t(p - start);
   bool prefix = length > 0 && start[length - 1] == '*';
@@ -82,12 +83,10 @@ const char *suppress_switches(const char *p, unsigned bits) {
 }
 
 // The text of %e or %n, up to the next newline.
-const char *message_text(const char *p, std::string &text) {
-  const char *end = std::strchr(p, '\n');
-  if (!end)
-    end = p + std::strlen(p);
-  text.assign(p, end);
-  return end;
+const char *message_text(const char *p, const char *end, std::string &text) {
+  const char *newline = std::find(p, end, '\n');
+  text.assign(p, newline);
+  return newline;
 }
 
 void append_base_name(bool with_suffix) {
@@ -103,10 +102,6 @@ void append_base_name(bool with_suffix) {
     append_to_word(current_input_basename + current_input_basename_length,
                    current_input_suffixed_length - current_input_basename_length);
   spec_word.going = true;
-}
-
-int output_slot_count() {
-  return n_infiles + (active_language_driver ? active_language_driver->extra_output_slots : 0);
 }
 
 void append_combined_inputs() {
@@ -138,15 +133,18 @@ bool dev_null_usable() {
   return save_temps_flag == 0 && access("/dev/null", W_OK) == 0 && !is_directory_path("/dev/null");
 }
 
+[[noreturn]] void invalid_escape(const char *format, char c) {
+  fatal_error(0, format, spec_in_progress.length(), spec_in_progress.begin, c);
+}
+
 // %x{OPT}: false when OPT was recorded before.
-const char *record_linker_option(const char *p, bool *seen) {
-  if (*p != '{')
-    fatal_error(0, "spec %qs has invalid %<%%x%c%>", spec_in_progress, *p);
+const char *record_linker_option(const char *p, const char *end, bool *seen) {
+  if (at(p, end) != '{')
+    invalid_escape("spec %q.*s has invalid %<%%x%c%>", at(p, end));
   const char *start = ++p;
-  while (*p && *p != '}')
-    p++;
+  p = std::find(p, end, '}');
   std::string option(start, p);
-  if (*p)
+  if (p < end)
     p++;
   *seen = std::any_of(linker_options.begin(), linker_options.end(),
                       [&](const char *word) { return option == word; });
@@ -157,12 +155,13 @@ const char *record_linker_option(const char *p, bool *seen) {
 
 // One escape: P is the character after '%'.  Sets *RESULT and returns null
 // when the evaluation of the text ends.
-const char *do_escape(const char *p, const char *soft_matched, int *result) {
+const char *do_escape(const char *p, const spec_text &text, const char *soft_matched, int *result) {
+  const char *end = text.end;
+  if (p == end)
+    fatal_error(0, "spec %q.*s invalid", spec_in_progress.length(), spec_in_progress.begin);
   char c = *p++;
   int value = 0;
   switch (c) {
-  case '\0':
-    fatal_error(0, "spec %qs invalid", spec_in_progress);
   case '%':
     append_to_word("%", 1);
     spec_word.going = true;
@@ -173,13 +172,11 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     end_pending_word();
     break;
   case '(': {
-    const char *end = std::strchr(p, ')');
-    if (!end)
-      end = p + std::strlen(p);
-    std::string name(p, end);
-    const char *text = lookup_named_spec(name.data(), name.size());
-    p = *end ? end + 1 : end;
-    value = evaluate_named(name.c_str(), text);
+    const char *close = std::find(p, end, ')');
+    std::string name(p, close);
+    const char *named = lookup_named_spec(name.data(), name.size());
+    p = close < end ? close + 1 : close;
+    value = evaluate_named(name.c_str(), named);
     break;
   }
   case '*':
@@ -189,12 +186,12 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     }
     if (*soft_matched)
       append_arg_text(soft_matched);
-    if (*p == '\0' || *p == '}')
+    if (p == end || *p == '}')
       do_spec_1(" ", false, nullptr);
     break;
   case '.': {
     const char *start = p;
-    while (*p && !is_blank(*p) && *p != '%')
+    while (p < end && !is_blank_char(*p) && *p != '%')
       p++;
     // Suffixes are few; each is kept once for the whole run.
     static std::set<std::string> &suffixes = *new std::set<std::string>;
@@ -209,7 +206,7 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     break;
   case ':': {
     bool returned = false;
-    p = call_spec_function(p, &returned, soft_matched);
+    p = call_spec_function(p, text, &returned, soft_matched);
     if (!p) {
       *result = -1;
       return nullptr;
@@ -217,17 +214,17 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     break;
   }
   case '<':
-    p = suppress_switches(p, SWITCH_SUPPRESSED);
+    p = suppress_switches(p, end, SWITCH_SUPPRESSED);
     break;
   case '>':
-    p = suppress_switches(p, SWITCH_SUPPRESSED | SWITCH_KEEP_FOR_ENVIRONMENT);
+    p = suppress_switches(p, end, SWITCH_SUPPRESSED | SWITCH_KEEP_FOR_ENVIRONMENT);
     break;
   case '@': {
-    if (*p != '{')
-      fatal_error(0, "spec %qs has invalid %<%%@%c%>", spec_in_progress, *p);
+    if (at(p, end) != '{')
+      invalid_escape("spec %q.*s has invalid %<%%@%c%>", at(p, end));
     if (had_response_files)
       open_response_group();
-    p = evaluate_braces(p + 1, soft_matched);
+    p = evaluate_braces(p + 1, text, soft_matched);
     if (had_response_files)
       close_response_file_arg();
     if (!p) {
@@ -262,9 +259,9 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     value = evaluate_static(builtin_specs::spec_endfile);
     break;
   case 'e': {
-    std::string text;
-    message_text(p, text);
-    error("%s", text.c_str());
+    std::string message;
+    message_text(p, end, message);
+    error("%s", message.c_str());
     *result = -1;
     return nullptr;
   }
@@ -274,7 +271,7 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
   case 'g':
   case 'u':
   case 'U':
-    p = substitute_temp_name(p, c);
+    p = substitute_temp_name(p, end, c);
     break;
   case 'I':
     emit_include_options();
@@ -290,12 +287,12 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
   case 'j':
     if (dev_null_usable()) {
       std::string suffix;
-      p = read_temp_suffix(p, suffix);
+      p = read_temp_suffix(p, end, suffix);
       append_to_word("/dev/null", 9);
       spec_word.delete_this_word = 0;
       spec_word.going = true;
     } else {
-      p = substitute_temp_name(p, 'u');
+      p = substitute_temp_name(p, end, 'u');
     }
     break;
   case 'L':
@@ -314,17 +311,17 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
   case 'm':
     if (pipes_requested) {
       std::string suffix;
-      p = read_temp_suffix(p, suffix);
+      p = read_temp_suffix(p, end, suffix);
     } else {
-      p = substitute_temp_name(p, 'g');
+      p = substitute_temp_name(p, end, 'g');
     }
     break;
   case 'n': {
-    std::string text;
-    p = message_text(p, text);
-    if (*p)
+    std::string message;
+    p = message_text(p, end, message);
+    if (p < end)
       p++;
-    inform(location_t(0), "%s", text.c_str());
+    inform(location_t(0), "%s", message.c_str());
     break;
   }
   case 'O':
@@ -358,10 +355,10 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
       outfiles[current_input_index] = nullptr;
     break;
   case 'W': {
-    if (*p != '{')
-      fatal_error(0, "spec %qs has invalid %<%%W%c%>", spec_in_progress, *p);
+    if (at(p, end) != '{')
+      invalid_escape("spec %q.*s has invalid %<%%W%c%>", at(p, end));
     size_t before = spec_argument_vector.size();
-    p = evaluate_braces(p + 1, soft_matched);
+    p = evaluate_braces(p + 1, text, soft_matched);
     if (!p) {
       *result = -1;
       return nullptr;
@@ -379,7 +376,7 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     break;
   case 'x': {
     bool seen = false;
-    p = record_linker_option(p, &seen);
+    p = record_linker_option(p, end, &seen);
     if (seen) {
       *result = 0;
       return nullptr;
@@ -393,7 +390,7 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
     append_option_vector(preprocessor_options);
     break;
   case '{':
-    p = evaluate_braces(p, soft_matched);
+    p = evaluate_braces(p, text, soft_matched);
     if (!p) {
       *result = -1;
       return nullptr;
@@ -402,12 +399,12 @@ const char *do_escape(const char *p, const char *soft_matched, int *result) {
   case '|':
     if (pipes_requested) {
       std::string suffix;
-      p = read_temp_suffix(p, suffix);
+      p = read_temp_suffix(p, end, suffix);
       append_to_word("-", 1);
       spec_word.delete_this_word = 0;
       spec_word.going = true;
     } else {
-      p = substitute_temp_name(p, 'g');
+      p = substitute_temp_name(p, end, 'g');
     }
     break;
   default:
@@ -510,7 +507,7 @@ void finish_current_arg() {
   text.clear();
   append_command_arg(word, spec_word.delete_this_word != 0, spec_word.output_file);
   if (spec_word.output_file && outfiles)
-    outfiles[current_input_index] = strdup_or_die(word);
+    outfiles[current_input_index] = keep_output_name(word);
   spec_word.going = false;
 }
 
@@ -519,8 +516,15 @@ int do_spec_1(const char *spec, bool in_switch, const char *soft_matched) {
     append_arg_text(spec);
     return 0;
   }
+  body_ends bodies;
+  return evaluate_text(spec, {spec + std::strlen(spec), &bodies}, soft_matched);
+}
+
+int evaluate_text(const char *spec, const spec_text &text, const char *soft_matched) {
   const char *p = spec;
-  while (char c = *p++) {
+  const char *end = text.end;
+  while (p < end) {
+    char c = *p++;
     switch (c) {
     case '\n': {
       int value = end_command();
@@ -539,7 +543,7 @@ int do_spec_1(const char *spec, bool in_switch, const char *soft_matched) {
       clear_word_flags();
       break;
     case '\\':
-      if (*p) {
+      if (p < end) {
         append_to_word(p, 1);
         p++;
       }
@@ -547,9 +551,9 @@ int do_spec_1(const char *spec, bool in_switch, const char *soft_matched) {
       break;
     case '%': {
       int result = 0;
-      const char *outer = spec_in_progress;
-      spec_in_progress = spec;
-      const char *next = do_escape(p, soft_matched, &result);
+      spec_in_progress_text outer = spec_in_progress;
+      spec_in_progress = {spec, end};
+      const char *next = do_escape(p, text, soft_matched, &result);
       spec_in_progress = outer;
       if (!next)
         return result;

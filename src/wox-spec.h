@@ -19,6 +19,8 @@ int do_spec_1(const char *spec, bool in_switch, const char *soft_matched);
 // Ends the word being built, if any.
 void end_pending_word();
 void init_spec_evaluation();
+// Forgets the temporary names bound to suffixes and the words being built.
+void reset_spec_evaluation();
 // Evaluates a self spec into the words it produces (on the heap, ended by
 // a null pointer); negative on failure.
 int evaluate_self_spec(const char *spec, const char ***words, unsigned *count);

@@ -3,6 +3,7 @@
 // %rename directives.
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
+#include "portability/char-classes.h"
 #include "wox-compilers.h"
 #include "wox-prefix.h"
 #include "wox-specs.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr int max_specs_file_nesting = 64;
 int specs_file_nesting;
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -71,7 +69,7 @@ struct specs_reader {
   // "%include <file>" and "%include_noerr <file>"; P follows the word.
   const char *include(const char *p, const char *line_end, bool quiet) {
     p++;
-    while (is_blank(*p))
+    while (is_blank_char(*p))
       p++;
     if (*p != '<' || line_end == p || line_end[-1] != '>')
       fatal_error(0, "specs %%include syntax malformed after %td characters", offset(p) + 1);
@@ -92,7 +90,7 @@ struct specs_reader {
       fatal_error(0, "specs %%rename syntax malformed after %td characters", offset(at));
     };
     p++;
-    while (is_blank(*p))
+    while (is_blank_char(*p))
       p++;
     if (!std::isalpha(static_cast<unsigned char>(*p)))
       malformed(p);
@@ -100,9 +98,9 @@ struct specs_reader {
     while (p < line_end && !is_space(*p))
       p++;
     std::string old_name(old_start, p);
-    if (p == line_end || !is_blank(*p))
+    if (p == line_end || !is_blank_char(*p))
       malformed(p);
-    while (is_blank(*p))
+    while (is_blank_char(*p))
       p++;
     if (!std::isalpha(static_cast<unsigned char>(*p)))
       malformed(p);
@@ -121,7 +119,7 @@ struct specs_reader {
     if (!line_end)
       line_end = p + std::strlen(p);
     auto is_directive = [&](const char *word, size_t length) {
-      return !std::strncmp(p, word, length) && is_blank(p[length]);
+      return !std::strncmp(p, word, length) && is_blank_char(p[length]);
     };
     if (is_directive("%include", 8))
       return include(p + 8, line_end, false);
@@ -139,7 +137,7 @@ struct specs_reader {
     if (*p != ':')
       fatal_error(0, "specs file malformed after %td characters", offset(p));
     const char *name_end = p;
-    while (name_end > start && is_blank(name_end[-1]))
+    while (name_end > start && is_blank_char(name_end[-1]))
       name_end--;
     std::string name(start, name_end);
     p = skip_spec_whitespace(p + 1);
@@ -177,7 +175,12 @@ struct specs_reader {
 void load_specs_text(const char *path, const char *data, size_t size, bool main, bool user) {
   if (specs_file_nesting >= max_specs_file_nesting)
     fatal_error(0, "specs file %qs is nested too deeply", path);
-  specs_file_nesting++;
+  // Counted down however the reading ends, so that a run after a fatal
+  // error that was recovered from starts at zero.
+  struct level {
+    level() { specs_file_nesting++; }
+    ~level() { specs_file_nesting--; }
+  } nested;
   std::string buffer = normalise_line_ends(data, size);
   specs_reader reader{path, buffer.c_str(), user};
   const char *p = buffer.c_str();
@@ -193,7 +196,6 @@ void load_specs_text(const char *path, const char *data, size_t size, bool main,
     else
       p = reader.section(p);
   }
-  specs_file_nesting--;
 }
 
 void load_specs_file(const char *path, bool main, bool user) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 using builtin_specs::static_spec_count;
 
@@ -27,6 +29,16 @@ struct static_spec {
 static_spec static_rows[static_spec_count];
 static_spec *asm_cpu_row;
 static_spec *spec_list_head;
+// The link command a specs file set, if any.
+char *owned_link_command;
+// The nodes of the list by name: specs files may define many specs, and a
+// walk of the list for every definition and lookup would cost their square.
+std::unordered_map<std::string_view, static_spec *> &spec_index =
+    *new std::unordered_map<std::string_view, static_spec *>;
+
+void index_spec(static_spec *spec) {
+  spec_index[std::string_view(spec->name, size_t(spec->name_length))] = spec;
+}
 
 // Fills the rows from the built-in data before main runs.
 [[maybe_unused]] const bool defaults_ready = [] {
@@ -43,13 +55,14 @@ void link_static_rows() {
   for (int i = 0; i + 1 < static_spec_count; i++)
     static_rows[i].next = &static_rows[i + 1];
   spec_list_head = &static_rows[0];
+  spec_index.clear();
+  for (static_spec &row : static_rows)
+    index_spec(&row);
 }
 
 static_spec *find_spec(const char *name, size_t length) {
-  for (static_spec *spec = spec_list_head; spec; spec = spec->next)
-    if (size_t(spec->name_length) == length && !std::memcmp(spec->name, name, length))
-      return spec;
-  return nullptr;
+  auto found = spec_index.find(std::string_view(name, length));
+  return found == spec_index.end() ? nullptr : found->second;
 }
 
 void replace_text(static_spec *spec, const char *text, bool allocated) {
@@ -121,6 +134,7 @@ void define_named_spec(const char *name, const char *text, bool user) {
     spec = new static_spec{
         strdup_or_die(name), nullptr, spec_list_head, int(length), false, false, nullptr};
     spec_list_head = spec;
+    index_spec(spec);
   }
   char *new_text;
   if (text[0] == '+' && std::strchr(" \t\n\v\f\r", text[1]) && text[1])
@@ -138,6 +152,7 @@ void install_builtin_specs() {
                                 false,          builtin_specs::asm_cpu_spec};
   link_static_rows();
   static_rows[static_spec_count - 1].next = asm_cpu_row;
+  index_spec(asm_cpu_row);
   static_spec &libwox = static_rows[builtin_specs::spec_libwox];
   replace_text(&libwox, rewrite_libwox(libwox.text ? libwox.text : ""), true);
   static_spec &link = static_rows[builtin_specs::spec_link];
@@ -147,6 +162,31 @@ void install_builtin_specs() {
       true);
 }
 
+void reset_named_specs() {
+  for (static_spec *spec = spec_list_head; spec;) {
+    static_spec *next = spec->next;
+    bool static_row = spec >= static_rows && spec < static_rows + static_spec_count;
+    if (!static_row) {
+      replace_text(spec, nullptr, false);
+      if (spec != asm_cpu_row)
+        std::free(const_cast<char *>(spec->name));
+      delete spec;
+    }
+    spec = next;
+  }
+  asm_cpu_row = nullptr;
+  for (static_spec &row : static_rows) {
+    replace_text(&row, row.default_text, false);
+    row.next = nullptr;
+    row.user_defined = false;
+  }
+  spec_list_head = nullptr;
+  spec_index.clear();
+  std::free(owned_link_command);
+  owned_link_command = nullptr;
+  link_command_spec = builtin_specs::link_command;
+}
+
 void print_specs() {
   for (const static_spec *spec = spec_list_head; spec; spec = spec->next)
     std::printf("*%s:\n%s\n\n", spec->name, spec->text ? spec->text : "");
@@ -154,7 +194,9 @@ void print_specs() {
     std::printf("*link_command:\n%s\n\n", link_command_spec);
 }
 
-void set_link_command_spec(const char *text) {
+void set_link_command_spec(char *text) {
+  std::free(owned_link_command);
+  owned_link_command = text;
   link_command_spec = text;
 }
 

@@ -18,6 +18,8 @@ void define_named_spec(const char *name, const char *text, bool user);
 extern const char *link_command_spec;
 
 void install_builtin_specs();
+// Empties the store: the static rows get their default texts back.
+void reset_named_specs();
 bool specs_installed();
 // Prints every named spec and the link command as -dumpspecs shows them.
 void print_specs();
@@ -36,7 +38,8 @@ struct decoded_option;
 void configure_specs(unsigned *decoded_count, decoded_option **decoded);
 
 // Internal to the specs store and its reader.
-void set_link_command_spec(const char *text);
+// The spec takes TEXT over, and frees the text of a file it replaces.
+void set_link_command_spec(char *text);
 void rename_named_spec(const char *old_name, const char *new_name, const char *path, bool user);
 // Visits the named specs from the list head.
 void for_each_named_spec(void (*visit)(const char *name, const char *text, bool user));

@@ -5,6 +5,7 @@
 #include "opt-suggestions.h"
 #include "portability/alloc-or-die.h"
 #include "portability/char-classes.h"
+#include "wox-spec-condition.h"
 #include "wox.h"
 
 #include <algorithm>
@@ -104,17 +105,6 @@ bool cancelled_by_later_switch(int i) {
   return index_of_switches.later_named(i, other);
 }
 
-// Letters, digits and "_-+=,.@"; never the terminating NUL.
-bool atom_char(char c) {
-  return is_alnum_char((unsigned char)c) || (c && std::strchr("_-+=,.@", c) != nullptr);
-}
-
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t')
-    p++;
-  return p;
-}
-
 void mark_atom(std::string_view atom, bool any_continuation, bool user_spec) {
   index_of_switches.refresh();
   const std::vector<int> &sorted = index_of_switches.by_name;
@@ -131,24 +121,76 @@ void mark_atom(std::string_view atom, bool any_continuation, bool user_spec) {
   }
 }
 
-// One member of a condition: [!][.|,]ATOM[*], with blanks around.
-const char *mark_member(const char *p, bool user_spec) {
-  p = skip_blanks(p);
-  if (*p == '!')
-    p = skip_blanks(p + 1);
-  bool test_of_input = *p == '.' || *p == ',';
-  if (test_of_input)
-    p++;
+// One member of a condition, and the blanks after it.
+const char *mark_member(const char *p, const char *end, bool user_spec) {
+  using namespace spec_condition;
+  bool negated = false, any = false;
+  test_kind kind = test_kind::switch_test;
+  p = read_negation(p, end, &negated);
+  p = read_test_kind(p, end, &kind);
   const char *start = p;
-  while (atom_char(*p))
-    p++;
+  p = scan_atom(p, end);
   std::string_view atom(start, size_t(p - start));
-  bool any = *p == '*';
-  if (any)
-    p++;
-  if (!test_of_input && (!atom.empty() || any))
+  p = read_star(p, end, &any);
+  if (kind == test_kind::switch_test && (!atom.empty() || any))
     mark_atom(atom, any, user_spec);
-  return skip_blanks(p);
+  return skip_blanks(p, end);
+}
+
+// The marking of a group at P (after "{") or of a member (after "%<",
+// unless BRACED).  Nested groups are only counted, never entered on the
+// machine stack, since a text may nest groups without bound.
+const char *mark_group(const char *p, const char *end, bool user_spec, bool braced) {
+  if (!braced)
+    return mark_member(p, end, user_spec);
+  int open_groups = 1;
+  for (;;) {
+    // A condition of the innermost open group.
+    p = mark_member(p, end, user_spec);
+    char c = spec_condition::at(p, end);
+    if (c == '|' || c == '&' || c == ';') {
+      p++;
+      continue;
+    }
+    if (c == '}')
+      p++;
+    if (c != ':') {
+      if (--open_groups == 0)
+        return p;
+    } else {
+      p++;
+    }
+    // The body of the innermost open group, up to its ';' or '}'.
+    bool in_condition = false;
+    while (!in_condition) {
+      if (p >= end)
+        return p;
+      char next = spec_condition::at(p + 1, end);
+      if (p[0] == '%' && next == '{') {
+        p += 2;
+        open_groups++;
+        in_condition = true;
+      } else if (p[0] == '%' && next == '<') {
+        p = mark_member(p + 2, end, user_spec);
+      } else if (p[0] == '%' && (next == 'W' || next == '@') &&
+                 spec_condition::at(p + 2, end) == '{') {
+        p += 3;
+        open_groups++;
+        in_condition = true;
+      } else if (p[0] == '%' && next) {
+        p += 2;
+      } else if (*p == ';') {
+        p++;
+        in_condition = true;
+      } else if (*p == '}') {
+        p++;
+        if (--open_groups == 0)
+          return p;
+      } else {
+        p++;
+      }
+    }
+  }
 }
 
 } // namespace
@@ -236,56 +278,21 @@ bool switch_given(const char *name) {
 }
 
 const char *mark_switches_named_in_spec(const char *p, bool user_spec, bool braced) {
-  for (;;) {
-    p = mark_member(p, user_spec);
-    if (!braced)
-      return p;
-    if (*p == '|' || *p == '&') {
-      p++;
-      continue;
-    }
-    if (*p == ';') {
-      p++;
-      continue;
-    }
-    if (*p == '}')
-      return p + 1;
-    if (*p != ':')
-      return p;
-    // The body, up to the ';' or '}' of this level.
-    for (p++; *p;) {
-      if (p[0] == '%' && p[1] == '{') {
-        p = mark_switches_named_in_spec(p + 2, user_spec, true);
-      } else if (p[0] == '%' && p[1] == '<') {
-        p = mark_switches_named_in_spec(p + 2, user_spec, false);
-      } else if (p[0] == '%' && (p[1] == 'W' || p[1] == '@') && p[2] == '{') {
-        p = mark_switches_named_in_spec(p + 3, user_spec, true);
-      } else if (p[0] == '%' && p[1]) {
-        p += 2;
-      } else if (*p == ';') {
-        p++;
-        break;
-      } else if (*p == '}') {
-        return p + 1;
-      } else {
-        p++;
-      }
-    }
-    if (!*p)
-      return p;
-  }
+  return mark_group(p, p + std::strlen(p), user_spec, braced);
 }
 
 void mark_switches_in_spec_text(const char *p, bool user_spec) {
-  while (*p) {
-    if (p[0] != '%' || !p[1]) {
+  const char *end = p + std::strlen(p);
+  while (p < end) {
+    char next = spec_condition::at(p + 1, end);
+    if (p[0] != '%' || !next) {
       p++;
-    } else if (p[1] == '{') {
-      p = mark_switches_named_in_spec(p + 2, user_spec, true);
-    } else if (p[1] == '<') {
-      p = mark_switches_named_in_spec(p + 2, user_spec, false);
-    } else if ((p[1] == 'W' || p[1] == '@') && p[2] == '{') {
-      p = mark_switches_named_in_spec(p + 3, user_spec, true);
+    } else if (next == '{') {
+      p = mark_group(p + 2, end, user_spec, true);
+    } else if (next == '<') {
+      p = mark_group(p + 2, end, user_spec, false);
+    } else if ((next == 'W' || next == '@') && spec_condition::at(p + 2, end) == '{') {
+      p = mark_group(p + 3, end, user_spec, true);
     } else {
       p += 2;
     }

@@ -8,6 +8,7 @@
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/response-files.h"
+#include "portability/temp-files.h"
 #include "wox-compare-debug.h"
 #include "wox-compilers.h"
 #include "wox-doc-urls.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 int signal_count;
 int greatest_status = 1;
@@ -36,17 +38,14 @@ bool combine_inputs;
 
 namespace {
 
+std::vector<char *> &kept_output_names = *new std::vector<char *>;
+
 // The argument vector after @file expansion; the decoded options point into
 // it for the whole run.
 char **expanded_argv;
 
 bool language_set_and_real(const char *language) {
   return language && language[0] != '*';
-}
-
-// The extra output slots of the language driver follow the inputs.
-int output_slot_count() {
-  return n_infiles + active_language_driver->extra_output_slots;
 }
 
 // The second compilation of -fcompare-debug and the comparison of the two
@@ -255,7 +254,8 @@ void compiler_driver::maybe_run_linker(const char *argv0) const {
         set_static_spec(builtin_specs::spec_linker, "ld", false);
       std::free(amass);
       if (!switch_given("fno-use-linker-plugin")) {
-        char *plugin = locate_program("libipo_plugin.so");
+        // A plug-in is a library, installed readable but not executable.
+        char *plugin = search_prefix_list(&exec_prefixes, false, "libipo_plugin.so");
         if (!plugin)
           fatal_error(0, "%<-fuse-linker-plugin%>, but %s not found", "libipo_plugin.so");
         const char *escaped = escape_blanks_and_tabs(plugin);
@@ -300,6 +300,15 @@ void compiler_driver::finish_run() const {
   }
 }
 
+const char *keep_output_name(const char *name) {
+  kept_output_names.push_back(strdup_or_die(name));
+  return kept_output_names.back();
+}
+
+int output_slot_count() {
+  return n_infiles + (active_language_driver ? active_language_driver->extra_output_slots : 0);
+}
+
 int compute_exit_code() {
   if (signal_count)
     return 2;
@@ -317,6 +326,8 @@ void strip_jobserver_makeflags() {
 void reset_driver_state() {
   remove_temp_files();
   clear_failure_queue();
+  if (env.can_restore())
+    env.restore();
   for (int i = 0; i < n_switches; i++)
     std::free(switches[i].arguments);
   std::free(switches);
@@ -333,6 +344,11 @@ void reset_driver_state() {
   }
   std::free(outfiles);
   outfiles = nullptr;
+  for (char *name : kept_output_names)
+    std::free(name);
+  kept_output_names.clear();
+  std::free(explicit_link_files);
+  explicit_link_files = nullptr;
   for (char **name : {&dumpdir, &dumpbase, &dumpbase_ext, &outbase}) {
     std::free(*name);
     *name = nullptr;
@@ -340,19 +356,20 @@ void reset_driver_state() {
   dumpdir_length = outbase_length = 0;
   dumpdir_trailing_dash_added = save_temps_overrides_dumpdir = false;
   save_temps_flag = 0;
-  have_o = have_c = have_E = flag_wpa_mode = false;
-  output_file = nullptr;
-  spec_language = nullptr;
-  last_language_input_count = -1;
+  reset_command_line_state();
   signal_count = execution_count = 0;
   greatest_status = 1;
-  pass_exit_codes = false;
-  compare_debug = 0;
-  compare_debug_opt = nullptr;
-  compare_debug_second = false;
-  avoid_linker_hardening = static_link = pipes_requested = false;
-  std::free(offload_targets);
-  offload_targets = nullptr;
+  combine_inputs = false;
   current_compiler = nullptr;
+  current_input_index = 0;
+  reset_spec_evaluation();
+  reset_named_specs();
+  reset_multilib_state();
+  clear_prefix_lists();
+  for (const char **suffix : {&target_sysroot_suffix, &target_sysroot_hdrs_suffix}) {
+    std::free(const_cast<char *>(*suffix));
+    *suffix = nullptr;
+  }
+  forget_temp_directory();
   global_context->m_diagnostic_counters.reset();
 }

@@ -88,6 +88,8 @@ extern int verbose_flag;
 extern int verbose_only_flag; // the -### count
 extern const char *target_system_root;
 extern bool target_system_root_changed;
+// --no-sysroot-suffix: the sysroot suffix specs are not evaluated.
+extern bool no_sysroot_suffix;
 // Set by the sysroot suffix specs, or null.
 extern const char *target_sysroot_suffix;
 extern const char *target_sysroot_hdrs_suffix;
@@ -126,8 +128,18 @@ extern int signal_count;
 extern int greatest_status;
 extern int execution_count;
 
-// Per input, the name that stands for it on the link line.
+// Per input, the name that stands for it on the link line; the language
+// driver's extra slots follow the inputs.
 extern const char **outfiles;
+int output_slot_count();
+// A copy of NAME for an output slot, kept until the driver state is reset
+// (a slot may be cleared or replaced while other slots share names).
+const char *keep_output_name(const char *name);
+// Replaces the exec prefix by TEXT (heap, or null), freeing the one that
+// was set this way before.
+void set_owned_exec_prefix(char *text);
+// The command line's settings back to their values before any option.
+void reset_command_line_state();
 // Per input, whether it goes to the linker as it is.
 extern char *explicit_link_files;
 

@@ -41,6 +41,7 @@ set(wox_driver_sources
   wox-execute.cc
   wox-prefix.cc
   wox-spec.cc
+  wox-spec-bodies.cc
   wox-spec-braces.cc
   wox-spec-function-numbers.cc
   wox-spec-function-table.cc

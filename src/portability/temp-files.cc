@@ -39,6 +39,11 @@ const char *choose_temp_directory() {
   return temp_directory;
 }
 
+void forget_temp_directory() {
+  std::free(const_cast<char *>(temp_directory));
+  temp_directory = nullptr;
+}
+
 char *create_temp_file_with_prefix(const char *prefix, const char *suffix) {
   const char *directory = choose_temp_directory();
   if (!prefix)

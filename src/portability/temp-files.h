@@ -5,6 +5,8 @@
 // and "/tmp" (else "."), with "/" appended. Chosen once per process; the
 // caller must not free it.
 const char *choose_temp_directory();
+// Forgets the chosen directory, so that the next choice reads TMPDIR again.
+void forget_temp_directory();
 
 // Creates an empty file named temporary directory + prefix (default "cc") +
 // six random characters + suffix (default none) and returns its heap name;

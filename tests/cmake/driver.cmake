@@ -26,15 +26,16 @@ set_tests_properties(driver_ste_setup PROPERTIES FIXTURES_SETUP driver-ste)
 add_executable(driver_run_test driver/run_test.cc driver/specs_file_test.cc
                driver/spec_eval_test.cc driver/prefix_test.cc driver/print_run_test.cc
                driver/exports_run_test.cc driver/crash_run_test.cc driver/probe_doc_url_test.cc
-               driver/aarch64_run_test.cc)
+               driver/aarch64_run_test.cc driver/spec_text_run_test.cc driver/link_run_test.cc)
 target_link_libraries(driver_run_test PRIVATE wox_driver wox_cplus_driver wox_test_programs
                       GTest::gtest GTest::gtest_main)
 target_compile_definitions(driver_run_test PRIVATE
   WOX_ZXX_PROGRAM="$<TARGET_FILE:z++>"
+  WOX_ZFORTRAN_PROGRAM="$<TARGET_FILE:zfortran>"
   WOX_PROBE_PATH="$<TARGET_FILE:wox-probe>"
   WOX_STAND_INS_DIR="${WOX_STAND_INS_DIR}/"
   WOX_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
-add_dependencies(driver_run_test z++ stub-tool wox-probe)
+add_dependencies(driver_run_test z++ zfortran stub-tool wox-probe)
 gtest_discover_tests(driver_run_test DISCOVERY_MODE PRE_TEST
   PROPERTIES FIXTURES_REQUIRED driver-ste)
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,13 +81,18 @@ class AmassWoxOptionsExport : public driver_state_test {
 protected:
   void SetUp() override {
     driver_state_test::SetUp();
-    saved_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    if (const char *tmpdir = std::getenv("TMPDIR"))
+      saved_tmpdir_ = tmpdir;
     setenv("TMPDIR", dir_.path().c_str(), 1);
   }
   void TearDown() override {
     driver_state_test::TearDown();
     save_temps_flag = 0;
-    setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+    // An unset TMPDIR stays unset: an empty one names no directory.
+    if (saved_tmpdir_)
+      setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
   }
   // One switch whose entry is LENGTH characters long.
   void switch_making_entry_of(size_t length) {
@@ -95,7 +101,7 @@ protected:
   }
   std::string exported() const { return std::getenv("AMASS_WOX_OPTIONS"); }
   scratch_dir dir_;
-  std::string saved_tmpdir_;
+  std::optional<std::string> saved_tmpdir_;
   std::string name_;
 };
 

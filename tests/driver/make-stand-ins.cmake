@@ -20,7 +20,7 @@ foreach(name fe1 fe1plus fe1obj ko51 ipo1 as amass2 ld objcopy)
   file(CHMOD "${DIR}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
+# A plug-in is installed as a library: readable, not executable.
 file(TOUCH "${DIR}/libipo_plugin.so")
-file(CHMOD "${DIR}/libipo_plugin.so" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CHMOD "${DIR}/libipo_plugin.so" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(TOUCH "${DIR}/libzfortran.spec")

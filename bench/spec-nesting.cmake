@@ -1,0 +1,1 @@
+wox_benchmark(spec-nesting LIBS wox_driver wox_cplus_driver)
