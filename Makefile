@@ -45,7 +45,14 @@ endif
 build-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
+# Unoptimised code with the sanitizers and the fuzzing instrumentation takes
+# several times the stack per call that the release build does, so the
+# tests that drive the bounded recursions to their limits get a 64 MiB stack
+# (when the hard limit allows it) rather than the usual 8 MiB.
+SANITIZE_STACK = ulimit -s 65536 2>/dev/null || true;
+
 check-sanitize: build-sanitize
+	$(SANITIZE_STACK) \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
@@ -56,7 +63,7 @@ fuzz-build: deps $(FUZZ_BUILD)/build.ninja
 
 # Runs each fuzz target (all of them, or those named in FUZZ_TARGETS).
 fuzz: fuzz-build
-	FUZZ_BUDGET=$(FUZZ_BUDGET) tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	$(SANITIZE_STACK) FUZZ_BUDGET=$(FUZZ_BUDGET) tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Benchmarks are never part of check; they build in the normal tree.
 bench: build

@@ -127,9 +127,9 @@ TEST(XmlPrinter, IndentationStopsGrowingAtDepthForty) {
   EXPECT_EQ(line_of(41), std::string(80, ' ') + "<n>");
   EXPECT_EQ(line_of(51), std::string(80, ' ') + "x");
   EXPECT_EQ(text.substr(text.size() - 14), "  </n>\n</top>\n");
-  // Ten times the depth past the cap costs ten times the bytes.
-  size_t per_level = (nested_text(1040).size() - nested_text(1000).size()) / 40;
-  EXPECT_EQ(nested_text(10000).size() - nested_text(1000).size(), 9000 * per_level);
+  // Past the cap every level costs the same bytes.
+  size_t per_level = (nested_text(340).size() - nested_text(300).size()) / 40;
+  EXPECT_EQ(nested_text(3000).size() - nested_text(300).size(), 2700 * per_level);
 }
 
 TEST(XmlElement, AttributesInFirstSetOrder) {

@@ -20,12 +20,19 @@ public:
     m_table.size_rounder = exact_size;
     line_table = &m_table;
   }
-  void TearDown() override {
+  void TearDown() override { release(); }
+  // A death test's child exits without TearDown, and its exit deletes the
+  // environment; the table's memory must not be lost there either.
+  ~line_table_environment() override { release(); }
+
+private:
+  void release() {
+    if (line_table != &m_table)
+      return;
     line_table = nullptr;
     adhoc_loc_table_free(&m_table);
   }
 
-private:
   line_map_table m_table;
 };
 
