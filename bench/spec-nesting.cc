@@ -1,8 +1,8 @@
 // Brace groups nested N deep, "%{c:" N times, then "X" and N "}", with -c
-// given: each level is evaluated in place and no level reads again what an
-// outer one has read, so the cost must stay linear in N (10 times the
-// levels at most about 12 times the time).
-#include "portability/alloc-or-die.h"
+// given: each level is evaluated in place, no level reads again what an
+// outer one has read, and the open groups live on a stack of their own
+// rather than the machine's, so the cost must stay linear in N (10 times
+// the levels at most about 12 times the time).
 #include "wox-driver.h"
 #include "wox-spec.h"
 #include "wox-specs.h"
@@ -14,7 +14,6 @@
 namespace {
 
 void nested_groups(benchmark::State &state) {
-  raise_stack_limit(64 * 1024 * 1024);
   reset_driver_state();
   install_builtin_specs();
   append_switch("-c", 0, nullptr, true, true);

@@ -91,49 +91,180 @@ const char *read_atom(const char *p, const char *group, const spec_text &text, s
   }
 }
 
-// The body after ':' up to the ';' or '}' at its level, evaluated in place
-// when MATCHED; returns the position of the ending character, or null.
-const char *process_body(const char *body, const spec_text &text, const std::string &atom,
-                         bool starred, bool matched, const char *soft_matched) {
+// The body after ':' up to the ';' or '}' at its level.  When MATCHED,
+// sets up GROUP.body (and, for a "%*" body, the first switch it runs for)
+// and returns true; GROUP.p becomes the body's ending character either way.
+bool begin_body(brace_group &group, const char *body, body_ends &bodies, bool matched);
+
+// The next live switch after FROM whose name starts with GROUP's atom, or -1.
+int next_subst_switch(const brace_group &group, int from) {
+  const std::string &atom = group.matched_atom;
+  for (int i = from + 1; i < n_switches; i++)
+    if (!std::strncmp(switches[i].name, atom.data(), atom.size()) && switch_is_live(i, atom.size()))
+      return i;
+  return -1;
+}
+
+// Points GROUP.body at the body again, for the switch GROUP.subst_switch.
+void start_subst_body(brace_group &group) {
+  group.body.p = group.body.start;
+  group.body.soft_matched = switches[group.subst_switch].name + group.matched_atom.size();
+}
+
+bool begin_body(brace_group &group, const char *body, body_ends &bodies, bool matched) {
+  spec_text text{group.end, &bodies};
   body_extent extent{};
-  if (!text.bodies->find(body, text.end, &extent))
+  if (!bodies.find(body, group.end, &extent))
     invalid_body(body, text);
-  if (extent.has_subst && !starred)
+  if (extent.has_subst && !group.disjunct_starred)
     invalid_body(body, text);
+  group.p = extent.end;
   if (!matched)
-    return extent.end;
+    return false;
   const char *end = extent.end;
   while (end > body && is_blank_char(end[-1]))
     end--;
-  spec_text inner{end, text.bodies};
+  group.body = {body, body, end, group.soft_matched};
+  group.subst_switch = -1;
   if (!extent.has_subst)
-    return evaluate_text(body, inner, soft_matched) < 0 ? nullptr : extent.end;
-  for (int i = 0; i < n_switches; i++) {
-    if (std::strncmp(switches[i].name, atom.data(), atom.size()) || !switch_is_live(i, atom.size()))
-      continue;
-    if (evaluate_text(body, inner, switches[i].name + atom.size()) < 0)
-      return nullptr;
-    emit_switch(i, true);
-    spec_suffix_subst = nullptr;
-  }
-  return extent.end;
+    return true;
+  group.subst_switch = next_subst_switch(group, -1);
+  if (group.subst_switch < 0)
+    return false;
+  start_subst_body(group);
+  return true;
 }
 
-// Each level of braces evaluates its body on the machine stack; a text
-// nested deeper than the stack holds ends with an error instead of a
-// crash.  The budget is half the stack limit, measured from the outermost
-// group.
-class brace_depth_guard {
+// After a body (or a body not evaluated): GROUP.p is at the ';' or '}'
+// that ended it.  True when the group goes on with another member.
+bool after_body(brace_group &group) {
+  if (*group.p == ';') {
+    group.n_way_choice = true;
+    group.n_way_matched |= group.disjunct_matched;
+    group.disjunct_matched = false;
+    group.disjunct_starred = true;
+    group.matched_atom.clear();
+  }
+  return *group.p++ != '}';
+}
+
+} // namespace
+
+group_step read_group(brace_group &g, body_ends &bodies) {
+  const char *end = g.end;
+  spec_text text{end, &bodies};
+  std::string atom;
+  for (;;) {
+    const char *p = g.p;
+    if (g.must_be_last)
+      invalid_braces(g.group, text, at(p, end));
+    bool negated = false, starred = false;
+    bool is_function = false, function_matched = false;
+    auto kind = spec_condition::test_kind::switch_test;
+    atom.clear();
+    p = spec_condition::read_negation(p, end, &negated);
+    if (at(p, end) == '%' && at(p + 1, end) == ':') {
+      is_function = true;
+      p = call_spec_function(p + 2, text, &function_matched, g.soft_matched);
+      if (!p)
+        return group_step::failed;
+    } else {
+      p = spec_condition::read_test_kind(p, end, &kind);
+      p = read_atom(p, g.group, text, atom);
+      p = spec_condition::read_star(p, end, &starred);
+    }
+    bool is_suffix = kind == spec_condition::test_kind::suffix_test;
+    bool is_language = kind == spec_condition::test_kind::language_test;
+    p = skip_blanks(p, end);
+    switch (at(p, end)) {
+    case '&':
+    case '}':
+      g.ordered_set = true;
+      if (g.disjunct_set || g.n_way_choice || negated || is_suffix || is_language || is_function ||
+          atom.empty())
+        invalid_braces(g.group, text, *p);
+      mark_matching_switches(atom, starred);
+      if (*p == '}')
+        emit_marked_switches();
+      g.p = p + 1;
+      if (*p == '}')
+        return group_step::ended;
+      break;
+    case '|':
+    case ':':
+      g.disjunct_set = true;
+      if (g.ordered_set)
+        invalid_braces(g.group, text, *p);
+      if (!is_function && atom.empty()) {
+        if (!g.n_way_choice || g.disjunct_matched || *p == '|' || negated || is_suffix ||
+            is_language || starred)
+          invalid_braces(g.group, text, *p);
+        g.must_be_last = true;
+        g.disjunct_matched = !g.n_way_matched;
+        g.disjunct_starred = false;
+      } else {
+        if ((is_suffix || is_language) && starred)
+          invalid_braces(g.group, text, *p);
+        if (!starred)
+          g.disjunct_starred = false;
+        if (!g.disjunct_matched && !g.n_way_matched) {
+          bool result = is_function   ? function_matched
+                        : is_suffix   ? suffix_test(atom)
+                        : is_language ? language_test(atom)
+                                      : switch_test(atom, starred);
+          if (result != negated) {
+            g.disjunct_matched = true;
+            g.matched_atom = atom;
+          }
+        }
+      }
+      if (*p == '|') {
+        g.p = p + 1;
+        break;
+      }
+      if (begin_body(g, p + 1, bodies, g.disjunct_matched && !g.n_way_matched))
+        return group_step::body;
+      if (!after_body(g))
+        return group_step::ended;
+      break;
+    default:
+      invalid_braces(g.group, text, at(p, end));
+    }
+  }
+}
+
+group_step resume_group(brace_group &g, body_ends &bodies) {
+  if (g.subst_switch >= 0) {
+    emit_switch(g.subst_switch, true);
+    spec_suffix_subst = nullptr;
+    g.subst_switch = next_subst_switch(g, g.subst_switch);
+    if (g.subst_switch >= 0) {
+      start_subst_body(g);
+      return group_step::body;
+    }
+  }
+  if (!after_body(g))
+    return group_step::ended;
+  return read_group(g, bodies);
+}
+
+namespace {
+
+// A spec function's arguments are evaluated before the call, each nested
+// call on the machine stack; a text nesting calls deeper than the stack
+// holds ends with an error instead of a crash.  The budget is half the
+// stack limit, measured from the outermost call.
+class call_depth_guard {
 public:
-  brace_depth_guard() {
+  call_depth_guard() {
     if (s_levels++ == 0)
       s_base = static_cast<const char *>(__builtin_frame_address(0));
     else if (size_t(s_base - static_cast<const char *>(__builtin_frame_address(0))) > budget())
-      fatal_error(0, "braced specs are nested too deeply");
+      fatal_error(0, "spec function calls are nested too deeply");
   }
-  ~brace_depth_guard() { s_levels--; }
-  brace_depth_guard(const brace_depth_guard &) = delete;
-  brace_depth_guard &operator=(const brace_depth_guard &) = delete;
+  ~call_depth_guard() { s_levels--; }
+  call_depth_guard(const call_depth_guard &) = delete;
+  call_depth_guard &operator=(const call_depth_guard &) = delete;
 
 private:
   static size_t budget() {
@@ -184,96 +315,6 @@ private:
 
 } // namespace
 
-const char *evaluate_braces(const char *p, const spec_text &text, const char *soft_matched) {
-  brace_depth_guard guard;
-  const char *group = p;
-  const char *end = text.end;
-  bool ordered_set = false, disjunct_set = false, n_way_choice = false;
-  bool disjunct_matched = false, disjunct_starred = true, n_way_matched = false;
-  bool must_be_last = false;
-  std::string matched_atom;
-  std::string atom;
-  do {
-    if (must_be_last)
-      invalid_braces(group, text, at(p, end));
-    bool negated = false, starred = false;
-    bool is_function = false, function_matched = false;
-    auto kind = spec_condition::test_kind::switch_test;
-    atom.clear();
-    p = spec_condition::read_negation(p, end, &negated);
-    if (at(p, end) == '%' && at(p + 1, end) == ':') {
-      is_function = true;
-      p = call_spec_function(p + 2, text, &function_matched, soft_matched);
-      if (!p)
-        return nullptr;
-    } else {
-      p = spec_condition::read_test_kind(p, end, &kind);
-      p = read_atom(p, group, text, atom);
-      p = spec_condition::read_star(p, end, &starred);
-    }
-    bool is_suffix = kind == spec_condition::test_kind::suffix_test;
-    bool is_language = kind == spec_condition::test_kind::language_test;
-    p = skip_blanks(p, end);
-    switch (at(p, end)) {
-    case '&':
-    case '}':
-      ordered_set = true;
-      if (disjunct_set || n_way_choice || negated || is_suffix || is_language || is_function ||
-          atom.empty())
-        invalid_braces(group, text, *p);
-      mark_matching_switches(atom, starred);
-      if (*p == '}')
-        emit_marked_switches();
-      break;
-    case '|':
-    case ':':
-      disjunct_set = true;
-      if (ordered_set)
-        invalid_braces(group, text, *p);
-      if (!is_function && atom.empty()) {
-        if (!n_way_choice || disjunct_matched || *p == '|' || negated || is_suffix || is_language ||
-            starred)
-          invalid_braces(group, text, *p);
-        must_be_last = true;
-        disjunct_matched = !n_way_matched;
-        disjunct_starred = false;
-      } else {
-        if ((is_suffix || is_language) && starred)
-          invalid_braces(group, text, *p);
-        if (!starred)
-          disjunct_starred = false;
-        if (!disjunct_matched && !n_way_matched) {
-          bool result = is_function   ? function_matched
-                        : is_suffix   ? suffix_test(atom)
-                        : is_language ? language_test(atom)
-                                      : switch_test(atom, starred);
-          if (result != negated) {
-            disjunct_matched = true;
-            matched_atom = atom;
-          }
-        }
-      }
-      if (*p == ':') {
-        p = process_body(p + 1, text, matched_atom, disjunct_starred,
-                         disjunct_matched && !n_way_matched, soft_matched);
-        if (!p)
-          return nullptr;
-        if (*p == ';') {
-          n_way_choice = true;
-          n_way_matched |= disjunct_matched;
-          disjunct_matched = false;
-          disjunct_starred = true;
-          matched_atom.clear();
-        }
-      }
-      break;
-    default:
-      invalid_braces(group, text, at(p, end));
-    }
-  } while (*p++ != '}');
-  return p;
-}
-
 void emit_switch(int index, bool omit_name) {
   driver_switch &sw = switches[index];
   if (sw.live_flags & SWITCH_SUPPRESSED)
@@ -308,6 +349,7 @@ void emit_switch(int index, bool omit_name) {
 
 const char *call_spec_function(const char *p, const spec_text &text, bool *returned_text,
                                const char *soft_matched) {
+  call_depth_guard guard;
   spec_function_depth++;
   const char *end = text.end;
   const char *start = p;
@@ -319,27 +361,23 @@ const char *call_spec_function(const char *p, const spec_text &text, bool *retur
   if (p == end)
     fatal_error(0, "no arguments for spec function");
   std::string name(start, p);
-  const char *arguments_start = ++p;
-  int nesting = 0;
-  for (; p < end; p++) {
-    if (*p == '(')
-      nesting++;
-    else if (*p == ')' && nesting-- == 0)
-      break;
-  }
-  if (p == end)
+  const char *arguments_start = p + 1;
+  const char *close = text.bodies->find_close(p, end);
+  if (!close)
     fatal_error(0, "malformed spec function arguments");
-  std::string arguments(arguments_start, p);
-  p++;
+  p = close + 1;
   spec_function_handler handler = find_spec_function(name.c_str());
   if (!handler)
     fatal_error(0, "unknown spec function %qs", name.c_str());
 
+  // The arguments are evaluated in place, as a text that ends at the ')'.
   maybe_owned_text result;
   {
     call_context call;
-    if (evaluate_spec(arguments.c_str(), soft_matched) < 0)
+    spec_suffix_subst = nullptr;
+    if (evaluate_text(arguments_start, {close, text.bodies}, soft_matched) < 0)
       fatal_error(0, "error in arguments to spec function %qs", name.c_str());
+    end_pending_word();
     result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
   }
 

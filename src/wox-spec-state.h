@@ -43,8 +43,43 @@ struct spec_text {
 
 // Evaluates the text from P to TEXT's end, as do_spec_1 does.
 int evaluate_text(const char *p, const spec_text &text, const char *soft_matched);
-// Braces: P follows "{"; the result follows the matching "}", or null.
-const char *evaluate_braces(const char *p, const spec_text &text, const char *soft_matched);
+
+// A text being read: a whole spec or a body, from START to END.
+struct text_cursor {
+  const char *start; // for messages
+  const char *p;     // the next character
+  const char *end;
+  const char *soft_matched; // what %* gives
+};
+
+// A brace group being read.  Reading its members stops at each body to
+// evaluate; the evaluator reads the body as a text of its own and then
+// resumes the group, so that nested groups take no machine stack.
+struct brace_group {
+  const char *group;        // after "{", for messages
+  const char *p;            // the next member; while a body runs, its end
+  const char *end;          // of the text that holds the group
+  const char *soft_matched; // of that text
+  text_cursor body;         // the body to evaluate
+  std::string matched_atom;
+  int subst_switch = -1;   // the switch a "%*" body runs for
+  size_t words_before = 0; // words before a "%W{" group
+  char kind = '{';         // the escape that opened it: '{', '@' or 'W'
+  bool ordered_set = false, disjunct_set = false, n_way_choice = false;
+  bool disjunct_matched = false, disjunct_starred = true, n_way_matched = false;
+  bool must_be_last = false;
+};
+
+enum class group_step {
+  body,  // evaluate GROUP.body, then resume_group
+  ended, // GROUP.p follows the closing "}"
+  failed
+};
+// Reads GROUP's members from GROUP.p.
+group_step read_group(brace_group &group, body_ends &bodies);
+// Goes on after GROUP.body was evaluated or stopped early.
+group_step resume_group(brace_group &group, body_ends &bodies);
+
 void emit_switch(int index, bool omit_name);
 // P follows "%:"; null when the substituted result failed.
 const char *call_spec_function(const char *p, const spec_text &text, bool *returned_text,

@@ -219,20 +219,9 @@ const char *do_escape(const char *p, const spec_text &text, const char *soft_mat
   case '>':
     p = suppress_switches(p, end, SWITCH_SUPPRESSED | SWITCH_KEEP_FOR_ENVIRONMENT);
     break;
-  case '@': {
-    if (at(p, end) != '{')
-      invalid_escape("spec %q.*s has invalid %<%%@%c%>", at(p, end));
-    if (had_response_files)
-      open_response_group();
-    p = evaluate_braces(p + 1, text, soft_matched);
-    if (had_response_files)
-      close_response_file_arg();
-    if (!p) {
-      *result = -1;
-      return nullptr;
-    }
-    break;
-  }
+  case '@':
+    // "%@{" opens a group, which the text reader takes.
+    invalid_escape("spec %q.*s has invalid %<%%@%c%>", at(p, end));
   case 'A':
     value = evaluate_static(builtin_specs::spec_asm_final);
     break;
@@ -354,20 +343,9 @@ const char *do_escape(const char *p, const spec_text &text, const char *soft_mat
     if (outfiles)
       outfiles[current_input_index] = nullptr;
     break;
-  case 'W': {
-    if (at(p, end) != '{')
-      invalid_escape("spec %q.*s has invalid %<%%W%c%>", at(p, end));
-    size_t before = spec_argument_vector.size();
-    p = evaluate_braces(p + 1, text, soft_matched);
-    if (!p) {
-      *result = -1;
-      return nullptr;
-    }
-    end_pending_word();
-    if (spec_argument_vector.size() > before)
-      register_temp_file(spec_argument_vector.back(), false, true);
-    break;
-  }
+  case 'W':
+    // "%W{" opens a group, which the text reader takes.
+    invalid_escape("spec %q.*s has invalid %<%%W%c%>", at(p, end));
   case 'w':
     spec_word.output_file = true;
     break;
@@ -388,13 +366,6 @@ const char *do_escape(const char *p, const spec_text &text, const char *soft_mat
     break;
   case 'Z':
     append_option_vector(preprocessor_options);
-    break;
-  case '{':
-    p = evaluate_braces(p, text, soft_matched);
-    if (!p) {
-      *result = -1;
-      return nullptr;
-    }
     break;
   case '|':
     if (pipes_requested) {
@@ -520,18 +491,24 @@ int do_spec_1(const char *spec, bool in_switch, const char *soft_matched) {
   return evaluate_text(spec, {spec + std::strlen(spec), &bodies}, soft_matched);
 }
 
-int evaluate_text(const char *spec, const spec_text &text, const char *soft_matched) {
-  const char *p = spec;
-  const char *end = text.end;
-  while (p < end) {
-    char c = *p++;
+namespace {
+
+enum class text_step {
+  ended, // the text was read to its end
+  group, // a brace group opens: its kind is in *GROUP_KIND, the cursor follows "{"
+  stop   // an escape or a command ended the text early with *VALUE
+};
+
+// Reads the text at T up to its end or the next brace group.
+text_step read_text(text_cursor &t, body_ends &bodies, int *value, char *group_kind) {
+  const char *end = t.end;
+  while (t.p < end) {
+    char c = *t.p++;
     switch (c) {
-    case '\n': {
-      int value = end_command();
-      if (value)
-        return value;
+    case '\n':
+      if ((*value = end_command()))
+        return text_step::stop;
       break;
-    }
     case '|':
       end_pending_word();
       append_to_word("|", 1);
@@ -543,21 +520,25 @@ int evaluate_text(const char *spec, const spec_text &text, const char *soft_matc
       clear_word_flags();
       break;
     case '\\':
-      if (p < end) {
-        append_to_word(p, 1);
-        p++;
+      if (t.p < end) {
+        append_to_word(t.p, 1);
+        t.p++;
       }
       spec_word.going = true;
       break;
     case '%': {
-      int result = 0;
-      spec_in_progress_text outer = spec_in_progress;
-      spec_in_progress = {spec, end};
-      const char *next = do_escape(p, text, soft_matched, &result);
-      spec_in_progress = outer;
+      spec_in_progress = {t.start, end};
+      char escape = at(t.p, end);
+      if (escape == '{' || ((escape == '@' || escape == 'W') && at(t.p + 1, end) == '{')) {
+        *group_kind = escape;
+        t.p += escape == '{' ? 1 : 2;
+        return text_step::group;
+      }
+      *value = 0;
+      const char *next = do_escape(t.p, {end, &bodies}, t.soft_matched, value);
       if (!next)
-        return result;
-      p = next;
+        return text_step::stop;
+      t.p = next;
       break;
     }
     default:
@@ -566,9 +547,103 @@ int evaluate_text(const char *spec, const spec_text &text, const char *soft_matc
       break;
     }
   }
-  if (spec_function_depth)
+  return text_step::ended;
+}
+
+// The stack of open groups of one evaluation.  Evaluations nest (a named
+// spec, a spec function's arguments), each with a stack of its own, and a
+// finished one leaves its storage to the next.
+class group_stack {
+public:
+  group_stack() {
+    if (!pool().empty()) {
+      m_groups = std::move(pool().back());
+      pool().pop_back();
+    }
+  }
+  ~group_stack() {
+    m_groups.clear();
+    pool().push_back(std::move(m_groups));
+  }
+  group_stack(const group_stack &) = delete;
+  group_stack &operator=(const group_stack &) = delete;
+
+  std::vector<brace_group> &groups() { return m_groups; }
+
+private:
+  static std::vector<std::vector<brace_group>> &pool() {
+    static auto &s_pool = *new std::vector<std::vector<brace_group>>;
+    return s_pool;
+  }
+  std::vector<brace_group> m_groups;
+};
+
+// What the escape that opened GROUP does once the group has ended.
+void finish_group(const brace_group &group) {
+  if (group.kind == '@') {
+    if (had_response_files)
+      close_response_file_arg();
+  } else if (group.kind == 'W') {
     end_pending_word();
-  return 0;
+    if (spec_argument_vector.size() > group.words_before)
+      register_temp_file(spec_argument_vector.back(), false, true);
+  }
+}
+
+} // namespace
+
+// Texts nest through their brace groups without recursion: the innermost
+// open group's body is the text being read, and the text that holds a
+// group goes on where the group ended.
+int evaluate_text(const char *spec, const spec_text &text, const char *soft_matched) {
+  struct progress_restore {
+    spec_in_progress_text outer = spec_in_progress;
+    ~progress_restore() { spec_in_progress = outer; }
+  } restore;
+  group_stack stack;
+  std::vector<brace_group> &groups = stack.groups();
+  body_ends &bodies = *text.bodies;
+  text_cursor whole{spec, spec, text.end, soft_matched};
+  for (;;) {
+    text_cursor &t = groups.empty() ? whole : groups.back().body;
+    int value = 0;
+    char kind = '{';
+    text_step read = read_text(t, bodies, &value, &kind);
+    if (read == text_step::ended && spec_function_depth)
+      end_pending_word();
+    group_step step;
+    if (read == text_step::group) {
+      text_cursor holder = t; // T moves when the stack grows
+      brace_group &group = groups.emplace_back();
+      group.group = group.p = holder.p;
+      group.end = holder.end;
+      group.soft_matched = holder.soft_matched;
+      group.kind = kind;
+      if (kind == '@' && had_response_files)
+        open_response_group();
+      group.words_before = spec_argument_vector.size();
+      step = read_group(group, bodies);
+    } else if (groups.empty()) {
+      return value;
+    } else if (value < 0) {
+      // A body that fails fails its group.
+      step = group_step::failed;
+    } else {
+      // A body that ends early for any other reason ends only itself.
+      step = resume_group(groups.back(), bodies);
+    }
+    if (step == group_step::ended) {
+      finish_group(groups.back());
+      const char *after = groups.back().p;
+      groups.pop_back();
+      (groups.empty() ? whole : groups.back().body).p = after;
+    } else if (step == group_step::failed) {
+      for (auto group = groups.rbegin(); group != groups.rend(); ++group)
+        if (group->kind == '@' && had_response_files)
+          close_response_file_arg();
+      return -1;
+    }
+  }
 }
 
 int evaluate_spec(const char *spec, const char *soft_matched) {

@@ -5,12 +5,13 @@
 #include "portability/alloc-or-die.h"
 #include "wox.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 using builtin_specs::static_spec_count;
 
@@ -33,11 +34,71 @@ static_spec *spec_list_head;
 char *owned_link_command;
 // The nodes of the list by name: specs files may define many specs, and a
 // walk of the list for every definition and lookup would cost their square.
-std::unordered_map<std::string_view, static_spec *> &spec_index =
-    *new std::unordered_map<std::string_view, static_spec *>;
+// Open addressing keeps a lookup to one or two reads of the slot array,
+// which tells most names apart by their hash without reading the node.
+class spec_name_index {
+public:
+  static_spec *find(std::string_view name) const {
+    if (m_slots.empty())
+      return nullptr;
+    size_t hash = std::hash<std::string_view>{}(name);
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+      const slot &s = m_slots[i];
+      if (!s.spec)
+        return nullptr;
+      if (s.hash == hash && std::string_view(s.spec->name, size_t(s.spec->name_length)) == name)
+        return s.spec;
+    }
+  }
+  // A later node of the same name replaces the earlier one.
+  void add(static_spec *spec) {
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+      grow();
+    std::string_view name(spec->name, size_t(spec->name_length));
+    size_t hash = std::hash<std::string_view>{}(name);
+    size_t i = hash & m_mask;
+    for (; m_slots[i].spec; i = (i + 1) & m_mask)
+      if (m_slots[i].hash == hash &&
+          std::string_view(m_slots[i].spec->name, size_t(m_slots[i].spec->name_length)) == name) {
+        m_slots[i].spec = spec;
+        return;
+      }
+    m_slots[i] = {hash, spec};
+    m_count++;
+  }
+  void clear() {
+    m_slots.clear();
+    m_mask = 0;
+    m_count = 0;
+  }
+
+private:
+  struct slot {
+    size_t hash;
+    static_spec *spec; // null when the slot is free
+  };
+  void grow() {
+    std::vector<slot> old(std::max<size_t>(64, m_slots.size() * 2));
+    old.swap(m_slots);
+    m_mask = m_slots.size() - 1;
+    for (const slot &s : old) {
+      if (!s.spec)
+        continue;
+      size_t i = s.hash & m_mask;
+      while (m_slots[i].spec)
+        i = (i + 1) & m_mask;
+      m_slots[i] = s;
+    }
+  }
+  std::vector<slot> m_slots;
+  size_t m_mask = 0;
+  size_t m_count = 0;
+};
+
+spec_name_index &spec_index = *new spec_name_index;
 
 void index_spec(static_spec *spec) {
-  spec_index[std::string_view(spec->name, size_t(spec->name_length))] = spec;
+  spec_index.add(spec);
 }
 
 // Fills the rows from the built-in data before main runs.
@@ -61,8 +122,7 @@ void link_static_rows() {
 }
 
 static_spec *find_spec(const char *name, size_t length) {
-  auto found = spec_index.find(std::string_view(name, length));
-  return found == spec_index.end() ? nullptr : found->second;
+  return spec_index.find(std::string_view(name, length));
 }
 
 void replace_text(static_spec *spec, const char *text, bool allocated) {

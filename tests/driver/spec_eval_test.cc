@@ -23,6 +23,7 @@ struct eval_case {
   const char *input;                              // current input, or null
   const char *spec;
   std::vector<std::string> words;
+  int value = 0; // what the evaluation returns
 };
 
 const eval_case cases[] = {
@@ -77,7 +78,33 @@ const eval_case cases[] = {
      "%:pass-through-libs(-lm -l z libq.a x.o)",
      {"-plugin-opt=-pass-through=-lm", "-plugin-opt=-pass-through=-lz",
       "-plugin-opt=-pass-through=libq.a"}},
-    {"ErrorEscapeEndsTheSpec", {}, nullptr, "a %eno b", {"a"}},
+    {"ErrorEscapeEndsTheSpec", {}, nullptr, "a %eno b", {"a"}, -1},
+    // A group's body is read as a text of its own: what ends the body early
+    // ends only the body, unless it is a failure, which ends every text.
+    {"ErrorInANestedBodyEndsEveryText",
+     {{"-c"}},
+     nullptr,
+     "a %{c:%{c:b %eno x} y} z",
+     {"a", "b"},
+     -1},
+    {"SeenLinkerOptionEndsOnlyItsBody",
+     {{"-c"}},
+     nullptr,
+     "%x{-q}%{c:a %x{-q} b} c %{c:d}",
+     {"a", "c", "d"}},
+    {"ChoiceAroundNestedGroups", {{"-c"}}, nullptr, "%{!c:A;c:%{c:B;:C} D;:E} F", {"B", "D", "F"}},
+    {"StarBodyHoldingAGroupRunsPerSwitch",
+     {{"-fa=1"}, {"-fb"}, {"-fa=2"}},
+     nullptr,
+     "%{fa=*:[%*%{fb:+}%{fc:-}]} e",
+     {"[1+]", "[2+]", "e"}},
+    {"GroupsInsideGroupsOfEveryKind",
+     {{"-c"}},
+     nullptr,
+     "%{c:%W{c:%@{c:w}}} %{c:%{!c:n;:%{c:y}}}",
+     {"w", "y"}},
+    {"FunctionArgumentsHoldGroups", {{"-c"}}, nullptr, "%:join(a%{c:b} c%{!c:d})", {"abc"}},
+    {"NestedFunctionCalls", {}, nullptr, "%:join(%:join(a b) (c) %:join(d))", {"ab(c)d"}},
 };
 
 class EvaluateSpec : public driver_state_test, public testing::WithParamInterface<eval_case> {};
@@ -95,13 +122,33 @@ TEST_P(EvaluateSpec, GivesTheWords) {
   if (c.input)
     set_current_input(c.input);
   int value = evaluate_spec(c.spec, nullptr);
-  EXPECT_EQ(value, std::string(c.name) == "ErrorEscapeEndsTheSpec" ? -1 : 0);
+  EXPECT_EQ(value, c.value);
   std::vector<std::string> words(spec_argument_vector.begin(), spec_argument_vector.end());
   EXPECT_EQ(words, c.words);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spec, EvaluateSpec, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class NestedGroups : public driver_state_test {};
+
+// The open groups are kept off the machine stack: far deeper nesting than
+// the stack could hold evaluates, in every kind of group and through
+// "%*" bodies.
+TEST_F(NestedGroups, TakeNoMachineStack) {
+  append_switch("-c", 0, nullptr, true, true);
+  append_switch("-fa=1", 0, nullptr, true, true);
+  terminate_switches_and_inputs();
+  constexpr size_t levels = 100000;
+  const char *opens[] = {"%{c:", "%W{c:", "%@{c:", "%{fa=*:%*"};
+  std::string text;
+  for (size_t i = 0; i < levels; i++)
+    text += opens[i % 4];
+  text += "X" + std::string(levels, '}') + " Y";
+  ASSERT_EQ(evaluate_spec(text.c_str(), nullptr), 0);
+  std::vector<std::string> words(spec_argument_vector.begin(), spec_argument_vector.end());
+  EXPECT_EQ(words, (std::vector<std::string>{std::string(levels / 4, '1') + "X", "Y"}));
+}
 
 class TemporaryNames : public driver_state_test {};
 

@@ -55,12 +55,15 @@ TEST(SpecText, LongTextBeforeAnOpenGroupIsNoCrash) {
             "z++: fatal error: braced spec 'c' is invalid at '\\x00'\ncompilation terminated.\n");
 }
 
-std::string nested(const std::string &open, int levels, const std::string &inside) {
+std::string nested(const std::string &open, int levels, const std::string &inside,
+                   const std::string &close = "}") {
   std::string text;
   for (int i = 0; i < levels; i++)
     text += open;
   text += inside;
-  return text + std::string(size_t(levels), '}');
+  for (int i = 0; i < levels; i++)
+    text += close;
+  return text;
 }
 
 TEST(SpecText, ThousandsOfNestedGroupsEvaluate) {
@@ -69,6 +72,26 @@ TEST(SpecText, ThousandsOfNestedGroupsEvaluate) {
   program_result r = env.run({"-###", "-specs=u.specs", "-c", "x.t1"});
   EXPECT_EQ(r.exit_status, 0) << r.standard_error.substr(0, 400);
   EXPECT_NE(r.standard_error.find("\n tool X\n"), std::string::npos);
+}
+
+// Each nested call evaluates its arguments on the machine stack: a text
+// nesting more calls than the stack holds is an error, found without
+// reading the text again at every level.
+TEST(SpecText, CallsNestedBeyondTheStackAreAnError) {
+  stand_in_env env;
+  write_row(env, "tool " + nested("%:join(", 300, "x", ")") + " " +
+                     nested("%{c:%:join(", 300, "y", ")}"));
+  program_result r = env.run({"-###", "-specs=u.specs", "-c", "x.t1"});
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error.substr(0, 400);
+  EXPECT_NE(r.standard_error.find("\n tool x y\n"), std::string::npos) << r.standard_error;
+
+  write_row(env, "tool " + nested("%:join(", 200000, "x", ")"));
+  r = env.run({"-###", "-specs=u.specs", "-c", "x.t1"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.standard_error.find("z++: fatal error: spec function calls are nested too deeply\n"
+                                  "compilation terminated.\n"),
+            std::string::npos)
+      << r.standard_error.substr(0, 400);
 }
 
 // A spec that is never evaluated is still read for the switches it names;
