@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,39 +153,6 @@ TEST(files_probe, MissingDefaultPreIncludeIsQuiet) {
   check_probe_cases("pp", cases);
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WOX_TEST_SANITIZED 1
-#endif
-#endif
-
-// While it lives, this process and the probes it starts hold at most LIMIT
-// bytes of address space. The address sanitizer's runtime reserves far
-// more at start, so its builds run without the bound.
-class address_space_limit {
-public:
-  explicit address_space_limit(rlim_t limit) {
-#ifndef WOX_TEST_SANITIZED
-    getrlimit(RLIMIT_AS, &m_saved);
-    rlimit bounded = m_saved;
-    bounded.rlim_cur = std::min(limit, m_saved.rlim_max);
-    m_active = setrlimit(RLIMIT_AS, &bounded) == 0;
-#else
-    (void)limit;
-#endif
-  }
-  ~address_space_limit() {
-    if (m_active)
-      setrlimit(RLIMIT_AS, &m_saved);
-  }
-  address_space_limit(const address_space_limit &) = delete;
-  address_space_limit &operator=(const address_space_limit &) = delete;
-
-private:
-  rlimit m_saved{};
-  bool m_active = false;
-};
-
 // A query of an endless device reads no more than it needs to answer, and
 // does not stand in for a later #embed of it.
 TEST(files_probe, HasEmbedOnAnEndlessSourceIsBounded) {
@@ -202,7 +166,7 @@ TEST(files_probe, HasEmbedOnAnEndlessSourceIsBounded) {
        "#if __has_embed(\"/dev/zero\" zeb::offset(3))\n#embed \"/dev/zero\" limit(2)\n#endif\n",
        "0,0,0,0,0\n0,0\n", ""},
   };
-  const address_space_limit bounded(rlim_t(2000) << 20);
+  const probe_run::address_space_limit bounded(rlim_t(2000) << 20);
   check_probe_cases("pp", cases);
 }
 

@@ -8,9 +8,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,41 @@
 extern char **environ;
 
 namespace probe_run {
+
+// While it lives, this process and the probes it starts hold at most LIMIT
+// bytes of address space, so that a huge size fails to allocate rather
+// than being promised by the system.  The address sanitizer's runtime
+// reserves far more at start, so its builds run without the bound
+// (active() says whether it holds).
+class address_space_limit {
+public:
+  explicit address_space_limit(rlim_t limit) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    (void)limit;
+    return;
+#endif
+#endif
+    getrlimit(RLIMIT_AS, &m_saved);
+    rlimit bounded = m_saved;
+    bounded.rlim_cur = std::min(limit, m_saved.rlim_max);
+    m_active = setrlimit(RLIMIT_AS, &bounded) == 0;
+  }
+  ~address_space_limit() {
+    if (m_active)
+      setrlimit(RLIMIT_AS, &m_saved);
+  }
+  address_space_limit(const address_space_limit &) = delete;
+  address_space_limit &operator=(const address_space_limit &) = delete;
+
+  bool active() const {
+    return m_active;
+  }
+
+private:
+  rlimit m_saved{};
+  bool m_active = false;
+};
 
 struct run_result {
   int status = -1;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -329,55 +327,9 @@ TEST(ArtProbe, Ruler) {
     EXPECT_EQ(run_probe(dir, words).status, 2) << words[1];
 }
 
-namespace {
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WOX_TEST_UNDER_ASAN 1
-#endif
-#endif
-
-// Runs wox-probe with WORDS under a limit of address space, so that a huge
-// size fails to allocate rather than being promised by the system.
-run_result run_probe_with_memory_limit(const scratch_directory &dir,
-                                       const std::vector<std::string> &words) {
-  const std::string out = dir / "limited.out", err = dir / "limited.err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    constexpr rlim_t limit = rlim_t(1) << 30;
-    const rlimit address_space = {limit, limit};
-    if (setrlimit(RLIMIT_AS, &address_space) != 0)
-      _exit(120);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
-      _exit(121);
-    std::vector<std::string> args = {WOX_PROBE_PATH};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(122);
-  }
-  run_result result;
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = probe_run::read_file(out);
-  result.err = probe_run::read_file(err);
-  return result;
-}
-
-} // namespace
-
 // Sizes no memory can hold end with the out-of-memory report that names
 // the program, never with an uncaught exception.
 TEST(ArtProbe, HugeSizesRunOutOfMemoryCleanly) {
-#ifdef WOX_TEST_UNDER_ASAN
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#else
   scratch_directory dir;
   const std::string empty = dir.write("empty", "");
   const std::string huge_label = dir.write("huge label", "0 2147483647 text - x\n");
@@ -390,12 +342,14 @@ TEST(ArtProbe, HugeSizesRunOutOfMemoryCleanly) {
       {"art-canvas", "0", "2000000000", empty},
       {"art-ruler", "below", huge_label},
   };
+  const probe_run::address_space_limit bounded(rlim_t(1) << 30);
+  if (!bounded.active())
+    GTEST_SKIP() << "no bound on address space here (the address sanitizer needs more)";
   for (const std::vector<std::string> &words : calls) {
-    const run_result r = run_probe_with_memory_limit(dir, words);
+    const run_result r = run_probe(dir, words);
     const std::string call = words[0] + " " + words[1] + " " + words[2];
     EXPECT_EQ(r.status, 1) << call << r.err;
     EXPECT_TRUE(r.err.starts_with("\nwox-probe: out of memory allocating ")) << call << r.err;
     EXPECT_TRUE(r.err.ends_with(" bytes\n")) << call << r.err;
   }
-#endif
 }
