@@ -39,32 +39,20 @@ char *owned_link_command;
 class spec_name_index {
 public:
   static_spec *find(std::string_view name) const {
-    if (m_slots.empty())
-      return nullptr;
-    size_t hash = std::hash<std::string_view>{}(name);
-    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-      const slot &s = m_slots[i];
-      if (!s.spec)
-        return nullptr;
-      if (s.hash == hash && std::string_view(s.spec->name, size_t(s.spec->name_length)) == name)
-        return s.spec;
-    }
+    return m_slots.empty() ? nullptr : m_slots[probe(hash_of(name), name)].spec;
   }
   // A later node of the same name replaces the earlier one.
   void add(static_spec *spec) {
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
-      grow();
     std::string_view name(spec->name, size_t(spec->name_length));
-    size_t hash = std::hash<std::string_view>{}(name);
-    size_t i = hash & m_mask;
-    for (; m_slots[i].spec; i = (i + 1) & m_mask)
-      if (m_slots[i].hash == hash &&
-          std::string_view(m_slots[i].spec->name, size_t(m_slots[i].spec->name_length)) == name) {
-        m_slots[i].spec = spec;
-        return;
-      }
-    m_slots[i] = {hash, spec};
-    m_count++;
+    slot &s = claim(name);
+    s.spec = spec;
+  }
+  // The node named NAME, or the one MAKE makes when there is none.
+  template <class make_spec> static_spec *find_or_add(std::string_view name, make_spec make) {
+    slot &s = claim(name);
+    if (!s.spec)
+      s.spec = make();
+    return s.spec;
   }
   void clear() {
     m_slots.clear();
@@ -77,6 +65,28 @@ private:
     size_t hash;
     static_spec *spec; // null when the slot is free
   };
+  static size_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  // The slot holding NAME, or the free slot where it would go.
+  size_t probe(size_t hash, std::string_view name) const {
+    size_t i = hash & m_mask;
+    for (; m_slots[i].spec; i = (i + 1) & m_mask)
+      if (m_slots[i].hash == hash &&
+          std::string_view(m_slots[i].spec->name, size_t(m_slots[i].spec->name_length)) == name)
+        break;
+    return i;
+  }
+  // The slot for NAME, taken for it if it was free (its spec still null).
+  slot &claim(std::string_view name) {
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+      grow();
+    size_t hash = hash_of(name);
+    slot &s = m_slots[probe(hash, name)];
+    if (!s.spec) {
+      s.hash = hash;
+      m_count++;
+    }
+    return s;
+  }
   void grow() {
     std::vector<slot> old(std::max<size_t>(64, m_slots.size() * 2));
     old.swap(m_slots);
@@ -189,13 +199,11 @@ void define_named_spec(const char *name, const char *text, bool user) {
   if (!spec_list_head)
     link_static_rows();
   size_t length = std::strlen(name);
-  static_spec *spec = find_spec(name, length);
-  if (!spec) {
-    spec = new static_spec{
+  static_spec *spec = spec_index.find_or_add(std::string_view(name, length), [&] {
+    spec_list_head = new static_spec{
         strdup_or_die(name), nullptr, spec_list_head, int(length), false, false, nullptr};
-    spec_list_head = spec;
-    index_spec(spec);
-  }
+    return spec_list_head;
+  });
   char *new_text;
   if (text[0] == '+' && std::strchr(" \t\n\v\f\r", text[1]) && text[1])
     new_text = asprintf_or_die("%s%s", spec->text ? spec->text : "", text + 1);
