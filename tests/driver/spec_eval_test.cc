@@ -150,6 +150,45 @@ TEST_F(NestedGroups, TakeNoMachineStack) {
   EXPECT_EQ(words, (std::vector<std::string>{std::string(levels / 4, '1') + "X", "Y"}));
 }
 
+class NamedSpecs : public driver_state_test {};
+
+std::vector<std::string> visited_names;
+void visit_name(const char *name, const char *, bool) {
+  visited_names.push_back(name);
+}
+
+// Thousands of names through the index: each keeps its own text across the
+// index's growth, redefinitions and renames, absent names stay absent, and
+// the list keeps its order (newest first, the built-in rows after).
+TEST_F(NamedSpecs, ThousandsKeepTheirTextsAndOrder) {
+  install_builtin_specs();
+  constexpr int count = 3000;
+  for (int i = 0; i < count; i++)
+    define_named_spec(("s" + std::to_string(i)).c_str(), ("t" + std::to_string(i)).c_str(), true);
+  for (int i = 0; i < count; i += 7)
+    define_named_spec(("s" + std::to_string(i)).c_str(), "+ more", true);
+  rename_named_spec("s5", "renamed", "f.specs", true);
+  for (int i = 0; i < count; i++) {
+    std::string name = "s" + std::to_string(i);
+    const char *text = lookup_named_spec(name.data(), name.size());
+    ASSERT_NE(text, nullptr) << name;
+    std::string expected = i == 5 ? "" : "t" + std::to_string(i) + (i % 7 ? "" : " more");
+    EXPECT_EQ(text, expected) << name;
+  }
+  EXPECT_STREQ(lookup_named_spec("renamed", 7), "t5");
+  for (const char *absent : {"s3000", "s", "t1", "renamed2", ""})
+    EXPECT_EQ(lookup_named_spec(absent, std::strlen(absent)), nullptr) << absent;
+  // The length bounds the name: "s12" looked up as its first two letters.
+  EXPECT_STREQ(lookup_named_spec("s12", 2), "t1");
+
+  visited_names.clear();
+  for_each_named_spec(visit_name);
+  ASSERT_GT(visited_names.size(), size_t(count) + 1);
+  EXPECT_EQ(visited_names[0], "renamed");
+  EXPECT_EQ(visited_names[1], "s" + std::to_string(count - 1));
+  EXPECT_EQ(visited_names[size_t(count)], "s0");
+}
+
 class TemporaryNames : public driver_state_test {};
 
 TEST_F(TemporaryNames, SharedUniqueAndLastUnique) {
