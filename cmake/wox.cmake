@@ -55,6 +55,7 @@ function(wox_test name)
   wox_test_program_options(${name})
   target_compile_definitions(${name} PRIVATE
     WOX_PROBE_PATH="$<TARGET_FILE:wox-probe>"
+    WOX_PYTHON="${WOX_PYTHON}"
     WOX_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     WOX_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}/tests")
   add_dependencies(${name} wox-probe)
