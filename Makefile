@@ -33,10 +33,10 @@ ifeq ($(SANITIZE_BUILD),$(FUZZ_BUILD))
 # its tests and its libFuzzer programs built together.
 $(SANITIZE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DWOX_FUZZ=ON \
-	  -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Sanitize $(CMAKE_FLAGS)
 else
 $(SANITIZE_BUILD)/build.ninja: | deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize $(CMAKE_FLAGS)
 
 $(FUZZ_BUILD)/build.ninja: | deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DWOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
