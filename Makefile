@@ -33,10 +33,10 @@ ifeq ($(SANITIZE_BUILD),$(FUZZ_BUILD))
 # its tests and its libFuzzer programs built together.
 $(SANITIZE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DWOX_FUZZ=ON \
-	  -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Sanitize $(CMAKE_FLAGS)
 else
 $(SANITIZE_BUILD)/build.ninja: | deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DWOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize $(CMAKE_FLAGS)
 
 $(FUZZ_BUILD)/build.ninja: | deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DWOX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -45,8 +45,9 @@ endif
 build-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
-# Unoptimised code with the sanitizers and the fuzzing instrumentation takes
-# several times the stack per call that the release build does, so the
+# Code with the sanitizers and the fuzzing instrumentation (unoptimised
+# code above all, as in a Debug build made by hand) takes several times the
+# stack per call that the release build does, so the
 # tests that drive the bounded recursions to their limits get a 64 MiB stack
 # (when the hard limit allows it) rather than the usual 8 MiB.
 SANITIZE_STACK = ulimit -s 65536 2>/dev/null || true;

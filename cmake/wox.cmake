@@ -15,14 +15,24 @@ endfunction()
 # wox_test_program_options(TARGET)
 # For a GoogleTest program: its own code is compiled without optimisation
 # (the libraries it tests keep the build's level; optimising test bodies
-# only costs build time) and with GoogleTest's header precompiled once per
-# program. WOX_TEST_PCH=OFF turns the precompiled header off.
-option(WOX_TEST_PCH "Precompile the GoogleTest header of each test program" ON)
+# only costs build time) and with GoogleTest's header precompiled once for
+# all the programs (wox_gtest_pch). WOX_TEST_PCH=OFF turns the precompiled
+# header off.
+option(WOX_TEST_PCH "Precompile the GoogleTest header the test programs share" ON)
 function(wox_test_program_options name)
   set_property(TARGET ${name} PROPERTY WOX_TEST_PROGRAM ON)
   target_compile_options(${name} PRIVATE -O0)
   if(WOX_TEST_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    if(NOT TARGET wox_gtest_pch)
+      # The owner of the shared header has only GoogleTest's definitions: a
+      # program may add its own to a precompiled header's, but not
+      # contradict them.
+      add_library(wox_gtest_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/gtest-pch.cc)
+      target_link_libraries(wox_gtest_pch PRIVATE GTest::gtest)
+      target_compile_options(wox_gtest_pch PRIVATE -O0 "SHELL:-Xclang -fno-pch-timestamp")
+      target_precompile_headers(wox_gtest_pch PRIVATE <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM wox_gtest_pch)
     # Without a time stamp the header's bytes depend only on its inputs, as
     # ccache needs.
     target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
@@ -55,6 +65,7 @@ function(wox_test name)
   wox_test_program_options(${name})
   target_compile_definitions(${name} PRIVATE
     WOX_PROBE_PATH="$<TARGET_FILE:wox-probe>"
+    WOX_PYTHON="${WOX_PYTHON}"
     WOX_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     WOX_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}/tests")
   add_dependencies(${name} wox-probe)

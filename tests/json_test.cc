@@ -446,7 +446,7 @@ bool python_parses(const std::string &text) {
   FILE *f = fdopen(fd, "w");
   fputs(text.c_str(), f);
   fclose(f);
-  std::string command = std::string("python3 -m json.tool ") + name + " >/dev/null 2>&1";
+  std::string command = std::string(WOX_PYTHON " -m json.tool ") + name + " >/dev/null 2>&1";
   int status = system(command.c_str());
   remove(name);
   return status == 0;

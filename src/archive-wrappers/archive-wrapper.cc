@@ -42,9 +42,23 @@ const char *libexec_dir;
 search_path tool_search_path;
 search_path env_search_path;
 
+// The directories relocation allocated. They live as long as the program
+// and are released when it exits, so that a leak checker accounts for them
+// however the optimiser kept the pointers above.
+char *relocated_dirs[2];
+size_t relocated_dir_count;
+
+void release_relocated_dirs() {
+  for (size_t i = 0; i < relocated_dir_count; ++i)
+    free(relocated_dirs[i]);
+  relocated_dir_count = 0;
+}
+
 const char *relocated(const char *program_path, const char *configured_dir) {
-  if (char *dir = relocate_directory_prefix(program_path, configured_bin_dir, configured_dir))
+  if (char *dir = relocate_directory_prefix(program_path, configured_bin_dir, configured_dir)) {
+    relocated_dirs[relocated_dir_count++] = dir;
     return dir;
+  }
   return configured_dir;
 }
 
@@ -122,6 +136,7 @@ int main(int argc, char **argv) {
       exec_prefix ? join_strings(exec_prefix, WOX_WRAPPER_PROGRAM, nullptr) : nullptr;
   const char *program_path = exec_prefix ? joined_program_path : argv[0];
 
+  atexit(release_relocated_dirs);
   library_dir = relocated(program_path, configured_lib_dir);
   libexec_dir = relocated(program_path, configured_libexec_dir);
   free(joined_program_path);

@@ -49,7 +49,7 @@ inline std::string key_list(json::value *v) {
 // Fails the current test unless the file at PATH reads as strict UTF-8 and
 // JSON and satisfies the SARIF 2.1.0 schema.
 inline void expect_sarif_schema_valid(const std::string &path) {
-  std::string command = "python3 " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
+  std::string command = WOX_PYTHON " " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
                         std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") + path;
   EXPECT_EQ(std::system(command.c_str()), 0) << path;
 }

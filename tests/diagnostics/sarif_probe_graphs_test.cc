@@ -37,7 +37,7 @@ const char simple_graph_script[] = "graph G \"test graph\"\n"
 
 void expect_well_formed(const scratch_directory &dir, const std::string &json_text) {
   std::string path = dir.write("check.json", json_text);
-  std::string command = "python3 -m json.tool " + path + " > /dev/null";
+  std::string command = WOX_PYTHON " -m json.tool " + path + " > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << json_text;
 }
 
@@ -152,7 +152,7 @@ TEST(ProbeReport, FullLogIsSchemaValid) {
       "print([g['description']['text'] for g in r['graphs']], len(res['graphs']))\n"
       "print(sorted(flow['threadFlows'][0]['locations'][0]['properties']))\n");
   const std::string command =
-      "python3 " + query + " " + (dir / "out.sarif") + " > " + (dir / "query.out");
+      WOX_PYTHON " " + query + " " + (dir / "out.sarif") + " > " + (dir / "query.out");
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(dir / "query.out"),
             "['main', 'worker']\n"

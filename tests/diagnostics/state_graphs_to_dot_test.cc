@@ -237,7 +237,7 @@ TEST(StateDotGraph, PortsOfIdsWithColons) {
                   "edges = json.load(open(sys.argv[2]))['edges']\n"
                   "ends = [e[k].split(':')[0] for e in edges for k in ('tailport', 'headport')]\n"
                   "sys.exit(0 if len(edges) == 2 and set(ends) <= declared else 1)\n");
-  EXPECT_EQ(std::system(("python3 " + check + " " + dot_file + " " + json_file).c_str()), 0);
+  EXPECT_EQ(std::system((WOX_PYTHON " " + check + " " + dot_file + " " + json_file).c_str()), 0);
 }
 
 TEST(StateDotGraph, BufferTitlesAndColours) {

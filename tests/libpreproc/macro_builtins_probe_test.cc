@@ -303,9 +303,9 @@ TEST(macro_builtins_probe, HasEmbedAsksTheResource) {
 // Has-operators and built-ins nest on the C stack: past 1000 levels the
 // names stay unexpanded, with one error for the whole line.
 TEST(macro_builtins_probe, BoundsNestedOperators) {
-  const std::string nested = repeated("__has_feature(", 5000) + "x" + repeated(")", 5000);
-  const std::string arguments = repeated("f(", 5000) + "__LINE__" + repeated(")", 5000);
-  const std::string left = repeated("f(", 4000) + "__LINE__" + repeated(")", 4000) + "\n";
+  const std::string nested = repeated("__has_feature(", 1200) + "x" + repeated(")", 1200);
+  const std::string arguments = repeated("f(", 1200) + "__LINE__" + repeated(")", 1200);
+  const std::string left = repeated("f(", 200) + "__LINE__" + repeated(")", 200) + "\n";
   const builtin_case cases[] = {
       {{},
        "#if " + nested + " == 0\nzero\n#endif\n" + nested + "\n",

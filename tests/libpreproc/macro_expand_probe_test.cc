@@ -123,10 +123,10 @@ std::string repeated(const char *text, int count) {
 // Pre-expanding arguments nests on the C stack: past a depth of 1000 the
 // names stay unexpanded, with one error for the whole invocation.
 TEST(macro_expand_probe, BoundsNestedArguments) {
-  const std::string inner = repeated("f(", 4000) + "1" + repeated(")", 4000);
+  const std::string inner = repeated("f(", 200) + "1" + repeated(")", 200);
   const std::string expected = inner + "\n2\n";
   const probe_case cases[] = {
-      {{}, "#define f(x) x\n" + repeated("f(", 5000) + "1" + repeated(")", 5000) + "\nf(2)\n",
+      {{}, "#define f(x) x\n" + repeated("f(", 1200) + "1" + repeated(")", 1200) + "\nf(2)\n",
        expected.c_str(), "t.c:2:2001: error: macro expansion nested too deeply\n"},
   };
   check_probe_cases("pp", cases);

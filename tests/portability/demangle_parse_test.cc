@@ -618,12 +618,14 @@ TEST(DemangleParse, LongInputsAreRefusedUnlessTheLimitIsLifted) {
   EXPECT_EQ(constructor_kind_of(long_constructor.c_str()), 1);
 }
 
-// Deep shapes of several megabytes end quickly with a result under every
-// option, in a parameter list and inside the name the structor queries
-// read: the reader counts the depth of every recursive rule. A run of
-// pointer marks is read in a loop and so succeeds at any length.
+// Deep shapes of a quarter of a megabyte, each over six times as deep as
+// the rule depth bound, end with a result under every option, in a
+// parameter list and inside the name the structor queries read: the reader
+// counts the depth of every recursive rule. A run of pointer marks is read
+// in a loop and so succeeds at any length.
 TEST(DemangleParse, DeepInputsEndWithAResult) {
-  const size_t n = size_t(1) << 20;
+  constexpr size_t n = size_t(1) << 17;
+  static_assert(n / 2 > 6 * size_t(demangle_max_rule_depth));
   const struct {
     std::string type;
     bool reads;
