@@ -5,6 +5,8 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The normal build's CMake build type (RelWithDebInfo when empty).
+BUILD_TYPE ?=
 # make fuzz: FUZZ_SECONDS per target, or, when FUZZ_BUDGET is set, that many
 # seconds of wall time shared out over all the targets.
 FUZZ_SECONDS ?= 30
@@ -19,7 +21,8 @@ deps:
 	@tools/install-deps
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) \
+	  $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
