@@ -22,14 +22,19 @@ constexpr unsigned max_weight_accuracy = 6;
 constexpr unsigned max_weight = 12;
 constexpr unsigned max_huffman_bits = 11;
 
-// Length codes count up from a first length; each code covers 2^extra
-// lengths, so its base is the sum of the spans before it.
-template <size_t count, class extra_bits>
-constexpr std::array<code_baseline, count> length_codes(uint32_t first, extra_bits extra_of) {
+// Length codes count up from a first length: the first PLAIN codes are a
+// length each, the next take the extra bits LISTED, and every code after
+// those one bit more than the code before. A code covers 2^extra lengths,
+// so its base is the sum of the spans before it.
+template <size_t count, size_t listed>
+constexpr std::array<code_baseline, count> length_codes(uint32_t first, unsigned plain,
+                                                        const std::array<uint8_t, listed> &extras) {
   std::array<code_baseline, count> codes{};
   uint32_t base = first;
+  unsigned extra = 0;
   for (unsigned code = 0; code < count; ++code) {
-    const unsigned extra = extra_of(code);
+    if (code >= plain)
+      extra = code - plain < listed ? extras[code - plain] : extra + 1;
     codes[code] = {base, uint8_t(extra)};
     base += 1u << extra;
   }
@@ -39,30 +44,14 @@ constexpr std::array<code_baseline, count> length_codes(uint32_t first, extra_bi
 // Literal-length codes 0 to 15 are the lengths themselves; from 16 on
 // they take 1, 1, 1, 1, 2, 2, 3, 3, 4, 6, 7, ... 16 extra bits.
 constexpr auto literal_length_codes =
-    length_codes<max_literal_length_code + 1>(0, [](unsigned code) -> unsigned {
-      return code < 16    ? 0
-             : code < 20  ? 1
-             : code < 22  ? 2
-             : code < 24  ? 3
-             : code == 24 ? 4
-             : code == 25 ? 6
-                          : code - 19;
-    });
+    length_codes<max_literal_length_code + 1, 10>(0, 16, {1, 1, 1, 1, 2, 2, 3, 3, 4, 6});
 static_assert(literal_length_codes[25].base == 64 && literal_length_codes[35].base == 65536 &&
               literal_length_codes[35].extra == 16);
 
 // Match-length codes 0 to 31 are lengths 3 to 34; from 32 on they take 1,
 // 1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 7, 8, ... 16 extra bits.
 constexpr auto match_length_codes =
-    length_codes<max_match_length_code + 1>(3, [](unsigned code) -> unsigned {
-      return code < 32    ? 0
-             : code < 36  ? 1
-             : code < 38  ? 2
-             : code < 40  ? 3
-             : code < 42  ? 4
-             : code == 42 ? 5
-                          : code - 36;
-    });
+    length_codes<max_match_length_code + 1, 12>(3, 32, {1, 1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 7});
 static_assert(match_length_codes[43].base == 131 && match_length_codes[52].base == 65539 &&
               match_length_codes[52].extra == 16);
 
