@@ -91,11 +91,6 @@ const char *read_atom(const char *p, const char *group, const spec_text &text, s
   }
 }
 
-// The body after ':' up to the ';' or '}' at its level.  When MATCHED,
-// sets up GROUP.body (and, for a "%*" body, the first switch it runs for)
-// and returns true; GROUP.p becomes the body's ending character either way.
-bool begin_body(brace_group &group, const char *body, body_ends &bodies, bool matched);
-
 // The next live switch after FROM whose name starts with GROUP's atom, or -1.
 int next_subst_switch(const brace_group &group, int from) {
   const std::string &atom = group.matched_atom;
@@ -111,6 +106,9 @@ void start_subst_body(brace_group &group) {
   group.body.soft_matched = switches[group.subst_switch].name + group.matched_atom.size();
 }
 
+// The body after ':' up to the ';' or '}' at its level.  When MATCHED,
+// sets up GROUP.body (and, for a "%*" body, the first switch it runs for)
+// and returns true; GROUP.p becomes the body's ending character either way.
 bool begin_body(brace_group &group, const char *body, body_ends &bodies, bool matched) {
   spec_text text{group.end, &bodies};
   body_extent extent{};
