@@ -412,22 +412,24 @@ void render_closure(demangle_printer &p, demangle_node *node) {
   if (parameters && parameters->kind == lambda_template_head) {
     scope.node = parameters;
     emit_char(p, '<');
-    int count = 0;
+    // The count is raised before each declaration prints, so that one
+    // naming an earlier parameter of the head ([]<typename T, T N>) finds
+    // that parameter's placeholder.
     for (demangle_node *declaration = parameters->left(); declaration && !p.failed;
          declaration = declaration->right()) {
-      if (count > 0)
+      int position = p.lambda_parm_count++;
+      if (position > 0)
         emit_text(p, ", ");
       render_node(p, declaration);
       emit_char(p, ' ');
       demangle_node_kind kind;
       if (declaration_kind(declaration, &kind))
-        render_placeholder(p, kind, count);
+        render_placeholder(p, kind, position);
       else
         fail(p);
-      ++count;
     }
     emit_char(p, '>');
-    p.lambda_parm_count = count + 1;
+    ++p.lambda_parm_count;
     parameters = parameters->right();
   } else {
     p.lambda_parm_count = 1;

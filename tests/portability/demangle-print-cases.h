@@ -245,6 +245,25 @@ inline constexpr print_case closure_cases[] = {
     {"_ZN1AUlTnivE_E", with_parameters, "A::{lambda<int $N0>()#1}"},
     {"_ZN1AUlTtTyEvE_E", with_parameters, "A::{lambda<template<typename> class $TT0>()#1}"},
     {"_ZN1AUlTyT_E0_E", with_parameters, "A::{lambda<typename $T0>($T0)#2}"},
+    // A declaration of the head that names an earlier parameter of the same
+    // head ([]<typename T, T N>): as a type, under a pointer, in a pack, in
+    // a template template parameter's own head; a declaration that names
+    // itself is no earlier parameter and takes the invented name.
+    {"_Z1fIZ1gvEUlTyTnivE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, int $N1>()#1}>(g()::{lambda<typename $T0, int $N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTnT_vE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, $T0 $N1>()#1}>(g()::{lambda<typename $T0, $T0 $N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTnPT_vE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, $T0* $N1>()#1}>(g()::{lambda<typename $T0, $T0* "
+     "$N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTpTnT_vE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, $T0... $N1>()#1}>(g()::{lambda<typename $T0, $T0... "
+     "$N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTtTnT_EvE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, template<$T0> class $TT1>()#1}>(g()::{lambda<typename "
+     "$T0, template<$T0> class $TT1>()#1})"},
+    {"_ZN1AUlTyTnT_T_E_E", with_parameters, "A::{lambda<typename $T0, $T0 $N1>($T0)#1}"},
+    {"_ZN1AUlTnT_vE_E", with_parameters, "A::{lambda<auto:1 $N0>()#1}"},
 };
 
 // Local function templates and generic lambdas: the local entity's
