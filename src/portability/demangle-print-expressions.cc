@@ -43,6 +43,20 @@ demangle_node *search_pack(demangle_printer &p, demangle_node *node, int depth) 
     demangle_node *argument = resolve_template_parameter(p, node->u.number);
     return argument && argument->kind == template_argument_list ? argument : nullptr;
   }
+  case lvalue_reference_to:
+  case rvalue_reference_to:
+    // The pack is counted in the scopes its elements will print in: a
+    // reference shared with another template's scope resolves its
+    // parameter where it was first printed.
+    if (node->left() && node->left()->kind == template_param_ref &&
+        node->left()->search_mark != p.search_generation) {
+      template_scope *held = p.scopes;
+      p.scopes = reference_scopes(p, node);
+      demangle_node *pack = search_pack(p, node->left(), depth + 1);
+      p.scopes = held;
+      return pack;
+    }
+    return search_pack(p, node->left(), depth + 1);
   case pack_expansion:
   case identifier:
   case function_param_ref:
