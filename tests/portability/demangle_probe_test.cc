@@ -70,6 +70,36 @@ TEST(DemangleProbe, ParseFromStandardInput) {
   EXPECT_EQ(run_probe("demangle-parse", "").status, 0);
 }
 
+// A line is taken whole: one that holds a NUL byte is no mangled name, not
+// the name before the NUL.
+TEST(DemangleProbe, LineWithNulFailsWhole) {
+  using namespace std::string_literals;
+  const std::string lines = "_ZN3FooC2Ev\0x\n_ZN3FooC2Ev\n"s;
+  probe_output demangled = run_probe("demangle", lines);
+  EXPECT_EQ(demangled.out, "\\failed\nFoo::Foo()\n");
+  EXPECT_EQ(demangled.status, 1);
+  EXPECT_EQ(run_probe("demangle --chunks", lines).out, "\\failed\nchunks\nFoo::Foo()\nchunks 10\n");
+  EXPECT_EQ(run_probe("demangle --renders=2", lines).out,
+            "\\failed\n\\failed\nFoo::Foo()\nFoo::Foo()\n");
+  probe_output parsed = run_probe("demangle-parse", lines);
+  EXPECT_EQ(parsed.out, "failed\nparsed\n");
+  EXPECT_EQ(parsed.status, 1);
+  EXPECT_EQ(run_probe("structor-kinds", lines).out, "0 0\n2 0\n");
+}
+
+// Output that cannot be written is a failure of its own (status 2), not a
+// success nor a failed name.
+TEST(DemangleProbe, LostOutputFails) {
+  if (access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full";
+  for (const char *words :
+       {"demangle _Z1fv", "demangle --chunks _Z1fv", "demangle --renders=2 _Z1fv",
+        "demangle _Z1fT_", "demangle-parse _Z1fv", "structor-kinds _ZN3FooC2Ev"}) {
+    probe_output run = run_probe(std::string(words) + " >/dev/full");
+    EXPECT_EQ(run.status, 2) << words;
+  }
+}
+
 TEST(DemangleProbe, StructorKinds) {
   probe_output args = run_probe("structor-kinds _ZN3FooC2Ev _ZN3FooD0Ev _ZN3FooD3Ev _Z1fv");
   EXPECT_EQ(args.out, "2 0\n0 1\n0 0\n0 0\n");
