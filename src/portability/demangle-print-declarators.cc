@@ -358,7 +358,7 @@ void render_name_with_type(demangle_printer &p, demangle_node *node) {
     records[i] = {p.modifiers, slots[i], false, p.scopes};
     p.modifiers = &records[i];
   }
-  template_scope scope{p.scopes, entity};
+  template_scope scope{p.scopes, entity, nullptr};
   bool pushed = entity->kind == template_instance;
   if (pushed) {
     p.scopes = &scope;

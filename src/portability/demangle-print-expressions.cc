@@ -420,7 +420,7 @@ void render_closure(demangle_printer &p, demangle_node *node) {
   emit_text(p, "{lambda");
   int held_count = p.lambda_parm_count;
   p.lambda_parm_count = 0;
-  template_scope scope{p.scopes, nullptr};
+  template_scope scope{p.scopes, nullptr, nullptr};
   p.scopes = &scope;
   demangle_node *parameters = node->u.numbered.child;
   if (parameters && parameters->kind == lambda_template_head) {

@@ -32,10 +32,10 @@ constexpr uint64_t demangle_print_budget(uint64_t tree_size) {
 struct template_scope {
   template_scope *next;
   const demangle_node *node; // a template_instance or lambda_template_head, or null
-  // The record's copy once a saved scope has taken one; the records below a
-  // record do not change while it lives, so later saves share the copy. A
-  // copy is its own copy.
-  template_scope *copy = nullptr;
+  // The record's copy once a saved scope has taken one (null until then);
+  // the records below a record do not change while it lives, so later
+  // saves share the copy. A copy is its own copy.
+  template_scope *copy;
 };
 
 // A node whose printing waits for the inner text: qualifiers, pointers,
@@ -66,7 +66,9 @@ struct saved_scope {
 // could make.
 class saved_scope_store {
 public:
-  saved_scope_store() = default;
+  // The small tables are left uninitialised: a print that saves no scope,
+  // as most do not, pays nothing for them.
+  saved_scope_store() {}
   ~saved_scope_store();
   saved_scope_store(const saved_scope_store &) = delete;
   saved_scope_store &operator=(const saved_scope_store &) = delete;

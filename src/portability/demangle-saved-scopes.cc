@@ -77,7 +77,7 @@ saved_scope *saved_scope_store::add(const demangle_node *parameter) {
 template_scope *saved_scope_store::new_record() {
   if (block_used == block_capacity && !grow_records())
     return nullptr;
-  return new (&block[block_used++]) template_scope{};
+  return new (&block[block_used++]) template_scope{nullptr, nullptr, nullptr};
 }
 
 // Each block doubles the last, up to what the limit leaves.
