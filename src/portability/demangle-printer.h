@@ -66,8 +66,9 @@ struct saved_scope {
 // could make.
 class saved_scope_store {
 public:
-  // The small tables are left uninitialised: a print that saves no scope,
-  // as most do not, pays nothing for them.
+  // The small tables of scopes and records are left uninitialised (only
+  // the index is cleared): a print that saves no scope, as most do not,
+  // pays nothing for them.
   saved_scope_store() {}
   ~saved_scope_store();
   saved_scope_store(const saved_scope_store &) = delete;
