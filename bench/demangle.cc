@@ -1,5 +1,5 @@
 // Demangling names of the shapes backtraces and symbol listings show, read
-// and printed, in names per second.
+// and printed, in names per second; and a name of many saved scopes.
 #include "portability/demangle.h"
 
 #include "demangle-names.h"
@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -36,5 +37,30 @@ void demangle_to_callback(benchmark::State &state) {
   count_names(state);
 }
 BENCHMARK(demangle_to_callback);
+
+// References to a template parameter, each written out anew, in function
+// pointers of 200 parameters: each saves its scopes on its first print and
+// finds them through the index. 10x the references should cost about 10x
+// the time (at most ~12x).
+std::string many_references(int64_t references) {
+  std::string name = "_Z1fIiEv";
+  for (int64_t i = 0; i < references; i += 200) {
+    name += "PFv";
+    for (int64_t j = i; j < i + 200 && j < references; ++j)
+      name += "RT_";
+    name += "E";
+  }
+  return name;
+}
+
+void demangle_saved_scopes(benchmark::State &state) {
+  std::string name = many_references(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(demangle_itanium_symbol_to_callback(
+        name.c_str(), demangle_with_parameters | demangle_no_recursion_limit, discard, nullptr));
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(demangle_saved_scopes)->Arg(2000)->Arg(20000)->Complexity();
 
 } // namespace

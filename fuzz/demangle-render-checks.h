@@ -29,9 +29,17 @@ inline void check_agreement(char *text, int status, const std::string &chunks) {
   std::free(text);
 }
 
+// What a demangling entry point made of a name: every entry point prints
+// a tree under the same budget, so printing the tree again must agree.
+struct entry_point_result {
+  int status;
+  const std::string &text;
+};
+
 // A demangle_tree_consumer: prints ROOT twice through the string form and
-// once through the callback form; all three agree.
-inline int check_renders(demangle_node *root, int options, void *) {
+// once through the callback form; all three agree, and agree with the
+// entry point's result when CONTEXT points at one.
+inline int check_renders(demangle_node *root, int options, void *context) {
   size_t allocation;
   char *first = render_tree_to_string(options, root, 0, &allocation);
   std::string chunks;
@@ -40,6 +48,9 @@ inline int check_renders(demangle_node *root, int options, void *) {
   if ((first != nullptr) != (second != nullptr) || (first && std::strcmp(first, second) != 0))
     __builtin_trap();
   std::free(second);
+  if (const auto *entry = static_cast<const entry_point_result *>(context))
+    if (entry->status != status || (status && entry->text != chunks))
+      __builtin_trap();
   check_agreement(first, status, chunks);
   return 1;
 }

@@ -1,7 +1,8 @@
 // The whole demangler on untrusted names: reading and printing under any
 // option bits, through the string and callback forms, a tree printed
-// twice, and the structor queries. The first four bytes are the option word
-// (little-endian), the rest the name.
+// twice and agreeing with what the entry points printed, and the structor
+// queries. The first four bytes are the option word (little-endian), the
+// rest the name.
 #include "demangle-render-checks.h"
 
 #include <cstdint>
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string itanium;
   int status = demangle_itanium_symbol_to_callback(text, options, fuzz_demangle::collect, &itanium);
   fuzz_demangle::check_agreement(demangle_itanium_symbol(text, options), status, itanium);
-  demangle_parse(text, options, fuzz_demangle::check_renders, nullptr);
+  fuzz_demangle::entry_point_result printed{status, itanium};
+  demangle_parse(text, options, fuzz_demangle::check_renders, &printed);
 
   std::string java;
   status = demangle_java_symbol_to_callback(text, fuzz_demangle::collect, &java);

@@ -128,7 +128,7 @@ void render_operator_name(demangle_printer &p, const operator_entry *op) {
 
 void render_conversion_operator(demangle_printer &p, demangle_node *node) {
   emit_text(p, "operator ");
-  template_scope scope{p.scopes, p.current_template};
+  template_scope scope{p.scopes, p.current_template, nullptr};
   if (p.current_template)
     p.scopes = &scope;
   render_node(p, node->left());

@@ -240,47 +240,46 @@ void render_cv_qualified(demangle_printer &p, demangle_node *node) {
 
 namespace {
 
-saved_scope *find_saved_scope(demangle_printer &p, const demangle_node *parameter) {
-  for (size_t i = 0; i < p.saved_used; ++i) {
-    if (!charge(p))
-      return nullptr;
-    if (p.saved[i].node == parameter)
-      return &p.saved[i];
-  }
-  return nullptr;
-}
-
-// Copies the current template scopes, in their order, for PARAMETER.
+// Copies the current template scopes, in their order, for PARAMETER; the
+// records copied for an earlier save are shared.
 bool save_scope(demangle_printer &p, const demangle_node *parameter) {
-  if (p.saved_used >= p.saved_capacity)
+  saved_scope *saved = p.saved.add(parameter);
+  if (!saved)
     return false;
-  saved_scope &saved = p.saved[p.saved_used++];
-  saved = {parameter, nullptr};
-  template_scope **slot = &saved.scopes;
-  for (const template_scope *scope = p.scopes; scope; scope = scope->next) {
-    if (p.copies_used >= p.copies_capacity || !charge(p))
+  template_scope **slot = &saved->scopes;
+  for (template_scope *scope = p.scopes; scope; scope = scope->next) {
+    if (scope->copy) {
+      *slot = scope->copy;
+      break;
+    }
+    template_scope *copy = p.saved.new_record();
+    if (!copy || !charge(p))
       return false;
-    template_scope *copy = &p.copies[p.copies_used++];
-    *copy = {nullptr, scope->node};
+    *copy = {nullptr, scope->node, copy};
+    scope->copy = copy;
     *slot = copy;
     slot = &copy->next;
   }
   return true;
 }
 
+} // namespace
+
 // A reference printed again away from where it was first met resolves its
-// parameter in the scopes saved then.
-void use_saved_scope(demangle_printer &p, const demangle_node *reference, saved_scope &saved) {
+// parameter in the scopes saved then. Its own path record, when it is the
+// innermost, does not count.
+template_scope *reference_scopes(demangle_printer &p, const demangle_node *reference) {
+  const saved_scope *saved = p.saved.find(reference->left());
+  if (!saved)
+    return p.scopes;
   for (const path_record *record = p.path; record; record = record->next) {
     if (!charge(p))
-      return;
-    if (record->node == saved.node || (record != p.path && record->node == reference))
-      return;
+      return p.scopes;
+    if (record->node == saved->node || (record != p.path && record->node == reference))
+      return p.scopes;
   }
-  p.scopes = saved.scopes;
+  return saved->scopes;
 }
-
-} // namespace
 
 // References collapse through template parameters: T& and T&& print U& for
 // T = U&; T& prints U& and T&& prints U&& for T = U&&.
@@ -288,16 +287,11 @@ void render_reference(demangle_printer &p, demangle_node *node) {
   template_scope *held_scopes = p.scopes;
   demangle_node *target = node->left();
   if (p.lambda_parm_count == 0 && target && target->kind == template_param_ref) {
-    saved_scope *saved = find_saved_scope(p, target);
-    if (p.failed)
+    if (p.saved.find(target)) {
+      p.scopes = reference_scopes(p, node);
+    } else if (!save_scope(p, target)) {
+      fail(p);
       return;
-    if (!saved) {
-      if (!save_scope(p, target)) {
-        fail(p);
-        return;
-      }
-    } else {
-      use_saved_scope(p, node, *saved);
     }
     target = resolve_with_pack_index(p, target->u.number);
     if (!target) {
@@ -364,7 +358,7 @@ void render_name_with_type(demangle_printer &p, demangle_node *node) {
     records[i] = {p.modifiers, slots[i], false, p.scopes};
     p.modifiers = &records[i];
   }
-  template_scope scope{p.scopes, entity};
+  template_scope scope{p.scopes, entity, nullptr};
   bool pushed = entity->kind == template_instance;
   if (pushed) {
     p.scopes = &scope;

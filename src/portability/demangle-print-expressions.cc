@@ -43,6 +43,20 @@ demangle_node *search_pack(demangle_printer &p, demangle_node *node, int depth) 
     demangle_node *argument = resolve_template_parameter(p, node->u.number);
     return argument && argument->kind == template_argument_list ? argument : nullptr;
   }
+  case lvalue_reference_to:
+  case rvalue_reference_to:
+    // The pack is counted in the scopes its elements will print in: a
+    // reference shared with another template's scope resolves its
+    // parameter where it was first printed.
+    if (node->left() && node->left()->kind == template_param_ref &&
+        node->left()->search_mark != p.search_generation) {
+      template_scope *held = p.scopes;
+      p.scopes = reference_scopes(p, node);
+      demangle_node *pack = search_pack(p, node->left(), depth + 1);
+      p.scopes = held;
+      return pack;
+    }
+    return search_pack(p, node->left(), depth + 1);
   case pack_expansion:
   case identifier:
   case function_param_ref:
@@ -406,28 +420,30 @@ void render_closure(demangle_printer &p, demangle_node *node) {
   emit_text(p, "{lambda");
   int held_count = p.lambda_parm_count;
   p.lambda_parm_count = 0;
-  template_scope scope{p.scopes, nullptr};
+  template_scope scope{p.scopes, nullptr, nullptr};
   p.scopes = &scope;
   demangle_node *parameters = node->u.numbered.child;
   if (parameters && parameters->kind == lambda_template_head) {
     scope.node = parameters;
     emit_char(p, '<');
-    int count = 0;
+    // The count is raised before each declaration prints, so that one
+    // naming an earlier parameter of the head ([]<typename T, T N>) finds
+    // that parameter's placeholder.
     for (demangle_node *declaration = parameters->left(); declaration && !p.failed;
          declaration = declaration->right()) {
-      if (count > 0)
+      int position = p.lambda_parm_count++;
+      if (position > 0)
         emit_text(p, ", ");
       render_node(p, declaration);
       emit_char(p, ' ');
       demangle_node_kind kind;
       if (declaration_kind(declaration, &kind))
-        render_placeholder(p, kind, count);
+        render_placeholder(p, kind, position);
       else
         fail(p);
-      ++count;
     }
     emit_char(p, '>');
-    p.lambda_parm_count = count + 1;
+    ++p.lambda_parm_count;
     parameters = parameters->right();
   } else {
     p.lambda_parm_count = 1;

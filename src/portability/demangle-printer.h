@@ -14,17 +14,28 @@
 // Printing a node fails when the depth counter already exceeds this on entry;
 // the counting walk and the pack search stop at the same depth.
 inline constexpr int demangle_max_print_depth = 1024;
-// Shared subtrees can make the output exponential in the input, so each call
-// may do at most the larger of these much work (node entries and lookup
-// steps) and emit at most as many characters.
+// Shared subtrees can make the output exponential in the tree, so each
+// render may do at most so much work (node entries and lookup steps) and
+// emit at most as many characters: the larger of a floor and a multiple of
+// the tree's size (its distinct nodes and their texts' characters), the
+// same for every entry point. docs/demangler.md gives the reasons.
 inline constexpr uint64_t demangle_min_print_budget = 4194304;
-inline constexpr uint64_t demangle_print_budget_per_character = 64;
+inline constexpr uint64_t demangle_print_budget_per_tree_unit = 128;
+constexpr uint64_t demangle_print_budget(uint64_t tree_size) {
+  return tree_size > demangle_min_print_budget / demangle_print_budget_per_tree_unit
+             ? tree_size * demangle_print_budget_per_tree_unit
+             : demangle_min_print_budget;
+}
 
 // The innermost template whose arguments resolve template parameters; also
 // the copied records of a saved scope, which have the same shape.
 struct template_scope {
   template_scope *next;
   const demangle_node *node; // a template_instance or lambda_template_head, or null
+  // The record's copy once a saved scope has taken one (null until then);
+  // the records below a record do not change while it lives, so later
+  // saves share the copy. A copy is its own copy.
+  template_scope *copy;
 };
 
 // A node whose printing waits for the inner text: qualifiers, pointers,
@@ -46,6 +57,50 @@ struct path_record {
 struct saved_scope {
   const demangle_node *node;
   template_scope *scopes;
+};
+
+// The saved scopes of one render, found by their parameter node through a
+// hash index, and the copied template records they link. The records come
+// in blocks taken as they are needed (they never move: saved scopes point
+// at them), so a render pays for the copies it makes, not for the most it
+// could make.
+class saved_scope_store {
+public:
+  // The small tables of scopes and records are left uninitialised (only
+  // the index is cleared): a print that saves no scope, as most do not,
+  // pays nothing for them.
+  saved_scope_store() {}
+  ~saved_scope_store();
+  saved_scope_store(const saved_scope_store &) = delete;
+  saved_scope_store &operator=(const saved_scope_store &) = delete;
+  // Room for SCOPES saved scopes and at most RECORDS copied records; false
+  // when that cannot be allocated.
+  bool reserve(uint64_t scopes, uint64_t records);
+  saved_scope *find(const demangle_node *parameter) const;
+  // A new saved scope for PARAMETER, or null when the table is full.
+  saved_scope *add(const demangle_node *parameter);
+  // A new copied record, or null when the records are used up.
+  template_scope *new_record();
+
+private:
+  size_t slot_of(const demangle_node *parameter) const;
+  bool grow_records();
+
+  saved_scope small_scopes[8];
+  uint32_t small_slots[16] = {};
+  template_scope small_records[32];
+  saved_scope *scopes = small_scopes;
+  size_t scopes_used = 0, scopes_capacity = 0;
+  // Open addressing: each slot holds a scope's index plus 1, or 0.
+  uint32_t *slots = small_slots;
+  size_t slot_mask = 0;
+  template_scope *block = small_records;
+  size_t block_used = 0, block_capacity = 0;
+  uint64_t records_left = 0;
+  struct record_block {
+    record_block *next;
+  };
+  record_block *blocks = nullptr;
 };
 
 // The nodes one render has marked, cleared when it ends.
@@ -78,10 +133,7 @@ struct demangle_printer {
   int pack_index; // -1: the whole pack
   uint64_t flush_count;
   path_record *path;
-  saved_scope *saved;
-  size_t saved_used, saved_capacity;
-  template_scope *copies;
-  size_t copies_used, copies_capacity;
+  saved_scope_store saved;
   const demangle_node *current_template;
   uint64_t work_done, characters_emitted, budget;
   uint32_t search_generation;
@@ -119,6 +171,10 @@ void render_modifier(demangle_printer &p, demangle_node *node);
 void render_modifier_path(demangle_printer &p, demangle_node *node, demangle_node *inner);
 void render_cv_qualified(demangle_printer &p, demangle_node *node);
 void render_reference(demangle_printer &p, demangle_node *node);
+// The scopes in which the template parameter under REFERENCE resolves when
+// it prints here: those saved at its first print when this print is away
+// from that one, else the current ones.
+template_scope *reference_scopes(demangle_printer &p, const demangle_node *reference);
 void render_name_with_type(demangle_printer &p, demangle_node *node);
 void render_function_type(demangle_printer &p, demangle_node *node);
 void render_array_type(demangle_printer &p, demangle_node *node);
@@ -137,8 +193,3 @@ void render_lambda_parameter(demangle_printer &p, int64_t index);
 void render_lambda_head(demangle_printer &p, demangle_node *head);
 
 } // namespace demangle_print
-
-// Prints ROOT through SINK with the work and character budget LIMIT; the
-// entry points pass one sized from the input length.
-int render_tree_with_budget(int options, demangle_node *root, demangle_sink sink, void *context,
-                            uint64_t budget);

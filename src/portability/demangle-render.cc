@@ -10,15 +10,22 @@ namespace {
 struct table_counts {
   uint64_t saved_scopes = 0;
   uint64_t template_instances = 0;
+  // The tree's size: its distinct nodes and the characters of their texts.
+  uint64_t tree_size = 0;
 };
 
 // Counts the references to template parameters (each may save the scopes
-// in force) and the template instances (each may be one of those scopes).
-// A node is walked at most twice, so the walk is linear in the tree.
+// in force) and the template instances (each may be one of those scopes),
+// and measures the tree for the print budget. A node is walked at most
+// twice, so the walk is linear in the tree.
 void count_scope_needs(demangle_node *node, int depth, table_counts &counts, marked_nodes &marked) {
   if (!node || node->counting_visits > 1 || depth > demangle_max_print_depth)
     return;
-  ++node->counting_visits;
+  if (node->counting_visits++ == 0) {
+    counts.tree_size += 1;
+    if (node->kind == identifier || node->kind == std_abbreviation)
+      counts.tree_size += uint64_t(node->u.text.length > 0 ? node->u.text.length : 0);
+  }
   marked.note(node);
   switch (node->kind) {
   case identifier:
@@ -75,50 +82,19 @@ void count_scope_needs(demangle_node *node, int depth, table_counts &counts, mar
   count_scope_needs(node->right(), depth + 1, counts, marked);
 }
 
-// The printer's tables: on the stack when small, as they nearly always are.
-class scope_tables {
-public:
-  bool allocate(const table_counts &counts) {
-    saved_capacity = counts.saved_scopes ? counts.saved_scopes : 1;
-    // A copy holds one record per scope in force, and scopes nest no deeper
-    // than the printer does.
-    uint64_t per_copy = counts.template_instances ? counts.template_instances : 1;
-    if (per_copy > uint64_t(demangle_max_print_depth) + 2)
-      per_copy = uint64_t(demangle_max_print_depth) + 2;
-    if (__builtin_mul_overflow(saved_capacity, per_copy, &copies_capacity))
-      return false;
-    if (saved_capacity > SIZE_MAX / sizeof(saved_scope) ||
-        copies_capacity > SIZE_MAX / sizeof(template_scope))
-      return false;
-    saved = saved_capacity <= std::size(small_saved)
-                ? small_saved
-                : static_cast<saved_scope *>(std::malloc(sizeof(saved_scope) * saved_capacity));
-    copies =
-        copies_capacity <= std::size(small_copies)
-            ? small_copies
-            : static_cast<template_scope *>(std::malloc(sizeof(template_scope) * copies_capacity));
-    return saved && copies;
-  }
-  ~scope_tables() {
-    if (saved != small_saved)
-      std::free(saved);
-    if (copies != small_copies)
-      std::free(copies);
-  }
-  void lend(demangle_printer &p) {
-    p.saved = saved;
-    p.saved_capacity = size_t(saved_capacity);
-    p.copies = copies;
-    p.copies_capacity = size_t(copies_capacity);
-  }
-
-private:
-  saved_scope small_saved[8];
-  template_scope small_copies[32];
-  saved_scope *saved = nullptr;
-  template_scope *copies = nullptr;
-  uint64_t saved_capacity = 0, copies_capacity = 0;
-};
+// A saved scope per counted reference; a copy holds one record per scope in
+// force, and scopes nest no deeper than the printer does. Copies share the
+// records they have in common, so far fewer are made than this limit.
+bool reserve_scope_tables(demangle_printer &p, const table_counts &counts) {
+  uint64_t scopes = counts.saved_scopes ? counts.saved_scopes : 1;
+  uint64_t per_copy = counts.template_instances ? counts.template_instances : 1;
+  if (per_copy > uint64_t(demangle_max_print_depth) + 2)
+    per_copy = uint64_t(demangle_max_print_depth) + 2;
+  uint64_t records;
+  if (__builtin_mul_overflow(scopes, per_copy, &records))
+    return false;
+  return p.saved.reserve(scopes, records);
+}
 
 } // namespace
 
@@ -133,28 +109,20 @@ void marked_nodes::clear() {
   head = nullptr;
 }
 
-int render_tree_with_budget(int options, demangle_node *root, demangle_sink sink, void *context,
-                            uint64_t budget) {
+int render_tree_to_callback(int options, demangle_node *root, demangle_sink sink, void *context) {
   demangle_printer p{};
   p.sink = sink;
   p.context = context;
   p.options = options;
-  p.budget = budget;
   table_counts counts;
   count_scope_needs(root, 0, counts, p.marked);
-  scope_tables tables;
-  if (tables.allocate(counts))
-    tables.lend(p);
-  else
+  p.budget = demangle_print_budget(counts.tree_size);
+  if (!reserve_scope_tables(p, counts))
     p.failed = true;
   demangle_print::render_node(p, root);
   demangle_print::flush(p);
   p.marked.clear();
   return p.failed ? 0 : 1;
-}
-
-int render_tree_to_callback(int options, demangle_node *root, demangle_sink sink, void *context) {
-  return render_tree_with_budget(options, root, sink, context, demangle_min_print_budget);
 }
 
 char *render_tree_to_string(int options, demangle_node *root, int estimate,

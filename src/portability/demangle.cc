@@ -1,11 +1,10 @@
 // The demangler's entry points: read, then print through a sink or into a
 // newly allocated string.
+#include "portability/demangle.h"
 #include "portability/demangle-growable-string.h"
-#include "portability/demangle-printer.h"
 #include "portability/demangle-reader.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -15,24 +14,15 @@ constexpr int java_options =
 struct print_request {
   demangle_sink sink;
   void *context;
-  uint64_t budget;
 };
 
 int print_tree(demangle_node *root, int options, void *context) {
   const print_request *request = static_cast<const print_request *>(context);
-  return render_tree_with_budget(options, root, request->sink, request->context, request->budget);
-}
-
-// The printer's budget grows with the input, since legitimate output does.
-uint64_t budget_for(const char *text) {
-  uint64_t length = std::strlen(text);
-  return length > demangle_min_print_budget / demangle_print_budget_per_character
-             ? length * demangle_print_budget_per_character
-             : demangle_min_print_budget;
+  return render_tree_to_callback(options, root, request->sink, request->context);
 }
 
 int demangle_core(const char *text, int options, demangle_sink sink, void *context) {
-  print_request request{sink, context, budget_for(text)};
+  print_request request{sink, context};
   return demangle_parse(text, options, print_tree, &request);
 }
 

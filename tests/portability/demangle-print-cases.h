@@ -184,6 +184,30 @@ inline constexpr print_case template_cases[] = {
     // closing '>' gets none.
     {"_Z1fI1AIiEJEEvv", with_parameters, "void f<A<int>>()"},
     {"_Z1fDp1A", with_parameters, "f(A...)"},
+    // An expansion of a reference shared with another template's scope
+    // (the outer g<S, char...> repeats f's "T0&&..." by its substitution):
+    // the reference resolves in the scope of its first print, and the pack
+    // is counted there too, whether the outer pack is longer or shorter.
+    {"_Z1gIZ1fIiJidEEvDpOT0_E1SJcccEEvS3_", with_parameters,
+     "void g<f<int, int, double>(int&&, double&&)::S, char, char, char>(int&&, double&&)"},
+    {"_Z1gIZ1fIiJidEEvDpOT0_E1SJcEEvS3_", with_parameters,
+     "void g<f<int, int, double>(int&&, double&&)::S, char>(int&&, double&&)"},
+    // The same shape in a name a compiler made.
+    {"_ZN2v88internal11StringShape33DispatchToSpecificTypeWithoutCastIZNS1_"
+     "22DispatchToSpecificTypeIZNKS0_6String7GetImplEiNS0_16PtrComprCageBaseERKNS0_"
+     "31SharedStringAccessGuardIfNeededEE19StringGetDispatchertJRiRS5_S8_EEET0_S4_DpOT1_"
+     "E17CastingDispatchertJRS4_SA_SB_S8_EEESC_SF_",
+     with_parameters,
+     "unsigned short v8::internal::StringShape::DispatchToSpecificTypeWithoutCast<"
+     "v8::internal::StringShape::DispatchToSpecificType<v8::internal::String::GetImpl(int, "
+     "v8::internal::PtrComprCageBase, v8::internal::SharedStringAccessGuardIfNeeded const&) "
+     "const::StringGetDispatcher, unsigned short, int&, v8::internal::PtrComprCageBase&, "
+     "v8::internal::SharedStringAccessGuardIfNeeded const&>(v8::internal::String, int&, "
+     "v8::internal::PtrComprCageBase&, v8::internal::SharedStringAccessGuardIfNeeded "
+     "const&)::CastingDispatcher, unsigned short, v8::internal::String&, int&, "
+     "v8::internal::PtrComprCageBase&, v8::internal::SharedStringAccessGuardIfNeeded "
+     "const&>(int&, v8::internal::PtrComprCageBase&, "
+     "v8::internal::SharedStringAccessGuardIfNeeded const&)"},
 };
 
 inline constexpr print_case expression_cases[] = {
@@ -245,6 +269,25 @@ inline constexpr print_case closure_cases[] = {
     {"_ZN1AUlTnivE_E", with_parameters, "A::{lambda<int $N0>()#1}"},
     {"_ZN1AUlTtTyEvE_E", with_parameters, "A::{lambda<template<typename> class $TT0>()#1}"},
     {"_ZN1AUlTyT_E0_E", with_parameters, "A::{lambda<typename $T0>($T0)#2}"},
+    // A declaration of the head that names an earlier parameter of the same
+    // head ([]<typename T, T N>): as a type, under a pointer, in a pack, in
+    // a template template parameter's own head; a declaration that names
+    // itself is no earlier parameter and takes the invented name.
+    {"_Z1fIZ1gvEUlTyTnivE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, int $N1>()#1}>(g()::{lambda<typename $T0, int $N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTnT_vE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, $T0 $N1>()#1}>(g()::{lambda<typename $T0, $T0 $N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTnPT_vE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, $T0* $N1>()#1}>(g()::{lambda<typename $T0, $T0* "
+     "$N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTpTnT_vE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, $T0... $N1>()#1}>(g()::{lambda<typename $T0, $T0... "
+     "$N1>()#1})"},
+    {"_Z1fIZ1gvEUlTyTtTnT_EvE_EvT_", with_parameters,
+     "void f<g()::{lambda<typename $T0, template<$T0> class $TT1>()#1}>(g()::{lambda<typename "
+     "$T0, template<$T0> class $TT1>()#1})"},
+    {"_ZN1AUlTyTnT_T_E_E", with_parameters, "A::{lambda<typename $T0, $T0 $N1>($T0)#1}"},
+    {"_ZN1AUlTnT_vE_E", with_parameters, "A::{lambda<auto:1 $N0>()#1}"},
 };
 
 // Local function templates and generic lambdas: the local entity's

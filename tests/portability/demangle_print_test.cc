@@ -164,6 +164,74 @@ TEST(DemanglePrint, DeepTreesFailInPrinting) {
   EXPECT_EQ(demangle(shallow.c_str(), with_parameters), "f(int" + std::string(1000, '*') + ")");
 }
 
+// The tree's text through render_tree_to_string, or nothing when it does
+// not read or print.
+std::optional<std::string> render_once(const std::string &name, int options) {
+  std::optional<std::string> result;
+  auto consume = [](demangle_node *root, int options, void *context) {
+    size_t allocation;
+    char *text = render_tree_to_string(options, root, 0, &allocation);
+    if (text)
+      *static_cast<std::optional<std::string> *>(context) = std::string(text);
+    std::free(text);
+    return 1;
+  };
+  demangle_parse(name.c_str(), options, consume, &result);
+  return result;
+}
+
+// One budget for every entry point, set by the tree: a name whose text
+// outgrows the floor prints through the demangling entry points and
+// through the tree's own, and one that outgrows its tree's budget fails
+// through both.
+TEST(DemanglePrint, EveryEntryPointHasTheSameBudget) {
+  const std::string id(70000, 'a');
+  auto name_with_copies = [&](int copies) {
+    std::string name = "_Z1fI70000" + id;
+    for (int i = 1; i < copies; ++i)
+      name += "S0_";
+    return name + "Evv";
+  };
+  auto text_with_copies = [&](int copies) {
+    std::string text = "void f<" + id;
+    for (int i = 1; i < copies; ++i)
+      text += ", " + id;
+    return text + ">()";
+  };
+  const int options = with_parameters | demangle_no_recursion_limit;
+  // 62 copies: 4.34 million characters, above the floor of 4 Mi.
+  std::string printed = text_with_copies(62);
+  ASSERT_GT(printed.size(), size_t(4) << 20);
+  EXPECT_EQ(demangle(name_with_copies(62).c_str(), options), printed);
+  EXPECT_EQ(render_once(name_with_copies(62), options), printed);
+  // 140 copies: 9.8 million, above 128 steps per unit of a tree of about
+  // 70,000 units.
+  EXPECT_FALSE(demangle(name_with_copies(140).c_str(), options).has_value());
+  EXPECT_FALSE(render_once(name_with_copies(140), options).has_value());
+}
+
+// Each reference to a template parameter written out anew (as no compiler
+// writes it, but as may be read) saves its scopes; finding them again
+// must not cost a scan of all the others. The references sit in the
+// parameter lists of 35 function pointers, 200 each.
+TEST(DemanglePrint, ManySavedScopesPrint) {
+  const int pointers = 35, references = 200;
+  std::string name = "_Z1fIiEv";
+  std::string text = "void f<int>(";
+  for (int i = 0; i < pointers; ++i) {
+    name += "PFv";
+    text += i ? ", void (*)(" : "void (*)(";
+    for (int j = 0; j < references; ++j) {
+      name += "RT_";
+      text += j ? ", int&" : "int&";
+    }
+    name += "E";
+    text += ")";
+  }
+  text += ")";
+  EXPECT_EQ(demangle(name.c_str(), with_parameters | demangle_no_recursion_limit), text);
+}
+
 // Printing leaves no mark that a later print of the same tree would see.
 TEST(DemangleRenderTree, EveryPrintOfOneTreeIsTheSame) {
   for (case_list cases : all_cases) {

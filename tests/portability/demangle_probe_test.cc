@@ -4,28 +4,32 @@
 #include "repeated-text.h"
 #include "scratch-directory.h"
 
+#include "../probe/probe-run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-struct probe_run {
+struct probe_output {
   int status = -1;
   std::string out;
 };
 
 // Runs "wox-probe WORDS < INPUT" through the shell; WORDS are quoted by the
 // caller.
-probe_run run_probe(const std::string &words, const std::string &input = "") {
+probe_output run_probe(const std::string &words, const std::string &input = "") {
   scratch_directory dir;
   std::string in = dir.write("in", input);
   std::string command =
       std::string("'") + WOX_PROBE_PATH + "' " + words + " < '" + in + "' 2>'" + dir / "err" + "'";
-  probe_run run;
+  probe_output run;
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe)
     return run;
@@ -39,10 +43,10 @@ probe_run run_probe(const std::string &words, const std::string &input = "") {
 }
 
 TEST(DemangleProbe, ParseFromArguments) {
-  probe_run all = run_probe("demangle-parse _ZN3FooC2Ev '_ZGr5_a$Sb' _Z3foov.isra.0.cold");
+  probe_output all = run_probe("demangle-parse _ZN3FooC2Ev '_ZGr5_a$Sb' _Z3foov.isra.0.cold");
   EXPECT_EQ(all.out, "parsed\nparsed\nparsed\n");
   EXPECT_EQ(all.status, 0);
-  probe_run some = run_probe("demangle-parse _Z1fvX _Z1fv _ZN3FooD3Ev");
+  probe_output some = run_probe("demangle-parse _Z1fvX _Z1fv _ZN3FooD3Ev");
   EXPECT_EQ(some.out, "failed\nparsed\nfailed\n");
   EXPECT_EQ(some.status, 1);
 }
@@ -57,20 +61,50 @@ TEST(DemangleProbe, ParseOptionsInDecimalAndHexadecimal) {
 TEST(DemangleProbe, ParseFromStandardInput) {
   // Only the trailing newline goes; an empty line is the empty name, which
   // is refused without types_too and read (and fails) with it.
-  probe_run lines = run_probe("demangle-parse", "_ZN3FooC2Ev\n\n_Z1fv\n_Z1fvX");
+  probe_output lines = run_probe("demangle-parse", "_ZN3FooC2Ev\n\n_Z1fv\n_Z1fvX");
   EXPECT_EQ(lines.out, "parsed\nfailed\nparsed\nfailed\n");
   EXPECT_EQ(lines.status, 1);
-  probe_run spaces = run_probe("demangle-parse --options=0", "_Z1fv \n");
+  probe_output spaces = run_probe("demangle-parse --options=0", "_Z1fv \n");
   EXPECT_EQ(spaces.out, "parsed\n");
   EXPECT_EQ(run_probe("demangle-parse", "").out, "");
   EXPECT_EQ(run_probe("demangle-parse", "").status, 0);
 }
 
+// A line is taken whole: one that holds a NUL byte is no mangled name, not
+// the name before the NUL.
+TEST(DemangleProbe, LineWithNulFailsWhole) {
+  using namespace std::string_literals;
+  const std::string lines = "_ZN3FooC2Ev\0x\n_ZN3FooC2Ev\n"s;
+  probe_output demangled = run_probe("demangle", lines);
+  EXPECT_EQ(demangled.out, "\\failed\nFoo::Foo()\n");
+  EXPECT_EQ(demangled.status, 1);
+  EXPECT_EQ(run_probe("demangle --chunks", lines).out, "\\failed\nchunks\nFoo::Foo()\nchunks 10\n");
+  EXPECT_EQ(run_probe("demangle --renders=2", lines).out,
+            "\\failed\n\\failed\nFoo::Foo()\nFoo::Foo()\n");
+  probe_output parsed = run_probe("demangle-parse", lines);
+  EXPECT_EQ(parsed.out, "failed\nparsed\n");
+  EXPECT_EQ(parsed.status, 1);
+  EXPECT_EQ(run_probe("structor-kinds", lines).out, "0 0\n2 0\n");
+}
+
+// Output that cannot be written is a failure of its own (status 2), not a
+// success nor a failed name.
+TEST(DemangleProbe, LostOutputFails) {
+  if (access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full";
+  for (const char *words :
+       {"demangle _Z1fv", "demangle --chunks _Z1fv", "demangle --renders=2 _Z1fv",
+        "demangle _Z1fT_", "demangle-parse _Z1fv", "structor-kinds _ZN3FooC2Ev"}) {
+    probe_output run = run_probe(std::string(words) + " >/dev/full");
+    EXPECT_EQ(run.status, 2) << words;
+  }
+}
+
 TEST(DemangleProbe, StructorKinds) {
-  probe_run args = run_probe("structor-kinds _ZN3FooC2Ev _ZN3FooD0Ev _ZN3FooD3Ev _Z1fv");
+  probe_output args = run_probe("structor-kinds _ZN3FooC2Ev _ZN3FooD0Ev _ZN3FooD3Ev _Z1fv");
   EXPECT_EQ(args.out, "2 0\n0 1\n0 0\n0 0\n");
   EXPECT_EQ(args.status, 0);
-  probe_run lines = run_probe("structor-kinds", "_ZN3FooC1Ev\n_ZN3FooD2Ev\n");
+  probe_output lines = run_probe("structor-kinds", "_ZN3FooC1Ev\n_ZN3FooD2Ev\n");
   EXPECT_EQ(lines.out, "1 0\n0 3\n");
 }
 
@@ -78,21 +112,21 @@ TEST(DemangleProbe, MisuseExitsWithTwo) {
   for (const char *words : {"demangle-parse --options=x _Z1fv", "demangle-parse --options=",
                             "demangle-parse --options=-1 _Z1fv", "demangle-parse --verbose _Z1fv",
                             "demangle-parse --options=0x100000000 _Z1fv"}) {
-    probe_run run = run_probe(words);
+    probe_output run = run_probe(words);
     EXPECT_EQ(run.status, 2) << words;
     EXPECT_EQ(run.out, "") << words;
   }
 }
 
 TEST(DemangleProbe, DemangleFromArgumentsAndStandardInput) {
-  probe_run args = run_probe("demangle _Z1fv '_ZNKSt6vectorIiSaIiEE4sizeEv' _ZTV3Foo");
+  probe_output args = run_probe("demangle _Z1fv '_ZNKSt6vectorIiSaIiEE4sizeEv' _ZTV3Foo");
   EXPECT_EQ(args.out,
             "f()\nstd::vector<int, std::allocator<int> >::size() const\nvtable for Foo\n");
   EXPECT_EQ(args.status, 0);
-  probe_run lines = run_probe("demangle", "_Z1fT_\n_ZN3FooC2Ev\n_Z1fvX\n");
+  probe_output lines = run_probe("demangle", "_Z1fT_\n_ZN3FooC2Ev\n_Z1fvX\n");
   EXPECT_EQ(lines.out, "\\failed\nFoo::Foo()\n\\failed\n");
   EXPECT_EQ(lines.status, 1);
-  probe_run none = run_probe("demangle", "");
+  probe_output none = run_probe("demangle", "");
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.status, 0);
 }
@@ -110,7 +144,7 @@ void expect_every_printed_form(const std::string &words, size_t lines_per_name) 
     }
   }
   for (const auto &[options, run] : runs) {
-    probe_run probe =
+    probe_output probe =
         run_probe("demangle " + words + " --options=" + std::to_string(options), run.first);
     EXPECT_EQ(probe.out, run.second) << words << " options " << options;
   }
@@ -133,13 +167,13 @@ TEST(DemangleProbe, DemangleOptionsJavaAndEscapes) {
 }
 
 TEST(DemangleProbe, DemangleChunks) {
-  probe_run small = run_probe("demangle --chunks _Z1fv _Z1fT_");
+  probe_output small = run_probe("demangle --chunks _Z1fv _Z1fT_");
   EXPECT_EQ(small.out.substr(0, small.out.find("\\failed")), "f()\nchunks 3\n");
   EXPECT_EQ(small.status, 1);
   std::string long_name = "_Z1fI252" + repeat("a", 252) + "1bE";
-  probe_run flushed = run_probe("demangle --chunks", long_name + "\n_Z1fvX\n");
+  probe_output flushed = run_probe("demangle --chunks", long_name + "\n_Z1fvX\n");
   EXPECT_EQ(flushed.out, "f<" + repeat("a", 252) + ", b>\nchunks 254 4\n\\failed\nchunks\n");
-  probe_run java = run_probe("demangle --chunks --java _ZN3foo3barEv");
+  probe_output java = run_probe("demangle --chunks --java _ZN3foo3barEv");
   EXPECT_EQ(java.out, "foo.bar()\nchunks 9\n");
 }
 
@@ -150,18 +184,18 @@ TEST(DemangleProbe, RendersRepeatEveryPrintedForm) {
 }
 
 TEST(DemangleProbe, RendersFromArguments) {
-  probe_run packs = run_probe("demangle --renders=2 _Z1fIJidEEvDpT_ _Z1fIRiOiEvOT_RT0_");
+  probe_output packs = run_probe("demangle --renders=2 _Z1fIJidEEvDpT_ _Z1fIRiOiEvOT_RT0_");
   EXPECT_EQ(packs.out, "void f<int, double>(int, double)\nvoid f<int, double>(int, double)\n"
                        "void f<int&, int&&>(int&, int&)\nvoid f<int&, int&&>(int&, int&)\n");
   EXPECT_EQ(packs.status, 0);
   // A name that does not read, or whose tree does not print, fails every
   // line; escapes are those of a single print.
-  probe_run mixed = run_probe("demangle --renders=2 _Z1fvX _Z1fT_ _Z1fv");
+  probe_output mixed = run_probe("demangle --renders=2 _Z1fvX _Z1fT_ _Z1fv");
   EXPECT_EQ(mixed.out, "\\failed\n\\failed\n\\failed\n\\failed\nf()\nf()\n");
   EXPECT_EQ(mixed.status, 1);
-  probe_run java = run_probe("demangle --java --renders=1 _Z8__U005C_v");
+  probe_output java = run_probe("demangle --java --renders=1 _Z8__U005C_v");
   EXPECT_EQ(java.out, "\\x5c()\n");
-  probe_run once = run_probe("demangle --renders=1 --options=0", "_Z1fvX\n");
+  probe_output once = run_probe("demangle --renders=1 --options=0", "_Z1fvX\n");
   EXPECT_EQ(once.out, "f\n");
   EXPECT_EQ(once.status, 0);
 }
@@ -172,7 +206,7 @@ TEST(DemangleProbe, DemangleMisuseExitsWithTwo) {
         "demangle --options=0x100000000", "demangle --renders=0 _Z1fv", "demangle --renders= _Z1fv",
         "demangle --renders=x _Z1fv", "demangle --renders=-1 _Z1fv",
         "demangle --renders=1001 _Z1fv", "demangle --renders=2 --chunks _Z1fv"}) {
-    probe_run run = run_probe(words);
+    probe_output run = run_probe(words);
     EXPECT_EQ(run.status, 2) << words;
     EXPECT_EQ(run.out, "") << words;
   }
@@ -214,7 +248,7 @@ TEST(DemangleProbe, DemangleBounds) {
   ASSERT_GT(megabyte.size(), 800000u);
   EXPECT_EQ(run_probe("demangle", doubling_name(16) + "\n").out, megabyte + "\n");
   // Forty levels would print terabytes; the budget ends them.
-  probe_run doubled = run_probe("demangle", doubling_name(40) + "\n");
+  probe_output doubled = run_probe("demangle", doubling_name(40) + "\n");
   EXPECT_EQ(doubled.out, "\\failed\n");
   EXPECT_EQ(doubled.status, 1);
   // A suffix operator holds its operand twice; the pack search looks at
@@ -229,6 +263,28 @@ TEST(DemangleProbe, DemangleBounds) {
                      repeat("A1_", size_t(1) << 20) + "i\n" + "_Z1f" +
                      repeat("N1AI", size_t(1) << 19) + "i\n";
   EXPECT_EQ(run_probe("demangle --options=0x40001", deep).out, "\\failed\n\\failed\n\\failed\n");
+}
+
+// Tens of thousands of references to a template parameter, each written out
+// anew, beside a thousand template instances (in the parameter lists of
+// function pointers, so that no list nests too deep to print): the saved
+// scopes are found through an index, and their copies take the memory they
+// use, not saved scopes times instances (a gigabyte here), so the name
+// prints within half a gigabyte of address space.
+TEST(DemangleProbe, ManySavedScopesInManyInstances) {
+  auto pointer = [](const std::string &mangled, const std::string &printed, int count) {
+    return std::pair("PFv" + repeat(mangled, size_t(count)) + "E",
+                     "void (*)(" + printed + repeat(", " + printed, size_t(count - 1)) + ")");
+  };
+  auto [instances, instances_text] = pointer("1AIiE", "A<int>", 55);
+  auto [references, references_text] = pointer("RT_", "int&", 200);
+  std::string name = "_Z1fIiEv" + repeat(instances, 20) + repeat(references, 330);
+  std::string text = "void f<int>(" + instances_text + repeat(", " + instances_text, 19) +
+                     repeat(", " + references_text, 330) + ")";
+  ::probe_run::address_space_limit limit(rlim_t(512) << 20);
+  probe_output run = run_probe("demangle --options=0x40001", name + "\n");
+  EXPECT_EQ(run.out, text + "\n");
+  EXPECT_EQ(run.status, 0);
 }
 
 } // namespace

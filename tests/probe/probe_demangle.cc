@@ -15,7 +15,9 @@
 namespace {
 
 // Calls EACH with every name: the arguments, or the lines of standard input
-// with only their trailing "\n" removed.
+// with only their trailing "\n" removed. A line that holds a NUL byte is
+// taken whole, not up to the NUL: no mangled name holds one, so EACH gets
+// null for it, which every subcommand reports as a name that fails.
 template <typename F> void for_each_name(std::span<char *const> names, F each) {
   if (!names.empty()) {
     for (char *name : names)
@@ -26,10 +28,21 @@ template <typename F> void for_each_name(std::span<char *const> names, F each) {
   size_t capacity = 0;
   for (ssize_t length; (length = getline(&line, &capacity, stdin)) >= 0;) {
     if (length > 0 && line[length - 1] == '\n')
-      line[length - 1] = '\0';
-    each(line);
+      line[--length] = '\0';
+    each(std::strlen(line) == size_t(length) ? line : nullptr);
   }
   std::free(line);
+}
+
+// STATUS, or 2 with a message when standard output lost some of what was
+// written to it (a full disk, a closed pipe): a result nobody received is
+// no success.
+int status_after_output(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "wox-probe: cannot write to standard output\n");
+    return 2;
+  }
+  return status;
 }
 
 // Decimal, or hexadecimal after "0x"; false unless the whole text is a
@@ -163,7 +176,7 @@ int render_repeatedly(demangle_node *root, int options, void *context) {
 bool render_one(const char *name, const demangle_probe_settings &settings, line_writer &out) {
   repeated_render request{settings.renders, out, true};
   int options = settings.java ? java_options : settings.options;
-  if (demangle_parse(name, options, render_repeatedly, &request))
+  if (name && demangle_parse(name, options, render_repeatedly, &request))
     return request.all_rendered;
   for (int i = 0; i < settings.renders; ++i)
     out.plain("\\failed\n");
@@ -174,7 +187,12 @@ bool render_one(const char *name, const demangle_probe_settings &settings, line_
 // false when it failed.
 bool demangle_one(const char *name, const demangle_probe_settings &settings, line_writer &out) {
   bool demangled;
-  if (settings.chunks) {
+  if (!name) {
+    demangled = false;
+    out.result(nullptr, 0, false);
+    if (settings.chunks)
+      out.plain("\nchunks");
+  } else if (settings.chunks) {
     collected_chunks collected;
     demangled = settings.java
                     ? demangle_java_symbol_to_callback(name, collect_chunk, &collected) != 0
@@ -212,11 +230,11 @@ int probe_demangle_parse(std::span<char *const> args) {
   }
   bool all_parsed = true;
   for_each_name(args.subspan(first_name), [&](const char *name) {
-    bool parsed = demangle_parse(name, options, accept_tree, nullptr) != 0;
+    bool parsed = name && demangle_parse(name, options, accept_tree, nullptr) != 0;
     std::puts(parsed ? "parsed" : "failed");
     all_parsed = all_parsed && parsed;
   });
-  return all_parsed ? 0 : 1;
+  return status_after_output(all_parsed ? 0 : 1);
 }
 
 // The demangled text of each name, or "\failed".
@@ -248,15 +266,16 @@ int probe_demangle(std::span<char *const> args) {
       all_demangled = demangled && all_demangled;
     });
   }
-  return all_demangled ? 0 : 1;
+  return status_after_output(all_demangled ? 0 : 1);
 }
 
 // "C D": the constructor and destructor kinds of each name.
 int probe_structor_kinds(std::span<char *const> args) {
   for_each_name(args, [](const char *name) {
-    std::printf("%d %d\n", constructor_kind_of(name), destructor_kind_of(name));
+    std::printf("%d %d\n", name ? constructor_kind_of(name) : 0,
+                name ? destructor_kind_of(name) : 0);
   });
-  return 0;
+  return status_after_output(0);
 }
 
 [[maybe_unused]] const bool demangle_parse_registered =
