@@ -327,6 +327,20 @@ TEST(ArtProbe, Ruler) {
     EXPECT_EQ(run_probe(dir, words).status, 2) << words[1];
 }
 
+// A tab in a table cell or a ruler label counts one column and prints as
+// one blank, so the rest of its row stays where the layout put it.
+TEST(ArtProbe, TabsInCellsAndLabelsKeepTheirRowsAligned) {
+  scratch_directory dir;
+  expect_outputs(
+      {
+          {{"art-table", "2", "1", dir.write("table", "cell 0 0 a\\tb\ncell 1 0 c\n")},
+           "+---+-+\n|a b|c|\n+---+-+\n"},
+          {{"art-ruler", "below", dir.write("ruler", "0 3 text - a\\tb\n4 7 text - d\n")},
+           "|+| |+|\n |   |\na b  d\n"},
+      },
+      dir);
+}
+
 // A ruler whose texts reach past the largest column fits no canvas: it
 // ends with the report of sizes that no memory can hold, before allocating
 // anything, also where two such texts overlap.
