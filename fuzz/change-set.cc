@@ -244,8 +244,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    size - 1 - num_edits * edit_size);
   if (unterminated && !text.empty() && text.back() == '\n')
     text.pop_back();
-  // Content and diffs are C strings: a NUL byte would end them early.
-  std::replace(text.begin(), text.end(), '\0', '@');
   const fuzz_source_file source(cache, text.data(), text.size(), max_lines, columns, 0);
   const unsigned lines = source.lines();
   auto at = [&](unsigned line, uint8_t column) {
@@ -303,16 +301,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (changes.valid_p() != model.valid())
     fail("validity differs from the model");
-  char *content = changes.get_content("fuzz.c");
-  char *diff = changes.generate_diff(false);
+  // The texts keep the file's NUL bytes, so they are taken with their
+  // lengths.
+  std::size_t content_length = 0, diff_length = 0;
+  char *content = changes.get_content("fuzz.c", &content_length);
+  char *diff = changes.generate_diff(false, &diff_length);
   if (model.valid()) {
     if (!content || !diff)
       fail("a valid set gave no content or diff");
-    if (content != model.content()) {
-      std::fprintf(stderr, "set:   \"%s\"\nmodel: \"%s\"\n", content, model.content().c_str());
+    const std::string new_content(content, content_length);
+    if (new_content != model.content()) {
+      const std::string expected = model.content();
+      std::fprintf(stderr, "set:   \"%.*s\"\nmodel: \"%.*s\"\n", int(new_content.size()),
+                   new_content.data(), int(expected.size()), expected.data());
       fail("content differs from the model");
     }
-    if (join(apply_diff(original, diff)) != content)
+    if (join(apply_diff(original, std::string(diff, diff_length))) != new_content)
       fail("the diff applied to the original differs from the content");
   } else if (content || diff) {
     fail("an invalid set gave content or a diff");

@@ -1,7 +1,9 @@
 // Coloured text reaches the styled-string parser from other programs' output
 // and from formatted messages: any bytes must parse into characters whose
 // styles exist, and the result must paint and print on a canvas sized from
-// its width.
+// its width. Printed without colour, the row holds no control character
+// but its newline, since each would move a terminal's cursor away from
+// the column the width counted.
 #include "text-art/styled-string.h"
 #include "pretty-print.h"
 #include "text-art/canvas.h"
@@ -31,7 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pp.m_show_color = urls != diagnostics::url_format::none;
     pp.m_url_format = urls;
     canvas.print_to_printer(&pp, "|");
-    (void)pp_formatted_text(&pp);
+    const std::string printed = pp_formatted_text(&pp);
+    if (urls != diagnostics::url_format::none)
+      continue;
+    for (std::size_t i = 0; i < printed.size(); i++) {
+      const unsigned char byte = printed[i];
+      const bool c1_control = byte == 0xC2 && i + 1 < printed.size() &&
+                              static_cast<unsigned char>(printed[i + 1]) < 0xA0;
+      if ((byte < 0x20 && i + 1 != printed.size()) || byte == 0x7F || c1_control)
+        __builtin_trap();
+    }
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "wox-assert.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace diagnostics {
@@ -29,6 +30,15 @@ private:
   text_printer *m_pp;
 };
 
+// A heap copy of the LENGTH bytes at TEXT; see change_set::get_content.
+char *copy_text(const char *text, std::size_t length, std::size_t *length_out) {
+  if (!length_out && std::memchr(text, '\0', length))
+    return nullptr;
+  if (length_out)
+    *length_out = length;
+  return static_cast<char *>(memdup_or_die(text, length, length + 1));
+}
+
 void print_prefixed_line(text_printer *pp, char prefix, const char *text, std::size_t length) {
   pp_add_char(pp, prefix);
   pp_append_bytes(pp, text, text + length);
@@ -38,7 +48,7 @@ void print_prefixed_line(text_printer *pp, char prefix, const char *text, std::s
 } // namespace
 
 inserted_line::inserted_line(const char *text, std::size_t length)
-    : m_content(strndup_or_die(text, length)), m_len(length) {}
+    : m_content(static_cast<char *>(memdup_or_die(text, length, length + 1))), m_len(length) {}
 
 inserted_line::~inserted_line() {
   std::free(m_content);
@@ -180,7 +190,7 @@ int changed_file::get_num_lines(bool *missing_trailing_newline) {
   return m_num_lines;
 }
 
-char *changed_file::get_content() {
+char *changed_file::get_content(std::size_t *length) {
   bool missing_trailing_newline;
   const int num_lines = get_num_lines(&missing_trailing_newline);
   std::string content;
@@ -203,7 +213,7 @@ char *changed_file::get_content() {
   }
   if (num_lines > 0 && !missing_trailing_newline)
     content += '\n';
-  return strndup_or_die(content.data(), content.size());
+  return copy_text(content.data(), content.size(), length);
 }
 
 // The last line the context after LINE reaches: a line with only inserted
@@ -364,24 +374,26 @@ int change_set::get_effective_column(const char *filename, int line, int column)
   return file ? file->get_effective_column(line, column) : column;
 }
 
-char *change_set::get_content(const char *filename) {
+char *change_set::get_content(const char *filename, std::size_t *length) {
   if (!m_valid)
     return nullptr;
   if (changed_file *file = get_file(filename))
-    return file->get_content();
+    return file->get_content(length);
   // An untouched file reads as it is, without gaining an entry that a
   // later diff would print.
   changed_file untouched(*this, filename);
-  return untouched.get_content();
+  return untouched.get_content(length);
 }
 
-char *change_set::generate_diff(bool show_filenames) {
+char *change_set::generate_diff(bool show_filenames, std::size_t *length) {
   if (!m_valid)
     return nullptr;
   text_printer pp;
   pp.m_show_color = false;
   write_diff(&pp, show_filenames);
-  return strdup_or_die(pp_formatted_text(&pp));
+  // The formatted text ends at its own terminator, the last byte written.
+  const char *text = pp_formatted_text(&pp);
+  return copy_text(text, std::size_t(pp_last_position(&pp) - text), length);
 }
 
 void change_set::write_diff(text_printer *pp, bool show_filenames) {

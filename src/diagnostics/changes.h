@@ -96,8 +96,8 @@ public:
   int get_effective_column(int row, int orig_column) const;
   // The number of readable lines, counted once.
   int get_num_lines(bool *missing_trailing_newline);
-  // Null when a line cannot be read.
-  char *get_content();
+  // Null when a line cannot be read; see change_set::get_content.
+  char *get_content(std::size_t *length);
   void write_diff(text_printer *pp, bool show_filenames);
 
 private:
@@ -131,9 +131,13 @@ public:
   changed_file *get_file(const char *filename);
   changed_file *get_or_insert_file(const char *filename);
   int get_effective_column(const char *filename, int line, int column);
-  // New heap texts (free with std::free), or null.
-  char *get_content(const char *filename);
-  char *generate_diff(bool show_filenames);
+  // New heap texts (free with std::free), or null. They keep every byte
+  // of the file, NUL bytes included, and end in a NUL of their own; LENGTH
+  // receives their length. Without LENGTH a caller would see a text only
+  // up to its first NUL, so a text holding one is refused (null) rather
+  // than cut short.
+  char *get_content(const char *filename, std::size_t *length = nullptr);
+  char *generate_diff(bool show_filenames, std::size_t *length = nullptr);
   void write_diff(text_printer *pp, bool show_filenames);
 
 private:

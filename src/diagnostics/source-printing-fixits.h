@@ -10,10 +10,30 @@
 
 namespace diagnostics {
 
-column_range get_affected_range(file_cache &cache, const cpp_char_column_policy &policy,
-                                const fixit_hint *hint, layout_column_unit unit);
-column_range get_printed_columns(file_cache &cache, const cpp_char_column_policy &policy,
-                                 const fixit_hint *hint);
+// The display column of every byte column of one line, as
+// location_compute_display_column gives it, from one walk over the line:
+// a line with many hints would otherwise be walked again for each.
+// Locations on other lines are measured as they come.
+class line_display_columns {
+public:
+  line_display_columns(file_cache &cache, const cpp_char_column_policy &policy,
+                       const char *filename, linenum_type row);
+
+  const cpp_char_column_policy &get_policy() const { return m_policy; }
+  int display_column(const expanded_location &exploc) const;
+
+private:
+  file_cache &m_file_cache;
+  const cpp_char_column_policy &m_policy;
+  const char *m_filename;
+  linenum_type m_row;
+  // The display width of the row's first N bytes, for N up to its length.
+  std::vector<int> m_widths;
+};
+
+column_range get_affected_range(const line_display_columns &columns, const fixit_hint *hint,
+                                layout_column_unit unit);
+column_range get_printed_columns(const line_display_columns &columns, const fixit_hint *hint);
 
 class fixit_correction {
 public:
@@ -38,6 +58,14 @@ public:
   int m_display_cols;
   const cpp_char_column_policy &m_policy;
   std::size_t m_alloc_sz;
+
+private:
+  void measure_new_bytes();
+
+  // The leading bytes of the text whose characters no appended byte can
+  // change, and their display width: a merge measures only what follows.
+  std::size_t m_settled_bytes = 0;
+  int m_settled_cols = 0;
 };
 
 // The corrections of one row, built from its hints in order of start.
@@ -45,7 +73,8 @@ class line_fixit_corrections {
 public:
   line_fixit_corrections(file_cache &cache, const cpp_char_column_policy &policy,
                          const char *filename, linenum_type row)
-      : m_file_cache(cache), m_policy(policy), m_filename(filename), m_row(row) {}
+      : m_file_cache(cache), m_policy(policy), m_filename(filename), m_row(row),
+        m_columns(cache, policy, filename, row) {}
 
   void add_hint(const fixit_hint *hint);
 
@@ -53,6 +82,7 @@ public:
   const cpp_char_column_policy &m_policy;
   const char *m_filename;
   linenum_type m_row;
+  line_display_columns m_columns;
   std::vector<std::unique_ptr<fixit_correction>> m_corrections;
 };
 

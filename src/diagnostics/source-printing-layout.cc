@@ -132,26 +132,35 @@ expanded_location source_layout::expand(location_t loc, expansion_aspect aspect)
   return client_expand_location_to_spelling_point(m_line_table, loc, aspect);
 }
 
-// Whether the character that starts at EXPLOC's byte column takes no
-// column (a combining mark); *BASE_COLUMN is then the first column of the
-// character it attaches to, or column 1 at the start of a line.
-bool source_layout::zero_width_char_p(const expanded_location &exploc, int *base_column) const {
+// Whether EXPLOC's byte column lies on a character that takes no column (a
+// combining mark, a zero-width space or joiner), on any of its bytes: a
+// range's start names a character's first byte, its finish the last. The
+// character is marked on the one it attaches to, whose first and last
+// display columns are then *BASE_FIRST and *BASE_LAST (both 1 at the
+// start of a line).
+bool source_layout::zero_width_char_p(const expanded_location &exploc, int *base_first,
+                                      int *base_last) const {
   if (!exploc.file || exploc.column <= 0)
     return false;
   const char_span line = m_file_cache.read_source_line(exploc.file, std::size_t(exploc.line));
   if (!line || std::size_t(exploc.column) > line.length())
     return false;
   cpp_display_width_computation dw(line.get_buffer(), int(line.length()), m_char_policy);
-  *base_column = 1;
-  while (!dw.done() && dw.bytes_processed() < exploc.column - 1) {
+  int first = 1;
+  while (!dw.done()) {
     const int start = dw.display_cols_processed() + 1;
-    if (dw.consume_next_char() > 0)
-      *base_column = start;
+    const int width = dw.consume_next_char();
+    if (dw.bytes_processed() >= exploc.column) {
+      if (width != 0)
+        return false;
+      *base_first = first;
+      *base_last = std::max(dw.display_cols_processed(), 1);
+      return true;
+    }
+    if (width > 0)
+      first = start;
   }
-  // A column inside a character is not the start of one.
-  if (dw.done() || dw.bytes_processed() != exploc.column - 1)
-    return false;
-  return dw.consume_next_char() == 0;
+  return false;
 }
 
 // The first display column of the character at EXPLOC's byte column, so
@@ -161,9 +170,9 @@ bool source_layout::zero_width_char_p(const expanded_location &exploc, int *base
 int source_layout::first_display_column(const expanded_location &exploc) const {
   if (exploc.column <= 0)
     return location_compute_display_column(m_file_cache, exploc, m_char_policy);
-  int base_column;
-  if (zero_width_char_p(exploc, &base_column))
-    return base_column;
+  int base_first, base_last;
+  if (zero_width_char_p(exploc, &base_first, &base_last))
+    return base_first;
   expanded_location before = exploc;
   before.column--;
   return location_compute_display_column(m_file_cache, before, m_char_policy) + 1;
@@ -173,12 +182,10 @@ int source_layout::first_display_column(const expanded_location &exploc) const {
 // finish on a character that takes no column ends with the character it
 // attaches to.
 int source_layout::last_display_column(const expanded_location &exploc) const {
-  int base_column;
-  if (!zero_width_char_p(exploc, &base_column))
-    return location_compute_display_column(m_file_cache, exploc, m_char_policy);
-  expanded_location before = exploc;
-  before.column--;
-  return std::max(location_compute_display_column(m_file_cache, before, m_char_policy), 1);
+  int base_first, base_last;
+  if (zero_width_char_p(exploc, &base_first, &base_last))
+    return base_last;
+  return location_compute_display_column(m_file_cache, exploc, m_char_policy);
 }
 
 bool source_layout::validate_fixit_hint_p(const fixit_hint *hint) const {

@@ -170,7 +170,7 @@ public:
 
 private:
   expanded_location expand(location_t loc, expansion_aspect aspect) const;
-  bool zero_width_char_p(const expanded_location &exploc, int *base_column) const;
+  bool zero_width_char_p(const expanded_location &exploc, int *base_first, int *base_last) const;
   int first_display_column(const expanded_location &exploc) const;
   int last_display_column(const expanded_location &exploc) const;
   bool validate_fixit_hint_p(const fixit_hint *hint) const;

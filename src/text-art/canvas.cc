@@ -15,6 +15,14 @@ namespace {
 
 constexpr cppchar_t variation_selector_16 = 0xFE0F;
 
+// A control character (a tab, a newline, a carriage return...) counts one
+// column but would move a terminal's cursor elsewhere, misaligning the rest
+// of its row; it is printed as the one blank it is counted as.
+cppchar_t printed_code(cppchar_t c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+  return control ? ' ' : c;
+}
+
 // Appends a finished row: the printer's own prefix rule applies at a line
 // start, but not its line wrapping, which would drop the row's leading
 // spaces.
@@ -92,7 +100,7 @@ void canvas::print_row(text_printer *scratch, int y) const {
       m_style_table.print_any_style_changes(scratch, current, c.get_style_id());
       current = c.get_style_id();
     }
-    pp_add_code_point(scratch, c.get_code());
+    pp_add_code_point(scratch, printed_code(c.get_code()));
     if (c.emoji_variant_p())
       pp_add_code_point(scratch, variation_selector_16);
     for (cppchar_t combining : c.get_combining_chars())

@@ -1,5 +1,6 @@
 #include "text-art/ruler.h"
 
+#include "portability/vector-or-die.h"
 #include "text-art/theme.h"
 #include "wox-assert.h"
 
@@ -77,7 +78,8 @@ void horizontal_ruler::update_layout() {
   for (std::size_t j = m_labels.size() - 1; j-- > 0;) {
     const grid_rect &rect = m_labels[j].m_text_rect;
     const grid_rect &next = m_labels[j + 1].m_text_rect;
-    if (rect.top_left.x + rect.size.w >= next.top_left.x)
+    // Texts near the largest column can end beyond it.
+    if (std::int64_t(rect.top_left.x) + rect.size.w >= next.top_left.x)
       distance += next.size.h;
     m_labels[j].m_text_rect.top_left.y = distance;
   }
@@ -94,7 +96,10 @@ void horizontal_ruler::update_layout() {
                       std::int64_t(rect.top_left.x) + rect.size.w});
     m_size.h = std::max(m_size.h, rect.top_left.y + rect.size.h);
   }
-  wox_assert(width <= std::numeric_limits<int>::max());
+  // No canvas can be that wide: the ruler ends as any size that no memory
+  // can hold does.
+  if (width > std::numeric_limits<int>::max())
+    checked_vector_size<styled_unichar>(std::numeric_limits<std::uint64_t>::max());
   m_size.w = int(width);
 }
 

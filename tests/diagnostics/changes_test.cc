@@ -19,11 +19,12 @@ namespace {
 
 using diagnostics::change_set;
 
-// Null becomes nullopt; the heap text is freed.
-std::optional<std::string> take(char *text) {
+// Null becomes nullopt; the heap text of LENGTH bytes is freed.
+std::optional<std::string> take(char *text, std::size_t length) {
   if (!text)
     return std::nullopt;
-  std::string result(text);
+  EXPECT_EQ(text[length], '\0');
+  std::string result(text, length);
   std::free(text);
   return result;
 }
@@ -55,9 +56,15 @@ public:
   }
 
   std::optional<std::string> diff(bool show_filenames = false) {
-    return take(changes.generate_diff(show_filenames));
+    std::size_t length = 0;
+    char *text = changes.generate_diff(show_filenames, &length);
+    return take(text, length);
   }
-  std::optional<std::string> content() { return take(changes.get_content(f.path())); }
+  std::optional<std::string> content() {
+    std::size_t length = 0;
+    char *text = changes.get_content(f.path(), &length);
+    return take(text, length);
+  }
 
   quoted_file f;
   change_set changes;
@@ -479,6 +486,37 @@ TEST(ChangeSet, HunkAfterAShrunkHunk) {
   EXPECT_EQ(c.diff(), "@@ -1,5 +1,5 @@\n line 1\n-line 2\n+Line 2\n line 3\n line 4\n line 5\n"
                       "@@ -17,4 +17,3 @@\n line 17\n line 18\n line 19\n-line 20\n"
                       "\\ No newline at end of file\n");
+}
+
+// A NUL byte is one more byte of a line: the content and the diff keep
+// everything after it, on edited lines and on context lines alike. A
+// caller that takes no length could not see past the NUL, so it is given
+// nothing rather than a text cut short.
+TEST(ChangeSet, NulBytesKeptInContentAndDiff) {
+  using namespace std::string_literals;
+  {
+    change_fixture t("int a;\nchar s[] = \"x\0y\";\nint b;\n"s);
+    t.replace(1, 1, 3, "long");
+    t.insert_before(2, 1, "static ");
+    EXPECT_EQ(t.content(), "long a;\nstatic char s[] = \"x\0y\";\nint b;\n"s);
+    EXPECT_EQ(t.diff(), "@@ -1,3 +1,3 @@\n-int a;\n-char s[] = \"x\0y\";\n+long a;\n"
+                        "+static char s[] = \"x\0y\";\n int b;\n"s);
+    EXPECT_EQ(t.changes.get_content(t.f.path()), nullptr);
+    EXPECT_EQ(t.changes.generate_diff(false), nullptr);
+  }
+  {
+    change_fixture t("\0\nint a;\n\0\0 tail"s);
+    t.replace(2, 1, 3, "long");
+    EXPECT_EQ(t.content(), "\0\nlong a;\n\0\0 tail"s);
+    EXPECT_EQ(t.diff(), "@@ -1,3 +1,3 @@\n \0\n-int a;\n+long a;\n \0\0 tail\n"
+                        "\\ No newline at end of file\n"s);
+  }
+  // Without a NUL the form without a length gives the same text.
+  change_fixture t("int a;\n");
+  t.replace(1, 1, 3, "long");
+  char *text = t.changes.get_content(t.f.path());
+  EXPECT_STREQ(text, "long a;\n");
+  std::free(text);
 }
 
 } // namespace

@@ -34,6 +34,28 @@ TEST(PathsProbe, ChangeSets) {
   check_probe_file_cases(cases, path, '$', {});
 }
 
+// A NUL byte in a changed file is kept, in the patch and in the content,
+// with everything after it.
+TEST(PathsProbe, ChangeSetsKeepNulBytes) {
+  using namespace std::string_literals;
+  scratch_directory dir;
+  const std::string path = dir.write("nul.c", "int a;\nchar s[] = \"x\0y\";\nint b;\n"s);
+  const std::string edits = std::string(header) + "at 1:1\nreplace 1:1 1:3 long\nwarning w\n"
+                                                  "at 2:1\ninsert-before 2:1 static \nwarning w\n";
+  const std::string diff = "@@ -1,3 +1,3 @@\n-int a;\n-char s[] = \"x\0y\";\n+long a;\n"
+                           "+static char s[] = \"x\0y\";\n int b;\n"s;
+  const std::string warnings = "$:1:1: warning: w\n$:2:1: warning: w\n";
+  const probe_file_case cases[] = {
+      {"patch and content", edits + "patch\ncontent $\n", warnings,
+       "--- $\n+++ $\n" + diff + "long a;\nstatic char s[] = \"x\0y\";\nint b;\n"s},
+      {"patch in colour", edits + "patch color\n", warnings,
+       SGR("01") "--- $\n+++ $\n" STOP SGR("36") "@@ -1,3 +1,3 @@\n" STOP
+           SGR("31") "-int a;\n-char s[] = \"x\0y\";\n" STOP SGR(
+               "32") "+long a;\n+static char s[] = \"x\0y\";\n" STOP " int b;\n"s},
+  };
+  check_probe_file_cases(cases, path, '$', {});
+}
+
 const char path_header[] = "file $\nset quotes ` '\nset charset ascii\nset path-depths\n";
 
 TEST(PathsProbe, Paths) {

@@ -218,13 +218,13 @@ void check_corrections(quoted_file &f, rich_location &richloc,
   const diagnostics::char_print_policy policy = diagnostics::make_char_policy(f.ctx, richloc);
   ASSERT_EQ(richloc.get_num_fixit_hints(), steps.size());
   diagnostics::line_fixit_corrections corrections(cache, policy, f.path(), 1);
+  const diagnostics::line_display_columns columns(cache, policy, f.path(), 1);
   for (size_t i = 0; i < steps.size(); i++) {
     const fixit_hint *hint = richloc.get_fixit_hint(unsigned(i));
     const correction_step &s = steps[i];
-    EXPECT_EQ(diagnostics::get_affected_range(cache, policy, hint, CU_BYTES), s.bytes) << i;
-    EXPECT_EQ(diagnostics::get_affected_range(cache, policy, hint, CU_DISPLAY_COLS), s.columns)
-        << i;
-    EXPECT_EQ(diagnostics::get_printed_columns(cache, policy, hint), s.printed) << i;
+    EXPECT_EQ(diagnostics::get_affected_range(columns, hint, CU_BYTES), s.bytes) << i;
+    EXPECT_EQ(diagnostics::get_affected_range(columns, hint, CU_DISPLAY_COLS), s.columns) << i;
+    EXPECT_EQ(diagnostics::get_printed_columns(columns, hint), s.printed) << i;
     corrections.add_hint(hint);
     const diagnostics::fixit_correction &last = *corrections.m_corrections.back();
     EXPECT_STREQ(last.m_text, s.text) << i;
@@ -278,6 +278,71 @@ TEST(FixitCorrections, WideCharactersCountDisplayColumns) {
                       {12, 29},
                       {12, 42}}},
                     1);
+}
+
+// A line's display columns are measured once for all its hints; the table
+// answers as measuring each column on its own does, for every byte column
+// (inside characters and past the end included) under each escaping
+// policy, and measures other lines as they come.
+TEST(FixitCorrections, LineDisplayColumnsAgreeWithMeasuringEachColumn) {
+  const std::string first =
+      "a\tb\xf0\x9f\x98\x82 c\xcc\x86\xe2\x80\x8b\xff\xe2\x80 \t\xcf\x80;\x01";
+  const std::string second = "\t\xf0\x9f\x98\x82x";
+  quoted_file f(first + "\n" + second + "\n");
+  file_cache &cache = *f.ctx.get_file_cache();
+  rich_location richloc(line_table, f.at(1, 1));
+  std::vector<diagnostics::char_print_policy> policies = {
+      diagnostics::make_char_policy(f.ctx, richloc)};
+  richloc.set_escape_on_output(true);
+  for (int format : {0, 1}) {
+    f.ctx.m_escape_format = format;
+    policies.push_back(diagnostics::make_char_policy(f.ctx, richloc));
+  }
+  for (const diagnostics::char_print_policy &policy : policies) {
+    const diagnostics::line_display_columns columns(cache, policy, f.path(), 1);
+    for (int line = 1; line <= 3; line++) {
+      const int length = line == 1 ? int(first.size()) : line == 2 ? int(second.size()) : 0;
+      for (int column = 0; column <= length + 3; column++) {
+        const expanded_location exploc = expand_location(f.at(line, column));
+        EXPECT_EQ(columns.display_column(exploc),
+                  location_compute_display_column(cache, exploc, policy))
+            << "line " << line << " column " << column << " undecodable width "
+            << policy.undecodable_byte_width;
+      }
+    }
+  }
+}
+
+// Joining texts measures only what each merge adds, yet gives the width
+// of the whole joined text: a tab counts from the text's start, and a
+// character whose bytes arrive in different pieces is one character.
+TEST(FixitCorrections, JoinedTextMeasuredAsAWhole) {
+  quoted_file f("x\n");
+  rich_location richloc(line_table, f.at(1, 1));
+  const diagnostics::char_print_policy policy = diagnostics::make_char_policy(f.ctx, richloc);
+  const struct {
+    const char *first;
+    std::vector<std::pair<std::string, std::string>> merges;
+  } cases[] = {
+      {"abc", {{"\t", "x"}, {"", "\t"}, {"yz\t", ""}}}, {"\xe2", {{"\x80", "\x8b"}, {"a", "\t"}}},
+      {"\xf0\x9f", {{"", "\x98"}, {"", "\x82\t"}}},     {"\xf0\x9f", {{"", "\x98"}, {"", "a\t"}}},
+      {"\xff\xcf", {{"\x80", "\xcc"}, {"\x86", "\t"}}}, {"", {{"", ""}, {"\t\xe4", "\xb8\xad\t"}}},
+  };
+  for (const auto &c : cases) {
+    diagnostics::fixit_correction correction({1, 1}, {1, 1}, {1, 1}, c.first, std::strlen(c.first),
+                                             policy);
+    std::string text = c.first;
+    const int first_width = correction.m_display_cols;
+    for (const auto &[source, hint] : c.merges) {
+      correction.extend(source.data(), source.size(), hint.data(), hint.size(), {1, 1}, {1, 1});
+      text += source + hint;
+      ASSERT_EQ(std::string(correction.m_text, correction.m_byte_length), text);
+      EXPECT_EQ(correction.m_display_cols, cpp_display_width(text.data(), int(text.size()), policy))
+          << c.first;
+      // The printed form grows by what the width grew.
+      EXPECT_EQ(correction.m_printed_columns.finish, 1 + correction.m_display_cols - first_width);
+    }
+  }
 }
 
 TEST(FixitCorrections, SeparateWhenPrintedFormsDoNotTouch) {
@@ -336,9 +401,9 @@ TEST(FixitCorrections, HintsInsideAMultiByteCharacter) {
   ASSERT_EQ(richloc.get_num_fixit_hints(), 2u);
   file_cache &cache = *f.ctx.get_file_cache();
   const diagnostics::char_print_policy policy = diagnostics::make_char_policy(f.ctx, richloc);
-  EXPECT_EQ(
-      diagnostics::get_affected_range(cache, policy, richloc.get_fixit_hint(0), CU_DISPLAY_COLS),
-      column_range(3, 3));
+  const diagnostics::line_display_columns columns(cache, policy, f.path(), 1);
+  EXPECT_EQ(diagnostics::get_affected_range(columns, richloc.get_fixit_hint(0), CU_DISPLAY_COLS),
+            column_range(3, 3));
   EXPECT_EQ(f.quote(richloc), " \xf0\x9f\x98\x82_foo;\n   ^\n   x\n  y\n");
 }
 

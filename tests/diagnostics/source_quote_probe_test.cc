@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 TEST(QuoteProbe, Scripts) {
@@ -63,6 +65,36 @@ TEST(QuoteProbe, MarksOnZeroWidthCharacters) {
        "@:1:3: error: e\n ab<U+0306>c = 1;\n   ^~~~\n", ""},
   };
   check_probe_file_cases(cases, path, '@', {"-fdiagnostics-color=never"});
+}
+
+// A range on only a character that takes no column at a line's start
+// finishes on the character's last byte; like the caret alone, it draws
+// its caret in column 1. So does a range that goes on to the next
+// character, which it marks with nothing more.
+TEST(QuoteProbe, RangeOnAZeroWidthCharacterAtALineStart) {
+  scratch_directory dir;
+  const struct {
+    const char *name, *bytes;
+  } marks[] = {
+      {"zero-width space", "\xE2\x80\x8B"},
+      {"combining acute accent", "\xCC\x81"},
+      {"zero-width joiner", "\xE2\x80\x8D"},
+  };
+  for (const auto &mark : marks) {
+    const std::string line = std::string(mark.bytes) + "X = 1;";
+    const std::string path = dir.write("z.c", line + "\n");
+    const std::string last = std::to_string(std::strlen(mark.bytes));
+    const std::string next = std::to_string(std::strlen(mark.bytes) + 1);
+    const std::string quote = "@:1:1: warning: w\n " + line + "\n ^\n";
+    const probe_file_case cases[] = {
+        {"range on the character", "file @\nat 1:1 1:1 1:" + last + "\nwarning w\n", quote, ""},
+        {"caret alone", "file @\nat 1:1\nwarning w\n", quote, ""},
+        {"range on to the next character", "file @\nat 1:1 1:1 1:" + next + "\nwarning w\n", quote,
+         ""},
+    };
+    SCOPED_TRACE(mark.name);
+    check_probe_file_cases(cases, path, '@', {"-fdiagnostics-color=never"});
+  }
 }
 
 // Fix-it lines scroll with a wide source line: what lies left of the first

@@ -102,10 +102,13 @@ void print_patch(bool color) {
     text_printer pp;
     pp.m_show_color = true;
     changes->write_diff(&pp, true);
-    std::fputs(pp_formatted_text(&pp), stdout);
+    // The diff keeps the file's NUL bytes.
+    const char *text = pp_formatted_text(&pp);
+    std::fwrite(text, 1, std::size_t(pp_last_position(&pp) - text), stdout);
   } else {
-    char *diff = changes->generate_diff(true);
-    std::fputs(diff, stdout);
+    std::size_t length;
+    char *diff = changes->generate_diff(true, &length);
+    std::fwrite(diff, 1, length, stdout);
     std::free(diff);
   }
   std::fflush(stdout);
@@ -113,9 +116,10 @@ void print_patch(bool color) {
 
 void print_content(const std::string &path) {
   diagnostics::change_set *changes = global_context->m_fixits_change_set;
-  char *content = changes ? changes->get_content(path.c_str()) : nullptr;
+  std::size_t length;
+  char *content = changes ? changes->get_content(path.c_str(), &length) : nullptr;
   if (content)
-    std::fputs(content, stdout);
+    std::fwrite(content, 1, length, stdout);
   else
     std::puts("no content");
   std::free(content);

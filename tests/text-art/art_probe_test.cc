@@ -327,6 +327,39 @@ TEST(ArtProbe, Ruler) {
     EXPECT_EQ(run_probe(dir, words).status, 2) << words[1];
 }
 
+// A tab in a table cell or a ruler label counts one column and prints as
+// one blank, so the rest of its row stays where the layout put it.
+TEST(ArtProbe, TabsInCellsAndLabelsKeepTheirRowsAligned) {
+  scratch_directory dir;
+  expect_outputs(
+      {
+          {{"art-table", "2", "1", dir.write("table", "cell 0 0 a\\tb\ncell 1 0 c\n")},
+           "+---+-+\n|a b|c|\n+---+-+\n"},
+          {{"art-ruler", "below", dir.write("ruler", "0 3 text - a\\tb\n4 7 text - d\n")},
+           "|+| |+|\n |   |\na b  d\n"},
+      },
+      dir);
+}
+
+// A ruler whose texts reach past the largest column fits no canvas: it
+// ends with the report of sizes that no memory can hold, before allocating
+// anything, also where two such texts overlap.
+TEST(ArtProbe, RulerPastTheLargestColumnRunsOutOfMemory) {
+  scratch_directory dir;
+  const std::string x12(12, 'x'), x20(20, 'x'), x25(25, 'x');
+  for (const std::string &script : {
+           "2147483647 2147483647 text - " + x12 + "\n",
+           "2147483640 2147483647 text - " + x20 + "\n",
+           "2147483640 2147483645 text - " + x25 + "\n2147483646 2147483647 text - y\n",
+       }) {
+    const run_result r = run_probe(dir, {"art-ruler", "below", dir.write("ruler", script)});
+    EXPECT_EQ(r.status, 1) << script << r.err;
+    EXPECT_EQ(r.err, "\nwox-probe: out of memory allocating 18446744073709551615 bytes\n")
+        << script;
+    EXPECT_EQ(r.out, "") << script;
+  }
+}
+
 // Sizes no memory can hold end with the out-of-memory report that names
 // the program, never with an uncaught exception.
 TEST(ArtProbe, HugeSizesRunOutOfMemoryCleanly) {

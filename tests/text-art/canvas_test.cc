@@ -117,6 +117,33 @@ TEST(CanvasPrint, PaintedText) {
 
 // The second cell of a wide character is never printed, whatever it holds,
 // since the test reads the cell before it.
+// Control characters count one column each when text is measured, so each
+// prints as one blank: printed raw, a tab or carriage return would move
+// the rest of its row on a terminal. They keep their cells and styles.
+TEST(CanvasPrint, ControlCharactersPrintAsTheBlankTheyCountAs) {
+  const struct {
+    const char *text;
+    text_art::cppchar_t code;
+  } cases[] = {
+      {"a\tb|", '\t'},
+      {"a\rb|", '\r'},
+      {"a\nb|", '\n'},
+      {"a\x7f"
+       "b|",
+       0x7F},
+      {"a\xc2\x9b"
+       "b|",
+       0x9B},
+  };
+  for (const auto &c : cases) {
+    painted p({5, 1}, {{0, 0, c.text}});
+    EXPECT_EQ(print(p.c), "a b|\n") << c.code;
+    EXPECT_EQ(p.c.get_cell({1, 0}).get_code(), c.code);
+  }
+  painted styled({4, 1}, {{0, 0, "\33[31m\t\33[m|"}});
+  EXPECT_EQ(print(styled.c, true), "\33[31m\33[K \33[m\33[K|\n");
+}
+
 TEST(CanvasPrint, StaleCellBehindWideCharacter) {
   painted p({4, 1}, {{0, 0, "0123"}, {0, 0, "\xF0\x9F\x99\x82"}});
   EXPECT_EQ(p.c.get_cell({1, 0}).get_code(), text_art::cppchar_t('1'));
