@@ -19,8 +19,8 @@
 // body reads a byte on every way through it, keeps that match at once at
 // each iteration instead of leaving its way out on the stack, so it too
 // runs in constant stack. Any other loop with a choice per iteration costs
-// it a choice entry and a trail entry for the iteration start and for each
-// group boundary it moves: 8 bytes each, 32 for a loop over one group.
+// 12 bytes for its way out and the iteration start that goes with it, and
+// 8 for each group boundary it moves: 28 for a loop over one group.
 //
 // The other choice points (splits and loop heads) remember the states they
 // explored: instruction, position and the counters of the loops around
@@ -61,10 +61,15 @@ constexpr std::array<unsigned char, 256> identity_table = [] {
 // - give_back_tag - pc after a byte loop and the position it went on with
 //   last, above three more words: the lowest position it may give back to
 //   and the range [low, high] that an earlier visit has tried already;
+// - leave_tag - pc of a loop head and the position to leave the loop at,
+//   above the start of the loop's iteration to put back: the way out and
+//   the trail entry of the iteration start that follows it, in one;
 // - stack_bottom below everything.
 constexpr int32_t stack_bottom = INT32_MIN;
 constexpr int32_t give_back_tag = -(1 << 20);
+constexpr int32_t leave_tag = -(2 << 20);
 static_assert(-1 - int32_t(max_program_size) > give_back_tag);
+static_assert(give_back_tag - int32_t(max_program_size) > leave_tag);
 
 // A position no iteration starts at: keys made for it say every enclosing
 // iteration has consumed something, as they have at any position after a
@@ -136,6 +141,27 @@ private:
     }
     registers_.data[index] = value;
     return true;
+  }
+  // The way out of the loop at the head at `pc` as a choice point, and the
+  // start of the iteration that begins at `pos`.
+  bool push_leave(uint32_t pc, uint16_t loop, int32_t pos) {
+    ++epoch_;
+    if (!stack_.reserve(stack_.size + 3, account_))
+      return false;
+    uint32_t iteration = iteration_of(loop);
+    int32_t *entry = stack_.data + stack_.size;
+    entry[0] = registers_.data[iteration];
+    entry[1] = leave_tag - int32_t(pc);
+    entry[2] = pos;
+    stack_.size += 3;
+    registers_.data[iteration] = pos;
+    stamps_.data[iteration] = epoch_;
+    return true;
+  }
+  // Puts back the iteration start a leave entry holds, below its pair.
+  void pop_leave(int32_t tag) {
+    uint16_t loop = read_u16(program_ + (leave_tag - tag) + 1);
+    registers_.data[iteration_of(loop)] = stack_.data[--stack_.size];
   }
   int32_t capped_count(int32_t loop) const {
     int32_t count = registers_.data[count_of(uint32_t(loop))];
@@ -584,6 +610,8 @@ void matcher::unwind() {
     int32_t a = stack_.data[--stack_.size];
     if (a >= 0)
       registers_.data[a] = b;
+    else if (a != stack_bottom && a <= leave_tag)
+      pop_leave(a);
     else if (a != stack_bottom && a <= give_back_tag)
       stack_.size -= 3;
   }
@@ -711,8 +739,11 @@ int32_t matcher::run(int32_t start) {
             keep_match(start, pos);
             if (best_end_ != before)
               walk_to_match(leave, pos, true);
-          } else if (!push_choice(-1 - int32_t(leave), pos)) {
-            return -2;
+          } else {
+            if (!push_leave(pc, loop, pos))
+              return -2;
+            pc += loop_head_size;
+            break;
           }
         }
         if (!set(iteration_of(loop), pos))
@@ -774,6 +805,13 @@ int32_t matcher::run(int32_t start) {
       ++epoch_;
       if (a > give_back_tag) {
         pc = uint32_t(-1 - a);
+        pos = b;
+        break;
+      }
+      if (a <= leave_tag) {
+        pop_leave(a);
+        pc = uint32_t(leave_tag - a);
+        pc += uint32_t(read_i32(program_ + pc + 7));
         pos = b;
         break;
       }

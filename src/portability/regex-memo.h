@@ -28,11 +28,12 @@ struct memory_account {
   }
 };
 
-// A heap array that grows by doubling and charges its account for the
-// elements it holds, not for its capacity: a stack that has just doubled
-// would otherwise pay for twice what it uses and give up at half the
-// budget. The capacity never exceeds what the account could still pay for,
-// so the memory held stays within the budget all the same.
+// A heap array that charges its account for the elements it holds, not
+// for its capacity: a stack that has just doubled would otherwise pay for
+// twice what it uses and give up at half the budget. It doubles while
+// small and then grows by a quarter, and its capacity never exceeds what
+// the account could still pay for, so the memory held stays near what is
+// charged.
 template <typename T> struct growable {
   T *data = nullptr;
   size_t size = 0, capacity = 0;
@@ -56,7 +57,7 @@ private:
   bool grow(size_t need, memory_account &account) {
     size_t grown = capacity ? capacity : 64;
     while (grown < need)
-      grown *= 2;
+      grown += grown < (size_t(1) << 16) ? grown : grown / 4;
     size_t affordable = need + (account.limit - account.charged) / sizeof(T);
     if (grown > affordable)
       grown = affordable;
