@@ -47,10 +47,15 @@ template <typename T> struct growable {
   bool reserve(size_t need, memory_account &account) {
     if (need <= paid)
       return true;
-    if (!account.charge((need - paid) * sizeof(T)))
+    size_t bytes = (need - paid) * sizeof(T);
+    if (!account.charge(bytes))
       return false;
+    if (need > capacity && !grow(need, account)) {
+      account.charged -= bytes;
+      return false;
+    }
     paid = need;
-    return need <= capacity || grow(need, account);
+    return true;
   }
 
 private:
