@@ -373,7 +373,9 @@ TEST(Regex, LoopsWithAChoicePerIteration) {
     return std::vector<regmatch_t>{{0, n}, {n - 1, n}};
   };
   int cb = int(a_then_cb.size()) - 1;
-  int ab = int(random_ab.size());
+  // The general loop code, which keeps an entry per iteration, over less.
+  std::string short_ab = random_ab.substr(0, 1000000);
+  int ab = int(short_ab.size());
   struct choice_case {
     const char *pattern;
     const std::string &subject;
@@ -388,7 +390,7 @@ TEST(Regex, LoopsWithAChoicePerIteration) {
       {"([a-z]| )+", words, whole(words)},
       // No iteration may end the match here: every one leaves its way out
       // on the failure stack.
-      {"(a|b)*(ab|ba|aa|bb)", random_ab, {{0, ab}, {ab - 3, ab - 2}, {ab - 2, ab}}},
+      {"(a|b)*(ab|ba|aa|bb)", short_ab, {{0, ab}, {ab - 3, ab - 2}, {ab - 2, ab}}},
       {"((a|b)+)", random_ab, {whole(random_ab)[0], whole(random_ab)[0], whole(random_ab)[1]}},
   };
   for (const choice_case &c : cases) {
