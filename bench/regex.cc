@@ -128,7 +128,16 @@ void backtracking(benchmark::State &state) {
 BENCHMARK(backtracking)->DenseRange(0, 3);
 
 // Subjects of `size` bytes.
-enum subject_kind { a_run, text, one_then_zeros, words, words_then_x, versions };
+enum subject_kind {
+  a_run,
+  text,
+  one_then_zeros,
+  words,
+  words_then_x,
+  versions,
+  a_run_then_cb,
+  random_ab
+};
 
 std::string make_subject(subject_kind kind, size_t size) {
   std::string subject;
@@ -141,6 +150,14 @@ std::string make_subject(subject_kind kind, size_t size) {
   switch (kind) {
   case a_run:
     subject.assign(size, 'a');
+    break;
+  case a_run_then_cb:
+    subject.assign(size - 2, 'a');
+    subject += "cb";
+    break;
+  case random_ab:
+    for (size_t i = 0; i < size; ++i)
+      subject += "ab"[next(2)];
     break;
   case one_then_zeros:
     subject.assign(size, '0');
@@ -224,6 +241,62 @@ void long_subject(benchmark::State &state) {
 }
 BENCHMARK(long_subject)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(long_searches) - 1, 1), {1, 10, 100}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Loops whose every iteration leaves a choice point (the way out, or an
+// alternative in the body) over subjects of the sizes given and a tenth of
+// them: range(0) picks the case, range(1) is 1 for the tenth. The answer is
+// checked, the peak heap beyond the subject reported per subject byte and
+// held against the search's budget, 64 MiB and 32 bytes per subject byte.
+struct choice_search {
+  const char *pattern;
+  subject_kind subject;
+  size_t size; // every match ends at the subject's end
+};
+
+const choice_search choice_searches[] = {
+    {"(.)*", a_run, 1800000},
+    {"(a)*", a_run, 1800000},
+    {"(a|aa)*b", a_run_then_cb, 2 << 20},
+    {"(a|b)+", random_ab, 10000000},
+    {"([a-z ])*", words, 10000000},
+    {"([a-z]| )+", words, 10000000},
+    {"(a|b)*(ab|ba|aa|bb)", random_ab, 10000000},
+};
+
+void choice_loop(benchmark::State &state) {
+  const choice_search &c = choice_searches[state.range(0)];
+  size_t size = state.range(1) ? c.size / 10 : c.size;
+  std::string subject = make_subject(c.subject, size);
+  regex_program compiled;
+  if (regcomp(&compiled, c.pattern, REG_EXTENDED) != 0) {
+    state.SkipWithError("the pattern does not compile");
+    return;
+  }
+  regmatch_t match[2];
+  int64_t before = heap_in_use;
+  heap_peak = heap_in_use;
+  int result = regexec(&compiled, subject.c_str(), 2, match, 0);
+  bool right = result == 0 && match[0].rm_eo == int(subject.size());
+  for (auto _ : state) {
+    regmatch_t again[2];
+    right = right && regexec(&compiled, subject.c_str(), 2, again, 0) == 0 &&
+            again[0].rm_so == match[0].rm_so && again[1].rm_so == match[1].rm_so;
+  }
+  double per_byte = double(heap_peak - before) / double(subject.size());
+  regfree(&compiled);
+  state.SetLabel(c.pattern);
+  state.counters["heap_per_byte"] = per_byte;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(subject.size()));
+  double budget = double(size_t(64) << 20) / double(subject.size()) + 32;
+  if (!right)
+    state.SkipWithError("wrong answer");
+  else if (per_byte > budget)
+    state.SkipWithError("takes more memory than its budget");
+}
+BENCHMARK(choice_loop)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(choice_searches) - 1, 1), {1, 0}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -32,6 +32,20 @@ void check_offsets(regoff_t start, regoff_t end, size_t length) {
   check((start == -1 && end == -1) || (start >= 0 && start <= end && size_t(end) <= length));
 }
 
+// Whether a search of the whole subject runs out of memory, which regexec
+// reports as no match.
+bool gives_up(const regex_program *compiled, const std::string &subject, int eflags) {
+  regex_program copy = *compiled;
+  copy.not_at_line_start = (eflags & REG_NOTBOL) != 0;
+  copy.not_at_line_end = (eflags & REG_NOTEOL) != 0;
+  int size = int(std::strlen(subject.c_str()));
+  regex_registers registers{};
+  int with_groups = regex_search(&copy, subject.c_str(), size, 0, size, &registers);
+  std::free(registers.starts);
+  std::free(registers.ends);
+  return with_groups == -2 || regex_search(&copy, subject.c_str(), size, 0, size, nullptr) == -2;
+}
+
 void fuzz_posix(const std::string &pattern, const std::string &subject, int cflags, int eflags) {
   regex_program compiled;
   int code = regcomp(&compiled, pattern.c_str(), cflags);
@@ -41,7 +55,8 @@ void fuzz_posix(const std::string &pattern, const std::string &subject, int cfla
   size_t nmatch = compiled.subexpression_count + 2;
   regmatch_t *match = new regmatch_t[nmatch];
   int found = regexec(&compiled, subject.c_str(), nmatch, match, eflags);
-  check(found == 0 || found == REG_NOMATCH || found == REG_ESPACE);
+  // Giving up is "no match" too.
+  check(found == 0 || found == REG_NOMATCH);
   if (found == 0 && !(cflags & REG_NOSUB)) {
     check(match[0].rm_so >= 0);
     for (size_t i = 0; i < nmatch; ++i)
@@ -50,7 +65,7 @@ void fuzz_posix(const std::string &pattern, const std::string &subject, int cfla
   }
   // Asking for no offsets takes the other path through regexec.
   int plain = regexec(&compiled, subject.c_str(), 0, nullptr, eflags);
-  check(plain == found || plain == REG_ESPACE || found == REG_ESPACE);
+  check(plain == found || gives_up(&compiled, subject, eflags));
   regfree(&compiled);
   delete[] match;
 }

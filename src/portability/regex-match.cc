@@ -15,7 +15,12 @@
 // An alternative whose first byte or anchor already fails is never pushed,
 // and a register keeps a trail entry only for its first change after the
 // latest choice point, so a loop whose iterations leave no real choice
-// runs in constant stack.
+// runs in constant stack. A loop whose way out ends the match, and whose
+// body reads a byte on every way through it, keeps that match at once at
+// each iteration instead of leaving its way out on the stack, so it too
+// runs in constant stack. Any other loop with a choice per iteration costs
+// 12 bytes for its way out and the iteration start that goes with it, and
+// 8 for each group boundary it moves: 28 for a loop over one group.
 //
 // The other choice points (splits and loop heads) remember the states they
 // explored: instruction, position and the counters of the loops around
@@ -56,10 +61,15 @@ constexpr std::array<unsigned char, 256> identity_table = [] {
 // - give_back_tag - pc after a byte loop and the position it went on with
 //   last, above three more words: the lowest position it may give back to
 //   and the range [low, high] that an earlier visit has tried already;
+// - leave_tag - pc of a loop head and the position to leave the loop at,
+//   above the start of the loop's iteration to put back: the way out and
+//   the trail entry of the iteration start that follows it, in one;
 // - stack_bottom below everything.
 constexpr int32_t stack_bottom = INT32_MIN;
 constexpr int32_t give_back_tag = -(1 << 20);
+constexpr int32_t leave_tag = -(2 << 20);
 static_assert(-1 - int32_t(max_program_size) > give_back_tag);
+static_assert(give_back_tag - int32_t(max_program_size) > leave_tag);
 
 // A position no iteration starts at: keys made for it say every enclosing
 // iteration has consumed something, as they have at any position after a
@@ -92,16 +102,21 @@ public:
   int32_t best_end(uint32_t g) const { return best_.data[2 * g + 1]; }
 
 private:
-  // Register layout: per group its pending start, start and end; per loop
-  // its count, the start of its current iteration and the loop around it;
-  // last the innermost loop being run.
-  uint32_t pending_of(uint32_t g) const { return 3 * g; }
-  uint32_t start_of(uint32_t g) const { return 3 * g + 1; }
-  uint32_t end_of(uint32_t g) const { return 3 * g + 2; }
-  uint32_t count_of(uint32_t loop) const { return 3 * (groups_ + 1) + 3 * loop; }
+  // Register layout: per group its start and end; per loop its count, the
+  // start of its current iteration and the loop around it; last the
+  // innermost loop being run.
+  //
+  // A group's start is written when the group opens, not kept aside until
+  // it closes: nothing reads a group while it is open (a back-reference
+  // names only a group closed before it in the pattern, and no match ends
+  // inside a group), and a start kept aside would cost every iteration of
+  // a loop around the group one more trail entry.
+  uint32_t start_of(uint32_t g) const { return 2 * g; }
+  uint32_t end_of(uint32_t g) const { return 2 * g + 1; }
+  uint32_t count_of(uint32_t loop) const { return 2 * (groups_ + 1) + 3 * loop; }
   uint32_t iteration_of(uint32_t loop) const { return count_of(loop) + 1; }
   uint32_t outer_of(uint32_t loop) const { return count_of(loop) + 2; }
-  uint32_t innermost() const { return 3 * (groups_ + 1) + 3 * loops_; }
+  uint32_t innermost() const { return 2 * (groups_ + 1) + 3 * loops_; }
 
   bool push(int32_t a, int32_t b) {
     if (!stack_.reserve(stack_.size + 2, account_))
@@ -127,10 +142,35 @@ private:
     registers_.data[index] = value;
     return true;
   }
+  // The way out of the loop at the head at `pc` as a choice point, and the
+  // start of the iteration that begins at `pos`.
+  bool push_leave(uint32_t pc, uint16_t loop, int32_t pos) {
+    ++epoch_;
+    if (!stack_.reserve(stack_.size + 3, account_))
+      return false;
+    uint32_t iteration = iteration_of(loop);
+    int32_t *entry = stack_.data + stack_.size;
+    entry[0] = registers_.data[iteration];
+    entry[1] = leave_tag - int32_t(pc);
+    entry[2] = pos;
+    stack_.size += 3;
+    registers_.data[iteration] = pos;
+    stamps_.data[iteration] = epoch_;
+    return true;
+  }
+  // Puts back the iteration start a leave entry holds, below its pair.
+  void pop_leave(int32_t tag) {
+    uint16_t loop = read_u16(program_ + (leave_tag - tag) + 1);
+    registers_.data[iteration_of(loop)] = stack_.data[--stack_.size];
+  }
   int32_t capped_count(int32_t loop) const {
     int32_t count = registers_.data[count_of(uint32_t(loop))];
     return count < caps_.data[loop] ? count : caps_.data[loop];
   }
+  void keep_match(int32_t start, int32_t pos);
+  const unsigned char *walk_to_match(uint32_t leave, int32_t pos, bool keep);
+  int body_consumes(uint32_t head);
+  int leaves_to_match(uint16_t loop, uint32_t head);
   uint32_t make_key(uint32_t pc, int32_t pos, int32_t head_loop);
   int visit(uint32_t pc, int32_t pos, int32_t head_loop);
   bool is_byte_loop(const unsigned char *p) const;
@@ -162,6 +202,14 @@ private:
   growable<int32_t> run_from_, run_to_;
   // Per key number of a byte loop: the range of positions it went on with.
   growable<int32_t> tried_;
+  // The end of the longest match run() has found, and whether it reaches
+  // the end of the subject.
+  int32_t best_end_ = -1;
+  bool whole_ = false;
+  // Per loop: whether leaving it ends the match at once (1), not (2) or
+  // not known yet (0); and the scratch space of body_consumes.
+  growable<uint8_t> leaves_to_match_, seen_;
+  growable<uint32_t> work_;
   key_table keys_;
   position_bits bits_;
 };
@@ -170,9 +218,11 @@ bool matcher::init() {
   size_t registers = innermost() + 1;
   if (!registers_.reserve(registers, account_) || !stamps_.reserve(registers, account_) ||
       !caps_.reserve(loops_ + 1, account_) || !best_.reserve(2 * (groups_ + 1), account_) ||
-      !key_.reserve(4 + 2 * loops_ + 3 * groups_, account_) ||
-      !run_from_.reserve(loops_ + 1, account_) || !run_to_.reserve(loops_ + 1, account_))
+      !key_.reserve(4 + 2 * loops_ + 2 * groups_, account_) ||
+      !run_from_.reserve(loops_ + 1, account_) || !run_to_.reserve(loops_ + 1, account_) ||
+      !leaves_to_match_.reserve(loops_ + 1, account_))
     return false;
+  std::memset(leaves_to_match_.data, 0, loops_ + 1);
   for (size_t i = 0; i < registers; ++i) {
     registers_.data[i] = -1;
     stamps_.data[i] = 0;
@@ -184,6 +234,143 @@ bool matcher::init() {
     run_to_.data[i] = -1;
   }
   return true;
+}
+
+// Keeps the match from `start` to `pos` when it is longer than every match
+// found before; among matches of one length the first found stays.
+void matcher::keep_match(int32_t start, int32_t pos) {
+  if (pos <= best_end_)
+    return;
+  best_end_ = pos;
+  best_.data[0] = start;
+  best_.data[1] = pos;
+  for (uint32_t g = 1; g <= groups_; ++g) {
+    best_.data[2 * g] = registers_.data[start_of(g)];
+    best_.data[2 * g + 1] = registers_.data[end_of(g)];
+  }
+  // Nothing can be longer than a match that reaches the end.
+  whole_ = pos == end_;
+}
+
+// The instruction that leaving a loop through its op_loop_leave at `leave`
+// comes to past group ends, jumps and empty byte runs, none of which reads
+// a byte or makes a choice. With `keep`, the match just kept (at `pos`)
+// gets the groups those ends close.
+const unsigned char *matcher::walk_to_match(uint32_t leave, int32_t pos, bool keep) {
+  uint32_t pc = leave + loop_leave_size;
+  for (int steps = 0; steps < 64; ++steps) {
+    const unsigned char *p = program_ + pc;
+    if (p[0] == op_close) {
+      uint16_t g = read_u16(p + 1);
+      if (keep && track_groups_) {
+        best_.data[2 * g] = registers_.data[start_of(g)];
+        best_.data[2 * g + 1] = pos;
+      }
+      pc += group_op_size;
+    } else if (p[0] == op_jump) {
+      pc += uint32_t(read_i32(p + 1));
+    } else if (p[0] == op_exact && p[1] == 0) {
+      pc += exact_header_size;
+    } else {
+      return p;
+    }
+  }
+  return program_ + pc;
+}
+
+// Whether every way through the body of the loop whose op_loop_head is at
+// `head` reads at least one byte before it comes to the loop's tail (1),
+// or not (0; back-references count as reading nothing); -2 when memory ran
+// out. Each instruction of the body is looked at once.
+int matcher::body_consumes(uint32_t head) {
+  uint32_t body = head + loop_head_size;
+  uint32_t tail = head + uint32_t(read_i32(program_ + head + 7)) - loop_tail_size;
+  if (!seen_.reserve(tail - body, account_) || !work_.reserve(1, account_))
+    return -2;
+  std::memset(seen_.data, 0, tail - body);
+  work_.size = 0;
+  work_.data[work_.size++] = body;
+  while (work_.size > 0) {
+    uint32_t pc = work_.data[--work_.size];
+    for (;;) {
+      if (pc == tail)
+        return 0;
+      if (pc < body || pc > tail)
+        return 0; // not a body as the compiler writes them
+      if (seen_.data[pc - body])
+        break;
+      seen_.data[pc - body] = 1;
+      const unsigned char *p = program_ + pc;
+      uint32_t other = 0;
+      switch (p[0]) {
+      case op_set:
+        break;
+      case op_exact:
+        if (p[1] > 0)
+          break;
+        pc += exact_header_size;
+        continue;
+      case op_open:
+      case op_close:
+      case op_line_start:
+      case op_line_end:
+      case op_loop_enter:
+      case op_loop_leave:
+        pc += instruction_size(p);
+        continue;
+      case op_jump:
+        pc += uint32_t(read_i32(p + 1));
+        continue;
+      case op_split:
+        other = pc + uint32_t(read_i32(p + 1));
+        pc += jump_size;
+        break;
+      case op_loop_head:
+        // An inner loop: through its body, and past it when it may be
+        // skipped.
+        if (read_u16(p + 3) == 0)
+          other = pc + uint32_t(read_i32(p + 7));
+        pc += loop_head_size;
+        break;
+      case op_loop_tail:
+        // An inner loop's tail: its body has gone through once, so it may
+        // be left.
+        pc += loop_tail_size;
+        continue;
+      default:
+        return 0;
+      }
+      if (p[0] == op_set || p[0] == op_exact)
+        break;
+      if (other != 0) {
+        if (!work_.reserve(work_.size + 1, account_))
+          return -2;
+        work_.data[work_.size++] = other;
+      }
+    }
+  }
+  return 1;
+}
+
+// Whether leaving the loop at `head` ends the match there and then, with
+// nothing left that reads a byte, tests an anchor or makes a choice, while
+// no way through the loop's body matches the empty string: then the way
+// out need not wait on the failure stack, since its match is kept at once
+// and nothing found in the meantime can have its length (every further
+// iteration reads a byte). 1 or 0, -2 when memory ran out.
+int matcher::leaves_to_match(uint16_t loop, uint32_t head) {
+  uint8_t &known = leaves_to_match_.data[loop];
+  if (known == 0) {
+    uint32_t leave = head + uint32_t(read_i32(program_ + head + 7));
+    int consumes = 0;
+    if (walk_to_match(leave, 0, false)[0] == op_match) {
+      consumes = body_consumes(head);
+      if (consumes < 0)
+        return -2;
+    }
+    known = consumes ? 1 : 2;
+  }
+  return known == 1;
 }
 
 // The state at a split or loop head less its position: the instruction,
@@ -209,7 +396,6 @@ uint32_t matcher::make_key(uint32_t pc, int32_t pos, int32_t head_loop) {
   if (back_references_) {
     key[length++] = pos;
     for (uint32_t g = 1; g <= groups_; ++g) {
-      key[length++] = registers_.data[pending_of(g)];
       key[length++] = registers_.data[start_of(g)];
       key[length++] = registers_.data[end_of(g)];
     }
@@ -424,14 +610,16 @@ void matcher::unwind() {
     int32_t a = stack_.data[--stack_.size];
     if (a >= 0)
       registers_.data[a] = b;
+    else if (a != stack_bottom && a <= leave_tag)
+      pop_leave(a);
     else if (a != stack_bottom && a <= give_back_tag)
       stack_.size -= 3;
   }
 }
 
 int32_t matcher::run(int32_t start) {
-  int32_t best = -1;
-  bool whole = false;
+  best_end_ = -1;
+  whole_ = false;
   bool at_line_start_ok = !compiled_->not_at_line_start;
   bool at_line_end_ok = !compiled_->not_at_line_end;
   bool newline_anchors = compiled_->newline_anchors;
@@ -445,17 +633,7 @@ int32_t matcher::run(int32_t start) {
     bool ok = true;
     switch (p[0]) {
     case op_match:
-      if (pos > best) {
-        best = pos;
-        best_.data[0] = start;
-        best_.data[1] = pos;
-        for (uint32_t g = 1; g <= groups_; ++g) {
-          best_.data[2 * g] = regs[start_of(g)];
-          best_.data[2 * g + 1] = regs[end_of(g)];
-        }
-        // Nothing can be longer than a match that reaches the end.
-        whole = pos == end_;
-      }
+      keep_match(start, pos);
       ok = false;
       break;
     case op_exact: {
@@ -481,13 +659,13 @@ int32_t matcher::run(int32_t start) {
       pc += anchor_size;
       break;
     case op_open:
-      if (track_groups_ && !set(pending_of(read_u16(p + 1)), pos))
+      if (track_groups_ && !set(start_of(read_u16(p + 1)), pos))
         return -2;
       pc += group_op_size;
       break;
     case op_close: {
       uint16_t g = read_u16(p + 1);
-      if (track_groups_ && (!set(start_of(g), regs[pending_of(g)]) || !set(end_of(g), pos)))
+      if (track_groups_ && !set(end_of(g), pos))
         return -2;
       pc += group_op_size;
       break;
@@ -549,9 +727,25 @@ int32_t matcher::run(int32_t start) {
       if (max == unbounded || count < max) {
         // Greedy: one more iteration first, leaving the loop later.
         uint32_t leave = pc + uint32_t(read_i32(p + 7));
-        if (count >= min && (!fast_ || may_start(leave, pos)) &&
-            !push_choice(-1 - int32_t(leave), pos))
-          return -2;
+        if (count >= min && (!fast_ || may_start(leave, pos))) {
+          int at_once = fast_ ? leaves_to_match(loop, pc) : 0;
+          if (at_once < 0)
+            return -2;
+          if (at_once) {
+            // The match of leaving here is kept now rather than from an
+            // entry per iteration, so a loop at the end of the pattern
+            // runs in constant stack.
+            int32_t before = best_end_;
+            keep_match(start, pos);
+            if (best_end_ != before)
+              walk_to_match(leave, pos, true);
+          } else {
+            if (!push_leave(pc, loop, pos))
+              return -2;
+            pc += loop_head_size;
+            break;
+          }
+        }
         if (!set(iteration_of(loop), pos))
           return -2;
         pc += loop_head_size;
@@ -594,16 +788,16 @@ int32_t matcher::run(int32_t start) {
     }
     if (ok)
       continue;
-    if (whole) {
+    if (whole_) {
       unwind();
-      return best - start;
+      return best_end_ - start;
     }
     // Back up to the latest alternative, restoring registers on the way.
     for (;;) {
       int32_t b = stack_.data[--stack_.size];
       int32_t a = stack_.data[--stack_.size];
       if (a == stack_bottom)
-        return best < 0 ? -1 : best - start;
+        return best_end_ < 0 ? -1 : best_end_ - start;
       if (a >= 0) {
         regs[a] = b;
         continue;
@@ -611,6 +805,13 @@ int32_t matcher::run(int32_t start) {
       ++epoch_;
       if (a > give_back_tag) {
         pc = uint32_t(-1 - a);
+        pos = b;
+        break;
+      }
+      if (a <= leave_tag) {
+        pop_leave(a);
+        pc = uint32_t(leave_tag - a);
+        pc += uint32_t(read_i32(program_ + pc + 7));
         pos = b;
         break;
       }

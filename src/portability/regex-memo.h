@@ -28,23 +28,44 @@ struct memory_account {
   }
 };
 
-// A heap array that grows by doubling and charges its bytes to an account.
+// A heap array that charges its account for the elements it holds, not
+// for its capacity: a stack that has just doubled would otherwise pay for
+// twice what it uses and give up at half the budget. It doubles while
+// small and then grows by a quarter, and its capacity never exceeds what
+// the account could still pay for, so the memory held stays near what is
+// charged.
 template <typename T> struct growable {
   T *data = nullptr;
   size_t size = 0, capacity = 0;
+  // The elements charged so far: the most ever reserved.
+  size_t paid = 0;
 
   growable() = default;
   growable(const growable &) = delete;
   growable &operator=(const growable &) = delete;
   ~growable() { std::free(data); }
   bool reserve(size_t need, memory_account &account) {
-    if (need <= capacity)
+    if (need <= paid)
       return true;
+    size_t bytes = (need - paid) * sizeof(T);
+    if (!account.charge(bytes))
+      return false;
+    if (need > capacity && !grow(need, account)) {
+      account.charged -= bytes;
+      return false;
+    }
+    paid = need;
+    return true;
+  }
+
+private:
+  bool grow(size_t need, memory_account &account) {
     size_t grown = capacity ? capacity : 64;
     while (grown < need)
-      grown *= 2;
-    if (!account.charge((grown - capacity) * sizeof(T)))
-      return false;
+      grown += grown < (size_t(1) << 16) ? grown : grown / 4;
+    size_t affordable = need + (account.limit - account.charged) / sizeof(T);
+    if (grown > affordable)
+      grown = affordable;
     void *moved = std::realloc(data, grown * sizeof(T));
     if (!moved)
       return false;

@@ -88,9 +88,11 @@ int regexec(const regex_program *compiled, const char *string, size_t nmatch, re
   copy.not_at_line_start = (eflags & REG_NOTBOL) != 0;
   copy.not_at_line_end = (eflags & REG_NOTEOL) != 0;
   copy.register_mode = regex_registers_fixed;
+  // Every failure to answer, lack of memory included, is "no match": the
+  // caller asks only whether the string matches.
   size_t length = std::strlen(string);
   if (length > INT_MAX)
-    return REG_ESPACE;
+    return REG_NOMATCH;
   int size = int(length);
   int found;
   if (copy.no_subexpression_report || nmatch == 0) {
@@ -100,7 +102,7 @@ int regexec(const regex_program *compiled, const char *string, size_t nmatch, re
     size_t used = nmatch < copy.subexpression_count + 1 ? nmatch : copy.subexpression_count + 1;
     auto *offsets = static_cast<regoff_t *>(std::malloc(2 * used * sizeof(regoff_t)));
     if (!offsets)
-      return REG_ESPACE;
+      return REG_NOMATCH;
     regex_registers registers = {uint32_t(used), offsets, offsets + used};
     found = regex_search(&copy, string, size, 0, size, &registers);
     if (found >= 0)
@@ -110,7 +112,7 @@ int regexec(const regex_program *compiled, const char *string, size_t nmatch, re
       }
     std::free(offsets);
   }
-  return found >= 0 ? REG_NOERROR : found == -2 ? REG_ESPACE : REG_NOMATCH;
+  return found >= 0 ? REG_NOERROR : REG_NOMATCH;
 }
 
 size_t regerror(int code, const regex_program *, char *buffer, size_t size) {

@@ -143,4 +143,37 @@ TEST(OutputOptions, ThroughTheDiagProbe) {
       << text;
 }
 
+// Through the option handlers of "handle": the probe gives them a line
+// table of its own, as the programs that handle these options have, so a
+// good spec makes a sink and a bad one is reported.
+TEST(OutputOptions, ThroughTheHandleProbe) {
+  scratch_directory dir;
+  const std::vector<std::string> env = {"TERM=dumb", "WOX_COLORS", "COLUMNS"};
+  const struct {
+    std::vector<std::string> options;
+    const char *out;
+    const char *err;
+    int status;
+  } cases[] = {
+      {{"-fdiagnostics-add-output=text"}, "handled -fdiagnostics-add-output=text\n", "", 0},
+      {{"-fdiagnostics-add-output=text:cfgs=yes", "-fdiagnostics-set-output=text"},
+       "handled -fdiagnostics-add-output=text:cfgs=yes\nhandled -fdiagnostics-set-output=text\n",
+       "",
+       0},
+      {{"-fdiagnostics-set-output=bogus"},
+       "handled -fdiagnostics-set-output=bogus\n",
+       "wox-probe: error: '-fdiagnostics-set-output=bogus': unrecognized format 'bogus'; known "
+       "formats: 'text', 'sarif', 'experimental-html'\n",
+       1},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"handle", "C,common"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    run_result r = run_probe(dir, args, env);
+    EXPECT_EQ(r.out, c.out) << c.options[0];
+    EXPECT_EQ(r.err, c.err) << c.options[0];
+    EXPECT_EQ(r.status, c.status) << c.options[0];
+  }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "../libpreproc/fresh-line-table.h"
 #include "probe-diag-paths.h"
 #include "probe-diag-quote.h"
+#include "probe-opts-state.h"
 
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
@@ -198,10 +199,6 @@ int apply_setting(const std::vector<std::string> &words) {
   return 0;
 }
 
-// The output options want a line table, as in the programs that handle
-// them; the probe's stays empty.
-fresh_line_table probe_line_table;
-
 bool option_value(const char *arg, const char *option, const char **value) {
   const size_t length = std::strlen(option);
   if (std::strncmp(arg, option, length) != 0)
@@ -226,8 +223,7 @@ bool apply_option(const char *arg) {
   if (!add && !option_value(arg, "-fdiagnostics-set-output=", &value))
     return false;
   // No input and no dump base: file outputs need a "file" key.
-  if (!line_table)
-    line_table = probe_line_table.get();
+  probe::use_probe_line_table();
   if (!opts_obstack.chunk) {
     init_option_obstack();
     init_options_struct(&global_options, &global_options_set);
@@ -240,6 +236,12 @@ bool apply_option(const char *arg) {
 }
 
 } // namespace
+
+void probe::use_probe_line_table() {
+  static fresh_line_table table;
+  if (!line_table)
+    line_table = table.get();
+}
 
 PROBE_COMMAND(diag, "[-fdiagnostics-color=RULE] [-fdiagnostics-add-output=SPEC] "
                     "[-fdiagnostics-set-output=SPEC]... SCRIPT") {

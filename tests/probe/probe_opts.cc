@@ -136,6 +136,7 @@ void start(diagnostics::context **dc) {
   *dc = global_context;
   init_option_obstack();
   init_options_struct(&global_options, &global_options_set);
+  probe::use_probe_line_table();
 }
 
 int finish() {
