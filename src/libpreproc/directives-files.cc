@@ -6,6 +6,7 @@
 #include "libpreproc/directives-internal.h"
 #include "libpreproc/files-internal.h"
 #include "libpreproc/lex-internal.h"
+#include "libpreproc/traditional-state.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
 
@@ -55,7 +56,12 @@ void end_include_chain(cpp_preprocessor *reader) {
   for (cpp_input_buffer *buffer = reader->buffer; buffer != outermost; buffer = buffer->below) {
     if (!buffer->file)
       continue;
-    buffer->next_line_start = buffer->text_end;
+    // In traditional mode the directive's line lies over its buffer, which
+    // gets its own text and next line back afterwards.
+    if (reader->trad && reader->trad->overlaid == buffer)
+      reader->trad->saved_next_line_start = reader->trad->saved_text_end;
+    else
+      buffer->next_line_start = buffer->text_end;
     buffer->cond_stack = nullptr;
   }
   reader->guard.valid = false;

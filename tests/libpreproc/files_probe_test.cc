@@ -168,6 +168,27 @@ TEST(files_probe, OpenFailuresPointAtTheHeaderName) {
   }
 }
 
+// A file that includes itself twice reaches the depth limit once per
+// include of the main file, in every mode: the error ends the chain.
+TEST(files_probe, SelfIncludeTwiceIsOneErrorPerInclude) {
+  const char *error = "t.c:1:15: error: '#include' nested depth 5 exceeds maximum of 5 (use "
+                      "'-fmax-include-depth=DEPTH' to increase the maximum)\n";
+  const std::string twice = std::string(error) + error;
+  const std::string traditional = "t.c:1: error: '#include' nested depth 5 exceeds maximum of 5 "
+                                  "(use '-fmax-include-depth=DEPTH' to increase the maximum)\n";
+  const std::string twice_traditional = traditional + traditional;
+  const std::string input = "#include \"t.c\"\n#include \"t.c\"\nx\n";
+  const probe_case cases[] = {
+      {{"--opt=max_include_depth=5"}, input, "x\n", twice.c_str()},
+      {{"--opt=max_include_depth=5", "--opt=directives_only=1"}, input, "x\n", twice.c_str()},
+      {{"--opt=max_include_depth=5", "--opt=traditional=1"},
+       input,
+       "x\n",
+       twice_traditional.c_str()},
+  };
+  check_probe_cases("pp", cases);
+}
+
 // A default pre-include is optional: with no chain to search it, as with
 // one that does not hold it, nothing is said.
 TEST(files_probe, MissingDefaultPreIncludeIsQuiet) {
