@@ -44,8 +44,18 @@ struct first_pass {
   // A stray backslash that ended a printed line would splice it with the
   // next one when read back: the text cannot say otherwise.
   bool backslash_ends_line = false;
+  bool had_error = false;
 };
 first_pass *current = nullptr;
+
+// Input in error may lose tokens (the arguments of a call that went
+// wrong) without leaving the padding that keeps its neighbours apart: the
+// property holds for input without errors.
+bool record_error(cpp_preprocessor *, int level, int, rich_location *, const char *, va_list *) {
+  if (level == CPP_DL_ERROR || level == CPP_DL_ICE || level == CPP_DL_FATAL)
+    current->had_error = true;
+  return true;
+}
 
 void end_line(cpp_preprocessor *, const cpp_token *, int gathering) {
   if (gathering != 0 || !current->line.written)
@@ -105,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     files.add("fuzz.c", std::string_view(reinterpret_cast<const char *>(data + 1), size - 1));
     pp_text_reader reader(languages[bits & 7]);
     set_options(reader.options(), bits);
-    if (!files.open_main(reader, "fuzz.c"))
-      return 0;
     pass.line.out = open_memstream(&printed, &printed_size);
     current = &pass;
     cpp_reader_callbacks(reader.get())->on_line_start = end_line;
-    for (unsigned pulled = 0; pulled < max_tokens; pulled++) {
+    cpp_reader_callbacks(reader.get())->report_diagnostic = record_error;
+    const bool opened = files.open_main(reader, "fuzz.c");
+    for (unsigned pulled = 0; opened && pulled < max_tokens; pulled++) {
       const cpp_token *token = cpp_next_token(reader.get());
       if (token->type == CPP_EOF)
         break;
@@ -121,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(pass.line.out);
     current = nullptr;
   }
-  bool applies = !pass.backslash_ends_line;
+  bool applies = !pass.backslash_ends_line && !pass.had_error;
   if (!pass.tokens.empty()) {
     const lexed &last = pass.tokens.back();
     applies = applies && !(last.kind == CPP_OTHER && last.spelling == "\\");

@@ -328,13 +328,13 @@ bool interpret_token(interpretation &in, const cpp_counted_string &token,
     // Text read back from the source for locations may not be the token
     // the lexer made (a trigraph spelled differently, say): a text that is
     // not a raw string is a failure to report, not a broken invariant.
-    if (!open || std::size_t(limit - open) < delimiter + 2 || limit[-delimiter - 1] != ')' ||
-        std::memcmp(limit - delimiter, p + 1, delimiter) != 0) {
+    const unsigned char *close = open ? limit - delimiter - 1 : nullptr;
+    if (!open || std::size_t(limit - open) < delimiter + 2 || *close != ')' ||
+        std::memcmp(close + 1, p + 1, delimiter) != 0) {
       wox_assert(in.ranges != nullptr);
       return false;
     }
     consume_locations(in, std::size_t(open + 1 - token.text));
-    const unsigned char *close = limit - delimiter - 1;
     if (!convert_plain(in, open + 1, close))
       return false;
     // The terminating NUL takes the closing parenthesis: the body ends

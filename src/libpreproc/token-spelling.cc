@@ -289,6 +289,10 @@ bool cpp_tokens_would_paste(cpp_preprocessor *reader, const cpp_token &first,
     const unsigned char lead = a == CPP_ATSIGN ? '@' : first_byte(first);
     if (lead == '\\' && b == CPP_NAME)
       return true;
+    // Stray bytes of UTF-8 sequences may join into one character.
+    if (a == CPP_OTHER && b == CPP_OTHER && first.val.str.len &&
+        first.val.str.text[first.val.str.len - 1] >= 0x80 && first_byte(second) >= 0x80)
+      return true;
     return reader->opts.objective_c && lead == '@' && (b == CPP_NAME || b == CPP_STRING);
   }
   default:

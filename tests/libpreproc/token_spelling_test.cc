@@ -245,6 +245,10 @@ TEST_F(token_spelling, PasteTable) {
       {op(CPP_DOT), op(CPP_MULT), false},
       {op(CPP_QUERY), op(CPP_QUERY), false},
       {other_backslash, x, true},
+      // A lead byte and a continuation byte read as one character.
+      {literal_token(CPP_OTHER, "\xcf"), literal_token(CPP_OTHER, "\xa0"), true},
+      {other_combining, other_combining, true},
+      {other_at, other_combining, false},
       {other_backslash, string, false},
       {other_at, x, false},
       {string, x, false},
