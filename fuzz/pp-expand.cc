@@ -12,7 +12,7 @@ const std::int32_t languages[] = {lang_stdc89, lang_zebc23, lang_cxx11, lang_cxx
 // Expansion can multiply tokens; the pull stops after this many. Inputs
 // past the size cap search no better, only slower: a run of a few
 // minutes under the sanitizers should try tens of thousands of inputs.
-constexpr unsigned max_tokens = 50000;
+constexpr unsigned max_tokens = 4000;
 constexpr std::size_t max_input = 2048;
 
 } // namespace
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->directives_only = tracking == 3 && !(bits & 32);
   o->traditional = tracking == 3 && (bits & 32);
   // Nested arguments multiply what expansions hold.
-  o->max_expansion_tokens = 16384;
+  o->max_expansion_tokens = 2048;
   reader.start();
   reader.enter_text(data + 1, size - 1);
   pp_fuzz::read_all(reader.get(), max_tokens);

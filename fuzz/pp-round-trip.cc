@@ -89,9 +89,9 @@ bool printed_as_spelled(const lexed &token) {
   case CPP_COMMENT:
     return false;
   case CPP_OTHER:
-    // An unterminated literal runs to its line's end, which the printed
-    // line need not share.
-    return token.spelling.empty() || (token.spelling[0] != '\'' && token.spelling[0] != '"');
+    // An unterminated literal (prefix and quote, and the rest) runs to its
+    // line's end, which the printed line need not share.
+    return token.spelling.find_first_of("'\"") == std::string::npos;
   default:
     return true;
   }

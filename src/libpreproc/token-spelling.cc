@@ -269,6 +269,9 @@ bool cpp_tokens_would_paste(cpp_preprocessor *reader, const cpp_token &first,
   case CPP_OPEN_SQUARE:
     // "[:" opens a splice, and "<:" before ':' may read as '<' and "::".
     return c == ':';
+  case CPP_OPEN_SPLICE:
+    // "[:" before ':' or '>' reads as '[' and "::" or ":>".
+    return c == ':' || c == '>';
   case CPP_QUERY:
     // Two question marks start a trigraph.
     return c == '?' && reader->opts.trigraphs;
