@@ -286,7 +286,9 @@ bool cpp_tokens_would_paste(cpp_preprocessor *reader, const cpp_token &first,
   case CPP_NUMBER:
     if (joins_name_or_number(reader, second, b, a != CPP_NUMBER))
       return true;
-    return a == CPP_NUMBER && (c == '.' || c == '+' || c == '-');
+    // A number goes on through dots, and so through a number starting
+    // with one.
+    return a == CPP_NUMBER && (b == CPP_NUMBER || c == '.' || c == '+' || c == '-');
   case CPP_OTHER:
   case CPP_ATSIGN: {
     const unsigned char lead = a == CPP_ATSIGN ? '@' : first_byte(first);

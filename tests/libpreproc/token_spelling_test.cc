@@ -216,6 +216,7 @@ TEST_F(token_spelling, PasteTable) {
       {op(CPP_PRAGMA), x, true},
       {number_1x, x, true},
       {number_1x, number_15, true},
+      {number_15, number_dot5, true},
       {number_1x, character, true},
       {number_1x, op(CPP_DOT), true},
       {number_1x, op(CPP_PLUS_PLUS), true},
