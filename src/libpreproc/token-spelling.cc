@@ -272,9 +272,15 @@ bool cpp_tokens_would_paste(cpp_preprocessor *reader, const cpp_token &first,
   case CPP_OPEN_SPLICE:
     // "[:" before ':' or '>' reads as '[' and "::" or ":>".
     return c == ':' || c == '>';
-  case CPP_QUERY:
-    // Two question marks start a trigraph.
-    return c == '?' && reader->opts.trigraphs;
+  case CPP_QUERY: {
+    // Two question marks, or the second of them and the character after,
+    // may make a trigraph: the tokens before the pair are not seen here.
+    const int lead = c >= 0 ? c
+                     : cpp_token_kinds[b].category == cpp_token_category::literal
+                         ? first_byte(second)
+                         : 0;
+    return reader->opts.trigraphs && lead != 0 && std::strchr("?=(/)'<!>-", lead);
+  }
   case CPP_HASH:
     return c == '%' || c == '#';
   case CPP_DEREF:

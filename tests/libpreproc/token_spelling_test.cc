@@ -271,6 +271,9 @@ TEST_F(token_spelling, PasteTable) {
   EXPECT_TRUE(cpp_tokens_would_paste(reader, x, number_1d));
   prepare(lang_zebc17, [](cpp_option_block &o) { o.trigraphs = true; });
   EXPECT_TRUE(cpp_tokens_would_paste(reader, op(CPP_QUERY), op(CPP_QUERY)));
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, op(CPP_QUERY), op(CPP_EQ)));
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, op(CPP_QUERY), character));
+  EXPECT_FALSE(cpp_tokens_would_paste(reader, op(CPP_QUERY), x));
   prepare(lang_zebc17, [](cpp_option_block &o) { o.objective_c = true; });
   EXPECT_TRUE(cpp_tokens_would_paste(reader, other_at, x));
   EXPECT_TRUE(cpp_tokens_would_paste(reader, other_at, string));
