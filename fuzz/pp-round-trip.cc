@@ -138,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   for (const lexed &token : pass.tokens)
     applies = applies && printed_as_spelled(token);
+  // Strict C90 reads "//" as two tokens on a directive line (a macro's
+  // body) but as a comment anywhere else.
+  const std::int32_t language = languages[bits & 7];
+  if (language == lang_stdc89 &&
+      std::string_view(printed, printed_size).find("//") != std::string_view::npos)
+    applies = false;
   if (!applies) {
     std::free(printed);
     return 0;
