@@ -9,8 +9,11 @@ namespace {
 const std::int32_t languages[] = {lang_stdc89, lang_zebc23, lang_cxx11, lang_cxx26,
                                   lang_zebc17, lang_stdc17, lang_cxx98, lang_asm};
 
-// Expansion can multiply tokens; the pull stops after this many.
-constexpr unsigned max_tokens = 1000000;
+// Expansion can multiply tokens; the pull stops after this many. Inputs
+// past the size cap search no better, only slower: a run of a few
+// minutes under the sanitizers should try tens of thousands of inputs.
+constexpr unsigned max_tokens = 4000;
+constexpr std::size_t max_input = 2048;
 
 } // namespace
 
@@ -19,7 +22,7 @@ constexpr unsigned max_tokens = 1000000;
 // would repeat level 2, picks a text mode instead: traditional with the
 // strict ISO bit, else directives-only. The rest is the source.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1)
+  if (size < 1 || size > max_input)
     return 0;
   const unsigned bits = data[0];
   pp_text_reader reader(languages[bits & 7]);
@@ -32,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->directives_only = tracking == 3 && !(bits & 32);
   o->traditional = tracking == 3 && (bits & 32);
   // Nested arguments multiply what expansions hold.
-  o->max_expansion_tokens = 65536;
+  o->max_expansion_tokens = 2048;
   reader.start();
   reader.enter_text(data + 1, size - 1);
   pp_fuzz::read_all(reader.get(), max_tokens);

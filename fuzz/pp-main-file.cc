@@ -14,6 +14,11 @@ void on_directory(cpp_preprocessor *, const char *directory) {
 
 const std::int32_t languages[] = {lang_zebc17, lang_cxx20, lang_stdc89, lang_asm};
 
+// Expansion and self-inclusion multiply what an input costs; inputs past
+// the size cap search no better, only slower.
+constexpr unsigned max_tokens = 50000;
+constexpr std::size_t max_input = 2048;
+
 } // namespace
 
 // Byte 0: bits 0-1 the language, then kept comments, directives-only mode,
@@ -22,7 +27,7 @@ const std::int32_t languages[] = {lang_zebc17, lang_cxx20, lang_stdc89, lang_asm
 // include "h.h" (the same bytes) and embed "r.bin" (its first half) and
 // "e.bin" (empty).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1)
+  if (size < 1 || size > max_input)
     return 0;
   const unsigned bits = data[0];
   std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
@@ -36,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   cpp_option_block *o = fuzz.options();
   o->preprocessed = !(bits & 64);
   o->drop_comments = !(bits & 4);
+  o->max_expansion_tokens = 16384;
   o->directives_only = bits & 8;
   // "h.h" holds the same text: deeper nesting would multiply it.
   o->max_include_depth = 2;
@@ -44,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz.finalize();
   if (!cpp_open_main_file(reader, "fuzz.i", bits & 32))
     return 0;
-  while (cpp_next_token(reader)->type != CPP_EOF) {
-  }
+  for (unsigned pulled = 0; pulled < max_tokens; pulled++)
+    if (cpp_next_token(reader)->type == CPP_EOF)
+      break;
   return 0;
 }

@@ -324,14 +324,23 @@ bool interpret_token(interpretation &in, const cpp_counted_string &token,
   if (raw) {
     const unsigned char *open =
         static_cast<const unsigned char *>(std::memchr(p, '(', std::size_t(limit - p)));
-    wox_assert(open != nullptr);
-    const std::size_t delimiter = std::size_t(open - p - 1);
+    const std::size_t delimiter = open ? std::size_t(open - p - 1) : 0;
+    // Text read back from the source for locations may not be the token
+    // the lexer made (a trigraph spelled differently, say): a text that is
+    // not a raw string is a failure to report, not a broken invariant.
+    const unsigned char *close = open ? limit - delimiter - 1 : nullptr;
+    if (!open || std::size_t(limit - open) < delimiter + 2 || *close != ')' ||
+        std::memcmp(close + 1, p + 1, delimiter) != 0) {
+      wox_assert(in.ranges != nullptr);
+      return false;
+    }
     consume_locations(in, std::size_t(open + 1 - token.text));
-    const unsigned char *close = limit - delimiter - 1;
     if (!convert_plain(in, open + 1, close))
       return false;
-    consume_locations(in, delimiter + 1);
+    // The terminating NUL takes the closing parenthesis: the body ends
+    // there.
     *quote_range = consume_locations(in, 1);
+    consume_locations(in, delimiter + 1);
     return true;
   }
 

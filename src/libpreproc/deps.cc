@@ -84,7 +84,12 @@ void deps_add_dependency(cpp_deps *deps, const char *name) {
       deps->first_phony_dependency = 0;
     return;
   }
-  add_string(deps->dependencies, strip_vpath(deps, name));
+  std::string stripped = strip_vpath(deps, name);
+  // A header found through two records (two spellings of its name) or
+  // added again by a missing-header fallback is one dependency.
+  if (!deps->dependency_names.insert(stripped).second)
+    return;
+  add_string(deps->dependencies, std::move(stripped));
 }
 
 void deps_add_vpath_list(cpp_deps *deps, const char *path_list) {

@@ -6,6 +6,7 @@
 #include "libpreproc/directives-internal.h"
 #include "libpreproc/files-internal.h"
 #include "libpreproc/lex-internal.h"
+#include "libpreproc/traditional-state.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
 
@@ -40,6 +41,32 @@ const char *string_file_name(cpp_preprocessor *reader, const cpp_token *token) {
   return name;
 }
 
+// Ends every file of the include chain above the outermost one. A file
+// that includes itself twice would otherwise come back to the limit twice
+// for each level above it: 2 to the power of the depth errors, and as much
+// time. So each include from the outermost file that runs too deep costs
+// one error. The open conditionals of the ended files are dropped with
+// them (they were cut short, not left open), and none of them is taken for
+// a guarded file.
+void end_include_chain(cpp_preprocessor *reader) {
+  cpp_input_buffer *outermost = nullptr;
+  for (cpp_input_buffer *buffer = reader->buffer; buffer; buffer = buffer->below)
+    if (buffer->file)
+      outermost = buffer;
+  for (cpp_input_buffer *buffer = reader->buffer; buffer != outermost; buffer = buffer->below) {
+    if (!buffer->file)
+      continue;
+    // In traditional mode the directive's line lies over its buffer, which
+    // gets its own text and next line back afterwards.
+    if (reader->trad && reader->trad->overlaid == buffer)
+      reader->trad->saved_next_line_start = reader->trad->saved_text_end;
+    else
+      buffer->next_line_start = buffer->text_end;
+    buffer->cond_stack = nullptr;
+  }
+  reader->guard.valid = false;
+}
+
 void handle_include_directive(cpp_preprocessor *reader, int type) {
   reader->state.keep_comments = !reader->opts.drop_comments;
   reader->state.directive_mode = 2;
@@ -66,6 +93,7 @@ void handle_include_directive(cpp_preprocessor *reader, int type) {
                      "%<#include%> nested depth %u exceeds maximum of %u (use "
                      "%<-fmax-include-depth=DEPTH%> to increase the maximum)",
                      depth, unsigned(reader->opts.max_include_depth));
+    end_include_chain(reader);
   } else {
     skip_rest_of_line(reader);
     if (reader->hooks.on_include)

@@ -214,7 +214,8 @@ int _cpp_embed_resource(cpp_preprocessor *reader, const char *name, bool angle,
     if (!selected.ok)
       return 0;
   } else {
-    cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_EMBED, query);
+    cpp_search_dir *start =
+        _cpp_search_start_dir(reader, name, angle, INCLUDE_EMBED, query, params->location);
     if (!start)
       return 0;
     cpp_source_file *file = _cpp_locate_file(reader, name, start, angle,

@@ -177,8 +177,8 @@ bool _cpp_push_include(cpp_preprocessor *reader, const char *name, bool angle, i
     reader->next_token_slot[-1].loc = 0;
   // A default pre-include is optional: without a chain to search it is
   // silently left out, like one the chain does not hold.
-  cpp_search_dir *dir =
-      _cpp_search_start_dir(reader, name, angle, include_kind, include_kind == INCLUDE_DEFAULT);
+  cpp_search_dir *dir = _cpp_search_start_dir(reader, name, angle, include_kind,
+                                              include_kind == INCLUDE_DEFAULT, location);
   if (!dir)
     return false;
   cpp_source_file *file =

@@ -125,8 +125,10 @@ void _cpp_destroy_file_record(cpp_source_file *file);
 // The directory part of FILE's path, kept with the file.
 const char *_cpp_file_dir_name(cpp_source_file *file);
 
+// A failed search is reported at LOCATION (the header name), or at the
+// current token when it is 0.
 cpp_search_dir *_cpp_search_start_dir(cpp_preprocessor *reader, const char *name, bool angle,
-                                      int include_kind, bool quiet);
+                                      int include_kind, bool quiet, location_t location);
 cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cpp_search_dir *start,
                                   bool angle, int find_kind, location_t location);
 // Looks for a valid precompiled header beside PATH when the client checks

@@ -12,7 +12,7 @@ bool _cpp_file_has_error(const cpp_source_file *file) {
 }
 
 bool _cpp_header_exists(cpp_preprocessor *reader, const char *name, bool angle, int include_kind) {
-  cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, include_kind, true);
+  cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, include_kind, true, 0);
   if (!start)
     return false;
   cpp_source_file *file =
@@ -21,7 +21,7 @@ bool _cpp_header_exists(cpp_preprocessor *reader, const char *name, bool angle, 
 }
 
 int _cpp_file_date_compare(cpp_preprocessor *reader, const char *name, bool angle) {
-  cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, false);
+  cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, false, 0);
   if (!start)
     return -1;
   cpp_source_file *file = _cpp_locate_file(reader, name, start, angle, FIND_HAS_INCLUDE, 0);
@@ -65,7 +65,7 @@ bool cpp_was_included_by(cpp_preprocessor *reader, const char *name, location_t 
 
 const char *cpp_probe_include_path(cpp_preprocessor *reader, const char *name, bool angle,
                                    location_t location) {
-  cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, true);
+  cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, true, location);
   if (!start)
     return nullptr;
   cpp_source_file *file = _cpp_locate_file(reader, name, start, angle, FIND_HAS_INCLUDE, location);
@@ -74,7 +74,8 @@ const char *cpp_probe_include_path(cpp_preprocessor *reader, const char *name, b
 
 const char *cpp_locate_header_unit(cpp_preprocessor *reader, const char *name, bool angle,
                                    location_t location) {
-  cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, false);
+  cpp_search_dir *start =
+      _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, false, location);
   if (!start)
     return nullptr;
   cpp_source_file *file = _cpp_locate_file(reader, name, start, angle, FIND_NORMAL, location);

@@ -117,10 +117,50 @@ bool open_file(cpp_source_file *file) {
   return false;
 }
 
+// The record a search for NAME from START made before, if any.
+cpp_source_file *known_file(cpp_preprocessor *reader, const char *name, cpp_search_dir *start,
+                            bool embed) {
+  for (cpp_file_table_entry *entry = _cpp_file_hash_lookup(reader, name); entry;
+       entry = entry->next)
+    if (entry->start_dir == start && ((entry->u.file->flags & FILE_EMBED) != 0) == embed)
+      return entry->u.file;
+  return nullptr;
+}
+
+// A failed query's error falls due at the first real include.
+cpp_source_file *reuse_known_file(cpp_preprocessor *reader, cpp_source_file *file, bool angle,
+                                  int find_kind, location_t location) {
+  if ((file->flags & FILE_DEFERRED_ERROR) &&
+      (find_kind == FIND_NORMAL || find_kind == FIND_EMBED)) {
+    _cpp_report_open_failure(reader, file, angle, location);
+    file->flags &= static_cast<unsigned char>(~FILE_DEFERRED_ERROR);
+  }
+  return file;
+}
+
+bool is_chain_head(const cpp_preprocessor *reader, const cpp_search_dir *dir) {
+  return dir == reader->quote_include || dir == reader->bracket_include ||
+         dir == reader->embed_include;
+}
+
+// Later searches from START, and from any chain head the search passed,
+// find FILE at once.
+void add_head_entries(cpp_preprocessor *reader, cpp_source_file *file, cpp_search_dir *start,
+                      bool passed_quote, bool passed_bracket, bool passed_embed,
+                      location_t location) {
+  _cpp_file_hash_add(reader, file->name, start, file, nullptr, location);
+  cpp_search_dir *heads[] = {passed_quote ? reader->quote_include : nullptr,
+                             passed_bracket ? reader->bracket_include : nullptr,
+                             passed_embed ? reader->embed_include : nullptr};
+  for (cpp_search_dir *head : heads)
+    if (head && head != start)
+      _cpp_file_hash_add(reader, file->name, head, file, nullptr, location);
+}
+
 } // namespace
 
 cpp_search_dir *_cpp_search_start_dir(cpp_preprocessor *reader, const char *name, bool angle,
-                                      int include_kind, bool quiet) {
+                                      int include_kind, bool quiet, location_t location) {
   cpp_file_tables *tables = reader->files;
   if (name[0] == '\0' || name[0] == '/')
     return &tables->no_search_path;
@@ -140,8 +180,15 @@ cpp_search_dir *_cpp_search_start_dir(cpp_preprocessor *reader, const char *name
                               reader->buffer ? reader->buffer->system_header_kind : 0,
                               reader->quote_include);
   }
-  if (!dir && !quiet)
-    cpp_report_error(reader, CPP_DL_ERROR, "no include path in which to search for %s", name);
+  // The directive's line has been read to its end, so the current token
+  // would place the error past it: the header name is where it belongs.
+  if (!dir && !quiet) {
+    if (location != 0)
+      cpp_report_error_at(reader, CPP_DL_ERROR, location,
+                          "no include path in which to search for %s", name);
+    else
+      cpp_report_error(reader, CPP_DL_ERROR, "no include path in which to search for %s", name);
+  }
   return dir;
 }
 
@@ -173,18 +220,8 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
     return nullptr;
   }
   bool embed = find_kind == FIND_EMBED || find_kind == FIND_HAS_EMBED;
-  for (cpp_file_table_entry *entry = _cpp_file_hash_lookup(reader, name); entry;
-       entry = entry->next) {
-    cpp_source_file *found = entry->u.file;
-    if (entry->start_dir != start || ((found->flags & FILE_EMBED) != 0) != embed)
-      continue;
-    if ((found->flags & FILE_DEFERRED_ERROR) &&
-        (find_kind == FIND_NORMAL || find_kind == FIND_EMBED)) {
-      _cpp_report_open_failure(reader, found, angle, location);
-      found->flags &= static_cast<unsigned char>(~FILE_DEFERRED_ERROR);
-    }
-    return found;
-  }
+  if (cpp_source_file *found = known_file(reader, name, start, embed))
+    return reuse_known_file(reader, found, angle, find_kind, location);
 
   cpp_source_file *file = _cpp_make_file_record(name, start);
   if (find_kind == FIND_PRE_INCLUDE)
@@ -201,6 +238,16 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
     file->path = join_path(name, start);
   } else {
     for (cpp_search_dir *dir = start; dir;) {
+      // A chain head this walk reaches may already know the answer: a
+      // header included from several directories is then one record, so
+      // its guard and its once-only mark hold for all of them.
+      if (dir != start && is_chain_head(reader, dir))
+        if (cpp_source_file *known = known_file(reader, name, dir, embed)) {
+          _cpp_destroy_file_record(file);
+          add_head_entries(reader, known, start, passed_quote, passed_bracket, passed_embed,
+                           location);
+          return reuse_known_file(reader, known, angle, find_kind, location);
+        }
       passed_quote |= dir == reader->quote_include;
       passed_bracket |= dir == reader->bracket_include;
       passed_embed |= dir == reader->embed_include;
@@ -266,14 +313,7 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
 
   file->next_file = tables->all_files;
   tables->all_files = file;
-  _cpp_file_hash_add(reader, file->name, start, file, nullptr, location);
-  // Later searches from any chain head this one passed find the file at once.
-  cpp_search_dir *heads[] = {passed_quote ? reader->quote_include : nullptr,
-                             passed_bracket ? reader->bracket_include : nullptr,
-                             passed_embed ? reader->embed_include : nullptr};
-  for (cpp_search_dir *head : heads)
-    if (head && head != start)
-      _cpp_file_hash_add(reader, file->name, head, file, nullptr, location);
+  add_head_entries(reader, file, start, passed_quote, passed_bracket, passed_embed, location);
   return file;
 }
 

@@ -70,7 +70,7 @@ bool _cpp_push_translated_include(cpp_preprocessor *reader, cpp_source_file *fil
         mark_translated(reader, asked_first);
       return true;
     }
-    cpp_search_dir *from = _cpp_search_start_dir(reader, text, angle, include_kind, true);
+    cpp_search_dir *from = _cpp_search_start_dir(reader, text, angle, include_kind, true, 0);
     cpp_source_file *alternate =
         _cpp_locate_file(reader, text, from ? from : start, angle, FIND_NORMAL, location);
     std::free(text);

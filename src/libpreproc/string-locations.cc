@@ -105,9 +105,18 @@ struct string_pieces {
   std::vector<cpp_literal_location_reader> location_readers;
 };
 
+// Whether TEXT holds two question marks and a trigraph's character.
+bool has_trigraph(const char *text, std::size_t length) {
+  for (std::size_t i = 0; i + 2 < length; i++)
+    if (text[i] == '?' && text[i + 1] == '?' && std::strchr("=(/)'<!>-", text[i + 2]) &&
+        text[i + 2] != '\0')
+      return true;
+  return false;
+}
+
 // Adds the piece at LOC to PIECES; null on success, else why it cannot be
-// mapped.
-const char *add_piece(file_cache &cache, location_t loc, string_pieces &pieces) {
+// mapped. TRIGRAPHS tells that the lexer replaced them.
+const char *add_piece(file_cache &cache, location_t loc, bool trigraphs, string_pieces &pieces) {
   const location_extent range = get_source_range_of_loc(line_table, loc);
   if (linemap_location_in_macro_area_p(line_table, range.m_start)) {
     // A token from a macro definition maps back to its spelling only as a
@@ -138,6 +147,11 @@ const char *add_piece(file_cache &cache, location_t loc, string_pieces &pieces) 
   const std::size_t length = std::size_t(finish.column - start.column) + 1;
   if (std::size_t(start.column - 1) + length > line.length())
     return "line is not wide enough";
+  // The lexer read each trigraph as the one character it stands for, so on
+  // such a line its columns and the literal's spelling no longer match the
+  // text read back here (which may not even hold the whole literal).
+  if (trigraphs && has_trigraph(line.get_buffer(), line.length()))
+    return "trigraph in source line";
   pieces.texts.emplace_back(line.get_buffer() + start.column - 1, length);
 
   const ordinary_line_map *start_map = nullptr;
@@ -181,8 +195,9 @@ const char *get_substring_ranges_for_loc(cpp_preprocessor *reader, file_cache &c
   string_pieces pieces;
   pieces.texts.reserve(std::size_t(count));
   pieces.location_readers.reserve(std::size_t(count));
+  const bool trigraphs = cpp_reader_options(reader)->trigraphs;
   for (int i = 0; i < count; i++)
-    if (const char *error = add_piece(cache, locations[i], pieces))
+    if (const char *error = add_piece(cache, locations[i], trigraphs, pieces))
       return error;
 
   std::vector<cpp_counted_string> strings;

@@ -186,14 +186,48 @@ bool is_string_kind(cpp_token_kind kind) {
   return kind >= CPP_STRING && kind <= CPP_UTF8STRING;
 }
 
-// Whether a number's text could continue an identifier.
-bool number_continues_name(cpp_preprocessor *reader, const cpp_token &number) {
-  for (std::uint32_t i = 0; i < number.val.str.len; i++) {
-    const unsigned char c = number.val.str.text[i];
-    if (!is_identifier_char(c) && c < 0x80 && !(c == '$' && reader->opts.dollars_in_identifiers))
-      return false;
-  }
-  return true;
+bool is_char_kind(cpp_token_kind kind) {
+  return kind >= CPP_CHAR && kind <= CPP_UTF8CHAR;
+}
+
+bool is_user_defined_literal_kind(cpp_token_kind kind) {
+  return kind >= CPP_CHAR_USERDEF && kind <= CPP_UTF8STRING_USERDEF;
+}
+
+// String and character literals of every prefix, with or without a suffix.
+bool is_quoted_literal_kind(cpp_token_kind kind) {
+  return is_string_kind(kind) || is_char_kind(kind) || is_user_defined_literal_kind(kind);
+}
+
+unsigned char first_byte(const cpp_token &token) {
+  return token.val.str.len ? token.val.str.text[0] : 0;
+}
+
+// Whether C, the first byte of what follows, would continue an identifier
+// or a number written before it: a letter, a digit, '_', '$' where dollars
+// are identifier characters, or any byte of a UTF-8 sequence (which may
+// be an identifier character that cannot start a name, a combining mark
+// for one).
+bool continues_identifier(cpp_preprocessor *reader, unsigned char c) {
+  return is_identifier_char(c) || c >= 0x80 || (c == '$' && reader->opts.dollars_in_identifiers);
+}
+
+// Whether the second token, written directly after a name (AFTER_NAME) or
+// a number, would be read as part of it: a number starting with a digit
+// (the name takes the digits up to its dot, "u" and "1.5" read as "u1" and
+// ".5"), any literal after a name (which may read as its prefix), a literal
+// with a prefix or a character literal (a digit separator) after a number,
+// and stray bytes that may be identifier characters.
+bool joins_name_or_number(cpp_preprocessor *reader, const cpp_token &second, cpp_token_kind b,
+                          bool after_name) {
+  if (b == CPP_NAME)
+    return true;
+  if (b == CPP_NUMBER || b == CPP_OTHER)
+    return second.val.str.len == 0 || continues_identifier(reader, first_byte(second));
+  if (is_quoted_literal_kind(b))
+    return after_name || second.val.str.len == 0 || first_byte(second) == '\'' ||
+           continues_identifier(reader, first_byte(second));
+  return false;
 }
 
 } // namespace
@@ -221,34 +255,64 @@ bool cpp_tokens_would_paste(cpp_preprocessor *reader, const cpp_token &first,
   case CPP_DIV:
     return c == '/' || c == '*';
   case CPP_MOD:
-  case CPP_COLON:
     return c == '>' || c == ':';
+  case CPP_COLON:
+    // ":]" closes a splice.
+    return c == '>' || c == ':' || c == ']';
   case CPP_AND:
     return c == '&';
   case CPP_OR:
     return c == '|';
+  case CPP_XOR:
+    // "^^" is the reflection operator.
+    return c == '^';
+  case CPP_OPEN_SQUARE:
+    // "[:" opens a splice, and "<:" before ':' may read as '<' and "::".
+    return c == ':';
+  case CPP_OPEN_SPLICE:
+    // "[:" before ':' or '>' reads as '[' and "::" or ":>".
+    return c == ':' || c == '>';
+  case CPP_QUERY: {
+    // Two question marks, or the second of them and the character after,
+    // may make a trigraph: the tokens before the pair are not seen here.
+    const int lead = c >= 0 ? c
+                     : cpp_token_kinds[b].category == cpp_token_category::literal
+                         ? first_byte(second)
+                         : 0;
+    return reader->opts.trigraphs && lead != 0 && std::strchr("?=(/)'<!>-", lead);
+  }
   case CPP_HASH:
     return c == '%' || c == '#';
   case CPP_DEREF:
     return c == '*';
   case CPP_DOT:
-    return c == '%' || c == '.' || b == CPP_NUMBER;
+    return c == '%' || c == '.' || b == CPP_NUMBER || (c == '*' && reader->opts.cplusplus);
   case CPP_NAME:
   case CPP_PRAGMA:
-    return b == CPP_NAME || b == CPP_CHAR || b == CPP_STRING ||
-           (b == CPP_NUMBER && number_continues_name(reader, second));
   case CPP_NUMBER:
-    return b == CPP_NAME || b == CPP_NUMBER || b == CPP_CHAR || c == '.' || c == '+' || c == '-';
-  case CPP_OTHER: {
-    const unsigned char lead = first.val.str.len ? first.val.str.text[0] : 0;
+    if (joins_name_or_number(reader, second, b, a != CPP_NUMBER))
+      return true;
+    // A number goes on through dots, and so through a number starting
+    // with one.
+    return a == CPP_NUMBER && (b == CPP_NUMBER || c == '.' || c == '+' || c == '-');
+  case CPP_OTHER:
+  case CPP_ATSIGN: {
+    const unsigned char lead = a == CPP_ATSIGN ? '@' : first_byte(first);
     if (lead == '\\' && b == CPP_NAME)
+      return true;
+    // Stray bytes of UTF-8 sequences may join into one character.
+    if (a == CPP_OTHER && b == CPP_OTHER && first.val.str.len &&
+        first.val.str.text[first.val.str.len - 1] >= 0x80 && first_byte(second) >= 0x80)
       return true;
     return reader->opts.objective_c && lead == '@' && (b == CPP_NAME || b == CPP_STRING);
   }
   default:
     break;
   }
-  if (is_string_kind(a) && reader->opts.user_defined_literals) {
+  // A suffix already written goes on with whatever could continue a name.
+  if (is_user_defined_literal_kind(a))
+    return joins_name_or_number(reader, second, b, false);
+  if ((is_string_kind(a) || is_char_kind(a)) && reader->opts.user_defined_literals) {
     if (b == CPP_NAME)
       return true;
     if (cpp_token_kinds[b].category == cpp_token_category::literal && second.val.str.len) {

@@ -74,6 +74,26 @@ TEST(files_probe, DependencyFiles) {
   }
 }
 
+// A guarded header reached from several start directories is one file:
+// entered once, listed once.
+TEST(files_probe, GuardedHeaderFromSeveralStartDirectories) {
+  scratch_directory dir;
+  dir.write("inc/common.h", "#ifndef COMMON\n#define COMMON\ncommon\n#endif\n");
+  for (const char *d : {"d0", "d1", "d2"})
+    dir.write(std::string(d) + "/h.h", "#include \"common.h\"\n");
+  dir.write("m3.c", "#include \"d0/h.h\"\n#include \"d1/h.h\"\n#include \"d2/h.h\"\n");
+  probe_run::run_result result =
+      probe_run::run_probe(dir, {"pp", "-I", at(dir, "@/inc"), "--deps=all",
+                                 "--deps-out=" + at(dir, "@/w3.d"), at(dir, "@/m3.c")});
+  EXPECT_EQ(result.out, "common\n");
+  EXPECT_EQ(result.err, "");
+  // Wrapping at 72 columns depends on the scratch path's length.
+  std::string make = probe_run::read_file(at(dir, "@/w3.d"));
+  for (std::size_t found; (found = make.find(" \\\n")) != std::string::npos;)
+    make.erase(found, 3);
+  EXPECT_EQ(make, at(dir, "m3.o: @/m3.c @/d0/h.h @/inc/common.h @/d1/h.h @/d2/h.h\n"));
+}
+
 TEST(files_probe, IncludeGuardReport) {
   scratch_directory dir;
   dir.write("t.c", "#include \"b.h\"\n#include \"g.h\"\n#include \"a.h\"\n#include \"g.h\"\n");
@@ -127,6 +147,11 @@ TEST(files_probe, OpenFailuresPointAtTheHeaderName) {
        "@/t.c:1:15: fatal error: @/missing.h: No such file or directory\n"},
       {{}, "#if __has_include(\"zz.h\")\n#endif\n  #  include   \"zz.h\"\n", "",
        "@/t.c:3:16: fatal error: @/zz.h: No such file or directory\n"},
+      // With no chain to search: the header name, not the end of the line.
+      {{}, "#include <nosys.h>\n", "",
+       "@/t.c:1:10: error: no include path in which to search for nosys.h\n"},
+      {{}, "#embed <e.bin> limit(1)\n", "",
+       "@/t.c:1:8: error: no include path in which to search for e.bin\n"},
       {{"--deps=user", "-I", "emptyinc"}, "#include <sys.h>\n#include \"user.h\"\nx\n", "x\n",
        "@/t.c:1:10: warning: @/emptyinc/sys.h: No such file or directory\n"
        "@/t.c:2:10: fatal error: @/emptyinc/user.h: No such file or directory\n"},
@@ -141,6 +166,27 @@ TEST(files_probe, OpenFailuresPointAtTheHeaderName) {
     EXPECT_EQ(result.out, c.out) << c.input;
     EXPECT_EQ(result.err, at(dir, c.err)) << c.input;
   }
+}
+
+// A file that includes itself twice reaches the depth limit once per
+// include of the main file, in every mode: the error ends the chain.
+TEST(files_probe, SelfIncludeTwiceIsOneErrorPerInclude) {
+  const char *error = "t.c:1:15: error: '#include' nested depth 5 exceeds maximum of 5 (use "
+                      "'-fmax-include-depth=DEPTH' to increase the maximum)\n";
+  const std::string twice = std::string(error) + error;
+  const std::string traditional = "t.c:1: error: '#include' nested depth 5 exceeds maximum of 5 "
+                                  "(use '-fmax-include-depth=DEPTH' to increase the maximum)\n";
+  const std::string twice_traditional = traditional + traditional;
+  const std::string input = "#include \"t.c\"\n#include \"t.c\"\nx\n";
+  const probe_case cases[] = {
+      {{"--opt=max_include_depth=5"}, input, "x\n", twice.c_str()},
+      {{"--opt=max_include_depth=5", "--opt=directives_only=1"}, input, "x\n", twice.c_str()},
+      {{"--opt=max_include_depth=5", "--opt=traditional=1"},
+       input,
+       "x\n",
+       twice_traditional.c_str()},
+  };
+  check_probe_cases("pp", cases);
 }
 
 // A default pre-include is optional: with no chain to search it, as with

@@ -41,29 +41,29 @@ protected:
 
 TEST_F(files_search_test, SearchStart) {
   cpp_file_tables *tables = reader->files;
-  EXPECT_EQ(_cpp_search_start_dir(reader, "/abs.h", true, 0, false), &tables->no_search_path);
-  EXPECT_EQ(_cpp_search_start_dir(reader, "", false, 0, false), &tables->no_search_path);
-  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, 0, false), &bracket);
-  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, INCLUDE_NEXT, false), &bracket);
-  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, INCLUDE_EMBED, false), &embed);
-  cpp_search_dir *dot = _cpp_search_start_dir(reader, "x.h", false, INCLUDE_COMMAND_LINE, false);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "/abs.h", true, 0, false, 0), &tables->no_search_path);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "", false, 0, false, 0), &tables->no_search_path);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, 0, false, 0), &bracket);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, INCLUDE_NEXT, false, 0), &bracket);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, INCLUDE_EMBED, false, 0), &embed);
+  cpp_search_dir *dot = _cpp_search_start_dir(reader, "x.h", false, INCLUDE_COMMAND_LINE, false, 0);
   EXPECT_STREQ(dot->name, "./");
   EXPECT_EQ(dot->next, &quote);
-  EXPECT_EQ(_cpp_search_start_dir(reader, "y.h", false, INCLUDE_COMMAND_LINE, false), dot);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "y.h", false, INCLUDE_COMMAND_LINE, false, 0), dot);
   // Without a buffer or main file the includer's directory is the
   // current one, continuing with the quote chain.
-  cpp_search_dir *own = _cpp_search_start_dir(reader, "x.h", false, 0, false);
+  cpp_search_dir *own = _cpp_search_start_dir(reader, "x.h", false, 0, false, 0);
   EXPECT_STREQ(own->name, "");
   EXPECT_EQ(own->next, &quote);
   cpp_install_search_chains(reader, &quote, &bracket, &embed, true);
-  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", false, 0, false), &quote);
-  EXPECT_NE(_cpp_search_start_dir(reader, "x.h", false, INCLUDE_EMBED, false), &quote);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", false, 0, false, 0), &quote);
+  EXPECT_NE(_cpp_search_start_dir(reader, "x.h", false, INCLUDE_EMBED, false, 0), &quote);
   EXPECT_EQ(messages(), "");
 
   cpp_install_search_chains(reader, nullptr, nullptr, nullptr, false);
-  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, 0, true), nullptr);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, 0, true, 0), nullptr);
   EXPECT_EQ(messages(), "");
-  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, 0, false), nullptr);
+  EXPECT_EQ(_cpp_search_start_dir(reader, "x.h", true, 0, false, 0), nullptr);
   EXPECT_EQ(messages(), "3 no include path in which to search for x.h\n");
 }
 
@@ -78,11 +78,17 @@ TEST_F(files_search_test, ChainHeadsAnswerLaterSearchesFromTheHash) {
   EXPECT_EQ(locate("x.h", &quote, false, FIND_NORMAL), file);
   EXPECT_EQ(locate("x.h", &bracket, true, FIND_NORMAL), file);
   EXPECT_EQ(file_opens, 0);
-  // From a new start the path known missing in q is not tried again.
+  // From a new start the walk tries the start's own directory, then the
+  // quote chain's head answers from the hash: one record for the header,
+  // and the new start finds it at once too.
   cpp_search_dir *src = _cpp_make_directory(reader, (root + "/src").c_str(), 0, &quote);
-  cpp_source_file *again = locate("x.h", src, false, FIND_NORMAL);
-  EXPECT_NE(again, file);
-  EXPECT_EQ(again->path, root + "/b/x.h");
+  EXPECT_EQ(locate("x.h", src, false, FIND_NORMAL), file);
+  EXPECT_EQ(file_opens, 1);
+  EXPECT_EQ(locate("x.h", src, false, FIND_NORMAL), file);
+  EXPECT_EQ(file_opens, 1);
+  // The bracket head answers a start whose chain skips the quote head.
+  cpp_search_dir *lib = _cpp_make_directory(reader, (root + "/lib").c_str(), 0, &bracket);
+  EXPECT_EQ(locate("x.h", lib, false, FIND_NORMAL), file);
   EXPECT_EQ(file_opens, 2);
   EXPECT_EQ(messages(), "");
 }

@@ -136,6 +136,27 @@ TEST_F(include_directives_test, DepthLimit) {
                                           "'-fmax-include-depth=DEPTH' to increase the maximum)\n");
 }
 
+// A file that includes itself twice would reach the limit twice for every
+// level above it: the first error ends the chain back to the main file, so
+// each include of the main file costs one error, and what follows the
+// chain's includes is not read (a bounded guard left open is no error).
+TEST_F(include_directives_test, DepthErrorEndsTheIncludeChain) {
+  write("twice.h", "#ifdef MORE\n#include \"twice.h\"\n#include \"twice.h\"\ntail\n");
+  options().max_include_depth = 6;
+  const std::string out =
+      run("#define MORE\n#include \"twice.h\"\nmiddle\n#include \"twice.h\"\nend\n");
+  const std::string error = "3 '#include' nested depth 6 exceeds maximum of 6 (use "
+                            "'-fmax-include-depth=DEPTH' to increase the maximum)\n";
+  std::size_t errors = 0;
+  for (std::size_t at = out.find(error); at != std::string::npos; at = out.find(error, at + 1))
+    errors++;
+  EXPECT_EQ(errors, 2u) << out;
+  EXPECT_EQ(out.find("tail"), std::string::npos) << out;
+  EXPECT_EQ(out.find("unterminated"), std::string::npos) << out;
+  EXPECT_NE(out.find("middle"), std::string::npos) << out;
+  EXPECT_NE(out.find("end"), std::string::npos) << out;
+}
+
 TEST_F(include_directives_test, MarkersLeavingFilesDoNotLiftTheDepthLimit) {
   // Each copy leaves to its includer by a marker before it includes
   // itself again: the line table's depth stays at 1, the files pile up.

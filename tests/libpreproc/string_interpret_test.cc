@@ -236,7 +236,8 @@ TEST_F(string_interpret, SubstringRangesOfRawStrings) {
   cpp_substring_range_list ranges;
   EXPECT_EQ(cpp_string_literal_ranges(reader, &token.val.str, &locations, 1, &ranges, CPP_STRING),
             nullptr);
-  EXPECT_EQ(range_text(ranges), "18-18 20-20 22-22 28-28");
+  // The NUL takes the closing parenthesis, where the body ends.
+  EXPECT_EQ(range_text(ranges), "18-18 20-20 22-22 24-24");
 }
 
 TEST_F(string_interpret, SubstringRangesNeedAnOpeningQuote) {

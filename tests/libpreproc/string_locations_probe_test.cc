@@ -45,4 +45,22 @@ TEST(string_locations_probe, PrintsTheRangeOfEveryByte) {
   check_probe_cases("pp-strloc", cases);
 }
 
+// Where trigraphs are replaced, the lexer's columns on the line count the
+// replaced text and its tokens keep the replacements, so the line read
+// back no longer matches them: an error, never a wrong range or a crash.
+// Without trigraphs each '?' is a byte of its own.
+TEST(string_locations_probe, TrigraphLinesHaveNoRanges) {
+  const probe_case cases[] = {
+      {{"--lang=lang_cxx11"}, "R\"(a??)\";\n", "string 1:1 error trigraph in source line\n", ""},
+      {{"--lang=lang_stdc89"}, "\"(a??)\";\n", "string 1:1 error trigraph in source line\n", ""},
+      {{"--lang=lang_stdc89"}, "x ??( \"ab\";\n", "string 1:5 error trigraph in source line\n", ""},
+      // The NUL of a raw string takes its closing parenthesis.
+      {{"--lang=lang_zebc17"},
+       "R\"(a??)\";\n",
+       "string 1:1 4\n  0 1:4-1:4\n  1 1:5-1:5\n  2 1:6-1:6\n  3 1:7-1:7\n",
+       ""},
+  };
+  check_probe_cases("pp-strloc", cases);
+}
+
 } // namespace

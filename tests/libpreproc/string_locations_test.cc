@@ -150,11 +150,10 @@ std::vector<single_string_case> single_string_cases() {
     cases.push_back(c);
   }
   {
-    // The NUL maps to the closing quote, as in every other string.
+    // The body ends at the closing parenthesis, and so the NUL maps there.
     single_string_case c = {"R\"foo(0123456789)foo\"\n",   CPP_STRING, 1, 21,
                             std::string("0123456789", 11), {}};
-    append_columns(c.ranges, 1, 7, 10);
-    append_columns(c.ranges, 1, 21, 1);
+    append_columns(c.ranges, 1, 7, 11);
     cases.push_back(c);
   }
   return cases;

@@ -145,6 +145,15 @@ TEST_F(token_spelling, PasteTable) {
   const cpp_token other_backslash = literal_token(CPP_OTHER, "\\");
   const cpp_token other_at = literal_token(CPP_OTHER, "@");
   const cpp_token udl_string = literal_token(CPP_STRING, "_s");
+  const cpp_token number_dot5 = literal_token(CPP_NUMBER, ".5");
+  const cpp_token wide_string = literal_token(CPP_WSTRING, "L\"s\"");
+  const cpp_token utf8_string = literal_token(CPP_UTF8STRING, "u8\"s\"");
+  const cpp_token raw_string = literal_token(CPP_STRING, "R\"(s)\"");
+  const cpp_token char16 = literal_token(CPP_CHAR16, "u'c'");
+  const cpp_token suffixed_string = literal_token(CPP_STRING_USERDEF, "\"s\"_x");
+  const cpp_token suffixed_char = literal_token(CPP_CHAR_USERDEF, "'c'_x");
+  // U+0301, a combining mark: it continues an identifier but starts none.
+  const cpp_token other_combining = literal_token(CPP_OTHER, "\xcc\x81");
   const cpp_token x = name("x");
   cpp_token named_and = op(CPP_AND_AND, TOKEN_NAMED_OP);
   named_and.val.ident.node = named_and.val.ident.written_as = node("and");
@@ -190,8 +199,16 @@ TEST_F(token_spelling, PasteTable) {
       {x, character, true},
       {x, string, true},
       {x, number_1x, true},
-      {x, number_15, false},
+      // A name takes the digits of a number up to its dot.
+      {x, number_15, true},
+      {x, number_dot5, false},
       {x, number_1d, true},
+      {x, wide_string, true},
+      {x, utf8_string, true},
+      {x, char16, true},
+      {x, suffixed_char, true},
+      {x, other_combining, true},
+      {x, other_backslash, false},
       {x, empty_number, true},
       {x, op(CPP_PLUS), false},
       {named_and, x, true},
@@ -199,12 +216,43 @@ TEST_F(token_spelling, PasteTable) {
       {op(CPP_PRAGMA), x, true},
       {number_1x, x, true},
       {number_1x, number_15, true},
+      {number_15, number_dot5, true},
       {number_1x, character, true},
       {number_1x, op(CPP_DOT), true},
       {number_1x, op(CPP_PLUS_PLUS), true},
       {number_1x, op(CPP_MINUS), true},
       {number_1x, string, false},
+      // A number takes a literal's prefix letters, or a quote as a digit
+      // separator.
+      {number_1x, wide_string, true},
+      {number_1x, raw_string, true},
+      {number_1x, char16, true},
+      {number_1x, suffixed_char, true},
+      {number_1x, other_combining, true},
+      {number_1x, op(CPP_OPEN_PAREN), false},
+      // A suffix goes on with what could continue a name.
+      {suffixed_string, x, true},
+      {suffixed_string, number_1x, true},
+      {suffixed_string, number_dot5, false},
+      {suffixed_char, utf8_string, true},
+      {suffixed_string, op(CPP_PLUS), false},
+      {op(CPP_COLON), op(CPP_CLOSE_SQUARE), true},
+      {op(CPP_COLON), op(CPP_CLOSE_SQUARE, TOKEN_DIGRAPH), true},
+      {op(CPP_XOR), op(CPP_XOR), true},
+      {op(CPP_XOR), op(CPP_XOR_EQ), true},
+      {op(CPP_OPEN_SQUARE), op(CPP_COLON), true},
+      {op(CPP_OPEN_SQUARE, TOKEN_DIGRAPH), op(CPP_SCOPE), true},
+      {op(CPP_OPEN_SQUARE), op(CPP_PLUS), false},
+      {op(CPP_OPEN_SPLICE), op(CPP_COLON), true},
+      {op(CPP_OPEN_SPLICE), op(CPP_GREATER), true},
+      {op(CPP_OPEN_SPLICE), x, false},
+      {op(CPP_DOT), op(CPP_MULT), false},
+      {op(CPP_QUERY), op(CPP_QUERY), false},
       {other_backslash, x, true},
+      // A lead byte and a continuation byte read as one character.
+      {literal_token(CPP_OTHER, "\xcf"), literal_token(CPP_OTHER, "\xa0"), true},
+      {other_combining, other_combining, true},
+      {other_at, other_combining, false},
       {other_backslash, string, false},
       {other_at, x, false},
       {string, x, false},
@@ -218,17 +266,26 @@ TEST_F(token_spelling, PasteTable) {
   }
 
   // The language settings the table consults.
+  // Without dollars in names "x1$" still reads as "x1" and "$".
   prepare(lang_zebc17, [](cpp_option_block &o) { o.dollars_in_identifiers = false; });
-  EXPECT_FALSE(cpp_tokens_would_paste(reader, x, number_1d));
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, x, number_1d));
+  prepare(lang_zebc17, [](cpp_option_block &o) { o.trigraphs = true; });
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, op(CPP_QUERY), op(CPP_QUERY)));
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, op(CPP_QUERY), op(CPP_EQ)));
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, op(CPP_QUERY), character));
+  EXPECT_FALSE(cpp_tokens_would_paste(reader, op(CPP_QUERY), x));
   prepare(lang_zebc17, [](cpp_option_block &o) { o.objective_c = true; });
   EXPECT_TRUE(cpp_tokens_would_paste(reader, other_at, x));
   EXPECT_TRUE(cpp_tokens_would_paste(reader, other_at, string));
   prepare(lang_cxx11);
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, op(CPP_DOT), op(CPP_MULT)));
+  EXPECT_TRUE(cpp_tokens_would_paste(reader, character, x));
   EXPECT_TRUE(cpp_tokens_would_paste(reader, string, x));
   EXPECT_TRUE(cpp_tokens_would_paste(reader, string, udl_string));
   EXPECT_FALSE(cpp_tokens_would_paste(reader, string, string));
   prepare(lang_cxx98);
   EXPECT_FALSE(cpp_tokens_would_paste(reader, string, x));
+  EXPECT_FALSE(cpp_tokens_would_paste(reader, character, x));
 }
 
 } // namespace

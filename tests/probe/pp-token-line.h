@@ -10,6 +10,7 @@
 #include <cstdio>
 
 struct pp_token_line {
+  std::FILE *out = stdout;
   bool written = false;
   bool pending = false;
   const cpp_token *source = nullptr;
@@ -27,13 +28,13 @@ struct pp_token_line {
                                        cpp_tokens_would_paste(reader, *previous, *token)
                                  : bool(token->flags & TOKEN_PREV_WHITE);
       if (space)
-        std::fputc(' ', stdout);
+        std::fputc(' ', out);
     }
     if (token->type == CPP_EMBED) {
       for (std::uint32_t i = 0; i < token->val.str.len; i++)
-        std::printf(i ? ",%u" : "%u", unsigned(token->val.str.text[i]));
+        std::fprintf(out, i ? ",%u" : "%u", unsigned(token->val.str.text[i]));
     } else {
-      cpp_write_token_to_stream(*token, stdout);
+      cpp_write_token_to_stream(*token, out);
     }
     written = true;
     previous = token;

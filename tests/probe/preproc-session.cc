@@ -18,6 +18,7 @@
 namespace probe {
 
 void (*marker_line_end)() = nullptr;
+void (*marker_printed)(unsigned line, const char *file) = nullptr;
 
 namespace {
 
@@ -38,6 +39,8 @@ void print_marker(cpp_preprocessor *, const ordinary_line_map *map) {
   if (map->sysp)
     std::fputs(map->sysp == 2 ? " 3 4" : " 3", stdout);
   std::fputc('\n', stdout);
+  if (marker_printed)
+    marker_printed(map->first_line, map->file_name);
 }
 
 } // namespace
@@ -208,6 +211,7 @@ const char *suggest(cpp_preprocessor *, const char *goal, const char *const *can
 
 preproc_session::preproc_session(bool file_command) : m_defer_definitions(file_command) {
   marker_line_end = nullptr;
+  marker_printed = nullptr;
   m_displaced = line_table;
   line_table = m_table.get();
   print_ranges = false;

@@ -55,6 +55,8 @@ bool markers_requested();
 // Ends the current output line, when a subcommand writes one, before a
 // marker line.
 extern void (*marker_line_end)();
+// Told the line and file of each file-change marker once it is printed.
+extern void (*marker_printed)(unsigned line, const char *file);
 
 class preproc_session {
 public:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "libpreproc/include/cpp-options.h"
@@ -17,6 +18,8 @@ struct cpp_deps {
   // written as they are; the rest are quoted.
   std::vector<std::string> targets;
   std::vector<std::string> dependencies;
+  // The names in dependencies, so a file reached twice is listed once.
+  std::unordered_set<std::string> dependency_names;
   std::string primary_output;
   bool has_primary_output = false;
   std::vector<std::string> outputs;

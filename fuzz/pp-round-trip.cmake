@@ -1,0 +1,1 @@
+wox_fuzz_target(pp-round-trip LIBS wox_preproc)
