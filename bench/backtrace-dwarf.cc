@@ -1,9 +1,12 @@
 // Line lookups through the DWARF reader over the probe program's own debug
 // information: the first lookups, which read each unit's line program and
 // function table, and repeated lookups over tables already read. Then the
-// hostile files: ranges shared by every function (with equal names against
-// distinct ones, which must cost at most twice as much), and one large
-// abbreviation table shared by 500 units (at most twice one unit's cost).
+// hostile files, each beside the same file with one function, unit or
+// table, which it must cost at most about twice, and at two or three sizes,
+// which must grow linearly: one range list named by every function, one
+// line program named by every unit, units starting at successive entries of
+// one abbreviation table, and one large abbreviation table named by 500
+// units.
 #include "backtrace/backtrace.h"
 #include "backtrace/elf-reader.h"
 #include "backtrace/symbols.h"
@@ -74,46 +77,87 @@ void dwarf_repeated_lookups(benchmark::State &run) {
 }
 BENCHMARK(dwarf_repeated_lookups)->Unit(benchmark::kMicrosecond);
 
-// One unit whose 1,200 subprograms all name one list of 1,200 ranges: the
-// unit map and the function table each hold 1,440,000 ranges. Built and
-// looked up once per iteration.
-void dwarf_shared_ranges(benchmark::State &run) {
-  const bool equal_names = run.range(0) == 1;
-  dwarf_test::harness h;
-  dwarf_test::write_shared_range_list(h, 1200, [&](int k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "f%04d", k);
-    return equal_names ? std::string("g") : std::string(name);
-  });
+// Builds the module of H and looks each of PCS up, once per iteration.
+void build_and_look_up(benchmark::State &run, dwarf_test::harness &h,
+                       const std::vector<uintptr_t> &pcs) {
   int found = 0;
   for (auto _ : run) {
     if (!h.build()) {
       run.SkipWithError("the module was not built");
       return;
     }
-    found += int(h.lookup(0x1000 + 16 * 600 + 2).size());
+    for (uintptr_t pc : pcs)
+      found += int(h.lookup(pc).size());
     framewalk::release_dwarf_modules(h.state);
   }
   benchmark::DoNotOptimize(found);
 }
+
+// One unit whose subprograms (the first argument) all name one list of
+// ranges (the second), with distinct names: each list is stored once, so
+// 4,000 functions cost about what one does, and twice the list twice the
+// time.
+void dwarf_shared_ranges(benchmark::State &run) {
+  const int functions = int(run.range(0));
+  const int pairs = int(run.range(1));
+  dwarf_test::harness h;
+  dwarf_test::write_shared_range_list(h, functions, pairs, [](int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05d", k);
+    return std::string(name);
+  });
+  build_and_look_up(run, h, {0x1000 + 16 * uintptr_t(pairs / 2) + 2});
+}
 BENCHMARK(dwarf_shared_ranges)
-    ->ArgName("equal_names")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
+    ->ArgNames({"functions", "pairs"})
+    ->Args({1, 1000})
+    ->Args({1000, 1000})
+    ->Args({1, 2000})
+    ->Args({2000, 2000})
+    ->Args({1, 4000})
+    ->Args({4000, 4000})
+    ->Unit(benchmark::kMillisecond);
+
+// Units (the first argument) that all name one line program of the second
+// argument's rows, with one lookup in each: the program is read once.
+void dwarf_shared_lines(benchmark::State &run) {
+  const int units = int(run.range(0));
+  const int rows = int(run.range(1));
+  dwarf_test::harness h;
+  dwarf_test::write_shared_line_program(h, units, rows);
+  std::vector<uintptr_t> pcs;
+  for (int k = 0; k < units; ++k)
+    pcs.push_back(0x1000 + k * dwarf_test::line_unit_span(units, rows) + 1);
+  build_and_look_up(run, h, pcs);
+}
+BENCHMARK(dwarf_shared_lines)
+    ->ArgNames({"units", "rows"})
+    ->Args({1, 100000})
+    ->Args({500, 100000})
+    ->Args({500, 25000})
+    ->Args({500, 50000})
+    ->Unit(benchmark::kMillisecond);
+
+// Units (the first argument) that start at successive entries of one
+// abbreviation table (the second): views of one copy.
+void dwarf_abbreviation_suffixes(benchmark::State &run) {
+  dwarf_test::harness h;
+  dwarf_test::write_abbreviation_suffixes(h, int(run.range(0)), int(run.range(1)));
+  build_and_look_up(run, h, {});
+}
+BENCHMARK(dwarf_abbreviation_suffixes)
+    ->ArgNames({"units", "entries"})
+    ->Args({1, 40000})
+    ->Args({2000, 40000})
+    ->Args({1000, 20000})
+    ->Args({4000, 80000})
     ->Unit(benchmark::kMillisecond);
 
 // A 100,000-entry abbreviation table named by one unit, or by 500.
 void dwarf_shared_abbreviations(benchmark::State &run) {
   dwarf_test::harness h;
   dwarf_test::write_shared_abbreviation_table(h, int(run.range(0)), 100000);
-  for (auto _ : run) {
-    if (!h.build()) {
-      run.SkipWithError("the module was not built");
-      return;
-    }
-    framewalk::release_dwarf_modules(h.state);
-  }
+  build_and_look_up(run, h, {});
 }
 BENCHMARK(dwarf_shared_abbreviations)
     ->ArgName("units")

@@ -1,5 +1,7 @@
 // Decoding throughput of the three decoders on one corpus, 20 MB of text,
-// as gzip, zstd and xz compress it at their default levels.
+// as gzip, zstd and xz compress it at their default levels, and xz also at
+// -9e; beside our xz decoder, `xz -d` itself on the same files (its speed
+// only: the output goes to /dev/null).
 #include "backtrace/backtrace.h"
 #include "backtrace/inflate.h"
 #include "backtrace/memory.h"
@@ -10,9 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +88,7 @@ struct compressed_text {
   bytes zlib;
   bytes zstd;
   bytes xz;
+  bytes xz9e;
 };
 
 const compressed_text &compressed() {
@@ -101,6 +107,7 @@ const compressed_text &compressed() {
     // zstd reads the file itself, so that the frame states its size.
     out.zstd = output_of({"zstd", "-q", "-c", plain}, "/dev/null", dir);
     out.xz = output_of({"xz", "-T1", "-c"}, plain, dir);
+    out.xz9e = output_of({"xz", "-T1", "-9e", "-c"}, plain, dir);
     std::filesystem::remove_all(dir);
     return out;
   }();
@@ -138,28 +145,75 @@ void zstd_text(benchmark::State &state) {
   decode_text<framewalk::zstd_work>(state, compressed().zstd, framewalk::decode_zstd);
 }
 
-void xz_text(benchmark::State &state) {
-  const bytes &stream = compressed().xz;
+void xz_text(benchmark::State &state, bytes compressed_text::*level) {
+  const bytes &stream = compressed().*level;
   if (stream.empty()) {
     state.SkipWithError("the compressor could not be run");
     return;
   }
   backtrace_state *bt = create_backtrace_state(nullptr, 0, nullptr, nullptr);
-  bool ok = true;
-  for (auto _ : state) {
+  // Decodes once; COMPARE checks the bytes too (outside the timed loop).
+  auto decode = [&](bool compare) {
     unsigned char *out = nullptr;
     size_t size = 0;
-    ok &= framewalk::decode_xz(bt, reinterpret_cast<const unsigned char *>(stream.data()),
-                               stream.size(), nullptr, nullptr, &out, &size) == 1 &&
-          size == text_size;
+    const bool decoded =
+        framewalk::decode_xz(bt, reinterpret_cast<const unsigned char *>(stream.data()),
+                             stream.size(), nullptr, nullptr, &out, &size) == 1 &&
+        size == text_size && (!compare || std::equal(out, out + size, text().begin()));
     if (out)
       framewalk::block_free(bt, out, size, nullptr, nullptr);
+    return decoded;
+  };
+  bool ok = decode(true);
+  for (auto _ : state)
+    ok &= decode(false);
+  report(state, ok);
+}
+
+// `xz -d` on the same stream, read from a file and written to /dev/null,
+// one thread: the processor time of the whole process (user and system,
+// as the decoders' own benchmarks count processor time), which starts in
+// about a millisecond.
+void xz_tool_text(benchmark::State &state, bytes compressed_text::*level) {
+  const bytes &stream = compressed().*level;
+  char pattern[] = "/tmp/wox-bench-XXXXXX";
+  if (stream.empty() || !mkdtemp(pattern)) {
+    state.SkipWithError("the compressor could not be run");
+    return;
   }
+  const std::string dir = pattern;
+  const std::string file = dir + "/text.xz";
+  std::ofstream(file, std::ios::binary).write(stream.data(), std::streamsize(stream.size()));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string args[] = {"xz", "-d", "-T1", "-c", file};
+  char *argv[] = {args[0].data(), args[1].data(), args[2].data(),
+                  args[3].data(), args[4].data(), nullptr};
+  bool ok = true;
+  for (auto _ : state) {
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage{};
+    ok &= posix_spawnp(&pid, "xz", &actions, nullptr, argv, environ) == 0 &&
+          wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + 1e-6 * t.tv_usec; };
+    state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::filesystem::remove_all(dir);
   report(state, ok);
 }
 
 BENCHMARK(inflate_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(zstd_text)->Unit(benchmark::kMillisecond);
-BENCHMARK(xz_text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(xz_text, level6, &compressed_text::xz)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(xz_tool_text, level6, &compressed_text::xz)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(xz_text, level9e, &compressed_text::xz9e)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(xz_tool_text, level9e, &compressed_text::xz9e)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

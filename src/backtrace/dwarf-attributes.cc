@@ -1,6 +1,7 @@
 // Abbreviation tables, attribute forms and their values, and the string
 // and address indexes of version 5.
 #include "backtrace/dwarf-internal.h"
+#include "backtrace/memory.h"
 #include "backtrace/sort-records.h"
 
 #include <cstring>
@@ -15,17 +16,22 @@ int compare_abbreviations(const void *a, const void *b) {
 }
 
 // Walks the table once: counts entries and attributes when FILL is null,
-// else fills FILL and the attribute array ATTRIBUTES.
+// else fills FILL and the attribute array ATTRIBUTES, and FILL_OFFSETS
+// with each entry's offset when not null. *END gets the offset after the
+// table's terminator.
 int scan_abbreviations(dwarf_cursor cursor, size_t *entries, size_t *attributes, abbreviation *fill,
-                       attribute_spec *fill_attributes) {
+                       attribute_spec *fill_attributes, uint64_t *fill_offsets, uint64_t *end) {
   size_t entry_count = 0;
   size_t attribute_count = 0;
   for (;;) {
+    const size_t entry_offset = cursor_offset(cursor);
     const uint64_t code = read_uleb128(&cursor);
     if (cursor.underflow_reported)
       return 0;
     if (code == 0)
       break;
+    if (fill_offsets)
+      fill_offsets[entry_count] = entry_offset;
     const uint64_t tag = read_uleb128(&cursor);
     const bool has_children = read_u8(&cursor) != 0;
     attribute_spec *first = fill_attributes ? fill_attributes + attribute_count : nullptr;
@@ -51,6 +57,7 @@ int scan_abbreviations(dwarf_cursor cursor, size_t *entries, size_t *attributes,
   }
   *entries = entry_count;
   *attributes = attribute_count;
+  *end = cursor_offset(cursor);
   return 1;
 }
 
@@ -91,8 +98,9 @@ int skip_block(dwarf_cursor *cursor, uint64_t length, attr_kind kind, attribute_
 
 } // namespace
 
-int read_abbreviations(backtrace_state *state, dwarf_module *module, uint64_t offset,
-                       error_callback on_error, void *data, abbreviation_table *table) {
+int read_abbreviations_in_order(backtrace_state *state, dwarf_module *module, uint64_t offset,
+                                error_callback on_error, void *data, abbreviation_table *table,
+                                uint64_t *end, uint64_t **offsets) {
   const size_t size = module->sections.size[debug_abbrev];
   if (offset >= size) {
     plain_error(on_error, data, "abbrev offset out of range", 0);
@@ -102,9 +110,11 @@ int read_abbreviations(backtrace_state *state, dwarf_module *module, uint64_t of
                                           size_t(offset), size, module->big_endian, on_error, data);
   size_t entries = 0;
   size_t attributes = 0;
-  if (!scan_abbreviations(cursor, &entries, &attributes, nullptr, nullptr))
+  if (!scan_abbreviations(cursor, &entries, &attributes, nullptr, nullptr, nullptr, end))
     return 0;
   *table = {nullptr, 0};
+  if (offsets)
+    *offsets = nullptr;
   if (entries == 0)
     return 1;
   auto *fill = static_cast<abbreviation *>(
@@ -115,10 +125,26 @@ int read_abbreviations(backtrace_state *state, dwarf_module *module, uint64_t of
         module_alloc(state, module, attributes * sizeof(attribute_spec), on_error, data));
   if (!fill || (attributes && !fill_attributes))
     return 0;
+  uint64_t *fill_offsets = nullptr;
+  if (offsets) {
+    fill_offsets =
+        static_cast<uint64_t *>(block_alloc(state, entries * sizeof(uint64_t), on_error, data));
+    if (!fill_offsets)
+      return 0;
+    *offsets = fill_offsets;
+  }
   // The second pass sees the same bytes, so it finds the same counts.
-  scan_abbreviations(cursor, &entries, &attributes, fill, fill_attributes);
-  sort_records(fill, entries, sizeof *fill, compare_abbreviations);
+  scan_abbreviations(cursor, &entries, &attributes, fill, fill_attributes, fill_offsets, end);
   *table = {fill, entries};
+  return 1;
+}
+
+int read_abbreviations(backtrace_state *state, dwarf_module *module, uint64_t offset,
+                       error_callback on_error, void *data, abbreviation_table *table,
+                       uint64_t *end) {
+  if (!read_abbreviations_in_order(state, module, offset, on_error, data, table, end, nullptr))
+    return 0;
+  sort_records(table->entries, table->count, sizeof *table->entries, compare_abbreviations);
   return 1;
 }
 

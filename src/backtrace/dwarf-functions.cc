@@ -2,6 +2,7 @@
 // ranges, each with the table of the calls inlined into it, and their
 // names, found on the DIE or through the DIEs it refers to.
 #include "backtrace/dwarf-internal.h"
+#include "backtrace/dwarf-range-memo.h"
 
 #include <cstring>
 
@@ -34,11 +35,14 @@ bool is_reference(const attribute_value &value) {
 struct function_target {
   growable_buffer *table;
   function_entry *function;
+  range_budget *budget;
 };
 
 int add_function_range(backtrace_state *state, void *vtarget, uint64_t low, uint64_t high,
                        error_callback on_error, void *data) {
   auto *target = static_cast<function_target *>(vtarget);
+  if (!target->budget->take(on_error, data))
+    return 0;
   return append_range(state, target->table, low, high, target->function, &function_range::function,
                       on_error, data);
 }
@@ -47,8 +51,10 @@ int add_function_range(backtrace_state *state, void *vtarget, uint64_t low, uint
 struct walk_level {
   // The kept function whose children these are, or null.
   function_entry *owner;
-  // Its table of inlined calls while it is read.
+  // Its table of inlined calls while it is read, and the range lists
+  // added to that table.
   growable_buffer nested;
+  range_list_memo nested_lists;
   // The level whose table takes inlined calls at this level: its own when
   // it has an owner, else its parent's (-1: the unit's table).
   ptrdiff_t inlined_level;
@@ -61,10 +67,13 @@ public:
       : state_(state), module_(module), unit_(unit), files_(files), file_count_(file_count),
         on_error_(on_error), data_(data) {}
   ~function_reading() {
-    for (size_t i = 0; i < depth(); ++i)
+    for (size_t i = 0; i < depth(); ++i) {
       drop(&level(i).nested);
+      memo_release(state_, &level(i).nested_lists);
+    }
     drop(&levels_);
     drop(&table_);
+    memo_release(state_, &lists_);
   }
   function_reading(const function_reading &) = delete;
   function_reading &operator=(const function_reading &) = delete;
@@ -79,10 +88,18 @@ private:
     const ptrdiff_t at = depth() ? level(depth() - 1).inlined_level : -1;
     return at < 0 ? &table_ : &level(size_t(at)).nested;
   }
+  range_list_memo *inlined_lists() {
+    const ptrdiff_t at = depth() ? level(depth() - 1).inlined_level : -1;
+    return at < 0 ? &lists_ : &level(size_t(at)).nested_lists;
+  }
+  int add_function_ranges(const pc_range_attributes &ranges, function_entry *function,
+                          growable_buffer *table, range_list_memo *lists);
   int open_level(function_entry *owner);
   int close_level();
   // Sorts TABLE behind its sentinel and keeps it; *COUNT gets its length.
-  function_range *finish_table(growable_buffer *table, size_t *count);
+  // LISTS are the range lists added to it, whose ranges go to their final
+  // owners first.
+  function_range *finish_table(growable_buffer *table, range_list_memo *lists, size_t *count);
   int read_die(dwarf_cursor *cursor, const abbreviation &abbrev);
   int function_name(const dwarf_unit &unit, const attribute_value &reference, const char **name);
 
@@ -94,11 +111,21 @@ private:
   error_callback on_error_;
   void *data_;
   growable_buffer table_{};
+  range_list_memo lists_{};
+  range_budget budget_ = range_budget::for_bytes(*module_, unit_->die_length);
   growable_buffer levels_{};
   uint64_t base_ = 0;
 };
 
-function_range *function_reading::finish_table(growable_buffer *table, size_t *count) {
+function_range *function_reading::finish_table(growable_buffer *table, range_list_memo *lists,
+                                               size_t *count) {
+  auto *ranges = reinterpret_cast<function_range *>(table->base);
+  memo_each(lists, [&](const range_list_record &list) {
+    if (list.retargeted)
+      for (size_t i = list.first; i < list.end; ++i)
+        ranges[i].function = static_cast<function_entry *>(list.owner);
+  });
+  memo_clear(lists);
   *count = table->used / sizeof(function_range);
   if (!sort_and_end(state_, table, compare_function_ranges,
                     function_range{~uint64_t(0), ~uint64_t(0), nullptr}, on_error_, data_))
@@ -112,7 +139,7 @@ int function_reading::open_level(function_entry *owner) {
       buffer_grow(state_, sizeof(walk_level), on_error_, data_, &levels_));
   if (!opened)
     return 0;
-  *opened = {owner, {}, owner ? ptrdiff_t(depth() - 1) : parent_inlined};
+  *opened = {owner, {}, {}, owner ? ptrdiff_t(depth() - 1) : parent_inlined};
   return 1;
 }
 
@@ -121,7 +148,7 @@ int function_reading::close_level() {
   int ok = 1;
   if (closing.owner && closing.nested.used) {
     size_t count = 0;
-    function_range *nested = finish_table(&closing.nested, &count);
+    function_range *nested = finish_table(&closing.nested, &closing.nested_lists, &count);
     if (nested) {
       closing.owner->nested = nested;
       closing.owner->nested_count = count;
@@ -130,6 +157,7 @@ int function_reading::close_level() {
     }
   }
   drop(&closing.nested);
+  memo_release(state_, &closing.nested_lists);
   levels_.used -= sizeof(walk_level);
   levels_.spare += sizeof(walk_level);
   return ok;
@@ -209,6 +237,41 @@ int function_reading::function_name(const dwarf_unit &from, const attribute_valu
   }
   if (found)
     *name = found;
+  return 1;
+}
+
+// A range list already in TABLE is not added again: of the functions that
+// name it, the one a lookup would report among equal ranges (the greatest
+// name) owns its ranges.
+int function_reading::add_function_ranges(const pc_range_attributes &ranges,
+                                          function_entry *function, growable_buffer *table,
+                                          range_list_memo *lists) {
+  range_list_key key{};
+  range_list_record *list = nullptr;
+  if (range_list_key_of(*unit_, base_, ranges, &key)) {
+    bool added = false;
+    list = memo_find_or_add(state_, lists, key, &added, on_error_, data_);
+    if (!list)
+      return 0;
+    if (!added) {
+      const auto *owner = static_cast<const function_entry *>(list->owner);
+      if (std::strcmp(function->name, owner->name) > 0) {
+        list->owner = function;
+        list->retargeted = true;
+      }
+      return 1;
+    }
+  }
+  const size_t first = table->used / sizeof(function_range);
+  function_target target{table, function, &budget_};
+  if (!add_ranges(state_, *module_, *unit_, base_, ranges, add_function_range, &target, on_error_,
+                  data_))
+    return 0;
+  if (list) {
+    list->first = first;
+    list->end = table->used / sizeof(function_range);
+    list->owner = function;
+  }
   return 1;
 }
 
@@ -293,10 +356,9 @@ int function_reading::read_die(dwarf_cursor *cursor, const abbreviation &abbrev)
     if (!kept)
       return 0;
     *kept = {name, caller_file, caller_line, nullptr, 0};
-    function_target target{abbrev.tag == dw::tag_inlined_subroutine ? inlined_table() : &table_,
-                           kept};
-    if (!add_ranges(state_, *module_, *unit_, base_, ranges, add_function_range, &target, on_error_,
-                    data_))
+    const bool inlined = abbrev.tag == dw::tag_inlined_subroutine;
+    if (!add_function_ranges(ranges, kept, inlined ? inlined_table() : &table_,
+                             inlined ? inlined_lists() : &lists_))
       return 0;
   }
   if (abbrev.has_children)
@@ -326,7 +388,7 @@ int function_reading::run() {
     if (!close_level())
       return 0;
   size_t count = 0;
-  function_range *functions = finish_table(&table_, &count);
+  function_range *functions = finish_table(&table_, &lists_, &count);
   if (!functions)
     return 0;
   unit_->function_count = count;

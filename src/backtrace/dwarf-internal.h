@@ -106,6 +106,18 @@ struct function_range {
   function_entry *function;
 };
 
+// The line table of a line program that several units read alike: the same
+// program, and the same unit fields its header depends on. The first unit
+// looked up reads it; the others take it, with the program's file table for
+// their function tables.
+struct shared_line_table {
+  // Null until read; unusable_lines once the read failed.
+  line_entry *lines;
+  size_t line_count;
+  const char *const *files;
+  size_t file_count;
+};
+
 struct dwarf_unit {
   // The DIEs after the header.
   const unsigned char *die_data;
@@ -131,6 +143,8 @@ struct dwarf_unit {
   // Null until read; unusable_lines once the read failed.
   line_entry *lines;
   size_t line_count;
+  // Null when no other unit reads the same line table.
+  shared_line_table *shared_lines;
   function_range *functions;
   size_t function_count;
 };
@@ -175,7 +189,10 @@ void *keep_buffer(backtrace_state *state, dwarf_module *module, growable_buffer 
 void release_module(backtrace_state *state, dwarf_module *module);
 
 // The abbreviation tables of one module being built, one per offset of
-// .debug_abbrev that its units name, each read on first use.
+// .debug_abbrev that its units name. A table that starts at an entry of
+// another, sorted from there on, is a view of that one's entries; the
+// others are read on first use, and all reading together is bounded by a
+// small multiple of the section.
 struct abbreviation_slot {
   uint64_t offset;
   abbreviation_table table;
@@ -185,19 +202,33 @@ struct shared_abbreviations {
   abbreviation_slot *slots;
   size_t count;
   size_t capacity;
+  // Bytes of .debug_abbrev read on first use, and the most allowed.
+  uint64_t bytes_read;
+  uint64_t byte_budget;
 };
-// Gathers the offsets the COUNT UNITS name. Returns 0 when memory runs out.
-int collect_abbreviation_offsets(backtrace_state *state, dwarf_unit *const *units, size_t count,
-                                 error_callback on_error, void *data, shared_abbreviations *shared);
+// Gathers the offsets the COUNT UNITS name and reads the tables that can be
+// read without a message, in the order of their offsets. Returns 0 when
+// memory runs out.
+int collect_abbreviation_offsets(backtrace_state *state, dwarf_module *module,
+                                 dwarf_unit *const *units, size_t count, error_callback on_error,
+                                 void *data, shared_abbreviations *shared);
 // The table at OFFSET, read once however many units name it.
 int shared_abbreviation_table(backtrace_state *state, dwarf_module *module,
                               shared_abbreviations *shared, uint64_t offset,
                               error_callback on_error, void *data, abbreviation_table *table);
 void release_shared_abbreviations(backtrace_state *state, shared_abbreviations *shared);
 
-// Abbreviations of the table at OFFSET of .debug_abbrev.
+// The abbreviations of the table at OFFSET in the order written; *END gets
+// the offset after its terminator and, unless OFFSETS is null, *OFFSETS
+// the offset of each entry (from block_alloc, for the caller to free).
+int read_abbreviations_in_order(backtrace_state *state, dwarf_module *module, uint64_t offset,
+                                error_callback on_error, void *data, abbreviation_table *table,
+                                uint64_t *end, uint64_t **offsets);
+// Abbreviations of the table at OFFSET of .debug_abbrev, sorted by code;
+// *END gets the offset after the table.
 int read_abbreviations(backtrace_state *state, dwarf_module *module, uint64_t offset,
-                       error_callback on_error, void *data, abbreviation_table *table);
+                       error_callback on_error, void *data, abbreviation_table *table,
+                       uint64_t *end);
 const abbreviation *lookup_abbrev(const abbreviation_table &table, uint64_t code,
                                   error_callback on_error, void *data);
 
@@ -289,6 +320,29 @@ int sort_and_end(backtrace_state *state, growable_buffer *buffer, record_compare
   return 1;
 }
 
+// How many ranges the unit map, or one unit's function tables, may still
+// take. Legitimate files give at most one per few bytes of the DIEs and
+// lists behind them; DIEs that each name a later entry of one long list
+// would give a number that grows with the square of the file.
+struct range_budget {
+  uint64_t left;
+
+  static range_budget for_bytes(const dwarf_module &module, uint64_t die_bytes) {
+    const uint64_t lists =
+        module.sections.size[debug_ranges] + module.sections.size[debug_rnglists];
+    return {2 * (die_bytes + lists) + 4096};
+  }
+  // Takes one range; false, after reporting, when none is left.
+  bool take(error_callback on_error, void *data) {
+    if (left == 0) {
+      plain_error(on_error, data, "range lists overlap beyond their section", 0);
+      return false;
+    }
+    --left;
+    return true;
+  }
+};
+
 // Appends [LOW, HIGH) of OWNER to the range records of BUFFER (each
 // {low, high, owner}); a range that starts where the last one of the same
 // owner ends, or one byte after it, extends that one instead. An empty
@@ -313,10 +367,21 @@ int append_range(backtrace_state *state, growable_buffer *buffer, uint64_t low, 
   return 1;
 }
 
+// Points the units of MODULE that would read one line table alike at one
+// shared_line_table. Returns 0 when memory runs out.
+int share_line_tables(backtrace_state *state, dwarf_module *module, error_callback on_error,
+                      void *data);
+
 // Reads UNIT's line program and function table (on its first lookup).
 // Returns 1, or 0 when the line program cannot be used.
 int read_unit_lines(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
                     error_callback on_error, void *data);
+
+// Gives UNIT the line table LINES with its function table, read with the
+// file table FILES of its line program.
+void use_line_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
+                    line_entry *lines, size_t line_count, const char *const *files,
+                    size_t file_count, error_callback on_error, void *data);
 
 // The function table of UNIT, read with the file table of its line program.
 int read_function_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,

@@ -450,24 +450,56 @@ int line_reading::run() {
   auto *lines = static_cast<line_entry *>(keep_buffer(state_, module_, &rows_, on_error_, data_));
   if (!lines)
     return 0;
-  // A unit whose function table cannot be read keeps its lines.
-  if (!read_function_table(state_, module_, unit_, header_.files.names, header_.files.count,
-                           on_error_, data_)) {
-    store_shared(state_, &unit_->functions, static_cast<function_range *>(nullptr));
-    unit_->function_count = 0;
+  if (shared_line_table *shared = unit_->shared_lines) {
+    // The other units need the file table for their calls' sites.
+    const size_t files_size = header_.files.count * sizeof(const char *);
+    auto *files =
+        static_cast<const char **>(module_alloc(state_, module_, files_size, on_error_, data_));
+    if (!files)
+      return 0;
+    if (files_size)
+      std::memcpy(files, header_.files.names, files_size);
+    shared->files = files;
+    shared->file_count = header_.files.count;
+    shared->line_count = count;
+    store_shared(state_, &shared->lines, lines);
   }
-  unit_->line_count = count;
-  store_shared(state_, &unit_->lines, lines);
+  use_line_table(state_, module_, unit_, lines, count, header_.files.names, header_.files.count,
+                 on_error_, data_);
   return 1;
 }
 
 } // namespace
 
+void use_line_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
+                    line_entry *lines, size_t line_count, const char *const *files,
+                    size_t file_count, error_callback on_error, void *data) {
+  // A unit whose function table cannot be read keeps its lines.
+  if (!read_function_table(state, module, unit, files, file_count, on_error, data)) {
+    store_shared(state, &unit->functions, static_cast<function_range *>(nullptr));
+    unit->function_count = 0;
+  }
+  unit->line_count = line_count;
+  store_shared(state, &unit->lines, lines);
+}
+
 int read_unit_lines(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
                     error_callback on_error, void *data) {
-  line_reading reading(state, module, unit, on_error, data);
-  if (reading.run())
+  shared_line_table *shared = unit->shared_lines;
+  line_entry *lines = shared ? load_shared(state, &shared->lines) : nullptr;
+  if (lines && lines != unusable_lines) {
+    use_line_table(state, module, unit, lines, shared->line_count, shared->files,
+                   shared->file_count, on_error, data);
     return 1;
+  }
+  if (!lines) {
+    line_reading reading(state, module, unit, on_error, data);
+    if (reading.run())
+      return 1;
+    // Another unit reading the same program would fail the same way.
+    if (shared)
+      store_shared(state, &shared->lines, unusable_lines);
+  }
   store_shared(state, &unit->lines, unusable_lines);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Reading one file's debug information: unit headers, the address ranges
 // each unit covers, and the sorted unit address map.
 #include "backtrace/dwarf-internal.h"
+#include "backtrace/dwarf-range-memo.h"
 #include "backtrace/memory.h"
 #include "backtrace/module-list.h"
 
@@ -103,11 +104,14 @@ int compare_unit_ranges(const void *a, const void *b) {
 struct unit_range_target {
   growable_buffer *map;
   dwarf_unit *unit;
+  range_budget *budget;
 };
 
 int add_unit_range(backtrace_state *state, void *vtarget, uint64_t low, uint64_t high,
                    error_callback on_error, void *data) {
   auto *target = static_cast<unit_range_target *>(vtarget);
+  if (!target->budget->take(on_error, data))
+    return 0;
   return append_range(state, target->map, low, high, target->unit, &unit_range::unit, on_error,
                       data);
 }
@@ -150,11 +154,14 @@ void note_unit_attribute(dwarf_unit *unit, uint64_t name, const attribute_value 
 }
 
 // Walks UNIT's DIEs (by depth, without recursion) and adds the ranges of
-// the unit, or else of its subprograms, to MAP.
+// the unit, or else of its subprograms, to MAP. A range list that several
+// subprograms name is added once: LISTS holds those the unit has added.
 int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                     growable_buffer *map, error_callback on_error, void *data) {
+                     growable_buffer *map, range_list_memo *lists, range_budget *budget,
+                     error_callback on_error, void *data) {
   dwarf_cursor cursor = unit_cursor(*module, *unit, on_error, data);
-  unit_range_target target{map, unit};
+  memo_clear(lists);
+  unit_range_target target{map, unit, budget};
   size_t depth = 0;
   while (cursor.left > 0) {
     const uint64_t code = read_uleb128(&cursor);
@@ -203,8 +210,13 @@ int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *u
       }
     }
     if (wanted && ranges.any()) {
-      if (!add_ranges(state, *module, *unit, unit->base_address, ranges, add_unit_range, &target,
-                      on_error, data))
+      range_list_key key{};
+      bool added = true;
+      if (range_list_key_of(*unit, unit->base_address, ranges, &key) &&
+          !memo_find_or_add(state, lists, key, &added, on_error, data))
+        return 0;
+      if (added && !add_ranges(state, *module, *unit, unit->base_address, ranges, add_unit_range,
+                               &target, on_error, data))
         return 0;
       // The unit's own ranges cover its subprograms.
       if (is_unit)
@@ -297,6 +309,7 @@ public:
     discard_buffer(state_, &map_, on_error_, data_);
     discard_buffer(state_, &units_, on_error_, data_);
     release_shared_abbreviations(state_, &abbrevs_);
+    memo_release(state_, &lists_);
   }
   module_building(const module_building &) = delete;
   module_building &operator=(const module_building &) = delete;
@@ -314,6 +327,8 @@ private:
   growable_buffer map_{};
   growable_buffer units_{};
   shared_abbreviations abbrevs_{};
+  range_list_memo lists_{};
+  range_budget budget_ = range_budget::for_bytes(*module_, module_->sections.size[debug_info]);
 };
 
 int module_building::read_unit(dwarf_cursor *info) {
@@ -387,13 +402,13 @@ int module_building::read_unit(dwarf_cursor *info) {
 int module_building::read_unit_ranges() {
   auto *const *units = reinterpret_cast<dwarf_unit *const *>(units_.base);
   const size_t count = units_.used / sizeof(dwarf_unit *);
-  if (!collect_abbreviation_offsets(state_, units, count, on_error_, data_, &abbrevs_))
+  if (!collect_abbreviation_offsets(state_, module_, units, count, on_error_, data_, &abbrevs_))
     return 0;
   for (size_t i = 0; i < count; ++i) {
     dwarf_unit *unit = units[i];
     if (!shared_abbreviation_table(state_, module_, &abbrevs_, unit->abbrev_offset, on_error_,
                                    data_, &unit->abbrevs) ||
-        !find_unit_ranges(state_, module_, unit, &map_, on_error_, data_))
+        !find_unit_ranges(state_, module_, unit, &map_, &lists_, &budget_, on_error_, data_))
       return 0;
   }
   return 1;
@@ -420,7 +435,7 @@ int module_building::run() {
   module_->unit_count = units_.used / sizeof(dwarf_unit *);
   module_->units =
       static_cast<dwarf_unit **>(keep_buffer(state_, module_, &units_, on_error_, data_));
-  return module_->ranges && module_->units;
+  return module_->ranges && module_->units && share_line_tables(state_, module_, on_error_, data_);
 }
 
 } // namespace

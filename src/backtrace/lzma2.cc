@@ -145,12 +145,14 @@ public:
     for (uint32_t &rep : reps_)
       rep = 0;
   }
-  // Decodes [OUT, END) from the chunk [P, P_END).
+  // Decodes [OUT, END) from the chunk [P, P_END). Matches may scribble on
+  // the output after END, below LIMIT, which later chunks write over.
   bool chunk(const unsigned char *p, const unsigned char *p_end, unsigned char *out,
-             unsigned char *end);
+             unsigned char *end, const unsigned char *limit);
 
 private:
-  unsigned length(range_decoder &rc, unsigned model, unsigned position_state) {
+  [[gnu::always_inline]] unsigned length(range_decoder &rc, unsigned model,
+                                         unsigned position_state) {
     uint16_t *m = p_ + model;
     if (!rc.bit(&m[0]))
       return 2 + rc.tree(m + 2 + position_state * 8, 3);
@@ -158,7 +160,7 @@ private:
       return 10 + rc.tree(m + 2 + max_position_states * 8 + position_state * 8, 3);
     return 18 + rc.tree(m + 2 + 2 * max_position_states * 8, 8);
   }
-  uint32_t distance(range_decoder &rc, unsigned length);
+  [[gnu::always_inline]] inline uint32_t distance(range_decoder &rc, unsigned length);
 
   uint16_t *p_;
   unsigned char *dictionary_;
@@ -181,7 +183,7 @@ uint32_t lzma_decoder::distance(range_decoder &rc, unsigned length) {
 }
 
 bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, unsigned char *out,
-                         unsigned char *end) {
+                         unsigned char *end, const unsigned char *limit) {
   range_decoder rc;
   if (!rc.init(p, p_end))
     return false;
@@ -260,7 +262,7 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
     const uint64_t back = uint64_t(reps_[0]) + 1;
     if (rc.overran() || back > position || len > size_t(end - out))
       return false;
-    out = copy_match(out, size_t(back), len);
+    out = copy_match_wide(out, size_t(back), len, limit);
   }
   return !rc.overran();
 }
@@ -318,7 +320,7 @@ size_t decode_lzma2(const unsigned char *input, size_t input_size, uint16_t *pro
     if (control >= 0xa0)
       lzma.reset_state(properties);
     if (packed > size_t(end - p) || unpacked > size_t(out_end - out) ||
-        !lzma.chunk(p, p + packed, out, out + unpacked))
+        !lzma.chunk(p, p + packed, out, out + unpacked, out_end))
       return 0;
     out += unpacked;
     p += packed;

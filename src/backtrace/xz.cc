@@ -4,6 +4,7 @@
 #include "backtrace/xz.h"
 
 #include "backtrace/crc32.h"
+#include "backtrace/crc64.h"
 #include "backtrace/decode-buffers.h"
 #include "backtrace/expansion-bounds.h"
 
@@ -139,7 +140,15 @@ bool decode_block(const unsigned char *input, const stream_layout &layout, uint1
   const unsigned char *p = data + used;
   if (!zero_padding(&p, layout.index, block) || layout.index - p != check_bytes)
     return false;
-  return layout.check_type != 1 || crc_matches(output, output_size, p);
+  switch (layout.check_type) {
+  case 1:
+    return crc_matches(output, output_size, p);
+  case 4:
+    return crc64_update(0, output, output_size) ==
+           (uint64_t(read_le32(p + 4)) << 32 | read_le32(p));
+  default:
+    return true;
+  }
 }
 
 } // namespace

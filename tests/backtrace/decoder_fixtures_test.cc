@@ -102,6 +102,28 @@ TEST(DecoderFixtures, ToolOutputDecodesToTheOriginals) {
   expect_decodes_to("small.txt.zst", nullptr, small);
 }
 
+// xz's default check: a stream the real xz wrote with CRC-64 decodes, and
+// with any one bit of its stored check flipped it fails rather than hand
+// back bytes it cannot vouch for.
+TEST(DecoderFixtures, XzCrc64IsVerified) {
+  const bytes text = fixture("text.txt");
+  const bytes stream = fixture("text.txt.crc64.xz");
+  ASSERT_EQ(stream[7], 4) << "the fixture's check type is CRC-64";
+  backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
+  const std::unique_ptr<bytes> decoded = unxz(state, stream);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(*decoded, text);
+  // The check is the 8 bytes before the index, which the footer locates.
+  const bytes footer = stream.substr(stream.size() - 12);
+  const size_t index_size = (size_t(uint8_t(footer[4])) | size_t(uint8_t(footer[5])) << 8) * 4 + 4;
+  const size_t check_at = stream.size() - 12 - index_size - 8;
+  for (int bit : {0, 7, 8, 31, 32, 45, 63}) {
+    bytes flipped = stream;
+    flipped[check_at + size_t(bit / 8)] ^= char(1 << (bit % 8));
+    EXPECT_EQ(unxz(state, flipped), nullptr) << bit;
+  }
+}
+
 // Zeros are the densest input of every format: the real compressors come
 // close to each bound, which must still let them through.
 TEST(ExpansionBounds, ZerosFromTheToolsComeCloseAndDecode) {

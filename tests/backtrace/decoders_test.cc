@@ -2,6 +2,7 @@
 // trips, the formats' edge cases, and damaged streams, which must fail (or
 // decode) without reading or writing outside their buffers.
 #include "backtrace/backtrace.h"
+#include "backtrace/crc64.h"
 #include "backtrace/inflate.h"
 #include "backtrace/xz.h"
 #include "backtrace/zstd.h"
@@ -386,7 +387,7 @@ TEST(Xz, DecodesStreams) {
   const case_t cases[] = {
       {"no check", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 0), text},
       {"CRC-32", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 1), text},
-      {"CRC-64 unchecked", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 4), text},
+      {"CRC-64", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 4), text},
       {"long stored data",
        xz_stream(lzma2_stored(bytes(150000, 'q')) + bytes(1, '\0'), bytes(150000, 'q'), 1),
        bytes(150000, 'q')},
@@ -419,6 +420,9 @@ TEST(Xz, RefusesMalformedStreams) {
   const bytes good = xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 1);
   bytes bad_crc = good;
   bad_crc[good.size() - 40] ^= 1; // inside the data: CRC-32 no longer matches
+  const bytes good64 = xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 4);
+  bytes bad_crc64 = good64;
+  bad_crc64[good64.size() - 40] ^= 0x10;
   bytes two_blocks = good;
   // The record count of the index (found from the footer) set to 2.
   const size_t index_size = (size_t(uint8_t(good[good.size() - 8])) + 1) * 4;
@@ -431,6 +435,7 @@ TEST(Xz, RefusesMalformedStreams) {
   } cases[] = {
       {"SHA-256 check", xz_stream(lzma2_stored(text) + bytes(1, '\0'), text, 10)},
       {"wrong CRC-32", bad_crc},
+      {"wrong CRC-64", bad_crc64},
       {"two blocks", two_blocks},
       {"LZMA chunk before properties", xz_stream(props_first + bytes(1, '\0'), text, 0)},
       {"chunk longer than the index says",
@@ -441,6 +446,23 @@ TEST(Xz, RefusesMalformedStreams) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(unxz(c.stream).status, 0) << c.name;
+}
+
+// The table-driven CRC-64, four bytes a step, against the bit-by-bit
+// model, over every length and split of a few hundred bytes.
+TEST(Xz, Crc64AgreesWithTheBitwiseModel) {
+  const bytes data = sample(300, 18);
+  for (size_t size = 0; size <= data.size(); size += 7) {
+    const bytes part = data.substr(0, size);
+    const auto *p = reinterpret_cast<const unsigned char *>(part.data());
+    EXPECT_EQ(framewalk::crc64_update(0, p, size), crc64_of(part)) << size;
+    const size_t split = size / 3;
+    EXPECT_EQ(
+        framewalk::crc64_update(framewalk::crc64_update(0, p, split), p + split, size - split),
+        crc64_of(part))
+        << size;
+  }
+  EXPECT_EQ(crc64_of("123456789"), 0x995dc9bbdf1939fau);
 }
 
 // A chunk whose first match reaches back into TEXT, behind two stored

@@ -263,11 +263,11 @@ inline void write_unit_die(harness &h, int version, const std::string &name, uin
   unit(h.info(), version, false, 0, d);
 }
 
-// A unit without ranges of its own whose COUNT subprograms all name one
-// .debug_ranges list of COUNT pairs [0x1000 + 16k, 0x1000 + 16k + 8):
-// the unit map and the function table hold COUNT copies of each range.
-// NAME(k) names subprogram k.
-template <class Name> inline void write_shared_range_list(harness &h, int count, Name name) {
+// A unit without ranges of its own whose FUNCTIONS subprograms all name one
+// .debug_ranges list of PAIRS pairs [0x1000 + 16k, 0x1000 + 16k + 8), with
+// one line row at 0x1000 (line 7). NAME(k) names subprogram k.
+template <class Name>
+inline void write_shared_range_list(harness &h, int functions, int pairs, Name name) {
   abbrev(h.abbrevs(), 1, tag_compile_unit, true,
          {{at_name, form_string}, {at_stmt_list, form_sec_offset}});
   abbrev(h.abbrevs(), 2, tag_subprogram, false,
@@ -275,16 +275,70 @@ template <class Name> inline void write_shared_range_list(harness &h, int count,
       .u8(0);
   bytes d;
   d.uleb(1).str("/n.c").u32(0);
-  for (int k = 0; k < count; ++k)
+  for (int k = 0; k < functions; ++k)
     d.uleb(2).str(name(k)).u32(0);
   d.uleb(0);
   unit(h.info(), 4, false, 0, d);
-  for (int k = 0; k < count; ++k)
+  for (int k = 0; k < pairs; ++k)
     h[framewalk::debug_ranges].u64(0x1000 + 16 * k).u64(0x1000 + 16 * k + 8);
   h[framewalk::debug_ranges].u64(0).u64(0);
   program p;
-  p.set_address(0x1000).advance_line(6).copy().advance_pc(16 * count).end_sequence();
+  p.set_address(0x1000).advance_line(6).copy().advance_pc(16 * pairs).end_sequence();
   line_program(h.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
+}
+
+// UNITS units "n.c" in compilation directory "/src" that all name one line
+// program of ROWS rows, a row every 4 bytes from 0x1000 with lines 1, 2, ...;
+// the units cover equal parts of it, unit k from 0x1000 + k * span(UNITS,
+// ROWS).
+inline uint64_t line_unit_span(int units, int rows) {
+  return 4 * uint64_t(rows) / uint64_t(units);
+}
+inline void write_shared_line_program(harness &h, int units, int rows) {
+  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
+         {{at_name, form_string},
+          {at_comp_dir, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4}})
+      .u8(0);
+  const uint64_t span = line_unit_span(units, rows);
+  for (int k = 0; k < units; ++k) {
+    bytes d;
+    d.uleb(1).str("n.c").str("/src").u32(0).u64(0x1000 + k * span).u32(uint32_t(span));
+    unit(h.info(), 4, false, 0, d);
+  }
+  program p;
+  p.set_address(0x1000).copy();
+  // Special opcode 13 + 4 * 14 + 6: four bytes on and one line down the file.
+  for (int i = 1; i < rows; ++i)
+    p.u8(13 + 4 * 14 + 6);
+  p.advance_pc(4).end_sequence();
+  line_program(h.lines(), line_shape{}, {}, {{"n.c", 0}}, p);
+}
+
+// UNITS units that name successive entries of one abbreviation table of
+// ENTRIES entries (UNITS at most ENTRIES): unit k the table's entry k, so
+// that each sees the rest of the table. The last entry is the units' own;
+// the codes rise through the table, or fall when DESCENDING. Returns that
+// entry's code.
+inline uint64_t write_abbreviation_suffixes(harness &h, int units, int entries,
+                                            bool descending = false) {
+  std::vector<uint64_t> offsets;
+  for (int i = 0; i + 1 < entries; ++i) {
+    offsets.push_back(h.abbrevs().size());
+    abbrev(h.abbrevs(), descending ? uint64_t(entries - i) : uint64_t(i + 1), tag_variable, false,
+           {{at_name, form_string}});
+  }
+  const uint64_t unit_code = descending ? 1 : uint64_t(entries);
+  offsets.push_back(h.abbrevs().size());
+  abbrev(h.abbrevs(), unit_code, tag_compile_unit, false, {{at_name, form_string}}).u8(0);
+  for (int k = 0; k < units; ++k) {
+    bytes d;
+    d.uleb(unit_code).str("u.c");
+    unit(h.info(), 4, false, offsets[size_t(k)], d);
+  }
+  return unit_code;
 }
 
 // COUNT units that all name one abbreviation table of ENTRIES entries

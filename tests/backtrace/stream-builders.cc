@@ -410,6 +410,16 @@ uint32_t crc32_of(const bytes &data) {
   return ~crc;
 }
 
+uint64_t crc64_of(const bytes &data) {
+  uint64_t crc = ~uint64_t(0);
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int i = 0; i < 8; ++i)
+      crc = crc & 1 ? (crc >> 1) ^ 0xc96c5795d7870f42u : crc >> 1;
+  }
+  return ~crc;
+}
+
 static bytes number(uint64_t value) {
   bytes out;
   do {
@@ -453,7 +463,7 @@ bytes xz_stream(const bytes &chunks, const bytes &uncompressed, unsigned check_t
   if (check_type == 1)
     check = little_endian(crc32_of(uncompressed), 4);
   else if (check_type == 4)
-    check = bytes(8, '\x5a'); // never verified
+    check = little_endian(crc64_of(uncompressed), 8);
   else if (check_type == 10)
     check = bytes(32, '\x5a');
   const uint64_t unpadded = header.size() + chunks.size() + check.size();

@@ -118,5 +118,7 @@ bytes lzma2_lzma_chunk(const bytes &data, unsigned control, unsigned props,
                        const bytes &before = "");
 
 uint32_t crc32_of(const bytes &data);
+// The CRC-64 of xz's default check, bit by bit.
+uint64_t crc64_of(const bytes &data);
 
 } // namespace backtrace_test

@@ -1,0 +1,96 @@
+#include "backtrace/dwarf-range-memo.h"
+
+#include "backtrace/memory.h"
+
+namespace framewalk {
+namespace {
+
+constexpr size_t first_capacity = 16;
+
+size_t hash_of(const range_list_key &key) {
+  uint64_t h = key.number * 0x9e3779b97f4a7c15u;
+  h ^= (key.base + uint64_t(key.kind)) * 0xc2b2ae3d27d4eb4fu;
+  h ^= (key.rnglists_base ^ key.addr_base << 1) * 0x165667b19e3779f9u;
+  return size_t(h ^ h >> 29);
+}
+
+range_list_record *probe(range_list_record *slots, size_t capacity, unsigned generation,
+                         const range_list_key &key) {
+  size_t at = hash_of(key) & (capacity - 1);
+  while (slots[at].generation == generation && !(slots[at].key == key))
+    at = (at + 1) & (capacity - 1);
+  return &slots[at];
+}
+
+// Doubles the table (or makes the first one), keeping the current records.
+int grow(backtrace_state *state, range_list_memo *memo, error_callback on_error, void *data) {
+  const size_t capacity = memo->capacity ? 2 * memo->capacity : first_capacity;
+  auto *slots = static_cast<range_list_record *>(
+      block_alloc(state, capacity * sizeof(range_list_record), on_error, data));
+  if (!slots)
+    return 0;
+  // Generation 0 is never current, so the new slots start empty.
+  for (size_t i = 0; i < capacity; ++i)
+    slots[i].generation = 0;
+  const unsigned generation = memo->generation ? memo->generation : 1;
+  for (size_t i = 0; i < memo->capacity; ++i)
+    if (memo->slots[i].generation == generation)
+      *probe(slots, capacity, generation, memo->slots[i].key) = memo->slots[i];
+  memo_release(state, memo);
+  memo->slots = slots;
+  memo->capacity = capacity;
+  memo->generation = generation;
+  return 1;
+}
+
+} // namespace
+
+bool range_list_key_of(const dwarf_unit &unit, uint64_t base, const pc_range_attributes &attributes,
+                       range_list_key *key) {
+  if ((attributes.has_low_pc && attributes.has_high_pc) || !attributes.has_ranges)
+    return false;
+  *key = {attributes.ranges.kind, attributes.ranges.number, base, unit.rnglists_base,
+          unit.addr_base};
+  return true;
+}
+
+range_list_record *memo_find_or_add(backtrace_state *state, range_list_memo *memo,
+                                    const range_list_key &key, bool *added, error_callback on_error,
+                                    void *data) {
+  // At most half full, so that probes stay short.
+  if (2 * (memo->count + 1) > memo->capacity) {
+    const size_t count = memo->count;
+    if (!grow(state, memo, on_error, data))
+      return nullptr;
+    memo->count = count;
+  }
+  range_list_record *record = probe(memo->slots, memo->capacity, memo->generation, key);
+  *added = record->generation != memo->generation;
+  if (*added) {
+    *record = {key, 0, 0, nullptr, false, memo->generation};
+    ++memo->count;
+  }
+  return record;
+}
+
+void memo_clear(range_list_memo *memo) {
+  if (!memo->count)
+    return;
+  memo->count = 0;
+  if (++memo->generation == 0) {
+    // After wrapping, old records could look current again.
+    for (size_t i = 0; i < memo->capacity; ++i)
+      memo->slots[i].generation = 0;
+    memo->generation = 1;
+  }
+}
+
+void memo_release(backtrace_state *state, range_list_memo *memo) {
+  if (memo->slots)
+    block_free(state, memo->slots, memo->capacity * sizeof(range_list_record), nullptr, nullptr);
+  memo->slots = nullptr;
+  memo->capacity = 0;
+  memo->count = 0;
+}
+
+} // namespace framewalk

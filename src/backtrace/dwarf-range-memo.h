@@ -1,0 +1,65 @@
+// The range lists already added to one table of address ranges. Many DIEs
+// may name one list: a table keeps its ranges once, and the DIEs after the
+// first only decide who owns them.
+#pragma once
+
+#include "backtrace/dwarf-internal.h"
+
+namespace framewalk {
+
+// Everything a range list's contents depend on.
+struct range_list_key {
+  attr_kind kind;
+  uint64_t number;
+  uint64_t base;
+  uint64_t rnglists_base;
+  uint64_t addr_base;
+  bool operator==(const range_list_key &) const = default;
+};
+
+// The key of the list that ATTRIBUTES name; false when the DIE's ranges are
+// not a list (a low and high pc, or no ranges at all).
+bool range_list_key_of(const dwarf_unit &unit, uint64_t base, const pc_range_attributes &attributes,
+                       range_list_key *key);
+
+// One list added to a table: the ranges it gave, as indexes [FIRST, END) of
+// the table's records, and their owner, which a later DIE may take over.
+struct range_list_record {
+  range_list_key key;
+  size_t first;
+  size_t end;
+  void *owner;
+  bool retargeted;
+  unsigned generation;
+};
+
+// An open-addressing set of records. Emptying it starts a new generation,
+// so that one set serves many tables at no cost per table.
+struct range_list_memo {
+  range_list_record *slots;
+  size_t capacity;
+  size_t count;
+  unsigned generation;
+};
+
+// The record of KEY, and *ADDED true when it was not there (its fields
+// other than the key are then to be filled). Null when memory runs out.
+range_list_record *memo_find_or_add(backtrace_state *state, range_list_memo *memo,
+                                    const range_list_key &key, bool *added, error_callback on_error,
+                                    void *data);
+
+// Forgets every record, keeping the memory.
+void memo_clear(range_list_memo *memo);
+
+// Calls VISIT(record) for every record of the current generation.
+template <class Visit> void memo_each(range_list_memo *memo, Visit visit) {
+  if (!memo->count)
+    return;
+  for (size_t i = 0; i < memo->capacity; ++i)
+    if (memo->slots[i].generation == memo->generation)
+      visit(memo->slots[i]);
+}
+
+void memo_release(backtrace_state *state, range_list_memo *memo);
+
+} // namespace framewalk
