@@ -25,6 +25,9 @@ void html_sink_buffer::dump(FILE *out, int indent) const {
 }
 
 void html_sink_buffer::move_to(sink_buffer &dest) {
+  // Appending a vector to itself while moving out of it loses everything.
+  if (&dest == this)
+    return;
   auto &other = static_cast<html_sink_buffer &>(dest);
   for (auto &result : m_results)
     other.m_results.push_back(std::move(result));

@@ -243,10 +243,34 @@ std::unique_ptr<sarif_artifact_content> sarif_builder::make_content_for_text(con
   return content;
 }
 
+// PATH as the path of a URI reference: every byte that may not stand for
+// itself in a path is percent-encoded, "%" itself included, so that
+// distinct names stay distinct whatever bytes they hold (a name that is not
+// UTF-8 is no exception). A colon is encoded too, so that a relative name
+// never reads as a scheme, and a name that begins with "//" has its second
+// slash encoded, so that it never reads as an authority.
+static std::string percent_encode_path(const char *path) {
+  static const char hex_digits[] = "0123456789ABCDEF";
+  std::string uri;
+  for (const char *p = path; *p; p++) {
+    const unsigned char c = *p;
+    const bool leading_double_slash = p == path + 1 && c == '/' && path[0] == '/';
+    if (!leading_double_slash && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || std::strchr("-._~!$&'()*+,;=@/", c))) {
+      uri.push_back(char(c));
+      continue;
+    }
+    uri.push_back('%');
+    uri.push_back(hex_digits[c >> 4]);
+    uri.push_back(hex_digits[c & 0xF]);
+  }
+  return uri;
+}
+
 std::unique_ptr<sarif_artifact_location>
 sarif_builder::make_artifact_location_object(const char *filename) {
   auto artifact_loc = std::make_unique<sarif_artifact_location>();
-  artifact_loc->set_string("uri", filename);
+  artifact_loc->set_string("uri", percent_encode_path(filename).c_str());
   if (filename[0] != '/') {
     artifact_loc->set_string("uriBaseId", "PWD");
     m_seen_any_relative_paths = true;
@@ -262,7 +286,7 @@ sarif_builder::make_artifact_location_object(location_t loc) {
 std::unique_ptr<sarif_artifact_location> sarif_builder::make_artifact_location_object_for_pwd() {
   auto artifact_loc = std::make_unique<sarif_artifact_location>();
   if (const char *pwd = get_working_directory()) {
-    std::string uri = std::string("file://") + pwd;
+    std::string uri = "file://" + percent_encode_path(pwd);
     if (uri.back() != '/')
       uri.push_back('/');
     artifact_loc->set_string("uri", uri.c_str());

@@ -357,6 +357,13 @@ TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
       "x&#1;y",            // a reference that "dot" decodes to a control
       "x&#xFFFE;y",        // and to U+FFFE
       "x\\\\001y",         // a backslash and digits, kept as they are
+      // Entity-like texts that "dot" copies into titles and comments: XML
+      // defines none of these without a document type.
+      "a&nbsp;b",
+      "&foo;",
+      "&#X41;",
+      "&#;",
+      "a & b",
   };
   for (const char *text : texts) {
     for (const char *place : {"label", "id", "edge", "description"}) {

@@ -23,6 +23,13 @@ namespace {
 using probe_run::read_file;
 using probe_run::run_result;
 
+size_t count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    n++;
+  return n;
+}
+
 // Runs the probe in DIR, where the script's files are written.
 run_result report(const scratch_directory &dir, const std::string &script,
                   std::vector<std::string> options, const std::vector<std::string> &env = {}) {
@@ -170,22 +177,22 @@ TEST(SarifSinks, OpenFailures) {
   }
 }
 
-// Bytes that are not UTF-8, in a message, a file name and a property key,
-// leave a log that a strict reader takes, each byte standing for itself as
-// U+FFFD.
+// Bytes that are not UTF-8, in a message and a property key, leave a log
+// that a strict reader takes, each byte standing for itself as U+FFFD; in
+// a file name, which becomes a URI, each is percent-encoded.
 TEST(SarifSinks, IllFormedUtf8BecomesReplacementCharacters) {
   const struct {
-    const char *script_bytes, *json;
+    const char *script_bytes, *json, *uri;
   } rows[] = {
-      {"\\xff", "\\ufffd"},
-      {"\\x80", "\\ufffd"},
-      {"\\xc3(", "\\ufffd("},
-      {"\\xc0\\xaf", "\\ufffd\\ufffd"},
-      {"\\xed\\xa0\\x80", "\\ufffd\\ufffd\\ufffd"},
-      {"\\xf4\\x90\\x80\\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+      {"\\xff", "\\ufffd", "%FF"},
+      {"\\x80", "\\ufffd", "%80"},
+      {"\\xc3(", "\\ufffd(", "%C3("},
+      {"\\xc0\\xaf", "\\ufffd\\ufffd", "%C0%AF"},
+      {"\\xed\\xa0\\x80", "\\ufffd\\ufffd\\ufffd", "%ED%A0%80"},
+      {"\\xf4\\x90\\x80\\x80", "\\ufffd\\ufffd\\ufffd\\ufffd", "%F4%90%80%80"},
   };
   for (const auto &row : rows) {
-    const std::string b = row.script_bytes, j = row.json;
+    const std::string b = row.script_bytes, j = row.json, u = row.uri;
     scratch_directory dir;
     run_result r = report(dir,
                           "file \"f" + b +
@@ -201,10 +208,94 @@ TEST(SarifSinks, IllFormedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(r.status, 1);
     const std::string log = read_file(dir / "out.sarif");
     EXPECT_NE(log.find("\"text\": \"m" + j + "\""), std::string::npos) << log;
-    EXPECT_NE(log.find("\"uri\": \"f" + j + ".c\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"uri\": \"f" + u + ".c\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"k" + j + "\": \"v" + j + "\""), std::string::npos) << log;
     expect_sarif_schema_valid(dir / "out.sarif");
   }
+}
+
+// File names become URI references, percent-encoded where a path may not
+// hold the byte as it is; names that differ stay apart as artifacts, each
+// result pointing at its own, even when they differ only in bytes that are
+// not UTF-8.
+TEST(SarifSinks, FileNamesArePercentEncoded) {
+  const struct {
+    const char *script_name, *uri;
+  } rows[] = {
+      {"my file.c", "my%20file.c"},
+      {"a#b.c", "a%23b.c"},
+      {"50%.c", "50%25.c"},
+      {"b[1].c", "b%5B1%5D.c"},
+      {"q?x.c", "q%3Fx.c"},
+      {"a:b.c", "a%3Ab.c"},
+      {"x_z~!$&'()*+,;=@.c", "x_z~!$&'()*+,;=@.c"},
+      {"caf\\xc3\\xa9.c", "caf%C3%A9.c"},
+      {"caf\\xe9.c", "caf%E9.c"},
+      {"caf\\xe8.c", "caf%E8.c"},
+      {"back\\\\slash {x}.c", "back%5Cslash%20%7Bx%7D.c"},
+  };
+  std::string script;
+  for (const auto &row : rows)
+    script += std::string("file \"") + row.script_name + "\" \"int x;\\n\"\n";
+  for (const auto &row : rows)
+    script += std::string("warning \"") + row.script_name + ":1:1\" w\n";
+  scratch_directory dir;
+  run_result r = report(dir, script, {"-fdiagnostics-add-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_sarif_schema_valid(dir / "o.sarif");
+  const std::string log = read_file(dir / "o.sarif");
+  // Each name once among the artifacts and once in its result's location.
+  for (const auto &row : rows)
+    EXPECT_EQ(count(log, std::string("\"uri\": \"") + row.uri + "\""), 2u) << row.uri;
+}
+
+// Names that the log would write alike, because they differ only in bytes
+// that are not UTF-8 (each written as U+FFFD), or because they are equal:
+// rules are one rule as written; a graph's nodes and edges keep ids of
+// their own, the node registered under an id written as it stands keeping
+// it, and edges name their ends by those ids.
+TEST(SarifSinks, NamesTheWriterWouldMergeStayApart) {
+  scratch_directory dir;
+  run_result r = report(dir,
+                        "option 5 \"-Wfoo\\xff\"\n"
+                        "option 6 \"-Wfoo\\xfe\"\n"
+                        "opt 5\nwarning 0 first\n"
+                        "opt 6\nwarning 0 second\n"
+                        "graph G\n"
+                        "node G \"a\\xff\"\n"
+                        "node G \"a\\xfe\"\n"
+                        "node G \"a\\xef\\xbf\\xbd\"\n"
+                        "node G d\n"
+                        "node G d\n"
+                        "node G \"c\\xff\" parent=d\n"
+                        "edge G \"a\\xff\" \"a\\xfe\" id=\"e\\xff\"\n"
+                        "edge G \"a\\xfe\" \"a\\xef\\xbf\\xbd\" id=\"e\\xfe\"\n"
+                        "edge G \"c\\xff\" d\n"
+                        "global-graph G\n",
+                        {"-fdiagnostics-add-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_sarif_schema_valid(dir / "o.sarif");
+  const std::string log = read_file(dir / "o.sarif");
+  EXPECT_EQ(count(log, "\"id\": \"-Wfoo\ufffd\""), 1u) << log;
+  EXPECT_EQ(count(log, "\"ruleId\": \"-Wfoo\ufffd\""), 2u);
+  const std::pair<const char *, size_t> ids[] = {
+      {"\"id\": \"a\ufffd_1\"", 1},
+      {"\"id\": \"a\ufffd_2\"", 1},
+      {"\"id\": \"a\ufffd\"", 1},
+      {"\"id\": \"d\"", 1},
+      {"\"id\": \"d_1\"", 1},
+      {"\"id\": \"c\ufffd\"", 1},
+      {"\"id\": \"e\ufffd\"", 1},
+      {"\"id\": \"e\ufffd_1\"", 1},
+      {"\"sourceNodeId\": \"a\ufffd_1\",\n", 1},
+      {"\"targetNodeId\": \"a\ufffd_2\"}", 1},
+      {"\"sourceNodeId\": \"a\ufffd_2\",\n", 1},
+      {"\"targetNodeId\": \"a\ufffd\"}", 1},
+      {"\"sourceNodeId\": \"c\ufffd\",\n", 1},
+      {"\"targetNodeId\": \"d\"}", 1},
+  };
+  for (const auto &[text, n] : ids)
+    EXPECT_EQ(count(log, text), n) << text;
 }
 
 // A "file" key given empty was still given: the empty name is opened (and
@@ -307,6 +398,38 @@ TEST(SarifSinks, BuffersHoldResultsUntilFlushed) {
   EXPECT_LT(first, second);
   EXPECT_EQ(log.find("dropped"), std::string::npos);
   expect_sarif_schema_valid(dir / "out.sarif");
+}
+
+// A buffer moved into itself keeps its diagnostics and its counts, in every
+// kind of output at once (text on standard error, SARIF, HTML).
+TEST(SarifSinks, BufferMovedIntoItselfKeepsEverything) {
+  for (int held : {1, 2, 3, 5}) {
+    std::string script = "buffer B\nset-buffer B\nerror 0 \"e0\"\n";
+    for (int i = 1; i < held; i++)
+      script += "warning 0 \"w" + std::to_string(i) + "\"\n";
+    script += "set-buffer none\nmove B B\nmove B B\nflush B\n";
+    scratch_directory dir;
+    run_result r = report(dir, script,
+                          {"-fdiagnostics-add-output=sarif:file=o.sarif",
+                           "-fdiagnostics-add-output=experimental-html:file=o.html"});
+    SCOPED_TRACE(held);
+    // The error is still counted when the buffer is flushed.
+    EXPECT_EQ(r.status, 1);
+    std::string expected_err = "wox-probe: error: e0\n";
+    for (int i = 1; i < held; i++)
+      expected_err += "wox-probe: warning: w" + std::to_string(i) + "\n";
+    EXPECT_EQ(r.err, expected_err);
+    const std::string log = read_file(dir / "o.sarif");
+    size_t at = 0;
+    for (int i = 0; i < held; i++) {
+      const std::string text =
+          "\"text\": \"" + (i == 0 ? std::string("e0") : "w" + std::to_string(i)) + "\"";
+      at = log.find(text, at);
+      EXPECT_NE(at, std::string::npos) << text;
+    }
+    expect_sarif_schema_valid(dir / "o.sarif");
+    EXPECT_EQ(count(read_file(dir / "o.html"), "class=\"alert "), size_t(held));
+  }
 }
 
 TEST(SarifSinks, FatalErrorWritesTheLog) {
