@@ -85,10 +85,22 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
 // end the string early, join lines, or leave it open. Such runs are
 // doubled; every other run stays as written, so that label escapes such as
 // \l and \n keep their meaning.
+//
+// "dot" reads no quoted string longer than 16384 bytes, so a long text is
+// written as several joined with "+", each holding at most
+// max_quoted_piece bytes of the text (at most ten bytes written for each).
+constexpr size_t max_quoted_piece = 1024;
+
 void write_quoted(dot_writer &writer, const std::string &text) {
   writer.write_character('"');
   const size_t length = text.size();
+  size_t piece_start = 0;
   for (size_t i = 0; i < length;) {
+    // Never right after a backslash, which would escape the closing quote.
+    if (i - piece_start >= max_quoted_piece && text[i - 1] != '\\') {
+      writer.write_string("\" + \"");
+      piece_start = i;
+    }
     const char c = text[i];
     if (c == '\\') {
       size_t end = i;
@@ -114,9 +126,10 @@ namespace dot {
 
 id::id(std::string text)
     : m_text(std::move(text)),
-      // A NUL would end the identifier test early but not the text.
-      m_kind(m_text.find('\0') == std::string::npos && is_identifier_p(m_text.c_str()) &&
-                     !keyword_p(m_text)
+      // A NUL would end the identifier test early but not the text; a long
+      // identifier is quoted so that it can be written in pieces.
+      m_kind(m_text.find('\0') == std::string::npos && m_text.size() <= max_quoted_piece &&
+                     is_identifier_p(m_text.c_str()) && !keyword_p(m_text)
                  ? kind::identifier
                  : kind::quoted) {}
 

@@ -349,7 +349,7 @@ TEST(HtmlSinks, EverythingOnIsWellFormed) {
 // "dot": the report stays well-formed XML and keeps its picture, and "dot"
 // has nothing to say about the text it was given.
 TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
-  const char *const texts[] = {
+  const std::string texts[] = {
       "x\\x01y",           // a control character
       "x\\x1b[0m",         // an escape sequence
       "x\\xef\\xbf\\xbey", // U+FFFE
@@ -364,8 +364,13 @@ TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
       "&#X41;",
       "&#;",
       "a & b",
+      // A reference to a surrogate, which "dot" would decode and complain
+      // about.
+      "x&#xD800;y",
+      // Longer than "dot" reads in one quoted string.
+      std::string(20000, 'w'),
   };
-  for (const char *text : texts) {
+  for (const std::string &text : texts) {
     for (const char *place : {"label", "id", "edge", "description"}) {
       const std::string t = std::string("\"") + text + "\"";
       const std::string place_s = place;
@@ -374,7 +379,7 @@ TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
           (place_s == "id" ? t : "a") + (place_s == "label" ? " label=" + t : "") +
           "\nnode G b\nedge G " + (place_s == "id" ? t : "a") + " b" +
           (place_s == "edge" ? " label=" + t : "") + "\nglobal-graph G\nerror 0 \"e\"\n";
-      SCOPED_TRACE(std::string(place) + ": " + text);
+      SCOPED_TRACE(std::string(place) + ": " + text.substr(0, 40));
       scratch_directory dir;
       run_result r = run_report_in(
           dir, script, {"-fdiagnostics-add-output=experimental-html:file=g.html,css=no"});

@@ -298,6 +298,104 @@ TEST(SarifSinks, NamesTheWriterWouldMergeStayApart) {
     EXPECT_EQ(count(log, text), n) << text;
 }
 
+// An output that replaces the others (-fdiagnostics-set-output=) may name
+// their files: they are written first, then the file holds its log alone.
+TEST(SarifSinks, ReplacingOutputTakesTheFileOfAReplacedOne) {
+  const std::vector<std::string> rows[] = {
+      {"-fdiagnostics-add-output=sarif:file=x.sarif",
+       "-fdiagnostics-set-output=sarif:file=x.sarif,version=2.2-prerelease"},
+      {"-fdiagnostics-add-output=experimental-html:file=x.sarif",
+       "-fdiagnostics-add-output=sarif:file=y.sarif",
+       "-fdiagnostics-set-output=sarif:file=x.sarif,version=2.2-prerelease"},
+      {"--base=x", "-fdiagnostics-add-output=experimental-html:file=x.sarif",
+       "-fdiagnostics-format=sarif-file"},
+  };
+  for (const auto &options : rows) {
+    SCOPED_TRACE(options.back());
+    scratch_directory dir;
+    run_result r = report(dir, "warning 0 \"w\"\n", options);
+    EXPECT_EQ(r.status, 0);
+    // The text output is replaced too.
+    EXPECT_EQ(r.err, "");
+    const std::string log = read_file(dir / "x.sarif");
+    EXPECT_EQ(log.rfind("{\"$schema\"", 0), 0u) << log;
+    EXPECT_EQ(count(log, "\"$schema\""), 1u);
+    EXPECT_EQ(count(log, "\"version\": \"2.2\""),
+              options.back().find("2.2") != std::string::npos ? 1u : 0u);
+    EXPECT_EQ(count(log, "\"text\": \"w\""), 1u);
+  }
+}
+
+// An output never replaces a source file read, whatever name reaches it;
+// the file keeps what it held, and other outputs are still made.
+TEST(SarifSinks, OutputNamingAnInputIsRefused) {
+  const struct {
+    std::vector<std::string> options;
+    const char *refused;
+  } rows[] = {
+      {{"-fdiagnostics-add-output=sarif:file=src.c"}, "src.c"},
+      {{"-fdiagnostics-add-output=experimental-html:file=./src.c"}, "./src.c"},
+      {{"-fdiagnostics-set-output=sarif:file=link"}, "link"},
+      {{"-fdiagnostics-add-output=sarif:file=hard"}, "hard"},
+      {{"--base=in", "-fdiagnostics-add-output=sarif"}, "in.sarif"},
+      {{"--base=in", "-fdiagnostics-format=sarif-file"}, "in.sarif"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.options.back());
+    scratch_directory dir;
+    std::filesystem::create_symlink("src.c", dir / "link");
+    const std::string script = "file src.c \"int x = 1;\\n\"\n"
+                               "file in.sarif \"int y;\\n\"\n"
+                               "warning src.c:1:5 \"w\"\n";
+    // The script writes src.c afresh; the hard link is made to the first
+    // run's file and checked by inode on a second run.
+    run_result r = report(dir, script, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::filesystem::create_hard_link(dir / "src.c", dir / "hard");
+    std::vector<std::string> options = row.options;
+    options.push_back("-fdiagnostics-add-output=sarif:file=other.sarif");
+    r = report(dir, script, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("wox-probe: error: unable to open '") + row.refused +
+                         "': it is an input file\n"
+                         "src.c:1: warning: w\n");
+    EXPECT_EQ(read_file(dir / "src.c"), "int x = 1;\n");
+    EXPECT_EQ(read_file(dir / "in.sarif"), "int y;\n");
+    expect_sarif_schema_valid(dir / "other.sarif");
+  }
+}
+
+// A region of whole lines has no context region (it would add nothing),
+// and a range given finish first gives the region from its earlier end.
+TEST(SarifSinks, RegionsOfWholeLinesAndInvertedRanges) {
+  scratch_directory dir;
+  run_result r = report(dir,
+                        "file main.c \"int x;\\nint y;\\n\"\n"
+                        "warning main.c:1:0 \"whole\"\n"
+                        "warning main.c:2:5-1:3 \"inverted\"\n"
+                        "warning main.c:1:2-1:4 \"part\"\n",
+                        {"-fdiagnostics-add-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_sarif_schema_valid(dir / "o.sarif");
+  const std::string log = read_file(dir / "o.sarif");
+  const size_t whole = log.find("\"text\": \"whole\"");
+  const size_t inverted = log.find("\"text\": \"inverted\"");
+  const size_t part = log.find("\"text\": \"part\"");
+  ASSERT_NE(part, std::string::npos);
+  const std::string whole_result = log.substr(whole, inverted - whole);
+  const std::string inverted_result = log.substr(inverted, part - inverted);
+  EXPECT_NE(whole_result.find("\"region\": {\"startLine\": 1}}"), std::string::npos)
+      << whole_result;
+  EXPECT_EQ(whole_result.find("contextRegion"), std::string::npos);
+  EXPECT_NE(inverted_result.find("\"region\": {\"startLine\": 1,\n"), std::string::npos)
+      << inverted_result;
+  EXPECT_NE(inverted_result.find("\"startColumn\": 3,\n"), std::string::npos);
+  EXPECT_NE(inverted_result.find("\"endLine\": 2,\n"), std::string::npos);
+  EXPECT_NE(inverted_result.find("\"endColumn\": 6}"), std::string::npos);
+  EXPECT_NE(inverted_result.find("contextRegion"), std::string::npos);
+  EXPECT_NE(log.substr(part).find("contextRegion"), std::string::npos);
+}
+
 // A "file" key given empty was still given: the empty name is opened (and
 // fails) instead of the base name, for either scheme and when it is the
 // last of two values.
@@ -334,8 +432,12 @@ TEST(SarifSinks, OneFileForOneOutput) {
        "link"},
       {{"--base=dup", "-fdiagnostics-add-output=sarif", "-fdiagnostics-add-output=sarif"},
        "dup.sarif"},
+      // An output that replaces every other may take their files.
       {{"--base=dup", "-fdiagnostics-add-output=sarif", "-fdiagnostics-format=sarif-file"},
-       "dup.sarif"},
+       nullptr},
+      {{"-fdiagnostics-add-output=sarif:file=dup.sarif",
+        "-fdiagnostics-set-output=sarif:file=dup.sarif"},
+       nullptr},
       {{"-fdiagnostics-add-output=sarif:file=/dev/null",
         "-fdiagnostics-add-output=experimental-html:file=/dev/null",
         "-fdiagnostics-add-output=sarif:file=dup.sarif"},
@@ -353,7 +455,9 @@ TEST(SarifSinks, OneFileForOneOutput) {
                            "wox-probe: warning: w\n");
     } else {
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.err, "wox-probe: warning: w\n");
+      // An output that replaces the others replaces the text output too.
+      const bool replacing = row.options.back().find("-fdiagnostics-add-output") != 0;
+      EXPECT_EQ(r.err, replacing ? "" : "wox-probe: warning: w\n");
     }
     // The first output's log, alone and whole.
     expect_sarif_schema_valid(dir / "dup.sarif");
