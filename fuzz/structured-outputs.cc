@@ -164,11 +164,11 @@ void check_unique_names(json::value &log) {
     if (!rules.insert(written(member((*rule_array)[i], "id"))).second)
       fail("two rules have one id");
   json::array *graphs = array_member(run, "graphs");
-  for (size_t g = 0; graphs && g < graphs->length(); g++) {
+  for (size_t k = 0; graphs && k < graphs->length(); k++) {
     std::set<std::string> nodes, edges;
-    if (!add_node_ids(array_member((*graphs)[g], "nodes"), nodes))
+    if (!add_node_ids(array_member((*graphs)[k], "nodes"), nodes))
       fail("two nodes of a graph have one id");
-    json::array *edge_array = array_member((*graphs)[g], "edges");
+    json::array *edge_array = array_member((*graphs)[k], "edges");
     for (size_t i = 0; edge_array && i < edge_array->length(); i++) {
       json::value *edge = (*edge_array)[i];
       if (!edges.insert(written(member(edge, "id"))).second)
