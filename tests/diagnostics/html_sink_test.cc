@@ -16,6 +16,7 @@
 
 namespace {
 
+using probe_run::count;
 using probe_run::read_file;
 using probe_run::run_report_in;
 using probe_run::run_result;
@@ -25,13 +26,6 @@ std::string well_formed_report(const std::string &path) {
   const std::string command = "xmllint --noout --nonet " + path;
   EXPECT_EQ(std::system(command.c_str()), 0) << path;
   return read_file(path);
-}
-
-size_t count(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    n++;
-  return n;
 }
 
 // The text of the focus_ids script.

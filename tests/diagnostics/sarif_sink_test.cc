@@ -20,15 +20,9 @@
 
 namespace {
 
+using probe_run::count;
 using probe_run::read_file;
 using probe_run::run_result;
-
-size_t count(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    n++;
-  return n;
-}
 
 // Runs the probe in DIR, where the script's files are written.
 run_result report(const scratch_directory &dir, const std::string &script,
