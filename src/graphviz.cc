@@ -37,16 +37,27 @@ bool keyword_p(std::string_view text) {
 
 // "dot" copies the texts of quoted ids into SVG (labels, titles, comments)
 // and the HTML report embeds that SVG, so a quoted id holds only characters
-// that XML 1.0 admits, written as the XML writer writes them: a control
-// character other than tab, newline and carriage return becomes its
-// control picture (U+2400 + byte), and a byte that begins no well-formed
-// UTF-8 sequence, and U+FFFE or U+FFFF, become U+FFFD. Writes the
+// that XML 1.0 admits; and since "dot" tells nodes, clusters and ports apart
+// by the text of their ids, distinct texts must stay distinct. So "&" is
+// written "&amp;" (which also keeps "dot" from reading an entity or a
+// character reference in the text), a control character other than tab,
+// newline and carriage return becomes a reference to its control picture
+// (U+2400 + byte), and each byte of a sequence that is not UTF-8 or not a
+// character XML admits (U+FFFE, U+FFFF) becomes a reference to U+FFFD
+// followed by the byte's two hexadecimal digits: all three forms begin
+// with "&", which the text itself can no longer hold. Writes the
 // character at TEXT[I] and returns the number of bytes it took.
 size_t write_xml_admitted_character(dot_writer &writer, const std::string &text, size_t i) {
+  static const char hex_digits[] = "0123456789abcdef";
   const unsigned char c = text[i];
+  if (c == '&') {
+    writer.write_string("&amp;");
+    return 1;
+  }
   if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-    const char picture[] = {'\xE2', '\x90', char(0x80 + c)};
-    writer.write_bytes(std::string_view(picture, sizeof picture));
+    const char reference[] = {'&', '#', 'x', '2', '4', hex_digits[c >> 4], hex_digits[c & 0xF],
+                              ';'};
+    writer.write_bytes(std::string_view(reference, sizeof reference));
     return 1;
   }
   if (c < 0x80) {
@@ -56,7 +67,16 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
   bool admitted;
   const unsigned length = xml::char_length(reinterpret_cast<const unsigned char *>(text.data()) + i,
                                            text.size() - i, &admitted);
-  writer.write_bytes(admitted ? std::string_view(text.data() + i, length) : "\xEF\xBF\xBD");
+  if (admitted) {
+    writer.write_bytes(std::string_view(text.data() + i, length));
+    return length;
+  }
+  for (unsigned k = 0; k < length; k++) {
+    const unsigned char byte = text[i + k];
+    writer.write_string("&#xfffd;");
+    writer.write_character(hex_digits[byte >> 4]);
+    writer.write_character(hex_digits[byte & 0xF]);
+  }
   return length;
 }
 
@@ -65,10 +85,22 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
 // end the string early, join lines, or leave it open. Such runs are
 // doubled; every other run stays as written, so that label escapes such as
 // \l and \n keep their meaning.
+//
+// "dot" reads no quoted string longer than 16384 bytes, so a long text is
+// written as several joined with "+", each holding at most
+// max_quoted_piece bytes of the text (at most ten bytes written for each).
+constexpr size_t max_quoted_piece = 1024;
+
 void write_quoted(dot_writer &writer, const std::string &text) {
   writer.write_character('"');
   const size_t length = text.size();
+  size_t piece_start = 0;
   for (size_t i = 0; i < length;) {
+    // Never right after a backslash, which would escape the closing quote.
+    if (i - piece_start >= max_quoted_piece && text[i - 1] != '\\') {
+      writer.write_string("\" + \"");
+      piece_start = i;
+    }
     const char c = text[i];
     if (c == '\\') {
       size_t end = i;
@@ -94,9 +126,10 @@ namespace dot {
 
 id::id(std::string text)
     : m_text(std::move(text)),
-      // A NUL would end the identifier test early but not the text.
-      m_kind(m_text.find('\0') == std::string::npos && is_identifier_p(m_text.c_str()) &&
-                     !keyword_p(m_text)
+      // A NUL would end the identifier test early but not the text; a long
+      // identifier is quoted so that it can be written in pieces.
+      m_kind(m_text.find('\0') == std::string::npos && m_text.size() <= max_quoted_piece &&
+                     is_identifier_p(m_text.c_str()) && !keyword_p(m_text)
                  ? kind::identifier
                  : kind::quoted) {}
 
@@ -387,9 +420,10 @@ std::unique_ptr<std::vector<char>> run_dot(const dot::graph &graph) {
 
 namespace {
 
-// When TEXT[I] begins a character reference ("&#" decimal digits ";" or
-// "&#x" hexadecimal digits ";"), its length and value (clamped above
-// U+10FFFF); otherwise false.
+// When TEXT[I] begins a character reference as XML spells it ("&#"
+// decimal digits ";" or "&#x" hexadecimal digits ";"; an upper-case X is
+// not one), its length and value (clamped above U+10FFFF); otherwise
+// false.
 bool parse_character_reference(std::string_view text, size_t i, size_t *length, uint32_t *value) {
   if (text.substr(i, 2) != "&#")
     return false;
@@ -421,6 +455,17 @@ bool parse_character_reference(std::string_view text, size_t i, size_t *length, 
   return true;
 }
 
+// Whether TEXT[I] begins a reference to one of the five entities that XML
+// defines without a document type.
+bool predefined_entity_reference_p(std::string_view text, size_t i) {
+  static constexpr std::array<std::string_view, 5> references = {"&amp;", "&lt;", "&gt;", "&quot;",
+                                                                 "&apos;"};
+  for (std::string_view reference : references)
+    if (text.substr(i, reference.size()) == reference)
+      return true;
+  return false;
+}
+
 } // namespace
 
 std::string make_svg_text_xml_admitted(std::string_view svg) {
@@ -432,9 +477,21 @@ std::string make_svg_text_xml_admitted(std::string_view svg) {
     const unsigned char c = bytes[i];
     size_t length = 1;
     bool admitted;
-    if (uint32_t value; c == '&' && parse_character_reference(svg, i, &length, &value))
-      admitted = xml::char_p(value);
-    else if (c < 0x80)
+    if (c == '&') {
+      // "dot" passes entity-like text of labels and ids through as it
+      // stands, and the report has no document type to define entities:
+      // an ampersand that begins no reference XML reads is text.
+      uint32_t value;
+      if (parse_character_reference(svg, i, &length, &value))
+        admitted = xml::char_p(value);
+      else if (predefined_entity_reference_p(svg, i))
+        admitted = true;
+      else {
+        result.append("&amp;");
+        i++;
+        continue;
+      }
+    } else if (c < 0x80)
       admitted = xml::char_p(c);
     else
       length = xml::char_length(bytes + i, svg.size() - i, &admitted);

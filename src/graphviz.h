@@ -241,6 +241,8 @@ std::unique_ptr<xml::node> make_svg_document_buffer_from_graph(const dot::graph 
 
 // SVG with every character that XML 1.0 refuses replaced by U+FFFD: raw
 // characters, character references to them (such as "&#1;" or "&#xFFFE;"),
-// and bytes that begin no well-formed UTF-8 sequence. Other markup, entity
-// references included, is kept as it is.
+// and bytes that begin no well-formed UTF-8 sequence; and every "&" that
+// begins neither a character reference nor one of the five predefined
+// entity references written as "&amp;" (so "&nbsp;", "&#X41;" and "&#;"
+// stay text). Other markup is kept as it is.
 std::string make_svg_text_xml_admitted(std::string_view svg);

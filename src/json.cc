@@ -434,6 +434,23 @@ std::unique_ptr<value> literal::clone() const {
   return std::make_unique<literal>(m_kind);
 }
 
+std::string written_form(const char *utf8, size_t len) {
+  std::string text;
+  text.reserve(len);
+  for (size_t i = 0; i < len;) {
+    uint32_t code_point;
+    if (int length =
+            utf8_strict_char_length((const unsigned char *)utf8 + i, len - i, &code_point)) {
+      text.append(utf8 + i, length);
+      i += length;
+    } else {
+      text.append("\xEF\xBF\xBD");
+      i++;
+    }
+  }
+  return text;
+}
+
 void write_json_quoted_string(text_printer *pp, const char *utf8, size_t len) {
   pp_add_char(pp, '"');
   for (size_t i = 0; i < len; ++i) {

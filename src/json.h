@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "hash-map.h"
 #include "hash-traits.h"
@@ -240,5 +241,10 @@ private:
 // sequence becomes "\ufffd", so the output is valid JSON and UTF-8 whatever
 // bytes the text holds.
 void write_json_quoted_string(text_printer *pp, const char *utf8, size_t len);
+
+// The text a reader gets back for the LEN bytes at UTF8 once written: each
+// byte that begins no well-formed UTF-8 sequence replaced by U+FFFD. Names
+// that must stay apart in a document are compared in this form.
+std::string written_form(const char *utf8, size_t len);
 
 } // namespace json

@@ -4,12 +4,14 @@
 
 #include "diagnostics/context.h"
 #include "diagnostics/logging.h"
+#include "diagnostics/output-file.h"
 #include "diagnostics/output-spec.h"
 #include "diagnostics/sink.h"
 #include "opts.h"
 #include "wox-assert.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -73,6 +75,9 @@ void handle_output_option(const option_values *opts, diagnostics::context &dc,
                           const char *option_name, const char *spec, location_t loc,
                           void (diagnostics::context::*install)(diagnostics::sink *)) {
   log_option_handling log(dc, option_name, spec);
+  std::optional<diagnostics::replacing_outputs> replacing;
+  if (install == &diagnostics::context::set_sink)
+    replacing.emplace();
   if (auto sink = try_to_make_sink(opts, dc, option_name, spec, loc))
     (dc.*install)(sink.release());
 }

@@ -84,16 +84,19 @@ TEST(SvgRunner, StandInPrograms) {
        "Warning: label too wide\n"},
       {"10000 bytes", "printf '%s' '" + big + "'", big + "\n", ""},
       // Every character XML refuses becomes U+FFFD, raw or as a
-      // reference; the rest of the markup stays as it is.
+      // reference, and an ampersand that begins no reference XML reads
+      // becomes "&amp;"; the rest of the markup stays as it is.
       {"characters XML refuses",
        "printf '" + std::string(marker) +
            " -->\\n<svg><text>a\\001b\\377c&#1;d&#xFFFE;e&#x110000;f&#99999999999;"
            "\\357\\277\\276g\\355\\240\\200</text>"
-           "<text>&amp;&#65;&#x263a;&#9;&#xD;&lt;&#;&#x;\\t\\303\\251</text></svg>\\n'",
+           "<text>&amp;&#65;&#x263a;&#9;&#xD;&lt;&#;&#x;\\t\\303\\251</text>"
+           "<text>&nbsp;&foo;&#X41;&#x41&quot;&apos;&gt;&amp &</text></svg>\\n'",
        std::string(marker) +
            " -->\n<svg><text>a\ufffdb\ufffdc\ufffdd\ufffde\ufffdf\ufffd\ufffdg"
-           "\ufffd\ufffd\ufffd</text><text>&amp;&#65;&#x263a;&#9;&#xD;&lt;&#;&#x;\t\u00e9</text>"
-           "</svg>\n\n",
+           "\ufffd\ufffd\ufffd</text><text>&amp;&#65;&#x263a;&#9;&#xD;&lt;&amp;#;&amp;#x;\t\u00e9"
+           "</text><text>&amp;nbsp;&amp;foo;&amp;#X41;&amp;#x41&quot;&apos;&gt;&amp;amp &amp;"
+           "</text></svg>\n\n",
        ""},
   };
   for (const c &tc : cases) {
@@ -129,13 +132,20 @@ TEST(DotProbe, Ids) {
       {"node", "\"node\""},
       {"Graph", "\"Graph\""},
       {"42", "\"42\""},
-      // Only characters XML admits, as the XML writer substitutes them: the
-      // texts reach SVG that the HTML report embeds.
-      {"a\001b", "\"a\u2401b\""},
-      {"\037\t\r", "\"\u241f\t\r\""},
-      {"x\xff\x80y", "\"x\ufffd\ufffdy\""},
-      {"\xc3(\xed\xa0\x80", "\"\ufffd(\ufffd\ufffd\ufffd\""},
-      {"\xef\xbf\xbe\xef\xbf\xbf\xc3\xa9", "\"\ufffd\ufffd\u00e9\""},
+      // Only characters XML admits, the texts reaching SVG that the HTML
+      // report embeds, and distinct texts kept distinct: "&" is written as
+      // "&amp;", so that the references standing for the characters XML
+      // refuses cannot meet a text: a control's picture, U+FFFD and the
+      // byte in hexadecimal.
+      {"a\001b", "\"a&#x2401;b\""},
+      {"a\u2401b", "\"a\u2401b\""},
+      {"\037\t\r", "\"&#x241f;\t\r\""},
+      {"x\xff\x80y", "\"x&#xfffd;ff&#xfffd;80y\""},
+      {"x\ufffdffy", "\"x\ufffdffy\""},
+      {"\xc3(\xed\xa0\x80", "\"&#xfffd;c3(&#xfffd;ed&#xfffd;a0&#xfffd;80\""},
+      {"\xef\xbf\xbe\xef\xbf\xbf\xc3\xa9",
+       "\"&#xfffd;ef&#xfffd;bf&#xfffd;be&#xfffd;ef&#xfffd;bf&#xfffd;bf\u00e9\""},
+      {"a&nbsp;b&#1;", "\"a&amp;nbsp;b&amp;#1;\""},
   };
   std::vector<std::string> words = {"dot-id"};
   std::string printed;
@@ -149,6 +159,31 @@ TEST(DotProbe, Ids) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, printed);
   EXPECT_EQ(r.err, "");
+}
+
+// Nodes whose ids the writer would otherwise merge stay apart for "dot".
+TEST(DotProbe, DistinctIdsStayDistinct) {
+  probe_run::run_result r = run_script("dot", "graph G\n"
+                                              "node G \"a\\xff\"\n"
+                                              "node G \"a\\xfe\"\n"
+                                              "node G \"a\\xef\\xbf\\xbd\"\n"
+                                              "node G \"c\\x01\"\n"
+                                              "node G \"c\\xe2\\x90\\x81\"\n"
+                                              "node G \"c&#x2401;\"\n"
+                                              "edge G \"a\\xff\" \"a\\xfe\"\n"
+                                              "edge G \"a\\xfe\" \"a\\xef\\xbf\\xbd\"\n"
+                                              "edge G \"c\\x01\" \"c\\xe2\\x90\\x81\"\n"
+                                              "edge G \"c\\xe2\\x90\\x81\" \"c&#x2401;\"\n");
+  EXPECT_EQ(r.status, 0);
+  scratch_directory dir;
+  const probe_run::run_result laid_out = dot_check::run_tool(dir, {"dot", "-Tplain"}, r.out);
+  EXPECT_EQ(laid_out.status, 0);
+  EXPECT_EQ(laid_out.err, "");
+  size_t nodes = 0;
+  for (size_t at = laid_out.out.find("\nnode "); at != std::string::npos;
+       at = laid_out.out.find("\nnode ", at + 1))
+    nodes++;
+  EXPECT_EQ(nodes, 6u) << r.out << laid_out.out;
 }
 
 // The simple graph: a cluster, and labels on the graph, a node and an edge.

@@ -75,6 +75,25 @@ TEST(DotId, PrintedForms) {
   }
 }
 
+// "dot" reads no quoted string of 16384 bytes or more: long texts are
+// written as pieces joined with "+", never split right after a backslash
+// (which would escape the closing quote).
+TEST(DotId, LongTextsAreJoinedPieces) {
+  const std::string a(1023, 'a');
+  const std::string text = a + "\\\\x" + std::string(20000, 'b');
+  const std::string printed = print(dot::id(text));
+  EXPECT_EQ(printed.substr(0, 1032), "\"" + a + "\\\\x\" + \"");
+  EXPECT_EQ(printed.find("\" + \"", 1032), 1032u + 1024u);
+  EXPECT_TRUE(accepted_by_dot(dot_check::graph_naming(printed)));
+  std::string joined;
+  for (size_t pos = 1; pos < printed.size();) {
+    const size_t end = printed.find('"', pos);
+    joined += printed.substr(pos, end - pos);
+    pos = end + 5;
+  }
+  EXPECT_EQ(joined, a + "\\\\x" + std::string(20000, 'b'));
+}
+
 TEST(DotId, KindsFollowTheRule) {
   EXPECT_EQ(dot::id("foo").get_kind(), dot::id::kind::identifier);
   EXPECT_EQ(dot::id("a b").get_kind(), dot::id::kind::quoted);

@@ -7,6 +7,7 @@
 list(APPEND wox_structured_output_sources
   diagnostics/digraphs.cc
   diagnostics/digraphs-to-dot.cc
+  diagnostics/distinct-names.cc
   diagnostics/html-builder.cc
   diagnostics/html-element.cc
   diagnostics/html-graphs.cc

@@ -61,7 +61,9 @@ void diagnostic_buffer::clear() {
 }
 
 void diagnostic_buffer::move_to(diagnostic_buffer &dest) {
-  if (!m_per_sink_buffers)
+  // Into itself a move would hand each share its own contents while
+  // emptying it, and zero the counters it adds to.
+  if (!m_per_sink_buffers || &dest == this)
     return;
   m_diagnostic_counters.move_into(dest.m_diagnostic_counters);
   if (!dest.m_per_sink_buffers) {

@@ -25,6 +25,9 @@ void html_sink_buffer::dump(FILE *out, int indent) const {
 }
 
 void html_sink_buffer::move_to(sink_buffer &dest) {
+  // Appending a vector to itself while moving out of it loses everything.
+  if (&dest == this)
+    return;
   auto &other = static_cast<html_sink_buffer &>(dest);
   for (auto &result : m_results)
     other.m_results.push_back(std::move(result));
@@ -79,7 +82,9 @@ html_file_sink::html_file_sink(context &ctx, line_map_table *line_maps,
 }
 
 html_file_sink::~html_file_sink() {
-  const int write_error = m_builder.flush_to_file(m_output_file.get_open_file());
+  int write_error = 0;
+  if (begin_output_write(m_context, m_builder.get_line_maps(), m_output_file))
+    write_error = m_builder.flush_to_file(m_output_file.get_open_file());
   finish_output_file(m_context, m_output_file, write_error);
 }
 

@@ -84,6 +84,7 @@ public:
 
   const html_generation_options &get_options() const { return m_options; }
   const xml::document &get_document() const { return *m_document; }
+  line_map_table *get_line_maps() const { return m_line_maps; }
   const json::array &get_focus_ids() const { return m_ui_focus_ids; }
   context &get_context() const { return m_context; }
   void add_focus_id(std::string id) { m_ui_focus_ids.append_string(id.c_str()); }

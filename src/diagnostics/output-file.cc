@@ -2,6 +2,7 @@
 
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
+#include "libpreproc/include/line-map.h"
 #include "libpreproc/include/rich-location.h"
 #include "portability/alloc-or-die.h"
 #include "portability/join-strings.h"
@@ -11,7 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -27,7 +32,35 @@ std::vector<std::pair<dev_t, ino_t>> &claimed_files() {
   return files;
 }
 
+// Live replacing_outputs scopes.
+int replacing_outputs_depth = 0;
+
+// Whether the regular file ST is one of the source files that LINE_MAPS
+// has read.
+bool source_file_p(line_map_table *line_maps, const struct stat &st) {
+  if (!line_maps || !S_ISREG(st.st_mode))
+    return false;
+  std::set<std::string> seen;
+  for (uint64_t i = 0; i < LINEMAPS_ORDINARY_USED(line_maps); i++) {
+    const char *name = LINEMAPS_ORDINARY_MAP_AT(line_maps, i)->file_name;
+    if (!name || !seen.insert(name).second)
+      continue;
+    struct stat source;
+    if (stat(name, &source) == 0 && source.st_dev == st.st_dev && source.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
 } // namespace
+
+replacing_outputs::replacing_outputs() {
+  replacing_outputs_depth++;
+}
+
+replacing_outputs::~replacing_outputs() {
+  replacing_outputs_depth--;
+}
 
 output_file::output_file(FILE *stream, bool owned, const char *name, bool name_owned)
     : m_stream(stream), m_owned(owned), m_filename(name), m_filename_owned(name_owned) {
@@ -68,7 +101,8 @@ bool output_file::claim_for_output() {
     return true;
   auto &files = claimed_files();
   const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
-  if (std::find(files.begin(), files.end(), key) != files.end())
+  // The outputs being replaced write their files before the new one does.
+  if (replacing_outputs_depth == 0 && std::find(files.begin(), files.end(), key) != files.end())
     return false;
   files.push_back(key);
   m_claimed = true;
@@ -124,6 +158,32 @@ output_file output_file::try_to_open(const char *path, const char *mode) {
   return output_file(stream, true, strdup_or_die(path), true);
 }
 
+output_file output_file::open_untruncated(const char *path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return output_file();
+  FILE *stream = fdopen(fd, "w");
+  if (!stream) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return output_file();
+  }
+  return output_file(stream, true, strdup_or_die(path), true);
+}
+
+bool output_file::source_file_p(line_map_table *line_maps) const {
+  struct stat st;
+  return m_stream && fstat(fileno(m_stream), &st) == 0 && diagnostics::source_file_p(line_maps, st);
+}
+
+int output_file::truncate() {
+  struct stat st;
+  if (!m_stream || fstat(fileno(m_stream), &st) != 0 || !S_ISREG(st.st_mode))
+    return 0;
+  return ftruncate(fileno(m_stream), 0) == 0 ? 0 : errno;
+}
+
 int write_all(FILE *stream, const char *text, size_t length) {
   errno = 0;
   if (std::fwrite(text, 1, length, stream) == length)
@@ -133,16 +193,26 @@ int write_all(FILE *stream, const char *text, size_t length) {
 
 namespace {
 
-// FILE, just opened, unless another output holds the same file: then an
-// empty value after the error.
-output_file claim_or_refuse(context &ctx, line_map_table *line_maps, output_file file) {
-  if (file.claim_for_output())
-    return file;
+void report_refused_output(context &ctx, line_map_table *line_maps, const output_file &file,
+                           const char *why) {
   rich_location richloc(line_maps, location_t(0));
-  report_at_context(&ctx, kind::error, &richloc, nullptr, 0,
-                    "unable to open %qs: already written by another diagnostic output",
-                    file.get_filename());
-  return output_file();
+  report_at_context(&ctx, kind::error, &richloc, nullptr, 0, "unable to open %qs: %s",
+                    file.get_filename(), why);
+}
+
+// FILE, just opened and not yet truncated, unless it is a source file read
+// or another output holds it: then an empty value after the error, the
+// file left as it was.
+output_file claim_or_refuse(context &ctx, line_map_table *line_maps, output_file file) {
+  if (file.source_file_p(line_maps)) {
+    report_refused_output(ctx, line_maps, file, "it is an input file");
+    return output_file();
+  }
+  if (!file.claim_for_output()) {
+    report_refused_output(ctx, line_maps, file, "already written by another diagnostic output");
+    return output_file();
+  }
+  return file;
 }
 
 } // namespace
@@ -157,27 +227,46 @@ output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
     report_at_context(&ctx, kind::error, &richloc, nullptr, 0, no_name_message);
     return output_file();
   }
+  // Binary and text modes are one on the systems served.
+  (void)is_binary;
   char *filename = join_strings(base_file_name, extension, nullptr);
-  FILE *stream = std::fopen(filename, is_binary ? "wb" : "w");
-  if (!stream) {
+  output_file file = output_file::open_untruncated(filename);
+  if (!file)
     report_at_context(&ctx, kind::error, &richloc, nullptr, 0, open_failure_message, filename);
-    free(filename);
-    return output_file();
-  }
-  return claim_or_refuse(ctx, line_maps, output_file(stream, true, filename, true));
+  free(filename);
+  if (!file)
+    return file;
+  return claim_or_refuse(ctx, line_maps, std::move(file));
 }
 
 output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
                                  const std::function<output_file()> &open_default) {
   if (!file_name)
     return open_default();
-  output_file file = output_file::try_to_open(file_name, "w");
+  output_file file = output_file::open_untruncated(file_name);
   if (!file) {
     rich_location richloc(line_maps, location_t(0));
     report_at_context(&ctx, kind::error, &richloc, nullptr, 0, "unable to open %qs: %m", file_name);
     return file;
   }
   return claim_or_refuse(ctx, line_maps, std::move(file));
+}
+
+bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &file) {
+  // A source read since the file was opened is not overwritten either.
+  if (file.source_file_p(line_maps)) {
+    std::fprintf(stderr, "%s: error: unable to write '%s': it is an input file\n",
+                 progname ? progname : "", file.get_filename());
+    ctx.m_diagnostic_counters[kind::error]++;
+    return false;
+  }
+  if (int err = file.truncate()) {
+    std::fprintf(stderr, "%s: error: unable to write '%s': %s\n", progname ? progname : "",
+                 file.get_filename(), std::strerror(err));
+    ctx.m_diagnostic_counters[kind::error]++;
+    return false;
+  }
+  return true;
 }
 
 void finish_output_file(context &ctx, output_file &file, int write_error) {

@@ -30,6 +30,16 @@ public:
   // Opens PATH with MODE; on failure the result has no stream (errno tells
   // why). The result owns a copy of PATH.
   static output_file try_to_open(const char *path, const char *mode);
+  // Opens PATH for writing, creating it when missing but leaving what it
+  // holds until truncate: a file that turns out to be refused is not
+  // harmed.
+  static output_file open_untruncated(const char *path);
+
+  // Whether the open file is a regular file that is one of the source
+  // files LINE_MAPS has read (by device and inode).
+  bool source_file_p(line_map_table *line_maps) const;
+  // Empties a regular file before it is written; 0 or the error number.
+  int truncate();
 
   // Takes the open file for one diagnostic output until the stream is
   // closed. False when the file is a regular file that another output
@@ -61,6 +71,18 @@ private:
   ino_t m_inode = 0;
 };
 
+// While one lives, a file that an existing output holds may be claimed
+// again: the outputs are being replaced by the one being made
+// (-fdiagnostics-set-output=), and each output empties and writes its file
+// only when it is finished, the replaced ones first.
+class replacing_outputs {
+public:
+  replacing_outputs();
+  ~replacing_outputs();
+  replacing_outputs(const replacing_outputs &) = delete;
+  replacing_outputs &operator=(const replacing_outputs &) = delete;
+};
+
 // Writes LENGTH bytes of TEXT to STREAM; 0, or the error number of the
 // failed write.
 int write_all(FILE *stream, const char *text, size_t length);
@@ -84,6 +106,10 @@ output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const 
 // its sinks, so it is not re-entered. WRITE_ERROR is the error number of
 // the first failed write of the output (0 for none), which is the one
 // shown.
+// Before an output writes FILE: false, after an error that counts, when
+// the file has become a source file read (LINE_MAPS) or cannot be emptied;
+// otherwise empties it.
+bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &file);
 void finish_output_file(context &ctx, output_file &file, int write_error);
 
 } // namespace diagnostics

@@ -125,10 +125,13 @@ std::unique_ptr<sarif_result> sarif_builder::make_result(const diagnostic_record
   if (const option_query *query = m_context.get_option_query())
     option_name = query->option_name(diagnostic.m_option_id, initial_kind, diagnostic.m_kind);
   if (option_name.get()) {
-    result->set_string("ruleId", option_name.get());
-    if (m_rule_id_set.insert(option_name.get()).second) {
+    // Rules are told apart as the log writes their ids: names that differ
+    // only in bytes that are not UTF-8 are one rule there.
+    const std::string rule_id = json::written_form(option_name.get(), strlen(option_name.get()));
+    result->set_string("ruleId", rule_id.c_str());
+    if (m_rule_id_set.insert(rule_id).second) {
       auto rule = std::make_unique<sarif_reporting_descriptor>();
-      rule->set_string("id", option_name.get());
+      rule->set_string("id", rule_id.c_str());
       maybe_owned_text url = m_context.get_option_query()->option_url(diagnostic.m_option_id);
       if (url.get())
         rule->set_string("helpUri", url.get());

@@ -294,14 +294,20 @@ char *make_sarif_url_for_event(const sarif_code_flow *flow, int event_index);
 
 // Graphs as SARIF graph objects. Without a builder, descriptions, labels
 // and locations are left out: that is the graph model's own JSON form.
+// A graph's nodes, and its edges, get ids that stay apart once written
+// (sarif_graph_ids); a node or edge converted on its own, with no IDS,
+// keeps its id.
+class sarif_graph_ids;
 std::unique_ptr<sarif_graph> make_sarif_graph_object(const digraphs::digraph &g,
                                                      sarif_builder *builder,
                                                      sarif_location_manager *mgr);
 std::unique_ptr<sarif_node> make_sarif_node_object(const digraphs::digraph_node &n,
                                                    sarif_builder *builder,
-                                                   sarif_location_manager *mgr);
+                                                   sarif_location_manager *mgr,
+                                                   sarif_graph_ids *ids = nullptr);
 std::unique_ptr<sarif_edge> make_sarif_edge_object(const digraphs::digraph_edge &e,
-                                                   sarif_builder *builder);
+                                                   sarif_builder *builder,
+                                                   sarif_graph_ids *ids = nullptr);
 void set_graph_property(json::object &obj, const char *name, sarif_builder &builder,
                         sarif_location_manager *mgr, const digraphs::digraph &g);
 

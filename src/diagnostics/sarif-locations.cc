@@ -116,24 +116,6 @@ sarif_builder::make_locations_array(sarif_location_manager &mgr,
   return locations;
 }
 
-std::unique_ptr<sarif_physical_location>
-sarif_builder::make_physical_location(location_t loc, sarif_artifact_role role, int column_override,
-                                      rich_location *renderer_richloc) {
-  if (loc < 2)
-    return nullptr;
-  expanded_location exploc = expand_location(loc);
-  if (!exploc.file)
-    return nullptr;
-  auto physical = std::make_unique<sarif_physical_location>();
-  physical->set("artifactLocation", make_artifact_location_object(exploc.file));
-  get_or_create_artifact(exploc.file, role, true);
-  if (auto region = make_region_for_location(loc, column_override))
-    physical->set("region", std::move(region));
-  if (auto context_region = make_context_region(loc, renderer_richloc))
-    physical->set("contextRegion", std::move(context_region));
-  return physical;
-}
-
 namespace {
 
 // The caret, start and finish of a location, when all three lie in one
@@ -154,11 +136,51 @@ bool expand_range(line_map_table *table, location_t loc, expanded_range *out) {
   auto same_file = [](const expanded_location &a, const expanded_location &b) {
     return a.file && b.file && std::strcmp(a.file, b.file) == 0;
   };
-  return same_file(caret_exploc, out->start) && same_file(caret_exploc, out->finish) &&
-         out->start.line >= 1;
+  if (!same_file(caret_exploc, out->start) || !same_file(caret_exploc, out->finish))
+    return false;
+  // A range given finish first is the same text: a region starts at its
+  // earlier end.
+  const bool inverted =
+      out->finish.line >= 1 && (out->finish.line < out->start.line ||
+                                (out->finish.line == out->start.line && out->finish.column > 0 &&
+                                 out->finish.column < out->start.column));
+  if (inverted)
+    std::swap(out->start, out->finish);
+  return out->start.line >= 1;
+}
+
+// Whether REGION covers whole lines: then a context region of the same
+// lines would add nothing to it.
+bool whole_lines_p(sarif_region &region) {
+  if (region.get("endColumn"))
+    return false;
+  json::value *start_column = region.get("startColumn");
+  json::integer_number *number = start_column ? start_column->dyn_cast_integer() : nullptr;
+  return !start_column || (number && number->get() == 1);
 }
 
 } // namespace
+
+std::unique_ptr<sarif_physical_location>
+sarif_builder::make_physical_location(location_t loc, sarif_artifact_role role, int column_override,
+                                      rich_location *renderer_richloc) {
+  if (loc < 2)
+    return nullptr;
+  expanded_location exploc = expand_location(loc);
+  if (!exploc.file)
+    return nullptr;
+  auto physical = std::make_unique<sarif_physical_location>();
+  physical->set("artifactLocation", make_artifact_location_object(exploc.file));
+  get_or_create_artifact(exploc.file, role, true);
+  std::unique_ptr<sarif_region> region = make_region_for_location(loc, column_override);
+  const bool whole_lines = region && whole_lines_p(*region);
+  if (region)
+    physical->set("region", std::move(region));
+  if (!whole_lines)
+    if (auto context_region = make_context_region(loc, renderer_richloc))
+      physical->set("contextRegion", std::move(context_region));
+  return physical;
+}
 
 std::unique_ptr<sarif_region> sarif_builder::make_region_for_location(location_t loc,
                                                                       int column_override) {
@@ -243,10 +265,34 @@ std::unique_ptr<sarif_artifact_content> sarif_builder::make_content_for_text(con
   return content;
 }
 
+// PATH as the path of a URI reference: every byte that may not stand for
+// itself in a path is percent-encoded, "%" itself included, so that
+// distinct names stay distinct whatever bytes they hold (a name that is not
+// UTF-8 is no exception). A colon is encoded too, so that a relative name
+// never reads as a scheme, and a name that begins with "//" has its second
+// slash encoded, so that it never reads as an authority.
+static std::string percent_encode_path(const char *path) {
+  static const char hex_digits[] = "0123456789ABCDEF";
+  std::string uri;
+  for (const char *p = path; *p; p++) {
+    const unsigned char c = *p;
+    const bool leading_double_slash = p == path + 1 && c == '/' && path[0] == '/';
+    if (!leading_double_slash && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || std::strchr("-._~!$&'()*+,;=@/", c))) {
+      uri.push_back(char(c));
+      continue;
+    }
+    uri.push_back('%');
+    uri.push_back(hex_digits[c >> 4]);
+    uri.push_back(hex_digits[c & 0xF]);
+  }
+  return uri;
+}
+
 std::unique_ptr<sarif_artifact_location>
 sarif_builder::make_artifact_location_object(const char *filename) {
   auto artifact_loc = std::make_unique<sarif_artifact_location>();
-  artifact_loc->set_string("uri", filename);
+  artifact_loc->set_string("uri", percent_encode_path(filename).c_str());
   if (filename[0] != '/') {
     artifact_loc->set_string("uriBaseId", "PWD");
     m_seen_any_relative_paths = true;
@@ -262,7 +308,7 @@ sarif_builder::make_artifact_location_object(location_t loc) {
 std::unique_ptr<sarif_artifact_location> sarif_builder::make_artifact_location_object_for_pwd() {
   auto artifact_loc = std::make_unique<sarif_artifact_location>();
   if (const char *pwd = get_working_directory()) {
-    std::string uri = std::string("file://") + pwd;
+    std::string uri = "file://" + percent_encode_path(pwd);
     if (uri.back() != '/')
       uri.push_back('/');
     artifact_loc->set_string("uri", uri.c_str());

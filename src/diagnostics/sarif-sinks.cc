@@ -20,6 +20,9 @@ void sarif_sink_buffer::dump(FILE *out, int indent) const {
 }
 
 void sarif_sink_buffer::move_to(sink_buffer &dest) {
+  // Appending a vector to itself while moving out of it loses everything.
+  if (&dest == this)
+    return;
   auto &other = static_cast<sarif_sink_buffer &>(dest);
   for (auto &result : m_results)
     other.m_results.push_back(std::move(result));
@@ -91,7 +94,9 @@ sarif_file_sink::sarif_file_sink(context &ctx, line_map_table *line_maps,
 }
 
 sarif_file_sink::~sarif_file_sink() {
-  const int write_error = m_builder.flush_to_file(m_output_file.get_open_file());
+  int write_error = 0;
+  if (begin_output_write(m_context, m_builder.get_line_maps(), m_output_file))
+    write_error = m_builder.flush_to_file(m_output_file.get_open_file());
   finish_output_file(m_context, m_output_file, write_error);
 }
 
@@ -122,6 +127,8 @@ sink *init_sarif_stderr(context &ctx, line_map_table *line_maps, bool formatted)
 sink *init_sarif_file(context &ctx, line_map_table *line_maps, bool formatted,
                       const char *base_file_name) {
   wox_assert(line_maps);
+  // The new sink replaces every other.
+  replacing_outputs replacing;
   output_file file =
       open_sarif_output_file(ctx, line_maps, base_file_name, sarif_serialization_kind::json);
   if (!file)

@@ -1,5 +1,6 @@
 #include "diagnostics/state-graphs-to-dot.h"
 
+#include "utf8.h"
 #include "wox-assert.h"
 #include "xml.h"
 
@@ -305,26 +306,56 @@ void state_dot_graph::add_title_tr(const dot::id &table_id, xml::printer &xp, in
   xp.pop_tag("tr");
 }
 
-// DOT reads a colon in a port reference as the start of a compass point,
-// so a node id holding one cannot name its port. Such a node gets the id
-// with each colon replaced by '_', followed by "_N" for the smallest N that
-// keeps the name apart from every node id of the graph and every port name
-// already given: the mapping stays one to one, and ids without a colon
-// keep their own text as port.
+namespace {
+
+// Longer port names gain nothing and bring "dot" closer to the length of
+// text it can read in one piece.
+constexpr size_t max_port_name_length = 256;
+
+// Whether BYTE, in a port name, reads the same in the table's "port"
+// attribute (which "dot" reads as XML) and in an edge's quoted port
+// reference (which it reads as DOT): a colon would start a compass point,
+// the DOT writer writes "&" and controls as references that XML would
+// decode, and a backslash before the closing quote is doubled.
+bool plain_port_byte_p(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7F && byte != ':' && byte != '&' && byte != '\\';
+}
+
+} // namespace
+
+// A node's port is its id when the id is plain (every byte plain, or part
+// of a character XML admits) and short; any other gets the id with each
+// other character replaced by '_', cut short, as its base, so that "a:b"
+// gets "a_b" (distinct_names: a suffix keeps the name apart from every
+// node id and every port name given). Ids that differ only in what was
+// replaced keep distinct ports.
 const std::string &state_dot_graph::get_port_name(const digraph_node &node) {
-  auto it = m_port_names.find(&node);
-  if (it != m_port_names.end())
-    return it->second;
-  std::string name = node.get_id();
-  if (name.find(':') != std::string::npos) {
-    std::replace(name.begin(), name.end(), ':', '_');
-    const std::string base = name;
-    for (unsigned n = 1;
-         m_state_graph.get_node_by_id(name.c_str()) || m_used_port_names.contains(name); n++)
-      name = base + "_" + std::to_string(n);
+  const std::string id = node.get_id();
+  std::string base;
+  for (size_t i = 0; i < id.size();) {
+    const unsigned char c = id[i];
+    if (c < 0x80) {
+      base.push_back(plain_port_byte_p(c) ? char(c) : '_');
+      i++;
+      continue;
+    }
+    bool admitted;
+    const unsigned length = xml::char_length(reinterpret_cast<const unsigned char *>(id.data()) + i,
+                                             id.size() - i, &admitted);
+    if (admitted)
+      base.append(id, i, length);
+    else
+      base.push_back('_');
+    i += length;
   }
-  m_used_port_names.insert(name);
-  return m_port_names.emplace(&node, std::move(name)).first->second;
+  const bool as_is = base == id && id.size() <= max_port_name_length;
+  if (base.size() > max_port_name_length) {
+    size_t cut = max_port_name_length;
+    while (cut > 0 && utf8_continuation_byte_p(base[cut]))
+      cut--;
+    base.resize(cut);
+  }
+  return m_port_names.get(&node, id, as_is, base);
 }
 
 // A node can mark several elements with its port; edges use the first.

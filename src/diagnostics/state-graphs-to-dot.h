@@ -6,6 +6,7 @@
 #pragma once
 
 #include "diagnostics/digraphs.h"
+#include "diagnostics/distinct-names.h"
 #include "graphviz.h"
 
 #include <map>
@@ -96,9 +97,10 @@ private:
   // Where edges leave from (a value cell's east side) and arrive at.
   std::map<const digraphs::digraph_node *, dot::node_id> m_src_node_to_port_id;
   std::map<const digraphs::digraph_node *, dot::node_id> m_dst_node_to_port_id;
-  // Port names, without colons (get_port_name).
-  std::map<const digraphs::digraph_node *, std::string> m_port_names;
-  std::set<std::string> m_used_port_names;
+  // Port names (get_port_name).
+  distinct_names m_port_names{[this](const std::string &id) -> const void * {
+    return m_state_graph.get_node_by_id(id.c_str());
+  }};
 };
 
 std::unique_ptr<dot::graph> make_state_dot_graph(const digraphs::digraph &state_graph,

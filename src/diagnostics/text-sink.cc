@@ -410,6 +410,9 @@ bool text_sink_buffer::empty_p() const {
 }
 
 void text_sink_buffer::move_to(sink_buffer &dest) {
+  // The appended bytes would be read from the obstack they grow.
+  if (&dest == this)
+    return;
   output_buffer &to = static_cast<text_sink_buffer &>(dest).m_output_buffer;
   obstack *from = m_output_buffer.m_obstack;
   output_buffer_append_r(&to, static_cast<const char *>(obstack_current_base(from)),

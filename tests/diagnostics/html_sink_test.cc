@@ -16,6 +16,7 @@
 
 namespace {
 
+using probe_run::count;
 using probe_run::read_file;
 using probe_run::run_report_in;
 using probe_run::run_result;
@@ -25,13 +26,6 @@ std::string well_formed_report(const std::string &path) {
   const std::string command = "xmllint --noout --nonet " + path;
   EXPECT_EQ(std::system(command.c_str()), 0) << path;
   return read_file(path);
-}
-
-size_t count(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    n++;
-  return n;
 }
 
 // The text of the focus_ids script.
@@ -349,7 +343,7 @@ TEST(HtmlSinks, EverythingOnIsWellFormed) {
 // "dot": the report stays well-formed XML and keeps its picture, and "dot"
 // has nothing to say about the text it was given.
 TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
-  const char *const texts[] = {
+  const std::string texts[] = {
       "x\\x01y",           // a control character
       "x\\x1b[0m",         // an escape sequence
       "x\\xef\\xbf\\xbey", // U+FFFE
@@ -357,8 +351,20 @@ TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
       "x&#1;y",            // a reference that "dot" decodes to a control
       "x&#xFFFE;y",        // and to U+FFFE
       "x\\\\001y",         // a backslash and digits, kept as they are
+      // Entity-like texts that "dot" copies into titles and comments: XML
+      // defines none of these without a document type.
+      "a&nbsp;b",
+      "&foo;",
+      "&#X41;",
+      "&#;",
+      "a & b",
+      // A reference to a surrogate, which "dot" would decode and complain
+      // about.
+      "x&#xD800;y",
+      // Longer than "dot" reads in one quoted string.
+      std::string(20000, 'w'),
   };
-  for (const char *text : texts) {
+  for (const std::string &text : texts) {
     for (const char *place : {"label", "id", "edge", "description"}) {
       const std::string t = std::string("\"") + text + "\"";
       const std::string place_s = place;
@@ -367,7 +373,7 @@ TEST(HtmlSinks, GraphTextsKeepTheReportWellFormed) {
           (place_s == "id" ? t : "a") + (place_s == "label" ? " label=" + t : "") +
           "\nnode G b\nedge G " + (place_s == "id" ? t : "a") + " b" +
           (place_s == "edge" ? " label=" + t : "") + "\nglobal-graph G\nerror 0 \"e\"\n";
-      SCOPED_TRACE(std::string(place) + ": " + text);
+      SCOPED_TRACE(std::string(place) + ": " + text.substr(0, 40));
       scratch_directory dir;
       run_result r = run_report_in(
           dir, script, {"-fdiagnostics-add-output=experimental-html:file=g.html,css=no"});

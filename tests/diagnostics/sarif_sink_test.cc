@@ -20,6 +20,7 @@
 
 namespace {
 
+using probe_run::count;
 using probe_run::read_file;
 using probe_run::run_result;
 
@@ -170,22 +171,22 @@ TEST(SarifSinks, OpenFailures) {
   }
 }
 
-// Bytes that are not UTF-8, in a message, a file name and a property key,
-// leave a log that a strict reader takes, each byte standing for itself as
-// U+FFFD.
+// Bytes that are not UTF-8, in a message and a property key, leave a log
+// that a strict reader takes, each byte standing for itself as U+FFFD; in
+// a file name, which becomes a URI, each is percent-encoded.
 TEST(SarifSinks, IllFormedUtf8BecomesReplacementCharacters) {
   const struct {
-    const char *script_bytes, *json;
+    const char *script_bytes, *json, *uri;
   } rows[] = {
-      {"\\xff", "\\ufffd"},
-      {"\\x80", "\\ufffd"},
-      {"\\xc3(", "\\ufffd("},
-      {"\\xc0\\xaf", "\\ufffd\\ufffd"},
-      {"\\xed\\xa0\\x80", "\\ufffd\\ufffd\\ufffd"},
-      {"\\xf4\\x90\\x80\\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+      {"\\xff", "\\ufffd", "%FF"},
+      {"\\x80", "\\ufffd", "%80"},
+      {"\\xc3(", "\\ufffd(", "%C3("},
+      {"\\xc0\\xaf", "\\ufffd\\ufffd", "%C0%AF"},
+      {"\\xed\\xa0\\x80", "\\ufffd\\ufffd\\ufffd", "%ED%A0%80"},
+      {"\\xf4\\x90\\x80\\x80", "\\ufffd\\ufffd\\ufffd\\ufffd", "%F4%90%80%80"},
   };
   for (const auto &row : rows) {
-    const std::string b = row.script_bytes, j = row.json;
+    const std::string b = row.script_bytes, j = row.json, u = row.uri;
     scratch_directory dir;
     run_result r = report(dir,
                           "file \"f" + b +
@@ -201,10 +202,192 @@ TEST(SarifSinks, IllFormedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(r.status, 1);
     const std::string log = read_file(dir / "out.sarif");
     EXPECT_NE(log.find("\"text\": \"m" + j + "\""), std::string::npos) << log;
-    EXPECT_NE(log.find("\"uri\": \"f" + j + ".c\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"uri\": \"f" + u + ".c\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"k" + j + "\": \"v" + j + "\""), std::string::npos) << log;
     expect_sarif_schema_valid(dir / "out.sarif");
   }
+}
+
+// File names become URI references, percent-encoded where a path may not
+// hold the byte as it is; names that differ stay apart as artifacts, each
+// result pointing at its own, even when they differ only in bytes that are
+// not UTF-8.
+TEST(SarifSinks, FileNamesArePercentEncoded) {
+  const struct {
+    const char *script_name, *uri;
+  } rows[] = {
+      {"my file.c", "my%20file.c"},
+      {"a#b.c", "a%23b.c"},
+      {"50%.c", "50%25.c"},
+      {"b[1].c", "b%5B1%5D.c"},
+      {"q?x.c", "q%3Fx.c"},
+      {"a:b.c", "a%3Ab.c"},
+      {"x_z~!$&'()*+,;=@.c", "x_z~!$&'()*+,;=@.c"},
+      {"caf\\xc3\\xa9.c", "caf%C3%A9.c"},
+      {"caf\\xe9.c", "caf%E9.c"},
+      {"caf\\xe8.c", "caf%E8.c"},
+      {"back\\\\slash {x}.c", "back%5Cslash%20%7Bx%7D.c"},
+  };
+  std::string script;
+  for (const auto &row : rows)
+    script += std::string("file \"") + row.script_name + "\" \"int x;\\n\"\n";
+  for (const auto &row : rows)
+    script += std::string("warning \"") + row.script_name + ":1:1\" w\n";
+  scratch_directory dir;
+  run_result r = report(dir, script, {"-fdiagnostics-add-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_sarif_schema_valid(dir / "o.sarif");
+  const std::string log = read_file(dir / "o.sarif");
+  // Each name once among the artifacts and once in its result's location.
+  for (const auto &row : rows)
+    EXPECT_EQ(count(log, std::string("\"uri\": \"") + row.uri + "\""), 2u) << row.uri;
+}
+
+// Names that the log would write alike, because they differ only in bytes
+// that are not UTF-8 (each written as U+FFFD), or because they are equal:
+// rules are one rule as written; a graph's nodes and edges keep ids of
+// their own, the node registered under an id written as it stands keeping
+// it, and edges name their ends by those ids.
+TEST(SarifSinks, NamesTheWriterWouldMergeStayApart) {
+  scratch_directory dir;
+  run_result r = report(dir,
+                        "option 5 \"-Wfoo\\xff\"\n"
+                        "option 6 \"-Wfoo\\xfe\"\n"
+                        "opt 5\nwarning 0 first\n"
+                        "opt 6\nwarning 0 second\n"
+                        "graph G\n"
+                        "node G \"a\\xff\"\n"
+                        "node G \"a\\xfe\"\n"
+                        "node G \"a\\xef\\xbf\\xbd\"\n"
+                        "node G d\n"
+                        "node G d\n"
+                        "node G \"c\\xff\" parent=d\n"
+                        "edge G \"a\\xff\" \"a\\xfe\" id=\"e\\xff\"\n"
+                        "edge G \"a\\xfe\" \"a\\xef\\xbf\\xbd\" id=\"e\\xfe\"\n"
+                        "edge G \"c\\xff\" d\n"
+                        "global-graph G\n",
+                        {"-fdiagnostics-add-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_sarif_schema_valid(dir / "o.sarif");
+  const std::string log = read_file(dir / "o.sarif");
+  EXPECT_EQ(count(log, "\"id\": \"-Wfoo\ufffd\""), 1u) << log;
+  EXPECT_EQ(count(log, "\"ruleId\": \"-Wfoo\ufffd\""), 2u);
+  const std::pair<const char *, size_t> ids[] = {
+      {"\"id\": \"a\ufffd_1\"", 1},
+      {"\"id\": \"a\ufffd_2\"", 1},
+      {"\"id\": \"a\ufffd\"", 1},
+      {"\"id\": \"d\"", 1},
+      {"\"id\": \"d_1\"", 1},
+      {"\"id\": \"c\ufffd\"", 1},
+      {"\"id\": \"e\ufffd\"", 1},
+      {"\"id\": \"e\ufffd_1\"", 1},
+      {"\"sourceNodeId\": \"a\ufffd_1\",\n", 1},
+      {"\"targetNodeId\": \"a\ufffd_2\"}", 1},
+      {"\"sourceNodeId\": \"a\ufffd_2\",\n", 1},
+      {"\"targetNodeId\": \"a\ufffd\"}", 1},
+      {"\"sourceNodeId\": \"c\ufffd\",\n", 1},
+      {"\"targetNodeId\": \"d\"}", 1},
+  };
+  for (const auto &[text, n] : ids)
+    EXPECT_EQ(count(log, text), n) << text;
+}
+
+// An output that replaces the others (-fdiagnostics-set-output=) may name
+// their files: they are written first, then the file holds its log alone.
+TEST(SarifSinks, ReplacingOutputTakesTheFileOfAReplacedOne) {
+  const std::vector<std::string> rows[] = {
+      {"-fdiagnostics-add-output=sarif:file=x.sarif",
+       "-fdiagnostics-set-output=sarif:file=x.sarif,version=2.2-prerelease"},
+      {"-fdiagnostics-add-output=experimental-html:file=x.sarif",
+       "-fdiagnostics-add-output=sarif:file=y.sarif",
+       "-fdiagnostics-set-output=sarif:file=x.sarif,version=2.2-prerelease"},
+      {"--base=x", "-fdiagnostics-add-output=experimental-html:file=x.sarif",
+       "-fdiagnostics-format=sarif-file"},
+  };
+  for (const auto &options : rows) {
+    SCOPED_TRACE(options.back());
+    scratch_directory dir;
+    run_result r = report(dir, "warning 0 \"w\"\n", options);
+    EXPECT_EQ(r.status, 0);
+    // The text output is replaced too.
+    EXPECT_EQ(r.err, "");
+    const std::string log = read_file(dir / "x.sarif");
+    EXPECT_EQ(log.rfind("{\"$schema\"", 0), 0u) << log;
+    EXPECT_EQ(count(log, "\"$schema\""), 1u);
+    EXPECT_EQ(count(log, "\"version\": \"2.2\""),
+              options.back().find("2.2") != std::string::npos ? 1u : 0u);
+    EXPECT_EQ(count(log, "\"text\": \"w\""), 1u);
+  }
+}
+
+// An output never replaces a source file read, whatever name reaches it;
+// the file keeps what it held, and other outputs are still made.
+TEST(SarifSinks, OutputNamingAnInputIsRefused) {
+  const struct {
+    std::vector<std::string> options;
+    const char *refused;
+  } rows[] = {
+      {{"-fdiagnostics-add-output=sarif:file=src.c"}, "src.c"},
+      {{"-fdiagnostics-add-output=experimental-html:file=./src.c"}, "./src.c"},
+      {{"-fdiagnostics-set-output=sarif:file=link"}, "link"},
+      {{"-fdiagnostics-add-output=sarif:file=hard"}, "hard"},
+      {{"--base=in", "-fdiagnostics-add-output=sarif"}, "in.sarif"},
+      {{"--base=in", "-fdiagnostics-format=sarif-file"}, "in.sarif"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.options.back());
+    scratch_directory dir;
+    std::filesystem::create_symlink("src.c", dir / "link");
+    const std::string script = "file src.c \"int x = 1;\\n\"\n"
+                               "file in.sarif \"int y;\\n\"\n"
+                               "warning src.c:1:5 \"w\"\n";
+    // The script writes src.c afresh; the hard link is made to the first
+    // run's file and checked by inode on a second run.
+    run_result r = report(dir, script, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::filesystem::create_hard_link(dir / "src.c", dir / "hard");
+    std::vector<std::string> options = row.options;
+    options.push_back("-fdiagnostics-add-output=sarif:file=other.sarif");
+    r = report(dir, script, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("wox-probe: error: unable to open '") + row.refused +
+                         "': it is an input file\n"
+                         "src.c:1: warning: w\n");
+    EXPECT_EQ(read_file(dir / "src.c"), "int x = 1;\n");
+    EXPECT_EQ(read_file(dir / "in.sarif"), "int y;\n");
+    expect_sarif_schema_valid(dir / "other.sarif");
+  }
+}
+
+// A region of whole lines has no context region (it would add nothing),
+// and a range given finish first gives the region from its earlier end.
+TEST(SarifSinks, RegionsOfWholeLinesAndInvertedRanges) {
+  scratch_directory dir;
+  run_result r = report(dir,
+                        "file main.c \"int x;\\nint y;\\n\"\n"
+                        "warning main.c:1:0 \"whole\"\n"
+                        "warning main.c:2:5-1:3 \"inverted\"\n"
+                        "warning main.c:1:2-1:4 \"part\"\n",
+                        {"-fdiagnostics-add-output=sarif:file=o.sarif"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_sarif_schema_valid(dir / "o.sarif");
+  const std::string log = read_file(dir / "o.sarif");
+  const size_t whole = log.find("\"text\": \"whole\"");
+  const size_t inverted = log.find("\"text\": \"inverted\"");
+  const size_t part = log.find("\"text\": \"part\"");
+  ASSERT_NE(part, std::string::npos);
+  const std::string whole_result = log.substr(whole, inverted - whole);
+  const std::string inverted_result = log.substr(inverted, part - inverted);
+  EXPECT_NE(whole_result.find("\"region\": {\"startLine\": 1}}"), std::string::npos)
+      << whole_result;
+  EXPECT_EQ(whole_result.find("contextRegion"), std::string::npos);
+  EXPECT_NE(inverted_result.find("\"region\": {\"startLine\": 1,\n"), std::string::npos)
+      << inverted_result;
+  EXPECT_NE(inverted_result.find("\"startColumn\": 3,\n"), std::string::npos);
+  EXPECT_NE(inverted_result.find("\"endLine\": 2,\n"), std::string::npos);
+  EXPECT_NE(inverted_result.find("\"endColumn\": 6}"), std::string::npos);
+  EXPECT_NE(inverted_result.find("contextRegion"), std::string::npos);
+  EXPECT_NE(log.substr(part).find("contextRegion"), std::string::npos);
 }
 
 // A "file" key given empty was still given: the empty name is opened (and
@@ -243,8 +426,12 @@ TEST(SarifSinks, OneFileForOneOutput) {
        "link"},
       {{"--base=dup", "-fdiagnostics-add-output=sarif", "-fdiagnostics-add-output=sarif"},
        "dup.sarif"},
+      // An output that replaces every other may take their files.
       {{"--base=dup", "-fdiagnostics-add-output=sarif", "-fdiagnostics-format=sarif-file"},
-       "dup.sarif"},
+       nullptr},
+      {{"-fdiagnostics-add-output=sarif:file=dup.sarif",
+        "-fdiagnostics-set-output=sarif:file=dup.sarif"},
+       nullptr},
       {{"-fdiagnostics-add-output=sarif:file=/dev/null",
         "-fdiagnostics-add-output=experimental-html:file=/dev/null",
         "-fdiagnostics-add-output=sarif:file=dup.sarif"},
@@ -262,7 +449,9 @@ TEST(SarifSinks, OneFileForOneOutput) {
                            "wox-probe: warning: w\n");
     } else {
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.err, "wox-probe: warning: w\n");
+      // An output that replaces the others replaces the text output too.
+      const bool replacing = row.options.back().find("-fdiagnostics-add-output") != 0;
+      EXPECT_EQ(r.err, replacing ? "" : "wox-probe: warning: w\n");
     }
     // The first output's log, alone and whole.
     expect_sarif_schema_valid(dir / "dup.sarif");
@@ -307,6 +496,38 @@ TEST(SarifSinks, BuffersHoldResultsUntilFlushed) {
   EXPECT_LT(first, second);
   EXPECT_EQ(log.find("dropped"), std::string::npos);
   expect_sarif_schema_valid(dir / "out.sarif");
+}
+
+// A buffer moved into itself keeps its diagnostics and its counts, in every
+// kind of output at once (text on standard error, SARIF, HTML).
+TEST(SarifSinks, BufferMovedIntoItselfKeepsEverything) {
+  for (int held : {1, 2, 3, 5}) {
+    std::string script = "buffer B\nset-buffer B\nerror 0 \"e0\"\n";
+    for (int i = 1; i < held; i++)
+      script += "warning 0 \"w" + std::to_string(i) + "\"\n";
+    script += "set-buffer none\nmove B B\nmove B B\nflush B\n";
+    scratch_directory dir;
+    run_result r = report(dir, script,
+                          {"-fdiagnostics-add-output=sarif:file=o.sarif",
+                           "-fdiagnostics-add-output=experimental-html:file=o.html"});
+    SCOPED_TRACE(held);
+    // The error is still counted when the buffer is flushed.
+    EXPECT_EQ(r.status, 1);
+    std::string expected_err = "wox-probe: error: e0\n";
+    for (int i = 1; i < held; i++)
+      expected_err += "wox-probe: warning: w" + std::to_string(i) + "\n";
+    EXPECT_EQ(r.err, expected_err);
+    const std::string log = read_file(dir / "o.sarif");
+    size_t at = 0;
+    for (int i = 0; i < held; i++) {
+      const std::string text =
+          "\"text\": \"" + (i == 0 ? std::string("e0") : "w" + std::to_string(i)) + "\"";
+      at = log.find(text, at);
+      EXPECT_NE(at, std::string::npos) << text;
+    }
+    expect_sarif_schema_valid(dir / "o.sarif");
+    EXPECT_EQ(count(read_file(dir / "o.html"), "class=\"alert "), size_t(held));
+  }
 }
 
 TEST(SarifSinks, FatalErrorWritesTheLog) {

@@ -240,6 +240,61 @@ TEST(StateDotGraph, PortsOfIdsWithColons) {
   EXPECT_EQ(std::system((WOX_PYTHON " " + check + " " + dot_file + " " + json_file).c_str()), 0);
 }
 
+// Ids that the writers would merge (bytes that are not UTF-8 all become
+// U+FFFD, a control character its control picture) or that read otherwise
+// in a port attribute than in a port reference ("&", a backslash before
+// the quote), and a long id: every pointer keeps a port of its own, each
+// edge leaves from the one its row declares, and "dot" has nothing to say.
+TEST(StateDotGraph, PortsOfIdsTheWritersWouldMerge) {
+  const std::string ids[] = {"a\xff"
+                             "b",
+                             "a\xfe"
+                             "b",
+                             "a\x01"
+                             "b",
+                             "a\xe2\x90\x81"
+                             "b",
+                             "a\xef\xbf\xbd"
+                             "b",
+                             "x&y",
+                             "x&amp;y",
+                             "t\\",
+                             std::string(300, 'L'),
+                             std::string(299, 'L') + "\xff"};
+  digraph g;
+  test_function main_fn{"main"};
+  digraph_node &stack = add_node(g, "stack", kind_t::stack);
+  digraph_node &frame = add_node(g, "frame", kind_t::stack_frame, &stack);
+  frame.m_logical_loc = &main_fn;
+  digraph_node &heap = add_node(g, "heap", kind_t::heap);
+  digraph_node &buf = add_node(g, "buf", kind_t::dynalloc_buffer, &heap);
+  for (const std::string &id : ids)
+    g.add_edge(nullptr, add_variable(g, id.c_str(), "p", "char *", "&buf", &frame), buf, nullptr);
+  test_location_manager mgr;
+  const std::string text = state_dot(g, mgr);
+
+  scratch_directory dir;
+  const probe_run::run_result laid_out = dot_check::run_tool(dir, {"dot", "-Tjson"}, text);
+  EXPECT_EQ(laid_out.status, 0);
+  EXPECT_EQ(laid_out.err, "");
+  const std::string dot_file = dir.write("g.dot", text);
+  const std::string json_file = dir.write("g.json", laid_out.out);
+  const std::string check = dir.write(
+      "check.py", "import json, re, sys\n"
+                  "declared = re.findall(r'port=\"([^\"]*)\"', open(sys.argv[1]).read())\n"
+                  "edges = json.load(open(sys.argv[2]))['edges']\n"
+                  "tails = [e['tailport'].rsplit(':', 1)[0] for e in edges]\n"
+                  "ok = len(edges) == int(sys.argv[3]) and len(set(tails)) == len(edges)\n"
+                  "ok = ok and set(tails) <= set(declared)\n"
+                  "ok = ok and all(len(p) < 300 for p in declared)\n"
+                  "sys.exit(0 if ok else 1)\n");
+  EXPECT_EQ(std::system((WOX_PYTHON " " + check + " " + dot_file + " " + json_file + " " +
+                         std::to_string(std::size(ids)))
+                            .c_str()),
+            0)
+      << text;
+}
+
 TEST(StateDotGraph, BufferTitlesAndColours) {
   struct c {
     dynalloc_state_t state;

@@ -63,6 +63,14 @@ struct run_result {
   std::string out, err;
 };
 
+// How many times WHAT occurs in TEXT, overlaps included.
+inline size_t count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    n++;
+  return n;
+}
+
 inline std::string read_file(const std::string &name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

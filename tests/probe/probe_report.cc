@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -831,6 +832,10 @@ bool apply_option(const char *arg) {
       return false;
     report_spec_context ctxt(add ? "-fdiagnostics-add-output=" : "-fdiagnostics-set-output=",
                              value);
+    // As the option handler does: the outputs a set replaces hold no file.
+    std::optional<diagnostics::replacing_outputs> replacing;
+    if (!add)
+      replacing.emplace();
     if (diagnostics::sink *made = diagnostics::make_sink_from_spec(ctxt, ctx)) {
       made->note_main_input_file(main_input());
       if (add)
