@@ -4,7 +4,9 @@
 #include "libpreproc/include/line-map.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "portability/alloc-or-die.h"
@@ -36,6 +38,22 @@ void pin_exhausted_location_space(line_map_table *table) {
   table->max_column_hint = 1;
   table->location_space_exhausted = true;
 }
+
+} // namespace
+
+// Macro maps' location arrays are carved from blocks of this many
+// locations: one allocation serves many expansions, and the table frees
+// them all at once.
+constexpr std::uint64_t macro_location_block_size = 1 << 16;
+
+struct macro_location_block {
+  macro_location_block *next;
+  std::uint64_t size;
+  std::uint64_t used;
+  location_t locations[1];
+};
+
+namespace {
 
 // Grows one of the two map arrays geometrically and appends N zero-filled
 // records.
@@ -188,6 +206,22 @@ void adhoc_loc_table_free(line_map_table *table) {
     hashtab_delete(table->adhoc_table);
     table->adhoc_table = nullptr;
   }
+}
+
+void linemap_table_release(line_map_table *table) {
+  for (macro_location_block *block = table->macro_location_blocks, *next; block; block = next) {
+    next = block->next;
+    std::free(block);
+  }
+  table->macro_location_blocks = nullptr;
+  std::free(table->macro_maps.maps);
+  std::free(table->ordinary_maps.maps);
+  std::free(table->adhoc_entries);
+  table->macro_maps = {};
+  table->ordinary_maps = {};
+  table->adhoc_entries = nullptr;
+  table->adhoc_used = table->adhoc_allocated = 0;
+  adhoc_loc_table_free(table);
 }
 
 void linemap_rebuild_adhoc_table(line_map_table *table) {
@@ -454,9 +488,37 @@ void linemap_report_open_files(line_map_table *table) {
 
 // --- Macro maps --------------------------------------------------------
 
-const macro_line_map *linemap_start_macro_map(line_map_table *table,
-                                              const cpp_identifier_node *macro,
-                                              location_t expansion, std::uint32_t token_count) {
+location_t *linemap_alloc_macro_locations(line_map_table *table, std::uint32_t token_count) {
+  const std::uint64_t count = 2 * std::uint64_t{token_count};
+  macro_location_block *block = table->macro_location_blocks;
+  if (!block || block->size - block->used < count) {
+    const std::uint64_t size = std::max<std::uint64_t>(count, macro_location_block_size);
+    auto *fresh = static_cast<macro_location_block *>(
+        malloc_or_die(offsetof(macro_location_block, locations) + size * sizeof(location_t)));
+    fresh->size = size;
+    fresh->used = 0;
+    // A block bigger than the usual size goes behind the current one, so
+    // that the current one's room is still used.
+    if (block && size > macro_location_block_size) {
+      fresh->next = block->next;
+      block->next = fresh;
+    } else {
+      fresh->next = block;
+      table->macro_location_blocks = fresh;
+    }
+    block = fresh;
+  }
+  location_t *locations = block->locations + block->used;
+  block->used += count;
+  std::memset(locations, 0, count * sizeof(location_t));
+  return locations;
+}
+
+const macro_line_map *linemap_start_shared_macro_map(line_map_table *table,
+                                                     const cpp_identifier_node *macro,
+                                                     location_t expansion,
+                                                     std::uint32_t token_count,
+                                                     location_t *locations) {
   location_t start = LINEMAPS_MACRO_LOWEST_LOCATION(table) - token_count;
   if (start < LINE_MAP_ORDINARY_LOCATION_LIMIT)
     return nullptr;
@@ -465,11 +527,18 @@ const macro_line_map *linemap_start_macro_map(line_map_table *table,
   map->token_count = token_count;
   map->macro = macro;
   map->expansion_point = expansion;
-  std::uint64_t bytes = 2 * std::uint64_t{token_count} * sizeof(location_t);
-  map->macro_locations = static_cast<location_t *>(table->reallocator(nullptr, bytes));
-  std::memset(map->macro_locations, 0, bytes);
+  map->macro_locations = locations;
   table->macro_maps.cache = table->macro_maps.used - 1;
   return map;
+}
+
+const macro_line_map *linemap_start_macro_map(line_map_table *table,
+                                              const cpp_identifier_node *macro,
+                                              location_t expansion, std::uint32_t token_count) {
+  if (LINEMAPS_MACRO_LOWEST_LOCATION(table) - token_count < LINE_MAP_ORDINARY_LOCATION_LIMIT)
+    return nullptr;
+  return linemap_start_shared_macro_map(table, macro, expansion, token_count,
+                                        linemap_alloc_macro_locations(table, token_count));
 }
 
 location_t linemap_add_macro_token(const macro_line_map *map, std::uint32_t token_index,

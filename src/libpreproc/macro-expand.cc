@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One argument; the location arrays hold the tokens' virtual locations and
@@ -45,6 +46,14 @@ struct cpp_macro_argument {
 
 using cpp_macro_arguments = std::vector<cpp_macro_argument>;
 
+// The spelling and definition locations every tracked expansion of one
+// object-like macro shares, in TABLE's memory.
+struct shared_macro_locations {
+  const line_map_table *table = nullptr;
+  location_t *locations = nullptr;
+  std::uint32_t count = 0;
+};
+
 // Tokens made during expansion (paddings, copies with changed flags,
 // pasted and stringified tokens) can be captured by an argument and outlive
 // the context that made them: they are all kept until the next line is read
@@ -56,6 +65,7 @@ struct cpp_expansion_pool {
   std::deque<std::string> texts;
   std::vector<cpp_token_context *> spare_contexts;
   std::vector<cpp_macro_arguments> spare_arguments;
+  std::unordered_map<const cpp_macro_record *, shared_macro_locations> object_like_locations;
 
   ~cpp_expansion_pool() {
     for (cpp_token_context *context : spare_contexts)
@@ -938,6 +948,25 @@ location_t builtin_location(const cpp_preprocessor *reader, location_t location)
   return reader->invocation_location;
 }
 
+// The locations of the first COUNT tokens of the object-like MACRO as its
+// macro maps record them, each token's own location as both its spelling
+// and its definition location: the same for every expansion, so made once
+// and shared while they still match the record.
+location_t *object_like_locations(cpp_preprocessor *reader, const cpp_macro_record *macro,
+                                  std::uint32_t count) {
+  shared_macro_locations &shared = reader->expansion_pool->object_like_locations[macro];
+  bool same = shared.table == reader->line_table && shared.count == count;
+  for (std::uint32_t i = 0; same && i < count; i++)
+    same = shared.locations[2 * i] == macro->tokens[i].loc &&
+           shared.locations[2 * i + 1] == macro->tokens[i].loc;
+  if (same)
+    return shared.locations;
+  shared = {reader->line_table, linemap_alloc_macro_locations(reader->line_table, count), count};
+  for (std::uint32_t i = 0; i < count; i++)
+    shared.locations[2 * i] = shared.locations[2 * i + 1] = macro->tokens[i].loc;
+  return shared.locations;
+}
+
 // Pushes the tokens of MACRO, which has no parameters, expanded at
 // LOCATION.
 void push_object_like(cpp_preprocessor *reader, cpp_identifier_node *node,
@@ -951,13 +980,17 @@ void push_object_like(cpp_preprocessor *reader, cpp_identifier_node *node,
     push_token_context(reader, node, macro->tokens, count);
     return;
   }
-  const macro_line_map *map = start_macro_map(reader, node, location, count);
+  const macro_line_map *map = nullptr;
+  if (count)
+    map = linemap_start_shared_macro_map(reader->line_table, node, location, count,
+                                         object_like_locations(reader, macro, count));
   cpp_token_context *context = push_context(reader, node, CONTEXT_TRACKED);
-  context->pointers.reserve(count);
-  context->locations.reserve(count);
+  context->pointers.resize(count);
+  context->locations.resize(count);
   for (std::uint32_t i = 0; i < count; i++) {
     const cpp_token *token = &macro->tokens[i];
-    add_token(context, token, token->loc, token->loc, map, i);
+    context->pointers[i] = token;
+    context->locations[i] = map ? map->start_location + i : token->loc;
   }
 }
 
