@@ -597,8 +597,50 @@ location_t get_or_create_combined_loc(line_map_table *table, location_t locus, l
   return LINE_MAP_ADHOC_BASE | index;
 }
 
+namespace {
+
+// The packed location linemap_make_location gives for a caret that is its
+// own start and a finish both in the last ordinary map, such as a token the
+// lexer has just read, found without the map lookups of the general path;
+// false when the locations do not qualify or the range needs an ad-hoc
+// entry.
+bool pack_in_last_map(line_map_table *table, location_t caret, location_t start,
+                      location_t finish, location_t *result) {
+  if (caret != start || table->ordinary_maps.used == 0 || table->location_space_exhausted)
+    return false;
+  const ordinary_line_map *map = &table->ordinary_maps.maps[table->ordinary_maps.used - 1];
+  if (map->start_location < RESERVED_LOCATION_COUNT)
+    return false;
+  const location_t lowest_macro = LINEMAPS_MACRO_LOWEST_LOCATION(table);
+  const location_t limit = std::min(lowest_macro, LINE_MAP_PACKED_RANGE_LIMIT);
+  if (caret < map->start_location || caret < RESERVED_LOCATION_COUNT || caret >= limit ||
+      finish < map->start_location || finish < RESERVED_LOCATION_COUNT || finish >= limit)
+    return false;
+  const unsigned range_bits = map->m_range_bits;
+  const location_t mask = low_bits_mask(range_bits);
+  const location_t pure = caret & ~mask;
+  const location_t range_finish = (finish & ~mask) + ((finish & mask) << range_bits);
+  if (pure < RESERVED_LOCATION_COUNT || range_finish < pure || range_finish >= lowest_macro)
+    return false;
+  const location_t width = (range_finish - pure) >> range_bits;
+  if (width < (location_t{1} << range_bits)) {
+    table->optimized_ranges++;
+    *result = pure | width;
+    return true;
+  }
+  if (range_finish != pure)
+    return false;
+  *result = pure;
+  return true;
+}
+
+} // namespace
+
 location_t linemap_make_location(line_map_table *table, location_t caret, location_t start,
                                  location_t finish) {
+  location_t packed;
+  if (pack_in_last_map(table, caret, start, finish, &packed))
+    return packed;
   location_t pure = get_pure_location(table, caret);
   location_t range_start = get_source_range_of_loc(table, start).m_start;
   location_t range_finish = get_source_range_of_loc(table, finish).m_finish;
