@@ -74,8 +74,9 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target wox_bench_all
 	@set -e; for b in $(BUILD)/bench/bench-*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
-	cmake --build $(BUILD) -j $(JOBS) --target z++ stub-tool
+	cmake --build $(BUILD) -j $(JOBS) --target z++ stub-tool wox-probe
 	tools/bench-programs $(BUILD)
+	tools/bench-preprocessor $(BUILD)
 
 # Compiles and links hello.cc through the stand-in tools and shows a
 # misspelt option's suggestion.

@@ -10,12 +10,7 @@ namespace {
 line_map_table *displaced_line_table;
 
 void release_line_table(line_map_table *table) {
-  for (std::uint64_t i = 0; i < table->macro_maps.used; i++)
-    std::free(table->macro_maps.maps[i].macro_locations);
-  std::free(table->macro_maps.maps);
-  std::free(table->ordinary_maps.maps);
-  std::free(table->adhoc_entries);
-  adhoc_loc_table_free(table);
+  linemap_table_release(table);
   std::free(table);
 }
 

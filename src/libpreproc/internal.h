@@ -14,6 +14,8 @@ struct cpp_expr_op;
 struct cpp_pool_buffer;
 struct cpp_file_tables;
 struct cpp_token_context;
+struct cpp_expansion_pool;
+struct cpp_line_note;
 struct cpp_pragma_entry;
 struct cpp_pushed_macro;
 struct cpp_trad_state;
@@ -94,6 +96,10 @@ struct cpp_preprocessor {
 
   obstack identifier_nodes;
   obstack buffer_obstack;
+  // The note array of the last buffer popped, for the next one pushed: a
+  // paste or a built-in pushes a buffer per token.
+  cpp_line_note *spare_notes;
+  std::uint32_t spare_note_capacity;
 
   cpp_client_hooks hooks;
 
@@ -161,6 +167,9 @@ struct cpp_preprocessor {
   // where the outermost expansion began, and the two marker tokens.
   cpp_token_context *base_context;
   cpp_token_context *context;
+  // What expansions make and recycle (macro-expand.cc); made with the base
+  // context.
+  cpp_expansion_pool *expansion_pool;
   location_t invocation_location;
   cpp_identifier_node *top_most_macro;
   bool about_to_expand;

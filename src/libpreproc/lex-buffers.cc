@@ -130,6 +130,10 @@ cpp_input_buffer *cpp_push_input_buffer(cpp_preprocessor *reader, unsigned char 
   buffer->next_line_start = buffer->text = text;
   buffer->text_end = text + length;
   buffer->flags = BUFFER_NEEDS_LINE | (preprocessed_text ? BUFFER_PREPROCESSED_TEXT : 0);
+  buffer->notes = reader->spare_notes;
+  buffer->note_capacity = reader->spare_note_capacity;
+  reader->spare_notes = nullptr;
+  reader->spare_note_capacity = 0;
   buffer->below = reader->buffer;
   reader->buffer = buffer;
   return buffer;
@@ -140,7 +144,12 @@ void _cpp_pop_input_buffer(cpp_preprocessor *reader) {
   _cpp_report_open_conditionals(reader);
   reader->state.skipping_group = false;
   reader->buffer = buffer->below;
-  std::free(buffer->notes);
+  if (!reader->spare_notes) {
+    reader->spare_notes = buffer->notes;
+    reader->spare_note_capacity = buffer->note_capacity;
+  } else {
+    std::free(buffer->notes);
+  }
   cpp_source_file *file = buffer->file;
   void *to_free = buffer->to_free;
   obstack_free_to(&reader->buffer_obstack, buffer);
@@ -181,6 +190,8 @@ void _cpp_destroy_lexer(cpp_preprocessor *reader) {
     // A file's text belongs to its buffer while pushed.
     std::free(buffer->to_free);
   }
+  std::free(reader->spare_notes);
+  reader->spare_notes = nullptr;
   _cpp_free_buffers(reader->aligned_pool);
   _cpp_free_buffers(reader->unaligned_pool);
   _cpp_free_buffers(reader->free_pool);

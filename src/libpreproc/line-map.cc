@@ -4,7 +4,9 @@
 #include "libpreproc/include/line-map.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "portability/alloc-or-die.h"
@@ -36,6 +38,22 @@ void pin_exhausted_location_space(line_map_table *table) {
   table->max_column_hint = 1;
   table->location_space_exhausted = true;
 }
+
+} // namespace
+
+// Macro maps' location arrays are carved from blocks of this many
+// locations: one allocation serves many expansions, and the table frees
+// them all at once.
+constexpr std::uint64_t macro_location_block_size = 1 << 16;
+
+struct macro_location_block {
+  macro_location_block *next;
+  std::uint64_t size;
+  std::uint64_t used;
+  location_t locations[1];
+};
+
+namespace {
 
 // Grows one of the two map arrays geometrically and appends N zero-filled
 // records.
@@ -188,6 +206,22 @@ void adhoc_loc_table_free(line_map_table *table) {
     hashtab_delete(table->adhoc_table);
     table->adhoc_table = nullptr;
   }
+}
+
+void linemap_table_release(line_map_table *table) {
+  for (macro_location_block *block = table->macro_location_blocks, *next; block; block = next) {
+    next = block->next;
+    std::free(block);
+  }
+  table->macro_location_blocks = nullptr;
+  std::free(table->macro_maps.maps);
+  std::free(table->ordinary_maps.maps);
+  std::free(table->adhoc_entries);
+  table->macro_maps = {};
+  table->ordinary_maps = {};
+  table->adhoc_entries = nullptr;
+  table->adhoc_used = table->adhoc_allocated = 0;
+  adhoc_loc_table_free(table);
 }
 
 void linemap_rebuild_adhoc_table(line_map_table *table) {
@@ -454,9 +488,37 @@ void linemap_report_open_files(line_map_table *table) {
 
 // --- Macro maps --------------------------------------------------------
 
-const macro_line_map *linemap_start_macro_map(line_map_table *table,
-                                              const cpp_identifier_node *macro,
-                                              location_t expansion, std::uint32_t token_count) {
+location_t *linemap_alloc_macro_locations(line_map_table *table, std::uint32_t token_count) {
+  const std::uint64_t count = 2 * std::uint64_t{token_count};
+  macro_location_block *block = table->macro_location_blocks;
+  if (!block || block->size - block->used < count) {
+    const std::uint64_t size = std::max<std::uint64_t>(count, macro_location_block_size);
+    auto *fresh = static_cast<macro_location_block *>(
+        malloc_or_die(offsetof(macro_location_block, locations) + size * sizeof(location_t)));
+    fresh->size = size;
+    fresh->used = 0;
+    // A block bigger than the usual size goes behind the current one, so
+    // that the current one's room is still used.
+    if (block && size > macro_location_block_size) {
+      fresh->next = block->next;
+      block->next = fresh;
+    } else {
+      fresh->next = block;
+      table->macro_location_blocks = fresh;
+    }
+    block = fresh;
+  }
+  location_t *locations = block->locations + block->used;
+  block->used += count;
+  std::memset(locations, 0, count * sizeof(location_t));
+  return locations;
+}
+
+const macro_line_map *linemap_start_shared_macro_map(line_map_table *table,
+                                                     const cpp_identifier_node *macro,
+                                                     location_t expansion,
+                                                     std::uint32_t token_count,
+                                                     location_t *locations) {
   location_t start = LINEMAPS_MACRO_LOWEST_LOCATION(table) - token_count;
   if (start < LINE_MAP_ORDINARY_LOCATION_LIMIT)
     return nullptr;
@@ -465,11 +527,18 @@ const macro_line_map *linemap_start_macro_map(line_map_table *table,
   map->token_count = token_count;
   map->macro = macro;
   map->expansion_point = expansion;
-  std::uint64_t bytes = 2 * std::uint64_t{token_count} * sizeof(location_t);
-  map->macro_locations = static_cast<location_t *>(table->reallocator(nullptr, bytes));
-  std::memset(map->macro_locations, 0, bytes);
+  map->macro_locations = locations;
   table->macro_maps.cache = table->macro_maps.used - 1;
   return map;
+}
+
+const macro_line_map *linemap_start_macro_map(line_map_table *table,
+                                              const cpp_identifier_node *macro,
+                                              location_t expansion, std::uint32_t token_count) {
+  if (LINEMAPS_MACRO_LOWEST_LOCATION(table) - token_count < LINE_MAP_ORDINARY_LOCATION_LIMIT)
+    return nullptr;
+  return linemap_start_shared_macro_map(table, macro, expansion, token_count,
+                                        linemap_alloc_macro_locations(table, token_count));
 }
 
 location_t linemap_add_macro_token(const macro_line_map *map, std::uint32_t token_index,
@@ -528,8 +597,50 @@ location_t get_or_create_combined_loc(line_map_table *table, location_t locus, l
   return LINE_MAP_ADHOC_BASE | index;
 }
 
+namespace {
+
+// The packed location linemap_make_location gives for a caret that is its
+// own start and a finish both in the last ordinary map, such as a token the
+// lexer has just read, found without the map lookups of the general path;
+// false when the locations do not qualify or the range needs an ad-hoc
+// entry.
+bool pack_in_last_map(line_map_table *table, location_t caret, location_t start,
+                      location_t finish, location_t *result) {
+  if (caret != start || table->ordinary_maps.used == 0 || table->location_space_exhausted)
+    return false;
+  const ordinary_line_map *map = &table->ordinary_maps.maps[table->ordinary_maps.used - 1];
+  if (map->start_location < RESERVED_LOCATION_COUNT)
+    return false;
+  const location_t lowest_macro = LINEMAPS_MACRO_LOWEST_LOCATION(table);
+  const location_t limit = std::min(lowest_macro, LINE_MAP_PACKED_RANGE_LIMIT);
+  if (caret < map->start_location || caret < RESERVED_LOCATION_COUNT || caret >= limit ||
+      finish < map->start_location || finish < RESERVED_LOCATION_COUNT || finish >= limit)
+    return false;
+  const unsigned range_bits = map->m_range_bits;
+  const location_t mask = low_bits_mask(range_bits);
+  const location_t pure = caret & ~mask;
+  const location_t range_finish = (finish & ~mask) + ((finish & mask) << range_bits);
+  if (pure < RESERVED_LOCATION_COUNT || range_finish < pure || range_finish >= lowest_macro)
+    return false;
+  const location_t width = (range_finish - pure) >> range_bits;
+  if (width < (location_t{1} << range_bits)) {
+    table->optimized_ranges++;
+    *result = pure | width;
+    return true;
+  }
+  if (range_finish != pure)
+    return false;
+  *result = pure;
+  return true;
+}
+
+} // namespace
+
 location_t linemap_make_location(line_map_table *table, location_t caret, location_t start,
                                  location_t finish) {
+  location_t packed;
+  if (pack_in_last_map(table, caret, start, finish, &packed))
+    return packed;
   location_t pure = get_pure_location(table, caret);
   location_t range_start = get_source_range_of_loc(table, start).m_start;
   location_t range_finish = get_source_range_of_loc(table, finish).m_finish;

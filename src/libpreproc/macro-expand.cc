@@ -13,8 +13,10 @@
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 // One argument; the location arrays hold the tokens' virtual locations and
 // are filled only with tracking on.
@@ -28,7 +30,50 @@ struct cpp_macro_argument {
   location_t end_location = 0;
   bool omitted = false;
   bool expanded_done = false;
+
+  // Empties the argument for the next use, keeping its arrays' room.
+  void reset() {
+    tokens.clear();
+    locations.clear();
+    expanded.clear();
+    expanded_locations.clear();
+    stringified = nullptr;
+    end_location = 0;
+    omitted = false;
+    expanded_done = false;
+  }
 };
+
+using cpp_macro_arguments = std::vector<cpp_macro_argument>;
+
+// The spelling and definition locations every tracked expansion of one
+// object-like macro shares, in TABLE's memory.
+struct shared_macro_locations {
+  const line_map_table *table = nullptr;
+  location_t *locations = nullptr;
+  std::uint32_t count = 0;
+};
+
+// Tokens made during expansion (paddings, copies with changed flags,
+// pasted and stringified tokens) can be captured by an argument and outlive
+// the context that made them: they are all kept until the next line is read
+// in the base context with no expansion active. A deque keeps their
+// addresses fixed while it grows. Popped contexts and finished argument
+// lists wait here for reuse.
+struct cpp_expansion_pool {
+  std::deque<cpp_token> made;
+  std::deque<std::string> texts;
+  std::vector<cpp_token_context *> spare_contexts;
+  std::vector<cpp_macro_arguments> spare_arguments;
+  std::unordered_map<const cpp_macro_record *, shared_macro_locations> object_like_locations;
+
+  ~cpp_expansion_pool() {
+    for (cpp_token_context *context : spare_contexts)
+      delete context;
+  }
+};
+
+namespace {
 
 unsigned tracking_level(const cpp_preprocessor *reader) {
   return reader->opts.track_macro_expansion;
@@ -60,9 +105,77 @@ cpp_token_context *current_context(cpp_preprocessor *reader) {
   if (!reader->context) {
     reader->base_context = new cpp_token_context;
     reader->context = reader->base_context;
+    reader->expansion_pool = new cpp_expansion_pool;
   }
   return reader->context;
 }
+
+cpp_expansion_pool &pool_of(cpp_preprocessor *reader) {
+  current_context(reader);
+  return *reader->expansion_pool;
+}
+
+// A context from the spare ones, or a new one; every field as a new one
+// has it.
+cpp_token_context *fresh_context(cpp_preprocessor *reader) {
+  std::vector<cpp_token_context *> &spare = pool_of(reader).spare_contexts;
+  if (spare.empty())
+    return new cpp_token_context;
+  cpp_token_context *context = spare.back();
+  spare.pop_back();
+  return context;
+}
+
+// Arrays beyond this many entries are freed rather than kept for reuse, so
+// that one huge expansion does not pin its memory.
+constexpr std::size_t kept_array_entries = 1 << 14;
+
+template <typename T> void empty_for_reuse(std::vector<T> &array) {
+  if (array.capacity() > kept_array_entries)
+    std::vector<T>().swap(array);
+  else
+    array.clear();
+}
+
+void recycle_context(cpp_preprocessor *reader, cpp_token_context *context) {
+  std::vector<const cpp_token *> pointers;
+  std::vector<location_t> locations;
+  pointers.swap(context->pointers);
+  locations.swap(context->locations);
+  empty_for_reuse(pointers);
+  empty_for_reuse(locations);
+  *context = cpp_token_context{};
+  context->pointers.swap(pointers);
+  context->locations.swap(locations);
+  reader->expansion_pool->spare_contexts.push_back(context);
+}
+
+// An argument list for an expansion, handed back when the expansion no
+// longer needs it; the lists keep their arrays' room between expansions.
+class argument_lease {
+public:
+  explicit argument_lease(cpp_preprocessor *reader) : m_reader(reader) {
+    std::vector<cpp_macro_arguments> &spare = pool_of(reader).spare_arguments;
+    if (!spare.empty()) {
+      m_args.swap(spare.back());
+      spare.pop_back();
+    }
+  }
+  ~argument_lease() {
+    if (m_args.capacity() > 64)
+      return;
+    for (cpp_macro_argument &arg : m_args)
+      arg.reset();
+    m_reader->expansion_pool->spare_arguments.push_back(std::move(m_args));
+  }
+  argument_lease(const argument_lease &) = delete;
+  argument_lease &operator=(const argument_lease &) = delete;
+  cpp_macro_arguments &get() { return m_args; }
+
+private:
+  cpp_preprocessor *m_reader;
+  cpp_macro_arguments m_args;
+};
 
 bool in_macro_context(cpp_preprocessor *reader) {
   return current_context(reader)->prev != nullptr;
@@ -71,7 +184,7 @@ bool in_macro_context(cpp_preprocessor *reader) {
 cpp_token_context *push_context(cpp_preprocessor *reader, cpp_identifier_node *macro,
                                 unsigned kind) {
   cpp_token_context *top = current_context(reader);
-  auto *context = new cpp_token_context;
+  cpp_token_context *context = fresh_context(reader);
   context->prev = top;
   context->base = top->base ? top->base : top;
   top->next = context;
@@ -88,14 +201,10 @@ void push_token_context(cpp_preprocessor *reader, cpp_identifier_node *macro,
   context->last_token = first + count;
 }
 
-cpp_token_context *arena_of(cpp_token_context *context) {
-  return context->base ? context->base : context;
-}
-
-cpp_token *make_token(cpp_token_context *context, const cpp_token &model) {
-  context = arena_of(context);
-  context->made.push_back(model);
-  return &context->made.back();
+cpp_token *make_token(cpp_preprocessor *reader, const cpp_token &model) {
+  std::deque<cpp_token> &made = pool_of(reader).made;
+  made.push_back(model);
+  return &made.back();
 }
 
 // A padding pushed in a context of its own.
@@ -105,7 +214,7 @@ void push_padding(cpp_preprocessor *reader, const cpp_token *source) {
   padding.type = CPP_PADDING;
   padding.loc = source ? source->loc : 0;
   padding.val.padding_source = const_cast<cpp_token *>(source);
-  cpp_token *token = make_token(context, padding);
+  cpp_token *token = make_token(reader, padding);
   context->first_token = token;
   context->last_token = token + 1;
 }
@@ -222,7 +331,7 @@ const cpp_token *_cpp_lex_single_token(cpp_preprocessor *reader, unsigned char *
 void _cpp_push_single_token(cpp_preprocessor *reader, const cpp_token &token,
                             cpp_identifier_node *macro) {
   cpp_token_context *own = push_context(reader, macro, CONTEXT_TOKENS);
-  cpp_token *copy = make_token(own, token);
+  cpp_token *copy = make_token(reader, token);
   own->first_token = copy;
   own->last_token = copy + 1;
 }
@@ -235,7 +344,7 @@ void _cpp_push_builtin_token(cpp_preprocessor *reader, cpp_identifier_node *node
   }
   cpp_token_context *own = push_context(reader, node, CONTEXT_TRACKED);
   const location_t builtin = reader->line_table->builtin_location;
-  add_token(own, make_token(own, token), builtin, builtin,
+  add_token(own, make_token(reader, token), builtin, builtin,
             start_macro_map(reader, node, location, 1), 0);
 }
 
@@ -295,7 +404,7 @@ void paste_all_tokens(cpp_preprocessor *reader, const cpp_token *left, location_
     return;
   }
   cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TRACKED);
-  add_token(own, make_token(own, result), location, location, nullptr, 0);
+  add_token(own, make_token(reader, result), location, location, nullptr, 0);
 }
 
 bool literal_kind_p(cpp_token_kind kind) {
@@ -306,10 +415,9 @@ bool literal_kind_p(cpp_token_kind kind) {
 
 } // namespace
 
-// The string of TOKENS at LOCATION, held by CONTEXT.
-const cpp_token *stringify_argument(cpp_preprocessor *reader, cpp_token_context *context,
-                                    const cpp_token *const *tokens, std::size_t count,
-                                    location_t location) {
+// The string of TOKENS at LOCATION, kept until the next line.
+const cpp_token *stringify_argument(cpp_preprocessor *reader, const cpp_token *const *tokens,
+                                    std::size_t count, location_t location) {
   std::string text = "\"";
   const cpp_token *source = nullptr;
   bool first = true;
@@ -352,15 +460,15 @@ const cpp_token *stringify_argument(cpp_preprocessor *reader, cpp_token_context 
     text.pop_back();
   }
   text += '"';
-  cpp_token_context *arena = arena_of(context);
-  arena->texts.push_back(std::move(text));
-  const std::string &kept = arena->texts.back();
+  std::deque<std::string> &texts = pool_of(reader).texts;
+  texts.push_back(std::move(text));
+  const std::string &kept = texts.back();
   cpp_token model{};
   model.type = CPP_STRING;
   model.loc = location;
   model.val.str.len = std::uint32_t(kept.size());
   model.val.str.text = reinterpret_cast<const unsigned char *>(kept.data());
-  return make_token(context, model);
+  return make_token(reader, model);
 }
 
 namespace {
@@ -406,7 +514,7 @@ using pragma_blocks = std::vector<std::vector<const cpp_token *>>;
 const cpp_token *set_aside_pragma(cpp_preprocessor *reader, const cpp_token *pragma,
                                   pragma_blocks &blocks) {
   std::vector<const cpp_token *> &block = blocks.emplace_back();
-  block.push_back(make_token(current_context(reader), *pragma));
+  block.push_back(make_token(reader, *pragma));
   const cpp_token *token;
   for (;;) {
     token = next_expanded(reader);
@@ -429,7 +537,7 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
   const unsigned parameters = macro->parameter_count;
   const bool variadic = macro->flags & MACRO_VARIADIC;
   const bool tracking = tracking_level(reader) != 0;
-  args.assign(parameters ? parameters : 1, cpp_macro_argument{});
+  args.resize(parameters ? parameters : 1);
   unsigned given = 0;
   const cpp_token *token;
   location_t location;
@@ -512,10 +620,10 @@ void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *
   cpp_token_context *context =
       push_context(reader, nullptr, tracking ? CONTEXT_TRACKED : CONTEXT_TOKEN_POINTERS);
   // The context borrows the argument's arrays until it is popped.
-  context->pointers = std::move(arg.tokens);
+  context->pointers.swap(arg.tokens);
   context->pointers.push_back(&reader->end_of_argument);
   if (tracking) {
-    context->locations = std::move(arg.locations);
+    context->locations.swap(arg.locations);
     context->locations.push_back(arg.end_location);
   }
   for (;;) {
@@ -531,10 +639,10 @@ void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *
   }
   wox_assert(reader->context == context);
   context->pointers.pop_back();
-  arg.tokens = std::move(context->pointers);
+  arg.tokens.swap(context->pointers);
   if (tracking) {
     context->locations.pop_back();
-    arg.locations = std::move(context->locations);
+    arg.locations.swap(context->locations);
   }
   _cpp_pop_context(reader);
   reader->opts.warn_traditional = saved_traditional;
@@ -544,8 +652,8 @@ void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *
 // Pastes the tokens of OUT from START on that carry the paste-left flag
 // to the real token after them, in place, until a paste fails: the
 // operands of '##' inside a stringified __VA_OPT__ group.
-void paste_group(cpp_preprocessor *reader, cpp_token_context *context,
-                 std::vector<const cpp_token *> &out, std::size_t start, location_t location) {
+void paste_group(cpp_preprocessor *reader, std::vector<const cpp_token *> &out, std::size_t start,
+                 location_t location) {
   std::size_t kept = start;
   bool failed = false;
   for (std::size_t i = start; i < out.size(); i++) {
@@ -571,7 +679,7 @@ void paste_group(cpp_preprocessor *reader, cpp_token_context *context,
           std::uint16_t(more ? result.flags | TOKEN_PASTE_LEFT : result.flags & ~TOKEN_PASTE_LEFT);
       i = right;
     }
-    out[kept++] = make_token(context, result);
+    out[kept++] = make_token(reader, result);
   }
   out.resize(kept);
 }
@@ -603,10 +711,10 @@ private:
 };
 
 // A copy of TOKEN in CONTEXT with the paste-left flag set or cleared.
-const cpp_token *with_paste_left(cpp_token_context *context, const cpp_token *token, bool paste) {
+const cpp_token *with_paste_left(cpp_preprocessor *reader, const cpp_token *token, bool paste) {
   if (bool(token->flags & TOKEN_PASTE_LEFT) == paste)
     return token;
-  cpp_token *copy = make_token(context, *token);
+  cpp_token *copy = make_token(reader, *token);
   copy->flags =
       std::uint16_t(paste ? copy->flags | TOKEN_PASTE_LEFT : copy->flags & ~TOKEN_PASTE_LEFT);
   return copy;
@@ -652,8 +760,8 @@ std::uint64_t count_substitution(cpp_preprocessor *reader, const cpp_identifier_
     cpp_macro_argument &arg = args[src->val.param.index - 1];
     if (src->flags & TOKEN_STRINGIFY_ARG) {
       if (!arg.stringified)
-        arg.stringified = stringify_argument(reader, current_context(reader), arg.tokens.data(),
-                                             arg.tokens.size(), src->loc);
+        arg.stringified =
+            stringify_argument(reader, arg.tokens.data(), arg.tokens.size(), src->loc);
       total++;
     } else if ((src->flags & TOKEN_PASTE_LEFT) ||
                (i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT))) {
@@ -704,7 +812,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     model.type = CPP_PADDING;
     model.loc = source ? source->loc : 0;
     model.val.padding_source = const_cast<cpp_token *>(source);
-    return make_token(context, model);
+    return make_token(reader, model);
   };
   // The running map index with full tracking.
   std::uint32_t index = 0;
@@ -718,21 +826,21 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (va_opt.stringify()) {
       // #__VA_OPT__(...) gives the group's tokens as one string, pasted
       // first where they ask for it.
-      paste_group(reader, context, out, group_start, va_opt.location());
-      const cpp_token *string = stringify_argument(reader, context, out.data() + group_start,
+      paste_group(reader, out, group_start, va_opt.location());
+      const cpp_token *string = stringify_argument(reader, out.data() + group_start,
                                                    out.size() - group_start, va_opt.location());
       truncate(group_start);
-      add_marker(with_paste_left(context, string, close->flags & TOKEN_PASTE_LEFT));
+      add_marker(with_paste_left(reader, string, close->flags & TOKEN_PASTE_LEFT));
       return;
     }
     // An empty group leaves nothing for the token before it to paste to.
     if (out.size() == group_start && group_start > 0 && (out.back()->flags & TOKEN_PASTE_LEFT))
-      out.back() = with_paste_left(context, out.back(), false);
+      out.back() = with_paste_left(reader, out.back(), false);
     if (close->flags & TOKEN_PASTE_LEFT) {
       while (out.size() > group_start && out.back() == &reader->avoid_paste)
         truncate(out.size() - 1);
       if (!out.empty() && out.back()->type != CPP_PADDING)
-        out.back() = with_paste_left(context, out.back(), true);
+        out.back() = with_paste_left(reader, out.back(), true);
     } else {
       add_marker(&reader->avoid_paste);
     }
@@ -782,9 +890,9 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
           if (arg.omitted)
             truncate(out.size() - 1);
           else
-            out.back() = with_paste_left(context, out.back(), false);
+            out.back() = with_paste_left(reader, out.back(), false);
         } else if (arg.tokens.empty() && !at_group_start) {
-          out.back() = with_paste_left(context, out.back(), false);
+          out.back() = with_paste_left(reader, out.back(), false);
         }
       }
     } else {
@@ -816,7 +924,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     }
     index += std::uint32_t(from_count);
     if (paste_left && out.size() > start)
-      out.back() = with_paste_left(context, out.back(), true);
+      out.back() = with_paste_left(reader, out.back(), true);
     if (!in_directive && !paste_left)
       add_marker(&reader->avoid_paste);
   }
@@ -840,6 +948,25 @@ location_t builtin_location(const cpp_preprocessor *reader, location_t location)
   return reader->invocation_location;
 }
 
+// The locations of the first COUNT tokens of the object-like MACRO as its
+// macro maps record them, each token's own location as both its spelling
+// and its definition location: the same for every expansion, so made once
+// and shared while they still match the record.
+location_t *object_like_locations(cpp_preprocessor *reader, const cpp_macro_record *macro,
+                                  std::uint32_t count) {
+  shared_macro_locations &shared = reader->expansion_pool->object_like_locations[macro];
+  bool same = shared.table == reader->line_table && shared.count == count;
+  for (std::uint32_t i = 0; same && i < count; i++)
+    same = shared.locations[2 * i] == macro->tokens[i].loc &&
+           shared.locations[2 * i + 1] == macro->tokens[i].loc;
+  if (same)
+    return shared.locations;
+  shared = {reader->line_table, linemap_alloc_macro_locations(reader->line_table, count), count};
+  for (std::uint32_t i = 0; i < count; i++)
+    shared.locations[2 * i] = shared.locations[2 * i + 1] = macro->tokens[i].loc;
+  return shared.locations;
+}
+
 // Pushes the tokens of MACRO, which has no parameters, expanded at
 // LOCATION.
 void push_object_like(cpp_preprocessor *reader, cpp_identifier_node *node,
@@ -853,13 +980,17 @@ void push_object_like(cpp_preprocessor *reader, cpp_identifier_node *node,
     push_token_context(reader, node, macro->tokens, count);
     return;
   }
-  const macro_line_map *map = start_macro_map(reader, node, location, count);
+  const macro_line_map *map = nullptr;
+  if (count)
+    map = linemap_start_shared_macro_map(reader->line_table, node, location, count,
+                                         object_like_locations(reader, macro, count));
   cpp_token_context *context = push_context(reader, node, CONTEXT_TRACKED);
-  context->pointers.reserve(count);
-  context->locations.reserve(count);
+  context->pointers.resize(count);
+  context->locations.resize(count);
   for (std::uint32_t i = 0; i < count; i++) {
     const cpp_token *token = &macro->tokens[i];
-    add_token(context, token, token->loc, token->loc, map, i);
+    context->pointers[i] = token;
+    context->locations[i] = map ? map->start_location + i : token->loc;
   }
 }
 
@@ -902,7 +1033,8 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
           (!(held->val.padding_source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
         held = token;
     }
-    std::vector<cpp_macro_argument> args;
+    argument_lease lease(reader);
+    cpp_macro_arguments &args = lease.get();
     bool have_args = false;
     if (token->type == CPP_OPEN_PAREN) {
       state.gathering_args = 2;
@@ -972,7 +1104,7 @@ cpp_identifier_node *conditional_macro_choice(cpp_preprocessor *reader, const cp
   if (!chosen && spaced(&before) && !spaced(cpp_look_ahead_token(reader, 0))) {
     const cpp_token *source = before.val.padding_source;
     if (before.type != CPP_PADDING) {
-      cpp_token *copy = make_token(current_context(reader), before);
+      cpp_token *copy = make_token(reader, before);
       copy->flags |= TOKEN_PREV_WHITE;
       source = copy;
     }
@@ -1045,7 +1177,7 @@ void _cpp_pop_context(cpp_preprocessor *reader) {
   release_tokens(reader, context->held);
   reader->context = context->prev;
   reader->context->next = nullptr;
-  delete context;
+  recycle_context(reader, context);
 }
 
 void _cpp_destroy_contexts(cpp_preprocessor *reader) {
@@ -1055,6 +1187,8 @@ void _cpp_destroy_contexts(cpp_preprocessor *reader) {
     _cpp_pop_context(reader);
   delete reader->base_context;
   reader->base_context = reader->context = nullptr;
+  delete reader->expansion_pool;
+  reader->expansion_pool = nullptr;
 }
 
 void _cpp_backup_tokens(cpp_preprocessor *reader, unsigned count) {
@@ -1092,10 +1226,10 @@ const cpp_token *header_unit_name(cpp_preprocessor *reader, const cpp_token *tok
   }
   if (!name.empty() && name[0] != '/' && name.compare(0, 2, "./") != 0)
     name.insert(0, "./");
-  cpp_token_context *arena = arena_of(current_context(reader));
-  arena->texts.push_back(std::move(name));
-  const std::string &kept = arena->texts.back();
-  cpp_token *result = make_token(arena, *token);
+  std::deque<std::string> &texts = pool_of(reader).texts;
+  texts.push_back(std::move(name));
+  const std::string &kept = texts.back();
+  cpp_token *result = make_token(reader, *token);
   result->type = CPP_HEADER_NAME;
   result->val.str.text = reinterpret_cast<const unsigned char *>(kept.data());
   result->val.str.len = std::uint32_t(kept.size());
@@ -1152,10 +1286,12 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     if (!context->prev) {
       result = _cpp_lex_token(reader);
       virtual_location = result->loc;
+      // Only the real base context, not the one _Pragma reads through,
+      // ends the life of the tokens made so far.
       if ((result->flags & TOKEN_BOL) && !reader->token_keep_count &&
-          !reader->state.gathering_args) {
-        context->made.clear();
-        context->texts.clear();
+          !reader->state.gathering_args && context == reader->base_context) {
+        reader->expansion_pool->made.clear();
+        reader->expansion_pool->texts.clear();
       }
     } else if (!context_exhausted(context)) {
       result = context_next(context, &virtual_location);
@@ -1270,7 +1406,7 @@ const cpp_token *cpp_next_token_no_padding(cpp_preprocessor *reader) {
 cpp_token_context *_cpp_install_empty_context(cpp_preprocessor *reader) {
   cpp_token_context *saved = current_context(reader);
   auto *empty = new cpp_token_context;
-  empty->base = arena_of(saved);
+  empty->base = saved->base ? saved->base : saved;
   reader->context = empty;
   return saved;
 }
@@ -1285,7 +1421,7 @@ void _cpp_reinstate_context(cpp_preprocessor *reader, cpp_token_context *saved) 
 void _cpp_push_token_copies(cpp_preprocessor *reader, const cpp_token *tokens, std::size_t count) {
   cpp_token_context *own = push_context(reader, nullptr, CONTEXT_TOKEN_POINTERS);
   for (std::size_t i = 0; i < count; i++)
-    own->pointers.push_back(make_token(own, tokens[i]));
+    own->pointers.push_back(make_token(reader, tokens[i]));
 }
 
 bool _cpp_direct_context_tokens(cpp_preprocessor *reader, const cpp_token **first,

@@ -59,11 +59,9 @@ constexpr unsigned CONTEXT_TOKEN_POINTERS = 0;
 constexpr unsigned CONTEXT_TOKENS = 1;
 constexpr unsigned CONTEXT_TRACKED = 2;
 
-// Tokens made during expansion (paddings, copies with changed flags,
-// pasted and stringified tokens) can be captured by an argument and outlive
-// the context that made them: the base context holds them all until the
-// next line is read with no expansion active. A deque keeps their addresses
-// fixed while it grows.
+// Contexts are recycled: a popped one keeps its arrays' room for the next
+// expansion, so that an expansion costs no allocation once the reader has
+// warmed up.
 struct cpp_token_context {
   cpp_token_context *next = nullptr;
   cpp_token_context *prev = nullptr;
@@ -79,8 +77,6 @@ struct cpp_token_context {
   cpp_pool_buffer *owned_block = nullptr;
   // The token pointers counted against max_expansion_tokens.
   std::uint64_t held = 0;
-  std::deque<cpp_token> made;
-  std::deque<std::string> texts;
   cpp_identifier_node *macro = nullptr;
   unsigned kind = CONTEXT_TOKENS;
 };

@@ -5,8 +5,6 @@
 
 #include "libpreproc/include/line-map.h"
 
-#include <cstdlib>
-
 class fresh_line_table {
 public:
   explicit fresh_line_table(unsigned default_range_bits = 5) {
@@ -14,14 +12,7 @@ public:
     m_table.size_rounder = [](std::uint64_t size) { return size; };
     m_table.default_range_bits = default_range_bits;
   }
-  ~fresh_line_table() {
-    for (std::uint64_t i = 0; i < m_table.macro_maps.used; i++)
-      std::free(m_table.macro_maps.maps[i].macro_locations);
-    std::free(m_table.macro_maps.maps);
-    std::free(m_table.ordinary_maps.maps);
-    std::free(m_table.adhoc_entries);
-    adhoc_loc_table_free(&m_table);
-  }
+  ~fresh_line_table() { linemap_table_release(&m_table); }
   fresh_line_table(const fresh_line_table &) = delete;
   fresh_line_table &operator=(const fresh_line_table &) = delete;
 

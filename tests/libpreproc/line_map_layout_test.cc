@@ -246,6 +246,53 @@ TEST(LineMapLayout, MacroMapsArePlacedDownward) {
   });
 }
 
+// Maps may share one location array (every expansion of an object-like
+// macro records the same pairs). Arrays come zero-filled from the table's
+// blocks, one larger than a block included, and never overlap.
+TEST(LineMapLayout, SharedAndLargeMacroLocationArrays) {
+  line_table_test fixture;
+  struct {
+    const char *name;
+  } node{"M"};
+  const auto *macro = reinterpret_cast<const cpp_identifier_node *>(&node);
+  location_t *shared = linemap_alloc_macro_locations(line_table, 2);
+  EXPECT_EQ(shared[0] | shared[1] | shared[2] | shared[3], 0u);
+  shared[0] = shared[1] = 11;
+  shared[2] = shared[3] = 12;
+  const macro_line_map *first = linemap_start_shared_macro_map(line_table, macro, 5, 2, shared);
+  ASSERT_NE(first, nullptr);
+  const location_t first_start = first->start_location;
+  const macro_line_map *second = linemap_start_shared_macro_map(line_table, macro, 6, 2, shared);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->start_location, first_start - 2);
+  for (location_t loc : {first_start + 1, second->start_location + 1}) {
+    const macro_line_map *map = linemap_macro_map_lookup(line_table, loc);
+    EXPECT_EQ(linemap_macro_map_loc_to_def_point(map, loc), 12u);
+    EXPECT_EQ(linemap_macro_map_loc_unwind_toward_spelling(line_table, map, loc), 12u);
+  }
+  EXPECT_EQ(linemap_macro_map_loc_to_exp_point(linemap_macro_map_lookup(line_table, first_start),
+                                               first_start),
+            5u);
+
+  const std::uint32_t big_count = 100000;
+  const macro_line_map *big = linemap_start_macro_map(line_table, macro, 7, big_count);
+  ASSERT_NE(big, nullptr);
+  const macro_line_map *small = linemap_start_macro_map(line_table, macro, 8, 3);
+  ASSERT_NE(small, nullptr);
+  big = linemap_macro_map_lookup(line_table, LINEMAPS_MACRO_LOWEST_LOCATION(line_table) + 3);
+  EXPECT_EQ(big->token_count, big_count);
+  for (std::uint32_t i = 0; i < 3; i++)
+    linemap_add_macro_token(small, i, 21, 22);
+  linemap_add_macro_token(big, big_count - 1, 31, 32);
+  std::uint64_t nonzero = 0;
+  for (std::uint64_t i = 0; i + 2 < 2 * std::uint64_t{big_count}; i++)
+    nonzero += big->macro_locations[i] != 0;
+  EXPECT_EQ(nonzero, 0u);
+  EXPECT_EQ(big->macro_locations[2 * big_count - 1], 32u);
+  EXPECT_EQ(small->macro_locations[5], 22u);
+  EXPECT_EQ(shared[3], 12u);
+}
+
 // The macro area ends where the ordinary area begins. Reaching that point
 // takes billions of expansions, so the test moves the lowest map down.
 TEST(LineMapLayout, MacroMapsStopAtTheOrdinaryArea) {

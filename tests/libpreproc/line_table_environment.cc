@@ -30,7 +30,7 @@ private:
     if (line_table != &m_table)
       return;
     line_table = nullptr;
-    adhoc_loc_table_free(&m_table);
+    linemap_table_release(&m_table);
   }
 
   line_map_table m_table;

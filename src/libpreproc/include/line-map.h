@@ -172,6 +172,10 @@ struct line_map_table {
   // new line and column is the unknown location, so that no later line can
   // reuse a location an earlier one holds.
   bool location_space_exhausted;
+
+  // The blocks the macro maps' location arrays are carved from
+  // (line-map.cc); freed by linemap_table_release.
+  struct macro_location_block *macro_location_blocks;
 };
 
 // The line table of the current compilation; null when there is none.
@@ -225,6 +229,10 @@ void linemap_table_init(line_map_table *table, location_t builtin_location);
 // Appends N zero-filled maps and returns the first.
 line_map *linemap_new_maps(line_map_table *table, bool macro, std::uint64_t n);
 void adhoc_loc_table_free(line_map_table *table);
+// Frees everything TABLE allocated: both map arrays, the macro maps'
+// location arrays, the ad-hoc entries and their hash table. The table may
+// be initialised again afterwards.
+void linemap_table_release(line_map_table *table);
 void linemap_rebuild_adhoc_table(line_map_table *table);
 
 // --- Ordinary maps -----------------------------------------------------
@@ -255,6 +263,18 @@ const macro_line_map *linemap_start_macro_map(line_map_table *table,
                                               location_t expansion, std::uint32_t token_count);
 location_t linemap_add_macro_token(const macro_line_map *map, std::uint32_t token_index,
                                    location_t spelling, location_t definition);
+// A zero-filled array of 2 x TOKEN_COUNT locations that lives as long as
+// TABLE, for linemap_start_shared_macro_map.
+location_t *linemap_alloc_macro_locations(line_map_table *table, std::uint32_t token_count);
+// As linemap_start_macro_map, but the map's spelling and definition
+// locations are LOCATIONS, already filled and possibly shared by other
+// maps (every expansion of an object-like macro has the same ones);
+// linemap_add_macro_token is not called for it.
+const macro_line_map *linemap_start_shared_macro_map(line_map_table *table,
+                                                     const cpp_identifier_node *macro,
+                                                     location_t expansion,
+                                                     std::uint32_t token_count,
+                                                     location_t *locations);
 bool linemap_has_macro_maps_p(const line_map_table *table);
 bool linemap_location_in_macro_area_p(const line_map_table *table, location_t loc);
 
