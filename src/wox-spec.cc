@@ -11,6 +11,7 @@
 #include "wox-prefix.h"
 #include "wox-spec-condition.h"
 #include "wox-spec-state.h"
+#include "wox-spec-texts.h"
 #include "wox-specs.h"
 #include "wox-temp-files.h"
 #include "wox.h"
@@ -600,6 +601,8 @@ int evaluate_text(const char *spec, const spec_text &text, const char *soft_matc
     spec_in_progress_text outer = spec_in_progress;
     ~progress_restore() { spec_in_progress = outer; }
   } restore;
+  // A spec function may redefine the spec being read (see wox-spec-texts.h).
+  spec_text_reading reading;
   group_stack stack;
   std::vector<brace_group> &groups = stack.groups();
   body_ends &bodies = *text.bodies;
