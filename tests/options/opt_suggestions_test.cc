@@ -195,8 +195,14 @@ TEST(OptionCandidates, SuggestionsAgreeWithMeasuringEveryCandidate) {
   option_suggester suggester;
   suggester.suggest_option("Wall");
   const vec<const char *> &list = *suggester.candidates();
-  std::vector<std::string> goals = {"", "W", "Wl", "fsanitize=adress", "Wunknown-warning-number-4",
-                                    "fno-sanitize=al", "-param=max-inline-insns-singel", "O3x"};
+  std::vector<std::string> goals = {"",
+                                    "W",
+                                    "Wl",
+                                    "fsanitize=adress",
+                                    "Wunknown-warning-number-4",
+                                    "fno-sanitize=al",
+                                    "-param=max-inline-insns-singel",
+                                    "O3x"};
   unsigned seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
   // About 150 misspellings from all over the list.
