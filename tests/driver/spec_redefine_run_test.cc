@@ -3,16 +3,18 @@
 // a row runs; and spec functions called inside a response-file group.
 // Under AddressSanitizer a text or row freed too early is a failure of its
 // own; the words checked here are what an unharmed evaluation gives.
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct redefine_case {
   std::string name;
@@ -23,11 +25,6 @@ struct redefine_case {
   // The line -### prints for the command the running spec builds.
   std::string line;
 };
-
-// The case's name also stands for it in the test list.
-void PrintTo(const redefine_case &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class IncludedSpecsFile : public testing::TestWithParam<redefine_case> {};
 
@@ -116,10 +113,6 @@ struct group_call_case {
   std::vector<std::string> options;
   std::vector<std::string> words; // what the group gives
 };
-
-void PrintTo(const group_call_case &c, std::ostream *os) {
-  *os << c.name;
-}
 
 class FunctionInResponseGroup : public testing::TestWithParam<group_call_case> {};
 
