@@ -40,18 +40,29 @@ namespace {
 
 struct fatal_exit {};
 
+// Named-spec expansions allowed to one run of an input's texts (the
+// built-in texts take a few hundred): an input past it is dropped as if
+// rejected.
+constexpr int expansion_budget = 2000;
+int expansions_left;
+
 const char *const names[] = {"-O2", "-c", "-mabi=lp64", "-Wall", "-fno-x", "-std=c++17", "-pipe"};
 // The inputs; a row runs with the first one it compiles as the current
 // input, or the first input when it compiles none.
 const char *const inputs[] = {"dir/in.cc", "x.t1", "y.t1", "z.c"};
 
-// The folder of the scratch specs file, made once for the process.
+// The folder of the scratch specs file, made once for the process and
+// removed when it exits.
 const std::string &scratch_folder() {
   static const std::string &folder = *new std::string([] {
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wox-fuzz-specs-XXXXXX";
     if (!mkdtemp(pattern.data()))
       std::abort();
+    std::atexit([] {
+      std::remove((scratch_folder() + "/inc.specs").c_str());
+      std::remove(scratch_folder().c_str());
+    });
     return pattern;
   }());
   return folder;
@@ -227,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     write_scratch_file("", 0);
   for (bool given_response_files : {false, true}) {
     prepare(given_response_files);
+    expansions_left = expansion_budget;
     try {
       run(data, main_size, !given_response_files);
     } catch (const fatal_exit &) {
@@ -244,6 +256,10 @@ namespace {
 
 [[maybe_unused]] const bool hook_installed = [] {
   std::freopen("/dev/null", "w", stdout);
+  named_spec_expansion_hook = [] {
+    if (--expansions_left < 0)
+      throw fatal_exit{};
+  };
   raise_stack_limit(64 * 1024 * 1024);
   set_exit_cleanup_hook([] { throw fatal_exit{}; });
   return true;
