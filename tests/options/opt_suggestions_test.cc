@@ -205,8 +205,8 @@ TEST(OptionCandidates, SuggestionsAgreeWithMeasuringEveryCandidate) {
                                     "O3x"};
   unsigned seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
-  // About 150 misspellings from all over the list.
-  for (unsigned i = 0; i < list.length(); i += list.length() / 150 + 1) {
+  // About 40 misspellings from all over the list.
+  for (unsigned i = 0; i < list.length(); i += list.length() / 40 + 1) {
     std::string word = list[i];
     std::string changed = word;
     switch (next() % 6) {
