@@ -217,8 +217,11 @@ void run(const char *data, size_t size, bool check) {
       own_texts.push_back(link_command_spec);
   }
   for_each_named_spec(evaluate_stored);
-  // Rows that a running row adds run too, after it.
-  for (int i = builtin_redefined ? 0 : builtin_specs::compiler_count; i < n_compilers; i++)
+  // The rows the input's file made; rows that running them adds stay as
+  // they are, since a row that includes a file adding rows would
+  // otherwise keep the loop going for ever.
+  const int rows = n_compilers;
+  for (int i = builtin_redefined ? 0 : builtin_specs::compiler_count; i < rows; i++)
     run_row(i);
   if (builtin_redefined || link_command_spec != builtin_specs::link_command)
     evaluate_spec(link_command_spec, nullptr);
