@@ -127,6 +127,10 @@ bool plain_body(const std::string &text) {
 void check_property(const std::string &body) {
   if (!plain_body(body))
     return;
+  // A text the input evaluated before may have suppressed the switch c
+  // (%<c, %<*): then the property does not apply.
+  if (words_of("%{c:x}") != std::vector<std::string>{"x"})
+    return;
   std::vector<std::string> alone = words_of(body);
   if (!alone.empty() && alone[0] == "<failed>")
     return;
