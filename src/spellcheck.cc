@@ -7,24 +7,35 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
+#include <vector>
 
-edit_distance_t edit_distance(const char *s, size_t length_s, const char *t, size_t length_t) {
+edit_distance_t edit_distance_within(const char *s, size_t length_s, const char *t, size_t length_t,
+                                     edit_distance_t cap) {
   if (length_s == 0)
     return edit_distance_t(2 * length_t);
   if (length_t == 0)
     return edit_distance_t(2 * length_s);
 
   // Three rows over s: two back (for transpositions), previous and current.
+  // Option names are short: their rows fit on the stack.
   const size_t width = length_s + 1;
-  auto *rows = static_cast<edit_distance_t *>(calloc_or_die(3 * width, sizeof(edit_distance_t)));
+  edit_distance_t local[3 * 128];
+  edit_distance_t *rows =
+      3 * width <= std::size(local)
+          ? local
+          : static_cast<edit_distance_t *>(malloc_or_die(3 * width * sizeof(edit_distance_t)));
   edit_distance_t *two_back = rows, *previous = rows + width, *current = rows + 2 * width;
   for (size_t j = 0; j < width; j++)
     previous[j] = edit_distance_t(2 * j);
+  edit_distance_t previous_least = 0;
 
+  bool past_cap = false;
   for (size_t i = 0; i < length_t; i++) {
     const unsigned char ti = t[i];
     current[0] = edit_distance_t(2 * (i + 1));
+    edit_distance_t least = current[0];
     for (size_t j = 0; j < length_s; j++) {
       const unsigned char sj = s[j];
       edit_distance_t cost = 2;
@@ -36,16 +47,29 @@ edit_distance_t edit_distance(const char *s, size_t length_s, const char *t, siz
       if (i > 0 && j > 0 && sj == (unsigned char)t[i - 1] && (unsigned char)s[j - 1] == ti)
         best = std::min(best, two_back[j - 1] + 2);
       current[j + 1] = best;
+      least = std::min(least, best);
     }
+    // Every later cell comes from cells of the two rows before it, plus
+    // nothing negative: past the cap, the distance cannot come back.
+    if (std::min(least, previous_least) > cap) {
+      past_cap = true;
+      break;
+    }
+    previous_least = least;
     // Rotate: the oldest row is reused as the next current one.
     edit_distance_t *oldest = two_back;
     two_back = previous;
     previous = current;
     current = oldest;
   }
-  const edit_distance_t result = previous[length_s];
-  std::free(rows);
+  const edit_distance_t result = past_cap ? cap + 1 : previous[length_s];
+  if (rows != local)
+    std::free(rows);
   return result;
+}
+
+edit_distance_t edit_distance(const char *s, size_t length_s, const char *t, size_t length_t) {
+  return edit_distance_within(s, length_s, t, length_t, UINT32_MAX - 1);
 }
 
 edit_distance_t edit_distance(const char *s, const char *t) {
@@ -70,6 +94,40 @@ bool ends_with_equals(const char *text, size_t length) {
   return length > 0 && text[length - 1] == '=';
 }
 
+size_t length_difference(size_t a, size_t b) {
+  return a > b ? a - b : b - a;
+}
+
+// How many bytes of the goal, letters taken without their case, a text has
+// in common with it, whatever their order: every byte of either beyond
+// those needs an edit of its own, whatever else the edits do (changing a
+// letter's case and swapping two bytes change none of them).
+class byte_counts {
+public:
+  explicit byte_counts(const char *goal, size_t length) {
+    for (size_t i = 0; i < length; i++)
+      m_goal[char_to_lower(static_cast<unsigned char>(goal[i]))]++;
+  }
+  size_t common_with(const char *text, size_t length) {
+    size_t common = 0;
+    for (size_t i = 0; i < length; i++)
+      if (m_goal[char_to_lower(static_cast<unsigned char>(text[i]))]-- > 0)
+        common++;
+    for (size_t i = 0; i < length; i++)
+      m_goal[char_to_lower(static_cast<unsigned char>(text[i]))]++;
+    return common;
+  }
+
+private:
+  int m_goal[256] = {};
+};
+
+// Reused from one search to the next.
+std::vector<size_t> &candidate_lengths() {
+  static auto &s_lengths = *new std::vector<size_t>;
+  return s_lengths;
+}
+
 } // namespace
 
 const char *find_closest_string(const char *target, const vec<const char *> *candidates) {
@@ -78,22 +136,46 @@ const char *find_closest_string(const char *target, const vec<const char *> *can
   const size_t target_length = std::strlen(target);
   const bool target_ends_with_equals = ends_with_equals(target, target_length);
 
-  const char *best = nullptr;
-  edit_distance_t best_distance = UINT32_MAX;
-  size_t best_length = 0;
+  // A candidate whose distance passes every cutoff a candidate within its
+  // own cutoff could have never comes before such a one; were it the
+  // closest of all, the answer would be none either way.  So no distance
+  // past the greatest of those cutoffs needs measuring exactly.
+  std::vector<size_t> &lengths = candidate_lengths();
+  lengths.clear();
+  edit_distance_t greatest_cutoff = 0;
   for (const char *candidate : *candidates) {
     wox_assert(candidate != nullptr);
     const size_t length = std::strlen(candidate);
-    const size_t length_difference =
-        length > target_length ? length - target_length : target_length - length;
-    // Candidates that cannot come closer than the best are not measured.
-    if (length_difference >= best_distance ||
-        length_difference > get_edit_distance_cutoff(target_length, length))
+    lengths.push_back(length);
+    const edit_distance_t cutoff = get_edit_distance_cutoff(target_length, length);
+    if (2 * length_difference(length, target_length) <= cutoff)
+      greatest_cutoff = std::max(greatest_cutoff, cutoff);
+  }
+
+  byte_counts goal_bytes(target, target_length);
+  const char *best = nullptr;
+  edit_distance_t best_distance = UINT32_MAX;
+  size_t best_length = 0;
+  for (unsigned i = 0; i < candidates->length(); i++) {
+    const char *candidate = (*candidates)[i];
+    const size_t length = lengths[i];
+    const bool wins_ties = !target_ends_with_equals && ends_with_equals(candidate, length);
+    // The farthest this candidate may be and still be the closest so far.
+    edit_distance_t cap = std::min(greatest_cutoff, best_distance - (wins_ties ? 0 : 1));
+    if (best_distance == 0 && !wins_ties)
       continue;
-    const edit_distance_t distance = edit_distance(target, target_length, candidate, length);
-    const bool better =
-        distance < best_distance || (distance == best_distance && !target_ends_with_equals &&
-                                     ends_with_equals(candidate, length));
+    // Each byte of difference in length costs a whole edit, and so does
+    // each byte either has beyond those they share.
+    if (2 * length_difference(length, target_length) > cap)
+      continue;
+    const size_t common = goal_bytes.common_with(candidate, length);
+    if (2 * (std::max(length, target_length) - common) > cap)
+      continue;
+    const edit_distance_t distance =
+        edit_distance_within(target, target_length, candidate, length, cap);
+    if (distance > cap)
+      continue;
+    const bool better = distance < best_distance || (distance == best_distance && wins_ties);
     if (better) {
       best = candidate;
       best_distance = distance;

@@ -14,6 +14,10 @@ using edit_distance_t = uint32_t;
 
 edit_distance_t edit_distance(const char *s, size_t length_s, const char *t, size_t length_t);
 edit_distance_t edit_distance(const char *s, const char *t);
+// The distance when it is at most CAP; otherwise some value above CAP,
+// found without finishing the measure.
+edit_distance_t edit_distance_within(const char *s, size_t length_s, const char *t, size_t length_t,
+                                     edit_distance_t cap);
 
 // The largest distance at which a candidate still counts as a suggestion.
 edit_distance_t get_edit_distance_cutoff(size_t goal_length, size_t candidate_length);

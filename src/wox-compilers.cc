@@ -6,41 +6,49 @@
 #include "wox.h"
 
 #include <cstring>
+#include <deque>
 
-compiler_entry *compilers;
 int n_compilers;
-static int compilers_allocated;
+
+namespace {
+
+// Appending to a deque never moves its elements.
+std::deque<compiler_entry> &rows = *new std::deque<compiler_entry>;
+
+} // namespace
+
+compiler_entry &compiler_row(int index) {
+  return rows[size_t(index)];
+}
+
+int compiler_row_index(const compiler_entry *row) {
+  for (int i = 0; i < n_compilers; i++)
+    if (&rows[size_t(i)] == row)
+      return i;
+  return -1;
+}
 
 void init_compilers_table() {
   // The rows after the built-in ones came from specs files and own their
   // texts.
-  for (int i = builtin_specs::compiler_count; compilers && i < n_compilers; i++) {
-    std::free(const_cast<char *>(compilers[i].suffix));
-    std::free(const_cast<char *>(compilers[i].spec));
+  for (int i = builtin_specs::compiler_count; i < n_compilers; i++) {
+    std::free(const_cast<char *>(rows[size_t(i)].suffix));
+    std::free(const_cast<char *>(rows[size_t(i)].spec));
   }
-  std::free(compilers);
+  rows.assign(builtin_specs::compilers, builtin_specs::compilers + builtin_specs::compiler_count);
   n_compilers = builtin_specs::compiler_count;
-  compilers_allocated = n_compilers + 1;
-  compilers = static_cast<compiler_entry *>(
-      malloc_or_die(sizeof(compiler_entry) * uint64_t(compilers_allocated)));
-  std::memcpy(compilers, builtin_specs::compilers, sizeof(compiler_entry) * compilers_allocated);
 }
 
 void append_compiler_row(char *suffix, char *spec) {
-  if (n_compilers + 2 > compilers_allocated) {
-    compilers_allocated = compilers_allocated * 2;
-    compilers = static_cast<compiler_entry *>(
-        realloc_or_die(compilers, sizeof(compiler_entry) * uint64_t(compilers_allocated)));
-  }
-  compilers[n_compilers++] = {suffix, spec, nullptr, 0, 0};
-  compilers[n_compilers] = {};
+  rows.push_back({suffix, spec, nullptr, 0, 0});
+  n_compilers++;
 }
 
 namespace {
 
 compiler_entry *find_language_row(const char *name, const char *language) {
   for (int i = n_compilers - 1; i >= 0; i--) {
-    const char *suffix = compilers[i].suffix;
+    const char *suffix = rows[size_t(i)].suffix;
     if (suffix[0] != '@' || std::strcmp(suffix + 1, language) != 0)
       continue;
     // A header is precompiled into a file named after the input, which
@@ -48,7 +56,7 @@ compiler_entry *find_language_row(const char *name, const char *language) {
     if (name && name[0] == '-' && name[1] == '\0' && !have_E &&
         (!std::strcmp(suffix, "@c-header") || !std::strcmp(suffix, "@c++-header")))
       fatal_error(0, "cannot use %<-%> as input filename for a precompiled header");
-    return &compilers[i];
+    return &rows[size_t(i)];
   }
   error("language %s not recognized", language);
   return nullptr;
@@ -63,7 +71,8 @@ compiler_entry *find_compiler_for_input(const char *name, size_t length, const c
     return find_language_row(name, language);
   bool standard_input = length == 1 && name[0] == '-';
   for (int i = n_compilers - 1; i >= 0; i--) {
-    const char *suffix = compilers[i].suffix;
+    const compiler_entry &row = rows[size_t(i)];
+    const char *suffix = row.suffix;
     size_t suffix_length = std::strlen(suffix);
     bool match = standard_input
                      ? std::strcmp(suffix, "-") == 0
@@ -71,9 +80,9 @@ compiler_entry *find_compiler_for_input(const char *name, size_t length, const c
                            std::memcmp(name + length - suffix_length, suffix, suffix_length) == 0;
     if (!match)
       continue;
-    const char *spec = compilers[i].spec;
+    const char *spec = row.spec;
     if (spec[0] != '@')
-      return &compilers[i];
+      return &rows[size_t(i)];
     if (spec[1] == '*' && spec[2] == '\0')
       return nullptr;
     // Reached through a suffix, a header language is not read from "-".

@@ -12,14 +12,18 @@ struct compiler_entry {
   int needs_preprocessing;
 };
 
-extern compiler_entry *compilers;
+// The rows, the built-in ones first.  A row keeps its address for the whole
+// run: a specs file that a running row includes may add rows while the
+// driver still points at the running one.
 extern int n_compilers;
+compiler_entry &compiler_row(int index);
+// The position of ROW in the table (the first row is 0).
+int compiler_row_index(const compiler_entry *row);
 
-// Copies the built-in rows to the heap, with room for the rows specs files
-// add after them.
+// Fills the table with the built-in rows, dropping the rows specs files
+// added.
 void init_compilers_table();
-// Adds a row after the last one and rewrites the terminating row; the row
-// owns SUFFIX and SPEC.
+// Adds a row after the last one; the row owns SUFFIX and SPEC.
 void append_compiler_row(char *suffix, char *spec);
 // The row that compiles NAME (LENGTH characters) in LANGUAGE (null: by
 // suffix), or null when the input goes to the linker.

@@ -193,8 +193,8 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
     set_owned_exec_prefix(asprintf_or_die("%s%s", exec_prefix, target_version_dir));
 
   for (int i = 0; i < n_compilers; i++)
-    if (compilers[i].spec)
-      mark_switches_in_spec_text(compilers[i].spec, false);
+    if (compiler_row(i).spec)
+      mark_switches_in_spec_text(compiler_row(i).spec, false);
   for_each_named_spec(mark_named_spec);
   mark_switches_in_spec_text(link_command_spec, false);
   select_multilib_directories();

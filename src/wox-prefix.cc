@@ -28,10 +28,17 @@ void insert_prefix(prefix_search_list *list, const char *directory, const char *
   size_t length = std::strlen(text);
   if (length > list->longest)
     list->longest = length;
+  // The node goes after the last one of its priority or a lower one; the
+  // list need not be walked when that is the node inserted last.
+  prefix_node *hint = list->last_inserted;
   prefix_node **link = &list->first;
-  while (*link && (*link)->priority <= priority)
-    link = &(*link)->next;
-  *link = new prefix_node{text, *link, require_machine_suffix, priority, os_multilib};
+  if (hint && hint->priority <= priority && (!hint->next || hint->next->priority > priority))
+    link = &hint->next;
+  else
+    while (*link && (*link)->priority <= priority)
+      link = &(*link)->next;
+  *link = list->last_inserted =
+      new prefix_node{text, *link, require_machine_suffix, priority, os_multilib};
 }
 
 std::string under_sysroot(const char *suffix, const char *directory) {
@@ -160,7 +167,7 @@ void clear_prefix_lists() {
       delete node;
       node = next;
     }
-    list->first = nullptr;
+    list->first = list->last_inserted = nullptr;
     list->longest = 0;
   }
 }

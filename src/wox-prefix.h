@@ -18,6 +18,9 @@ struct prefix_search_list {
   prefix_node *first;
   size_t longest;
   const char *name;
+  // The node inserted last: directories come in runs of one priority (the
+  // -B options, the LIBRARY_PATH entries), each going right after it.
+  prefix_node *last_inserted = nullptr;
 };
 
 enum class prefix_priority { first, last };

@@ -286,9 +286,14 @@ private:
 // state reset after a recovered fatal error still owns them.
 class call_context {
 public:
-  call_context() : m_word(std::move(spec_word)), m_subst(spec_suffix_subst) {
+  call_context()
+      : m_word(std::move(spec_word)), m_subst(spec_suffix_subst),
+        m_response_open(spec_response_open) {
     m_arguments.swap(spec_argument_vector);
     m_response.swap(spec_response_vector);
+    // The function's words are its arguments, even inside a response-file
+    // group; a group its arguments open is their own.
+    spec_response_open = false;
     spec_word = spec_word_state{};
     spec_argument_vector.reserve(10);
     spec_response_vector.reserve(10);
@@ -300,6 +305,7 @@ public:
     spec_response_vector.swap(m_response);
     spec_word = std::move(m_word);
     spec_suffix_subst = m_subst;
+    spec_response_open = m_response_open;
   }
   call_context(const call_context &) = delete;
   call_context &operator=(const call_context &) = delete;
@@ -309,6 +315,7 @@ private:
   std::vector<char *> m_response;
   spec_word_state m_word;
   const char *m_subst;
+  bool m_response_open;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -134,9 +135,11 @@ maybe_owned_text remove_outfile_spec_function(int argc, const char *const *argv)
 
 maybe_owned_text include_spec_function(int argc, const char *const *argv) {
   wox_assert(argc == 1);
-  char *found = find_file_in_prefixes(&startfile_prefixes, argv[0], true);
-  load_specs_file(found ? found : argv[0], false, false);
-  std::free(found);
+  // Freed also when a fatal error in the file unwinds to a caller that
+  // recovers (see set_exit_cleanup_hook).
+  std::unique_ptr<char, decltype(&std::free)> found(
+      find_file_in_prefixes(&startfile_prefixes, argv[0], true), &std::free);
+  load_specs_file(found ? found.get() : argv[0], false, false);
   return none();
 }
 

@@ -11,6 +11,7 @@
 #include "wox-prefix.h"
 #include "wox-spec-condition.h"
 #include "wox-spec-state.h"
+#include "wox-spec-texts.h"
 #include "wox-specs.h"
 #include "wox-temp-files.h"
 #include "wox.h"
@@ -28,6 +29,7 @@ spec_word_state &spec_word = *new spec_word_state;
 const char *spec_suffix_subst;
 int spec_function_depth;
 spec_in_progress_text spec_in_progress;
+void (*named_spec_expansion_hook)();
 
 namespace {
 
@@ -41,6 +43,8 @@ using spec_condition::at;
 int evaluate_named(const char *name, const char *text) {
   if (!text)
     return 0;
+  if (named_spec_expansion_hook)
+    named_spec_expansion_hook();
   if (named_spec_nesting >= max_named_spec_nesting)
     fatal_error(0, "spec %qs is nested too deeply", name);
   // Counted down however the evaluation ends (see load_specs_text).
@@ -600,6 +604,8 @@ int evaluate_text(const char *spec, const spec_text &text, const char *soft_matc
     spec_in_progress_text outer = spec_in_progress;
     ~progress_restore() { spec_in_progress = outer; }
   } restore;
+  // A spec function may redefine the spec being read (see wox-spec-texts.h).
+  spec_text_reading reading;
   group_stack stack;
   std::vector<brace_group> &groups = stack.groups();
   body_ends &bodies = *text.bodies;

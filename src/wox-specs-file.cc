@@ -205,11 +205,22 @@ void load_specs_file(const char *path, bool main, bool user) {
   struct stat info;
   if (fd < 0 || fstat(fd, &info) < 0)
     fatal_error(0, "cannot read spec file %qs: %m", path);
-  std::string data(size_t(info.st_size), '\0');
-  ssize_t got = read(fd, data.data(), data.size());
+  std::string data;
+  ssize_t got;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    data.resize(size_t(info.st_size));
+    got = read(fd, data.data(), data.size());
+    if (got >= 0)
+      data.resize(size_t(got));
+  } else {
+    // A pipe (-specs=<(...)) or a file that shows no size is read to its
+    // end.
+    char chunk[16384];
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+      data.append(chunk, size_t(got));
+  }
   close(fd);
   if (got < 0)
     fatal_error(0, "cannot read spec file %qs: %m", path);
-  data.resize(size_t(got));
   load_specs_text(path, data.data(), data.size(), main, user);
 }

@@ -3,6 +3,7 @@
 #include "wox-specs.h"
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
+#include "wox-spec-texts.h"
 #include "wox.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ static_spec *find_spec(const char *name, size_t length) {
 
 void replace_text(static_spec *spec, const char *text, bool allocated) {
   if (spec->allocated)
-    std::free(const_cast<char *>(spec->text));
+    retire_spec_text(const_cast<char *>(spec->text));
   spec->text = text;
   spec->allocated = allocated;
 }
@@ -250,9 +251,10 @@ void reset_named_specs() {
   }
   spec_list_head = nullptr;
   spec_index.clear();
-  std::free(owned_link_command);
+  retire_spec_text(owned_link_command);
   owned_link_command = nullptr;
   link_command_spec = builtin_specs::link_command;
+  release_retired_spec_texts();
 }
 
 void print_specs() {
@@ -263,7 +265,7 @@ void print_specs() {
 }
 
 void set_link_command_spec(char *text) {
-  std::free(owned_link_command);
+  retire_spec_text(owned_link_command);
   owned_link_command = text;
   link_command_spec = text;
 }

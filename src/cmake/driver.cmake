@@ -47,6 +47,7 @@ set(wox_driver_sources
   wox-spec-function-table.cc
   wox-spec-functions.cc
   wox-spec-names.cc
+  wox-spec-texts.cc
   wox-specs.cc
   wox-specs-file.cc
   wox-switches.cc

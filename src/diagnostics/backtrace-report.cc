@@ -72,7 +72,11 @@ void backtrace_error_callback(void *, const char *message, int errnum) {
 
 int print_internal_error_backtrace() {
   int count = 0;
-  backtrace_state *state = create_backtrace_state(nullptr, 0, backtrace_error_callback, nullptr);
+  // A state holds the program's debug information for good (it cannot be
+  // freed): one for the process, however many reports a program that goes
+  // on after one (through the exit hook) makes.
+  static backtrace_state *const state =
+      create_backtrace_state(nullptr, 0, backtrace_error_callback, nullptr);
   if (state)
     capture_backtrace(state, 2, backtrace_frame_callback, backtrace_error_callback, &count);
   return count;

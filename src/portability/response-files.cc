@@ -41,9 +41,33 @@ struct vector_builder {
   }
 };
 
+// The whole contents of a file that stat cannot size (a pipe, a terminal,
+// or a file such as those under /proc, which shows the size 0), read to
+// its end; null when reading fails.
+char *read_to_end(FILE *file) {
+  size_t capacity = 4096, length = 0;
+  char *text = static_cast<char *>(malloc_or_die(capacity));
+  for (;;) {
+    length += std::fread(text + length, 1, capacity - 1 - length, file);
+    if (length < capacity - 1)
+      break;
+    capacity *= 2;
+    text = static_cast<char *>(realloc_or_die(text, capacity));
+  }
+  if (std::ferror(file)) {
+    std::free(text);
+    return nullptr;
+  }
+  text[length] = '\0';
+  return text;
+}
+
 // The whole contents of the file as a NUL-terminated heap text, or null
-// when it cannot be read.
-char *read_whole_file(FILE *file) {
+// when it cannot be read.  A regular file with a size is read in one call
+// of that size.
+char *read_whole_file(FILE *file, const struct stat &info) {
+  if (!S_ISREG(info.st_mode) || info.st_size == 0)
+    return read_to_end(file);
   if (std::fseek(file, 0, SEEK_END) != 0)
     return nullptr;
   long length = std::ftell(file);
@@ -171,7 +195,7 @@ void expand_argument_files(int *count, char ***vector) {
       ++i;
       continue;
     }
-    char *text = read_whole_file(file);
+    char *text = read_whole_file(file, info);
     std::fclose(file);
     if (!text) {
       ++i;

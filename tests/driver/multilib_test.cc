@@ -1,6 +1,7 @@
 // Multilib texts read by hand-written cases: which options count as used,
 // the selected subdirectories and the -print-multi-lib table.
 #include "driver-test-support.h"
+#include "named-case.h"
 #include "wox-multilib.h"
 #include "wox-prefix.h"
 #include "wox-specs.h"
@@ -61,6 +62,8 @@ protected:
 const char *or_null(const char *text) {
   return text ? text : "(null)";
 }
+
+using named_cases::PrintTo;
 
 struct selection_case {
   const char *name;

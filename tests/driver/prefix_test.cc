@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +118,24 @@ TEST_F(ProgramSearch, CandidateOrderAndPriority) {
   std::string other = program("late/dir-tool");
   EXPECT_EQ(found("dir-tool"), other);
   EXPECT_EQ(found("nosuch"), "(none)");
+}
+
+// Directories join the list after every one of their priority or a lower
+// one, in the order given, however the runs of each priority interleave.
+TEST_F(ProgramSearch, InsertionKeepsPriorityThenArrivalOrder) {
+  const int priorities[] = {1, 1, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 2, 2, 0};
+  std::vector<std::pair<int, std::string>> expected;
+  for (size_t i = 0; i < std::size(priorities); i++) {
+    std::string name = "/d" + std::to_string(i) + "/";
+    insert_prefix(&exec_prefixes, name.c_str(), nullptr, priorities[i], 0, 0);
+    expected.emplace_back(priorities[i], name);
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<std::pair<int, std::string>> listed;
+  for (prefix_node *node = exec_prefixes.first; node; node = node->next)
+    listed.emplace_back(node->priority, node->text);
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_F(ProgramSearch, MachineOnlyDirectoriesSkipPlainNames) {

@@ -1,5 +1,6 @@
 // The print queries, --help, --version and -v, run end to end.
 #include "build-config.h"
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,8 @@ TEST(VersionRun, VerboseAlonePrintsTheDetailsAndStops) {
   EXPECT_EQ(r.standard_error, std::string("Using built-in specs.\nAMASS_WOX=") + WOX_ZXX_PROGRAM +
                                   "\n" + version_details);
 }
+
+using named_cases::PrintTo;
 
 struct specs_multilib_case {
   const char *name;

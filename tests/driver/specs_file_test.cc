@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -171,6 +176,39 @@ TEST(SpecsFile, SectionWithoutAsteriskAddsACompilerForItsSuffix) {
       expand_places(
           "Using built-in specs.\nReading specs from $W/f.specs\n $S/ko51 t.zz -O2 -O1 -o t.zo\n",
           env));
+}
+
+// Named pipes have no size on disk: an @file and a -specs= file that are
+// pipes are read to the end of what their writers send.
+TEST(SpecsFile, PipesAreReadToTheirEnd) {
+  stand_in_env env;
+  std::vector<std::thread> writers;
+  auto feed = [&](const std::string &name, const std::string &text) {
+    std::string path = env.path(name);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    writers.emplace_back([path, text] {
+      if (FILE *stream = std::fopen(path.c_str(), "w")) {
+        std::fputs(text.c_str(), stream);
+        std::fclose(stream);
+      }
+    });
+  };
+  feed("args.fifo", "-specs=" + env.path("specs.fifo") + " -O2 -c t.zz\n");
+  feed("specs.fifo", ".zz:\nko51 %i %{O*} -o %w%b.zo\n\n");
+  program_result r = env.run({"-###", "@" + env.path("args.fifo")});
+  // A pipe the driver left unread gets a reader here, so that its writer
+  // is not left waiting.
+  std::vector<int> readers;
+  for (const char *name : {"args.fifo", "specs.fifo"})
+    readers.push_back(open(env.path(name).c_str(), O_RDONLY | O_NONBLOCK));
+  for (std::thread &writer : writers)
+    writer.join();
+  for (int fd : readers)
+    close(fd);
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_NE(r.standard_error.find(expand_places("\n $S/ko51 t.zz -O2 -o t.zo\n", env)),
+            std::string::npos)
+      << r.standard_error;
 }
 
 TEST(SpecsFile, DumpSpecsMatchesTheGoldenFile) {

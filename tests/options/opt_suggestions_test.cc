@@ -2,9 +2,12 @@
 #include "opt-suggestions.h"
 
 #include "global-context-ready.h"
+#include "spellcheck.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -159,6 +162,85 @@ TEST(OptionCandidates, Completions) {
     EXPECT_FALSE(found.empty()) << prefix;
     for (const std::string &completion : found)
       EXPECT_EQ(completion.compare(0, std::strlen(prefix), prefix), 0) << prefix;
+  }
+}
+
+// The closest candidate as plainly as it can be found: every distance in
+// full, the closer one (or, at the same distance, one ending in '=' when
+// the goal does not) replacing the earlier; none past its cutoff or at 0.
+const char *closest_by_every_distance(const char *goal, const vec<const char *> &candidates) {
+  const size_t goal_length = std::strlen(goal);
+  const bool goal_equals = goal_length && goal[goal_length - 1] == '=';
+  const char *best = nullptr;
+  edit_distance_t best_distance = UINT32_MAX;
+  for (const char *candidate : candidates) {
+    const size_t length = std::strlen(candidate);
+    const edit_distance_t distance = edit_distance(goal, goal_length, candidate, length);
+    if (distance < best_distance ||
+        (distance == best_distance && !goal_equals && length && candidate[length - 1] == '=')) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  if (!best || best_distance == 0 ||
+      best_distance > get_edit_distance_cutoff(goal_length, std::strlen(best)))
+    return nullptr;
+  return best;
+}
+
+// The search skips candidates that cannot come closer and stops measuring
+// past what could still win; over the whole option list, misspellings of
+// every kind get the same answer as measuring everything.
+TEST(OptionCandidates, SuggestionsAgreeWithMeasuringEveryCandidate) {
+  option_suggester suggester;
+  suggester.suggest_option("Wall");
+  const vec<const char *> &list = *suggester.candidates();
+  std::vector<std::string> goals = {"",
+                                    "W",
+                                    "Wl",
+                                    "fsanitize=adress",
+                                    "Wunknown-warning-number-4",
+                                    "fno-sanitize=al",
+                                    "-param=max-inline-insns-singel",
+                                    "O3x"};
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
+  // About 40 misspellings from all over the list.
+  for (unsigned i = 0; i < list.length(); i += list.length() / 40 + 1) {
+    std::string word = list[i];
+    std::string changed = word;
+    switch (next() % 6) {
+    case 0:
+      if (!changed.empty())
+        changed.erase(next() % changed.size(), 1);
+      break;
+    case 1:
+      changed.insert(next() % (changed.size() + 1), 1, char('a' + next() % 26));
+      break;
+    case 2:
+      if (changed.size() > 1) {
+        size_t at = next() % (changed.size() - 1);
+        std::swap(changed[at], changed[at + 1]);
+      }
+      break;
+    case 3:
+      for (char &c : changed)
+        if (next() % 3 == 0)
+          c = char(std::toupper(static_cast<unsigned char>(c)));
+      break;
+    case 4:
+      changed += "=";
+      break;
+    default:
+      changed = changed.substr(0, changed.size() / 2) + "xyz";
+      break;
+    }
+    goals.push_back(changed);
+  }
+  for (const std::string &goal : goals) {
+    const char *expected = closest_by_every_distance(goal.c_str(), list);
+    const char *found = find_closest_string(goal.c_str(), &list);
+    EXPECT_STREQ(found, expected) << goal;
   }
 }
 

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -185,6 +188,39 @@ TEST(ResponseFiles, ExpansionNestedAndInPlace) {
   EXPECT_TRUE(copied);
   // Element 0 is the program name, even when it looks like an @file.
   EXPECT_EQ(expand({"@" + inner, "@" + inner}), (words{"@" + inner, "p q", "r"}));
+}
+
+// A pipe has no size to read by: its words are read to the end of what the
+// writer sends, however long.
+TEST(ResponseFiles, PipesAreReadToTheirEnd) {
+  words list;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    list.push_back("-DW" + std::to_string(i));
+    text += list.back() + (i % 7 ? " " : "\n");
+  }
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], text.data(), text.size()), ssize_t(text.size()));
+  close(ends[1]);
+  words expected = list;
+  expected.insert(expected.begin(), "prog");
+  expected.push_back("z");
+  EXPECT_EQ(expand({"prog", "@/dev/fd/" + std::to_string(ends[0]), "z"}), expected);
+  close(ends[0]);
+
+  // A named pipe, written by another thread while the reader waits.
+  scratch_directory dir;
+  std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    FILE *stream = std::fopen(fifo.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("-c 'a b'\n", stream);
+    std::fclose(stream);
+  });
+  EXPECT_EQ(expand({"prog", "@" + fifo}), (words{"prog", "-c", "a b"}));
+  writer.join();
 }
 
 TEST(ResponseFiles, UnreadableFilesStay) {

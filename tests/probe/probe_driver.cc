@@ -95,7 +95,7 @@ int compiler(std::span<char *const> args) {
   compiler_entry *row =
       find_compiler_for_input(name, std::strlen(name), args.size() == 2 ? args[1] : nullptr);
   if (row)
-    std::printf("row %d %s\n", int(row - compilers) + 1, row->suffix);
+    std::printf("row %d %s\n", compiler_row_index(row) + 1, row->suffix);
   else
     std::puts("none");
   return finish();
