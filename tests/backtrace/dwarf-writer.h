@@ -287,6 +287,18 @@ inline void write_shared_range_list(harness &h, int functions, int pairs, Name n
   line_program(h.lines(), line_shape{}, {}, {{"/n.c", 0}}, p);
 }
 
+// The abbreviation table of childless units with a name, a compilation
+// directory, a line program and one address range: code 1, alone.
+inline void write_unit_with_directory_abbrev(harness &h) {
+  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
+         {{at_name, form_string},
+          {at_comp_dir, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_low_pc, form_addr},
+          {at_high_pc, form_data4}})
+      .u8(0);
+}
+
 // UNITS units "n.c" in compilation directory "/src" that all name one line
 // program of ROWS rows, a row every 4 bytes from 0x1000 with lines 1, 2, ...;
 // the units cover equal parts of it, unit k from 0x1000 + k * span(UNITS,
@@ -295,13 +307,7 @@ inline uint64_t line_unit_span(int units, int rows) {
   return 4 * uint64_t(rows) / uint64_t(units);
 }
 inline void write_shared_line_program(harness &h, int units, int rows) {
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}})
-      .u8(0);
+  write_unit_with_directory_abbrev(h);
   const uint64_t span = line_unit_span(units, rows);
   for (int k = 0; k < units; ++k) {
     bytes d;

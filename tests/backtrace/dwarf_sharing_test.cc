@@ -120,13 +120,7 @@ TEST(DwarfSharing, UnitsReadingOneLineProgramDifferentlyKeepTheirOwnTables) {
   // unchanged): units that differ there read the same bytes into different
   // tables.
   harness h;
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}})
-      .u8(0);
+  write_unit_with_directory_abbrev(h);
   struct unit_case {
     const char *name;
     const char *comp_dir;

@@ -46,6 +46,24 @@ digraph_node &add_variable(digraph &g, const char *id, const char *name, const c
   return v;
 }
 
+// Lays TEXT out with the real "dot" (which must have nothing to say) and
+// runs CHECK, a Python fragment that sees the DOT text as dot_text and the
+// laid-out edges as edges and sets ok.
+bool ports_check_after_layout(const std::string &text, const std::string &check) {
+  scratch_directory dir;
+  const probe_run::run_result laid_out = dot_check::run_tool(dir, {"dot", "-Tjson"}, text);
+  EXPECT_EQ(laid_out.status, 0);
+  EXPECT_EQ(laid_out.err, "");
+  const std::string dot_file = dir.write("g.dot", text);
+  const std::string json_file = dir.write("g.json", laid_out.out);
+  const std::string script =
+      dir.write("check.py", "import json, re, sys\n"
+                            "dot_text = open(sys.argv[1]).read()\n"
+                            "edges = json.load(open(sys.argv[2]))['edges']\n" +
+                                check + "sys.exit(0 if ok else 1)\n");
+  return std::system((WOX_PYTHON " " + script + " " + dot_file + " " + json_file).c_str()) == 0;
+}
+
 const char *const table_start = "<table border=\"0\" cellborder=\"1\" cellspacing=\"0\"";
 
 std::string title_row(int columns, const char *color, const std::string &title,
@@ -225,19 +243,10 @@ TEST(StateDotGraph, PortsOfIdsWithColons) {
             std::string::npos)
       << text;
 
-  scratch_directory dir;
-  const probe_run::run_result laid_out = dot_check::run_tool(dir, {"dot", "-Tjson"}, text);
-  EXPECT_EQ(laid_out.status, 0);
-  EXPECT_EQ(laid_out.err, "");
-  const std::string dot_file = dir.write("g.dot", text);
-  const std::string json_file = dir.write("g.json", laid_out.out);
-  const std::string check = dir.write(
-      "check.py", "import json, re, sys\n"
-                  "declared = set(re.findall(r'port=\"([^\"]*)\"', open(sys.argv[1]).read()))\n"
-                  "edges = json.load(open(sys.argv[2]))['edges']\n"
-                  "ends = [e[k].split(':')[0] for e in edges for k in ('tailport', 'headport')]\n"
-                  "sys.exit(0 if len(edges) == 2 and set(ends) <= declared else 1)\n");
-  EXPECT_EQ(std::system((WOX_PYTHON " " + check + " " + dot_file + " " + json_file).c_str()), 0);
+  EXPECT_TRUE(ports_check_after_layout(
+      text, "declared = set(re.findall(r'port=\"([^\"]*)\"', dot_text))\n"
+            "ends = [e[k].split(':')[0] for e in edges for k in ('tailport', 'headport')]\n"
+            "ok = len(edges) == 2 and set(ends) <= declared\n"));
 }
 
 // Ids that the writers would merge (bytes that are not UTF-8 all become
@@ -273,25 +282,14 @@ TEST(StateDotGraph, PortsOfIdsTheWritersWouldMerge) {
   test_location_manager mgr;
   const std::string text = state_dot(g, mgr);
 
-  scratch_directory dir;
-  const probe_run::run_result laid_out = dot_check::run_tool(dir, {"dot", "-Tjson"}, text);
-  EXPECT_EQ(laid_out.status, 0);
-  EXPECT_EQ(laid_out.err, "");
-  const std::string dot_file = dir.write("g.dot", text);
-  const std::string json_file = dir.write("g.json", laid_out.out);
-  const std::string check = dir.write(
-      "check.py", "import json, re, sys\n"
-                  "declared = re.findall(r'port=\"([^\"]*)\"', open(sys.argv[1]).read())\n"
-                  "edges = json.load(open(sys.argv[2]))['edges']\n"
-                  "tails = [e['tailport'].rsplit(':', 1)[0] for e in edges]\n"
-                  "ok = len(edges) == int(sys.argv[3]) and len(set(tails)) == len(edges)\n"
-                  "ok = ok and set(tails) <= set(declared)\n"
-                  "ok = ok and all(len(p) < 300 for p in declared)\n"
-                  "sys.exit(0 if ok else 1)\n");
-  EXPECT_EQ(std::system((WOX_PYTHON " " + check + " " + dot_file + " " + json_file + " " +
-                         std::to_string(std::size(ids)))
-                            .c_str()),
-            0)
+  EXPECT_TRUE(
+      ports_check_after_layout(text, "declared = re.findall(r'port=\"([^\"]*)\"', dot_text)\n"
+                                     "tails = [e['tailport'].rsplit(':', 1)[0] for e in edges]\n"
+                                     "ok = len(edges) == " +
+                                         std::to_string(std::size(ids)) +
+                                         " and len(set(tails)) == len(edges)\n"
+                                         "ok = ok and set(tails) <= set(declared)\n"
+                                         "ok = ok and all(len(p) < 300 for p in declared)\n"))
       << text;
 }
 
