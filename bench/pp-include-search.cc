@@ -52,7 +52,7 @@ private:
 std::size_t search_all(cpp_preprocessor *reader, const include_tree &tree) {
   std::size_t found = 0;
   for (const std::string &header : tree.headers()) {
-    cpp_search_dir *start = _cpp_search_start_dir(reader, header.c_str(), true, 0, false);
+    cpp_search_dir *start = _cpp_search_start_dir(reader, header.c_str(), true, 0, false, 0);
     cpp_source_file *file = _cpp_locate_file(reader, header.c_str(), start, true, 0, 0);
     found += file && file->error_number == 0;
   }
