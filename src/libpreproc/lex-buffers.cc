@@ -161,6 +161,11 @@ void _cpp_pop_input_buffer(cpp_preprocessor *reader) {
   }
 }
 
+void _cpp_pop_ended_buffer(cpp_preprocessor *reader) {
+  if (reader->buffer && !(reader->buffer->flags & BUFFER_OWNER_POPS))
+    _cpp_pop_input_buffer(reader);
+}
+
 void _cpp_do_file_change(cpp_preprocessor *reader, lc_reason reason, const char *file_name,
                          linenum_type line, unsigned system_header_kind) {
   wox_assert(reason != LC_ENTER_MACRO);

@@ -339,7 +339,7 @@ bool _cpp_load_fresh_line(cpp_preprocessor *reader) {
       cpp_clean_next_line(reader);
       return true;
     }
-    if (reader->state.gathering_args)
+    if (reader->state.gathering_args || (buffer->flags & BUFFER_OWNER_POPS))
       return false;
     if (buffer->text != buffer->text_end && buffer->next_line_start > buffer->text_end &&
         !(buffer->flags & BUFFER_PREPROCESSED_TEXT))

@@ -22,6 +22,10 @@ constexpr unsigned char BUFFER_NEEDS_LINE = 1;
 constexpr unsigned char BUFFER_WARNED_LINE_COMMENT = 2;
 constexpr unsigned char BUFFER_PREPROCESSED_TEXT = 4;
 constexpr unsigned char BUFFER_STOP_AT_END = 8;
+// The code that pushed the buffer pops it: its end reads as the end of the
+// input for as long as it stays, and reading never runs on into the buffer
+// below (a _Pragma line whose end a macro call swallowed).
+constexpr unsigned char BUFFER_OWNER_POPS = 16;
 
 // One input on the reader's buffer stack. The byte at text_end is always
 // a newline or a carriage return, and at least 16 bytes from text_end on
@@ -97,6 +101,8 @@ extern unsigned invalid_utf8_covered;
 // Frees the buffers, pools and saved comments when the reader goes.
 void _cpp_destroy_lexer(cpp_preprocessor *reader);
 void _cpp_pop_input_buffer(cpp_preprocessor *reader);
+// Pops the buffer whose end the lexer has reached, unless its owner pops it.
+void _cpp_pop_ended_buffer(cpp_preprocessor *reader);
 void _cpp_do_file_change(cpp_preprocessor *reader, lc_reason reason, const char *file_name,
                          linenum_type line, unsigned system_header_kind);
 

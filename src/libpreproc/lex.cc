@@ -779,8 +779,7 @@ cpp_token *_cpp_scan_token(cpp_preprocessor *reader) {
       }
       result->loc = table->highest_location;
       result->flags = TOKEN_BOL;
-      if (reader->buffer)
-        _cpp_pop_input_buffer(reader);
+      _cpp_pop_ended_buffer(reader);
       return result;
     }
     if (!reader->token_keep_count) {

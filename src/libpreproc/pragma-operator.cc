@@ -55,6 +55,7 @@ std::vector<cpp_token> run_pragma_operator_text(cpp_preprocessor *reader, unsign
   cpp_input_buffer *below = reader->buffer;
   cpp_input_buffer *buffer = cpp_push_input_buffer(reader, text, length, true);
   buffer->to_free = text;
+  buffer->flags |= BUFFER_OWNER_POPS;
   if (below) {
     buffer->file = below->file;
     buffer->system_header_kind = below->system_header_kind;
@@ -79,8 +80,14 @@ std::vector<cpp_token> run_pragma_operator_text(cpp_preprocessor *reader, unsign
       // Paddings may point at tokens that do not outlive the line.
       if (token->type == CPP_PADDING)
         continue;
-      if (token->type == CPP_EOF)
+      if (token->type == CPP_EOF) {
+        // A macro call in the line swallowed its end: the pragma still
+        // ends before what follows the operator.
+        cpp_token end{};
+        end.type = CPP_PRAGMA_EOL;
+        tokens.push_back(end);
         break;
+      }
       tokens.push_back(*token);
       if (token->type == CPP_PRAGMA_EOL)
         break;

@@ -535,8 +535,7 @@ bool _cpp_read_trad_line(cpp_preprocessor *reader) {
     if (!buffer)
       return false;
     if ((buffer->flags & BUFFER_NEEDS_LINE) && !_cpp_load_fresh_line(reader)) {
-      if (reader->buffer)
-        _cpp_pop_input_buffer(reader);
+      _cpp_pop_ended_buffer(reader);
       return false;
     }
     if (_cpp_copy_logical_line(reader, nullptr, false) && !reader->state.skipping_group)

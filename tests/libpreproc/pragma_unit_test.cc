@@ -172,6 +172,19 @@ TEST_F(pragma_test, SetsAsideDeferredPragmasInArguments) {
   EXPECT_EQ(diagnostics.back().message, "unterminated argument list invoking macro 'F'");
 }
 
+// A call in an operator's expanded line that swallows the line's end stops
+// at the end of the operator's string: the file below is neither read into
+// the pragma nor left early, and the pragma still ends where the operator
+// does.
+TEST_F(pragma_test, OperatorLineEndsAtItsString) {
+  cpp_add_deferred_pragma(reader, "ns", "go", 7, true, false);
+  start("#define G(x) #x\ny _Pragma(\"ns go G(\") x) z\nw\n");
+  EXPECT_EQ(stream(), "y PRAGMA:7 G EOL x ) z w");
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            std::to_string(CPP_DL_ERROR) +
+                            " unterminated argument list invoking macro 'G'"});
+}
+
 TEST_F(pragma_test, RunsClientHandlers) {
   for (const bool expand : {false, true}) {
     remake(lang_zebc17);
