@@ -58,11 +58,15 @@ struct shared_macro_locations {
 // pasted and stringified tokens) can be captured by an argument and outlive
 // the context that made them: they are all kept until the next line is read
 // in the base context with no expansion active. A deque keeps their
-// addresses fixed while it grows. Popped contexts and finished argument
-// lists wait here for reuse.
+// addresses fixed while it grows. On a long line they move to the "before"
+// pair where the token runs are reused, and are dropped at the next such
+// point, so that the client's last tokens outlive its next call. Popped
+// contexts and finished argument lists wait here for reuse.
 struct cpp_expansion_pool {
   std::deque<cpp_token> made;
   std::deque<std::string> texts;
+  std::deque<cpp_token> made_before;
+  std::deque<std::string> texts_before;
   std::vector<cpp_token_context *> spare_contexts;
   std::vector<cpp_macro_arguments> spare_arguments;
   std::unordered_map<const cpp_macro_record *, shared_macro_locations> object_like_locations;
@@ -1258,6 +1262,30 @@ void finish_module_steps(cpp_preprocessor *reader, const cpp_token *&result) {
   }
 }
 
+// Whether the client's call finds the line's tokens held by nothing in
+// the reader: no expansion being set up or replayed, no arguments being
+// gathered, no directive or pragma line, nothing looked ahead or stepped
+// back and no keep count. Token pointers that arguments, contexts and
+// directives hold stay within these.
+bool line_tokens_unheld(const cpp_preprocessor *reader) {
+  const cpp_lexer_state &state = reader->state;
+  return !reader->about_to_expand && !reader->token_keep_count && !reader->lookahead_count &&
+         !reader->expansion_nesting && !state.gathering_args && !state.directive_mode &&
+         !state.in_pragma_line;
+}
+
+// Tokens made before the last reuse of the token runs are dropped; those
+// made since wait for the next one. Small amounts wait longer.
+void age_made_tokens(cpp_expansion_pool &pool) {
+  constexpr std::size_t kept_made_tokens = 1024;
+  if (pool.made.size() + pool.texts.size() < kept_made_tokens)
+    return;
+  pool.made_before.clear();
+  pool.texts_before.clear();
+  pool.made.swap(pool.made_before);
+  pool.texts.swap(pool.texts_before);
+}
+
 // Once an outermost expansion passed max_expansion_tokens, the reader
 // outside every expansion drops what is left of it.
 bool drop_rest_of_expansion(cpp_preprocessor *reader) {
@@ -1284,14 +1312,20 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     if (context->prev && drop_rest_of_expansion(reader))
       continue;
     if (!context->prev) {
+      if (context == reader->base_context && line_tokens_unheld(reader) &&
+          _cpp_reuse_token_runs(reader))
+        age_made_tokens(*reader->expansion_pool);
       result = _cpp_lex_token(reader);
       virtual_location = result->loc;
       // Only the real base context, not the one _Pragma reads through,
       // ends the life of the tokens made so far.
       if ((result->flags & TOKEN_BOL) && !reader->token_keep_count &&
           !reader->state.gathering_args && context == reader->base_context) {
-        reader->expansion_pool->made.clear();
-        reader->expansion_pool->texts.clear();
+        cpp_expansion_pool &pool = *reader->expansion_pool;
+        pool.made.clear();
+        pool.texts.clear();
+        pool.made_before.clear();
+        pool.texts_before.clear();
       }
     } else if (!context_exhausted(context)) {
       result = context_next(context, &virtual_location);

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
+using namespace std::string_literals;
 using macro_expand_unit = reader_fixture;
 
 TEST_F(macro_expand_unit, TextContextDisablesItsMacroUntilPopped) {
@@ -139,6 +142,76 @@ TEST(macro_expand_text, ScanWithoutOutputRunsOnlyDirectives) {
   // Only the #if operand expanded A.
   EXPECT_TRUE(a->value.macro->flags & MACRO_USED);
   EXPECT_EQ(num_macro_tokens_counter - expanded_before, std::uint64_t(1));
+}
+
+std::size_t run_count(const cpp_preprocessor *reader) {
+  std::size_t count = 0;
+  for (const cpp_token_run *run = &reader->first_run; run; run = run->next)
+    count++;
+  return count;
+}
+
+// One line of some 27,000 tokens: arguments of 1,200 tokens that an expansion
+// hands back after what follows them, names whose '(' is looked for and
+// not found, empty expansions, and an expansion that ends in a name whose
+// '(' comes from the line. The filler before each block moves those past
+// every offset in a run. The line's token runs are reused, so they stay a
+// few; every token still spells what it should, and the last one handed out
+// is intact after the next call.
+TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
+  for (std::uint8_t tracking : {0, 2}) {
+    SCOPED_TRACE(int(tracking));
+    pp_text_reader text(lang_zebc17);
+    text.options()->track_macro_expansion = tracking;
+    text.start();
+    cpp_preprocessor *reader = text.get();
+    cpp_define_macro(reader, "SWAP(a,b)=b a");
+    cpp_define_macro(reader, "NOTHING()=");
+    cpp_define_macro(reader, "ID(x)=x");
+    cpp_define_macro(reader, "CAT(a,b)=a ## b");
+    cpp_define_macro(reader, "CALLER()=ID");
+    std::string line;
+    std::vector<std::string> expected;
+    for (int block = 0; block < 20; block++) {
+      const std::string n = std::to_string(block);
+      for (int i = 0; i < block * 37 % 251; i++) {
+        line += " f";
+        expected.push_back("f");
+      }
+      line += " SWAP(a" + n + ",";
+      for (int i = 0; i < 1200; i++) {
+        line += " b" + std::to_string(i);
+        expected.push_back("b" + std::to_string(i));
+      }
+      line += ") ID x" + n + " NOTHING() CALLER()(y" + n + ") CAT(p, " + n + ")";
+      for (const std::string &spelling : {"a" + n, "ID"s, "x" + n, "y" + n, "p" + n})
+        expected.push_back(spelling);
+    }
+    line += '\n';
+    text.enter_text(line.data(), line.size(), "t.c");
+
+    std::vector<std::string> seen;
+    const cpp_token *last = nullptr;
+    std::string last_spelling;
+    std::size_t most_runs = 0;
+    for (;;) {
+      const cpp_token *token = cpp_next_token(reader);
+      if (last)
+        ASSERT_EQ(reinterpret_cast<const char *>(cpp_token_text(reader, *last)), last_spelling)
+            << "after " << seen.size() << " tokens";
+      most_runs = std::max(most_runs, run_count(reader));
+      if (token->type == CPP_EOF)
+        break;
+      if (token->type == CPP_PADDING)
+        continue;
+      last = token;
+      last_spelling = reinterpret_cast<const char *>(cpp_token_text(reader, *token));
+      seen.push_back(last_spelling);
+    }
+    EXPECT_EQ(seen, expected);
+    // 27,000 tokens would fill 108 runs; an argument spans six.
+    EXPECT_LE(most_runs, 8u);
+  }
 }
 
 } // namespace
