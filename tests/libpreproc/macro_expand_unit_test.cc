@@ -157,7 +157,7 @@ std::size_t run_count(const cpp_preprocessor *reader) {
 // '(' comes from the line. The filler before each block moves those past
 // every offset in a run. The line's token runs are reused, so they stay a
 // few; every token still spells what it should, and the last one handed out
-// is intact after the next call.
+// is intact after the next call within the line.
 TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
   for (std::uint8_t tracking : {0, 2}) {
     SCOPED_TRACE(int(tracking));
@@ -196,7 +196,9 @@ TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
     std::size_t most_runs = 0;
     for (;;) {
       const cpp_token *token = cpp_next_token(reader);
-      if (last)
+      // Reading the next line (here the end of input) ends the line's
+      // tokens.
+      if (last && !(token->flags & TOKEN_BOL))
         ASSERT_EQ(reinterpret_cast<const char *>(cpp_token_text(reader, *last)), last_spelling)
             << "after " << seen.size() << " tokens";
       most_runs = std::max(most_runs, run_count(reader));
