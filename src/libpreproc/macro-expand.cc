@@ -105,12 +105,17 @@ void release_tokens(cpp_preprocessor *reader, std::uint64_t count) {
   reader->expansion_tokens_held -= count;
 }
 
+// Made once per reader, apart from the hot path below.
+[[gnu::noinline]] cpp_token_context *make_base_context(cpp_preprocessor *reader) {
+  reader->base_context = new cpp_token_context;
+  reader->context = reader->base_context;
+  reader->expansion_pool = new cpp_expansion_pool;
+  return reader->context;
+}
+
 cpp_token_context *current_context(cpp_preprocessor *reader) {
-  if (!reader->context) {
-    reader->base_context = new cpp_token_context;
-    reader->context = reader->base_context;
-    reader->expansion_pool = new cpp_expansion_pool;
-  }
+  if (!reader->context) [[unlikely]]
+    return make_base_context(reader);
   return reader->context;
 }
 
@@ -1286,6 +1291,19 @@ void age_made_tokens(cpp_expansion_pool &pool) {
   pool.texts.swap(pool.texts_before);
 }
 
+// At the start of a line in the base context: nothing holds the tokens
+// made on the lines before.
+void drop_made_tokens(cpp_expansion_pool &pool) {
+  if (!pool.made.empty())
+    pool.made.clear();
+  if (!pool.texts.empty())
+    pool.texts.clear();
+  if (!pool.made_before.empty())
+    pool.made_before.clear();
+  if (!pool.texts_before.empty())
+    pool.texts_before.clear();
+}
+
 // Once an outermost expansion passed max_expansion_tokens, the reader
 // outside every expansion drops what is left of it.
 bool drop_rest_of_expansion(cpp_preprocessor *reader) {
@@ -1312,21 +1330,17 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     if (context->prev && drop_rest_of_expansion(reader))
       continue;
     if (!context->prev) {
-      if (context == reader->base_context && line_tokens_unheld(reader) &&
-          _cpp_reuse_token_runs(reader))
+      // A line that has not left the first run costs one comparison here.
+      if (reader->current_run != &reader->first_run && context == reader->base_context &&
+          line_tokens_unheld(reader) && _cpp_reuse_token_runs(reader))
         age_made_tokens(*reader->expansion_pool);
       result = _cpp_lex_token(reader);
       virtual_location = result->loc;
       // Only the real base context, not the one _Pragma reads through,
       // ends the life of the tokens made so far.
       if ((result->flags & TOKEN_BOL) && !reader->token_keep_count &&
-          !reader->state.gathering_args && context == reader->base_context) {
-        cpp_expansion_pool &pool = *reader->expansion_pool;
-        pool.made.clear();
-        pool.texts.clear();
-        pool.made_before.clear();
-        pool.texts_before.clear();
-      }
+          !reader->state.gathering_args && context == reader->base_context)
+        drop_made_tokens(*reader->expansion_pool);
     } else if (!context_exhausted(context)) {
       result = context_next(context, &virtual_location);
       if (result->flags & TOKEN_PASTE_LEFT) {
