@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,21 +89,27 @@ TEST(macro_expand_text, ConditionalMacroExpandsWhatTheClientChooses) {
   EXPECT_EQ(spell_all(reader), "2 yes ");
 }
 
+// A started reader of C-like text with location tracking at TRACKING.
+std::unique_ptr<pp_text_reader> started_reader(std::uint8_t tracking) {
+  auto text = std::make_unique<pp_text_reader>(lang_zebc17);
+  text->options()->track_macro_expansion = tracking;
+  text->start();
+  return text;
+}
+
 TEST(macro_expand_text, KnowsExpansionsOfSystemHeaderMacros) {
   // Built-in macros count as system macros too, with contexts tracked or
   // not.
   for (std::uint8_t tracking : {0, 2}) {
     SCOPED_TRACE(int(tracking));
-    pp_text_reader text(lang_zebc17);
-    text.options()->track_macro_expansion = tracking;
-    text.start();
-    cpp_preprocessor *reader = text.get();
+    const std::unique_ptr<pp_text_reader> text = started_reader(tracking);
+    cpp_preprocessor *reader = text->get();
     cpp_install_builtins(reader, true);
     cpp_define_macro(reader, "S=1");
     cpp_define_macro(reader, "U=2");
     find(reader, "S")->value.macro->flags |= MACRO_SYSTEM_HEADER;
     const char input[] = "S U 3 __LINE__ __FILE__ __COUNTER__ 4\n";
-    text.enter_text(input, sizeof input - 1, "t.c");
+    text->enter_text(input, sizeof input - 1, "t.c");
     const bool expected[] = {true, false, false, true, true, true, false};
     for (bool system : expected) {
       const cpp_token *token = cpp_next_token_no_padding(reader);
@@ -161,10 +168,8 @@ std::size_t run_count(const cpp_preprocessor *reader) {
 TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
   for (std::uint8_t tracking : {0, 2}) {
     SCOPED_TRACE(int(tracking));
-    pp_text_reader text(lang_zebc17);
-    text.options()->track_macro_expansion = tracking;
-    text.start();
-    cpp_preprocessor *reader = text.get();
+    const std::unique_ptr<pp_text_reader> text = started_reader(tracking);
+    cpp_preprocessor *reader = text->get();
     cpp_define_macro(reader, "SWAP(a,b)=b a");
     cpp_define_macro(reader, "NOTHING()=");
     cpp_define_macro(reader, "ID(x)=x");
@@ -188,7 +193,7 @@ TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
         expected.push_back(spelling);
     }
     line += '\n';
-    text.enter_text(line.data(), line.size(), "t.c");
+    text->enter_text(line.data(), line.size(), "t.c");
 
     std::vector<std::string> seen;
     const cpp_token *last = nullptr;
