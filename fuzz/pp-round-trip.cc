@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,21 @@ struct first_pass {
   // next one when read back: the text cannot say otherwise.
   bool backslash_ends_line = false;
   bool had_error = false;
+  // A stray quote may end up inside a stringified argument, where it is
+  // written as it is and ends the string early when read back.
+  bool stray_quote = false;
 };
 first_pass *current = nullptr;
 
 // Input in error may lose tokens (the arguments of a call that went
 // wrong) without leaving the padding that keeps its neighbours apart: the
 // property holds for input without errors.
-bool record_error(cpp_preprocessor *, int level, int, rich_location *, const char *, va_list *) {
+bool record_error(cpp_preprocessor *, int level, int, rich_location *, const char *format,
+                  va_list *) {
   if (level == CPP_DL_ERROR || level == CPP_DL_ICE || level == CPP_DL_FATAL)
     current->had_error = true;
+  if (std::strstr(format, "missing terminating"))
+    current->stray_quote = true;
   return true;
 }
 
@@ -131,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(pass.line.out);
     current = nullptr;
   }
-  bool applies = !pass.backslash_ends_line && !pass.had_error;
+  bool applies = !pass.backslash_ends_line && !pass.had_error && !pass.stray_quote;
   if (!pass.tokens.empty()) {
     const lexed &last = pass.tokens.back();
     applies = applies && !(last.kind == CPP_OTHER && last.spelling == "\\");

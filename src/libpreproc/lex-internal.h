@@ -174,6 +174,11 @@ void _cpp_check_bidi_escape(cpp_preprocessor *reader, const unsigned char *p);
 cpp_token *_cpp_lex_token(cpp_preprocessor *reader);
 cpp_token *_cpp_next_temporary_token(cpp_preprocessor *reader);
 void backup_lexer_tokens(cpp_preprocessor *reader, unsigned count);
+// Called where nothing in the reader holds a token of the line: lexing
+// goes on in the second run, behind the run before it, and the older runs
+// are written over next. True when it did so (the line had filled more
+// than two runs); a line's runs then stay at a few however long it is.
+bool _cpp_reuse_token_runs(cpp_preprocessor *reader);
 // Runs the directive on the line the '#' token starts; 0 when the line is
 // no directive.
 int _cpp_dispatch_directive(cpp_preprocessor *reader, bool indented);

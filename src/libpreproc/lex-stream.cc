@@ -22,6 +22,11 @@ cpp_token_run *next_run(cpp_token_run *run) {
   return run->next;
 }
 
+void swap_slots(cpp_token_run &a, cpp_token_run &b) {
+  std::swap(a.base, b.base);
+  std::swap(a.limit, b.limit);
+}
+
 // A macro whose expansion a module control line must not depend on. Only
 // built-in macros exist before definitions do.
 bool object_like_macro_p(const cpp_identifier_node *node) {
@@ -173,6 +178,21 @@ void backup_lexer_tokens(cpp_preprocessor *reader, unsigned count) {
     }
     reader->next_token_slot--;
   }
+}
+
+bool _cpp_reuse_token_runs(cpp_preprocessor *reader) {
+  cpp_token_run *run = reader->current_run;
+  cpp_token_run *second = reader->first_run.next;
+  if (run == &reader->first_run || run == second)
+    return false;
+  // The slots move, not the tokens: the run before this one becomes the
+  // first and this one the second, so stepping back and the location of a
+  // scratch token still find the tokens just before; the slots of the
+  // first go to where this run was.
+  swap_slots(reader->first_run, *run->prev);
+  swap_slots(*second, *run);
+  reader->current_run = second;
+  return true;
 }
 
 cpp_token *_cpp_lex_token(cpp_preprocessor *reader) {

@@ -56,7 +56,9 @@ struct macro_location_block {
 namespace {
 
 // Grows one of the two map arrays geometrically and appends N zero-filled
-// records.
+// records. Only the appended records are cleared: the room beyond them is
+// left untouched, so that a large array's spare half costs address space
+// and not memory.
 template <typename Map, typename Info>
 Map *append_maps(line_map_table *table, Info &info, std::uint64_t n) {
   if (info.allocated - info.used < n) {
@@ -66,11 +68,10 @@ Map *append_maps(line_map_table *table, Info &info, std::uint64_t n) {
     std::uint64_t allocated = bytes / sizeof(Map);
     wox_assert(allocated >= info.used + n);
     info.maps = static_cast<Map *>(table->reallocator(info.maps, allocated * sizeof(Map)));
-    std::memset(static_cast<void *>(info.maps + info.used), 0,
-                (allocated - info.used) * sizeof(Map));
     info.allocated = allocated;
   }
   Map *first = info.maps + info.used;
+  std::memset(static_cast<void *>(first), 0, n * sizeof(Map));
   info.used += n;
   return first;
 }

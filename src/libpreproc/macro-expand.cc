@@ -58,11 +58,15 @@ struct shared_macro_locations {
 // pasted and stringified tokens) can be captured by an argument and outlive
 // the context that made them: they are all kept until the next line is read
 // in the base context with no expansion active. A deque keeps their
-// addresses fixed while it grows. Popped contexts and finished argument
-// lists wait here for reuse.
+// addresses fixed while it grows. On a long line they move to the "before"
+// pair where the token runs are reused, and are dropped at the next such
+// point, so that the client's last tokens outlive its next call. Popped
+// contexts and finished argument lists wait here for reuse.
 struct cpp_expansion_pool {
   std::deque<cpp_token> made;
   std::deque<std::string> texts;
+  std::deque<cpp_token> made_before;
+  std::deque<std::string> texts_before;
   std::vector<cpp_token_context *> spare_contexts;
   std::vector<cpp_macro_arguments> spare_arguments;
   std::unordered_map<const cpp_macro_record *, shared_macro_locations> object_like_locations;
@@ -101,12 +105,17 @@ void release_tokens(cpp_preprocessor *reader, std::uint64_t count) {
   reader->expansion_tokens_held -= count;
 }
 
+// Made once per reader, apart from the hot path below.
+[[gnu::noinline]] cpp_token_context *make_base_context(cpp_preprocessor *reader) {
+  reader->base_context = new cpp_token_context;
+  reader->context = reader->base_context;
+  reader->expansion_pool = new cpp_expansion_pool;
+  return reader->context;
+}
+
 cpp_token_context *current_context(cpp_preprocessor *reader) {
-  if (!reader->context) {
-    reader->base_context = new cpp_token_context;
-    reader->context = reader->base_context;
-    reader->expansion_pool = new cpp_expansion_pool;
-  }
+  if (!reader->context) [[unlikely]]
+    return make_base_context(reader);
   return reader->context;
 }
 
@@ -1258,6 +1267,43 @@ void finish_module_steps(cpp_preprocessor *reader, const cpp_token *&result) {
   }
 }
 
+// Whether the client's call finds the line's tokens held by nothing in
+// the reader: no expansion being set up or replayed, no arguments being
+// gathered, no directive or pragma line, nothing looked ahead or stepped
+// back and no keep count. Token pointers that arguments, contexts and
+// directives hold stay within these.
+bool line_tokens_unheld(const cpp_preprocessor *reader) {
+  const cpp_lexer_state &state = reader->state;
+  return !reader->about_to_expand && !reader->token_keep_count && !reader->lookahead_count &&
+         !reader->expansion_nesting && !state.gathering_args && !state.directive_mode &&
+         !state.in_pragma_line;
+}
+
+// Tokens made before the last reuse of the token runs are dropped; those
+// made since wait for the next one. Small amounts wait longer.
+void age_made_tokens(cpp_expansion_pool &pool) {
+  constexpr std::size_t kept_made_tokens = 1024;
+  if (pool.made.size() + pool.texts.size() < kept_made_tokens)
+    return;
+  pool.made_before.clear();
+  pool.texts_before.clear();
+  pool.made.swap(pool.made_before);
+  pool.texts.swap(pool.texts_before);
+}
+
+// At the start of a line in the base context: nothing holds the tokens
+// made on the lines before.
+void drop_made_tokens(cpp_expansion_pool &pool) {
+  if (!pool.made.empty())
+    pool.made.clear();
+  if (!pool.texts.empty())
+    pool.texts.clear();
+  if (!pool.made_before.empty())
+    pool.made_before.clear();
+  if (!pool.texts_before.empty())
+    pool.texts_before.clear();
+}
+
 // Once an outermost expansion passed max_expansion_tokens, the reader
 // outside every expansion drops what is left of it.
 bool drop_rest_of_expansion(cpp_preprocessor *reader) {
@@ -1284,15 +1330,17 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
     if (context->prev && drop_rest_of_expansion(reader))
       continue;
     if (!context->prev) {
+      // A line that has not left the first run costs one comparison here.
+      if (reader->current_run != &reader->first_run && context == reader->base_context &&
+          line_tokens_unheld(reader) && _cpp_reuse_token_runs(reader))
+        age_made_tokens(*reader->expansion_pool);
       result = _cpp_lex_token(reader);
       virtual_location = result->loc;
       // Only the real base context, not the one _Pragma reads through,
       // ends the life of the tokens made so far.
       if ((result->flags & TOKEN_BOL) && !reader->token_keep_count &&
-          !reader->state.gathering_args && context == reader->base_context) {
-        reader->expansion_pool->made.clear();
-        reader->expansion_pool->texts.clear();
-      }
+          !reader->state.gathering_args && context == reader->base_context)
+        drop_made_tokens(*reader->expansion_pool);
     } else if (!context_exhausted(context)) {
       result = context_next(context, &virtual_location);
       if (result->flags & TOKEN_PASTE_LEFT) {

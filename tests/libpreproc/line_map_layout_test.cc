@@ -1,8 +1,11 @@
 // Laying out locations: ordinary maps, line starts and columns, macro-map
 // placement, packed ranges and the ad-hoc table.
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include <gtest/gtest.h>
 
@@ -365,10 +368,6 @@ TEST(LineMapLayout, MapArraysGrowGeometrically) {
     linemap_add(line_table, LC_RENAME, 0, "a.c", i + 2);
   EXPECT_EQ(ordinary_map_count(), 257u);
   EXPECT_EQ(line_table->ordinary_maps.allocated, 514u);
-  // The room beyond the used maps is zero-filled.
-  static const ordinary_line_map zero{};
-  EXPECT_EQ(std::memcmp(&line_table->ordinary_maps.maps[257], &zero, sizeof zero), 0);
-  EXPECT_EQ(std::memcmp(&line_table->ordinary_maps.maps[513], &zero, sizeof zero), 0);
 
   // The client's rounding decides the final size.
   line_table->size_rounder = [](std::uint64_t size) -> std::uint64_t {
@@ -377,6 +376,55 @@ TEST(LineMapLayout, MapArraysGrowGeometrically) {
   line_map *macro = linemap_new_maps(line_table, true, 1);
   EXPECT_EQ(line_table->macro_maps.allocated, 65536 / sizeof(macro_line_map));
   EXPECT_EQ(macro, reinterpret_cast<line_map *>(line_table->macro_maps.maps));
+}
+
+// A reallocator whose new room holds 0xa5 bytes rather than zeros.
+void *dirty_realloc(void *block, std::uint64_t size) {
+  static std::unordered_map<void *, std::uint64_t> sizes;
+  auto *fresh = static_cast<unsigned char *>(std::malloc(size));
+  std::memset(fresh, 0xa5, size);
+  if (block) {
+    std::memcpy(fresh, block, std::min(size, sizes[block]));
+    sizes.erase(block);
+    std::free(block);
+  }
+  sizes[fresh] = size;
+  return fresh;
+}
+
+bool all_dirty(const void *from, const void *to) {
+  for (auto *p = static_cast<const unsigned char *>(from); p < to; p++)
+    if (*p != 0xa5)
+      return false;
+  return true;
+}
+
+// Each appended map is zero-filled, and the room beyond the used maps is
+// left untouched, so that the spare part of a large array is never made
+// resident.
+TEST(LineMapLayout, AppendingClearsOnlyTheAppendedMaps) {
+  line_table_test fixture;
+  const line_map_reallocator saved = line_table->reallocator;
+  line_table->reallocator = dirty_realloc;
+  static const macro_line_map zero{};
+  auto maps = [] { return reinterpret_cast<macro_line_map *>(line_table->macro_maps.maps); };
+  for (std::uint64_t n : {3u, 1u}) {
+    linemap_new_maps(line_table, true, n);
+    const std::uint64_t used = line_table->macro_maps.used;
+    for (std::uint64_t i = used - n; i < used; i++)
+      EXPECT_EQ(std::memcmp(&maps()[i], &zero, sizeof zero), 0) << i;
+    EXPECT_TRUE(all_dirty(&maps()[used], &maps()[line_table->macro_maps.allocated]));
+  }
+  // Past the end of the first array: the array grows, and only the maps
+  // appended are cleared.
+  const std::uint64_t room = line_table->macro_maps.allocated - line_table->macro_maps.used;
+  linemap_new_maps(line_table, true, room + 2);
+  const std::uint64_t used = line_table->macro_maps.used;
+  EXPECT_GT(line_table->macro_maps.allocated, used);
+  for (std::uint64_t i = 4; i < used; i++)
+    ASSERT_EQ(std::memcmp(&maps()[i], &zero, sizeof zero), 0) << i;
+  EXPECT_TRUE(all_dirty(&maps()[used], &maps()[line_table->macro_maps.allocated]));
+  line_table->reallocator = saved;
 }
 
 TEST(LineMapLayout, IncludesRecordWhereTheyHappened) {

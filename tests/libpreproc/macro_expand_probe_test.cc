@@ -5,6 +5,8 @@
 
 #include "probe-cases.h"
 
+#include <string>
+
 namespace {
 
 TEST(macro_expand_probe, GathersAndCountsArguments) {
@@ -235,6 +237,25 @@ TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
        "import \"foo.h\";\nimport <bar.h>;\nimport </abs.h>;\nimport <./d.h>;\n",
        "import \"./foo.h\";\nimport \"./bar.h\";\nimport \"/abs.h\";\nimport \"./d.h\";\n", ""},
   };
+  check_probe_cases("pp", cases);
+}
+
+// On a long line the reader reuses the slots of tokens read long before:
+// the printer spaces "+" by the "+" written last, which came from the start
+// of a long argument list, after another long list was read.
+TEST(macro_expand_probe, SpacesByATokenReadLongBefore) {
+  std::string input = "#define SWAP(a, b) b a\n#define NOTHING(x)\nSWAP(+,";
+  std::string out;
+  for (int i = 0; i < 1200; i++) {
+    input += " x";
+    out += "x ";
+  }
+  input += ")NOTHING(";
+  for (int i = 0; i < 1200; i++)
+    input += " y";
+  input += ")+\n";
+  out += "+ +\n";
+  const probe_case cases[] = {{{}, input, out.c_str(), ""}};
   check_probe_cases("pp", cases);
 }
 

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
+using namespace std::string_literals;
 using macro_expand_unit = reader_fixture;
 
 TEST_F(macro_expand_unit, TextContextDisablesItsMacroUntilPopped) {
@@ -85,21 +89,27 @@ TEST(macro_expand_text, ConditionalMacroExpandsWhatTheClientChooses) {
   EXPECT_EQ(spell_all(reader), "2 yes ");
 }
 
+// A started reader of C-like text with location tracking at TRACKING.
+std::unique_ptr<pp_text_reader> started_reader(std::uint8_t tracking) {
+  auto text = std::make_unique<pp_text_reader>(lang_zebc17);
+  text->options()->track_macro_expansion = tracking;
+  text->start();
+  return text;
+}
+
 TEST(macro_expand_text, KnowsExpansionsOfSystemHeaderMacros) {
   // Built-in macros count as system macros too, with contexts tracked or
   // not.
   for (std::uint8_t tracking : {0, 2}) {
     SCOPED_TRACE(int(tracking));
-    pp_text_reader text(lang_zebc17);
-    text.options()->track_macro_expansion = tracking;
-    text.start();
-    cpp_preprocessor *reader = text.get();
+    const std::unique_ptr<pp_text_reader> text = started_reader(tracking);
+    cpp_preprocessor *reader = text->get();
     cpp_install_builtins(reader, true);
     cpp_define_macro(reader, "S=1");
     cpp_define_macro(reader, "U=2");
     find(reader, "S")->value.macro->flags |= MACRO_SYSTEM_HEADER;
     const char input[] = "S U 3 __LINE__ __FILE__ __COUNTER__ 4\n";
-    text.enter_text(input, sizeof input - 1, "t.c");
+    text->enter_text(input, sizeof input - 1, "t.c");
     const bool expected[] = {true, false, false, true, true, true, false};
     for (bool system : expected) {
       const cpp_token *token = cpp_next_token_no_padding(reader);
@@ -139,6 +149,76 @@ TEST(macro_expand_text, ScanWithoutOutputRunsOnlyDirectives) {
   // Only the #if operand expanded A.
   EXPECT_TRUE(a->value.macro->flags & MACRO_USED);
   EXPECT_EQ(num_macro_tokens_counter - expanded_before, std::uint64_t(1));
+}
+
+std::size_t run_count(const cpp_preprocessor *reader) {
+  std::size_t count = 0;
+  for (const cpp_token_run *run = &reader->first_run; run; run = run->next)
+    count++;
+  return count;
+}
+
+// One line of some 27,000 tokens: arguments of 1,200 tokens that an expansion
+// hands back after what follows them, names whose '(' is looked for and
+// not found, empty expansions, and an expansion that ends in a name whose
+// '(' comes from the line. The filler before each block moves those past
+// every offset in a run. The line's token runs are reused, so they stay a
+// few; every token still spells what it should, and the last one handed out
+// is intact after the next call within the line.
+TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
+  for (std::uint8_t tracking : {0, 2}) {
+    SCOPED_TRACE(int(tracking));
+    const std::unique_ptr<pp_text_reader> text = started_reader(tracking);
+    cpp_preprocessor *reader = text->get();
+    cpp_define_macro(reader, "SWAP(a,b)=b a");
+    cpp_define_macro(reader, "NOTHING()=");
+    cpp_define_macro(reader, "ID(x)=x");
+    cpp_define_macro(reader, "CAT(a,b)=a ## b");
+    cpp_define_macro(reader, "CALLER()=ID");
+    std::string line;
+    std::vector<std::string> expected;
+    for (int block = 0; block < 20; block++) {
+      const std::string n = std::to_string(block);
+      for (int i = 0; i < block * 37 % 251; i++) {
+        line += " f";
+        expected.push_back("f");
+      }
+      line += " SWAP(a" + n + ",";
+      for (int i = 0; i < 1200; i++) {
+        line += " b" + std::to_string(i);
+        expected.push_back("b" + std::to_string(i));
+      }
+      line += ") ID x" + n + " NOTHING() CALLER()(y" + n + ") CAT(p, " + n + ")";
+      for (const std::string &spelling : {"a" + n, "ID"s, "x" + n, "y" + n, "p" + n})
+        expected.push_back(spelling);
+    }
+    line += '\n';
+    text->enter_text(line.data(), line.size(), "t.c");
+
+    std::vector<std::string> seen;
+    const cpp_token *last = nullptr;
+    std::string last_spelling;
+    std::size_t most_runs = 0;
+    for (;;) {
+      const cpp_token *token = cpp_next_token(reader);
+      // Reading the next line (here the end of input) ends the line's
+      // tokens.
+      if (last && !(token->flags & TOKEN_BOL))
+        ASSERT_EQ(reinterpret_cast<const char *>(cpp_token_text(reader, *last)), last_spelling)
+            << "after " << seen.size() << " tokens";
+      most_runs = std::max(most_runs, run_count(reader));
+      if (token->type == CPP_EOF)
+        break;
+      if (token->type == CPP_PADDING)
+        continue;
+      last = token;
+      last_spelling = reinterpret_cast<const char *>(cpp_token_text(reader, *token));
+      seen.push_back(last_spelling);
+    }
+    EXPECT_EQ(seen, expected);
+    // 27,000 tokens would fill 108 runs; an argument spans six.
+    EXPECT_LE(most_runs, 8u);
+  }
 }
 
 } // namespace

@@ -9,23 +9,32 @@
 
 #include <cstdio>
 
+//
+// The reader promises a token only until the next call (on a long line it
+// reuses the slots of tokens read before), so what later tokens need of
+// earlier ones is copied: the last token written, and whether the padding
+// source that decides the next blank is there and had whitespace before it.
 struct pp_token_line {
   std::FILE *out = stdout;
   bool written = false;
   bool pending = false;
-  const cpp_token *source = nullptr;
-  const cpp_token *previous = nullptr;
+  bool have_source = false;
+  bool source_white = false;
+  cpp_token previous{};
 
   void take(cpp_preprocessor *reader, const cpp_token *token) {
     if (token->type == CPP_PADDING) {
       pending = true;
-      if (!source || (!(source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
-        source = token->val.padding_source;
+      const cpp_token *from = token->val.padding_source;
+      if (!have_source || (!source_white && !from)) {
+        have_source = from != nullptr;
+        source_white = from && (from->flags & TOKEN_PREV_WHITE);
+      }
       return;
     }
     if (written) {
-      const bool space = pending ? ((source ? source : token)->flags & TOKEN_PREV_WHITE) ||
-                                       cpp_tokens_would_paste(reader, *previous, *token)
+      const bool white = have_source ? source_white : bool(token->flags & TOKEN_PREV_WHITE);
+      const bool space = pending ? white || cpp_tokens_would_paste(reader, previous, *token)
                                  : bool(token->flags & TOKEN_PREV_WHITE);
       if (space)
         std::fputc(' ', out);
@@ -37,8 +46,8 @@ struct pp_token_line {
       cpp_write_token_to_stream(*token, out);
     }
     written = true;
-    previous = token;
+    previous = *token;
     pending = false;
-    source = nullptr;
+    have_source = false;
   }
 };

@@ -19,7 +19,11 @@ cpp_input_buffer *cpp_push_input_buffer(cpp_preprocessor *reader, unsigned char 
 
 // The next macro-expanded token and, when LOCATION is given, its virtual
 // location (with tracking off, inside an expansion, where the outermost
-// expansion began).
+// expansion began). The token is the reader's: it stays valid until a
+// token of the next line is read, and on a line of more than a few hundred
+// tokens only through the next call, as the reader then reuses the slots
+// of tokens it no longer holds itself. A client copies what it keeps of a
+// token for longer.
 const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location_t *location);
 // The next macro-expanded token; the same skipping padding tokens.
 const cpp_token *cpp_next_token(cpp_preprocessor *reader);
