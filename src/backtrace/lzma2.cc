@@ -160,7 +160,8 @@ private:
       return 10 + rc.tree(m + 2 + max_position_states * 8 + position_state * 8, 3);
     return 18 + rc.tree(m + 2 + 2 * max_position_states * 8, 8);
   }
-  [[gnu::always_inline]] inline uint32_t distance(range_decoder &rc, unsigned length);
+  [[gnu::always_inline]] inline uint32_t distance(range_decoder &rc, unsigned length,
+                                                  const unsigned char *out);
 
   uint16_t *p_;
   unsigned char *dictionary_;
@@ -169,7 +170,8 @@ private:
   uint32_t reps_[4] = {};
 };
 
-uint32_t lzma_decoder::distance(range_decoder &rc, unsigned length) {
+// Decodes the distance of a match of LENGTH bytes to be written at OUT.
+uint32_t lzma_decoder::distance(range_decoder &rc, unsigned length, const unsigned char *out) {
   const unsigned length_state = length < 6 ? length - 2 : 3;
   const unsigned slot = rc.tree(p_ + distance_slots + length_state * 64, 6);
   if (slot < 4)
@@ -179,6 +181,11 @@ uint32_t lzma_decoder::distance(range_decoder &rc, unsigned length) {
   if (slot < 14)
     return result + rc.reverse_tree(p_ + distance_special + result - slot - 1, bits);
   result += rc.direct(bits - 4) << 4;
+  // Far matches mostly read memory no longer in the cache, and the copy
+  // follows at once: with only the low four bits to come, the source's
+  // line is fetched while they are decoded. The address is not checked
+  // yet (a prefetch never faults), so it is formed as a number.
+  __builtin_prefetch(reinterpret_cast<const void *>(uintptr_t(out) - result - 16));
   return result + rc.reverse_tree(p_ + distance_align, 4);
 }
 
@@ -225,7 +232,7 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
     if (!rc.bit(&p_[is_rep + state_])) {
       len = length(rc, match_length, position_state);
       state_ = state_ < 7 ? 7 : 10;
-      const uint32_t d = distance(rc, len);
+      const uint32_t d = distance(rc, len, out);
       reps_[3] = reps_[2];
       reps_[2] = reps_[1];
       reps_[1] = reps_[0];
