@@ -197,10 +197,23 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
   const unsigned position_mask = (1u << properties_.position_bits) - 1;
   const unsigned literal_position_mask = (1u << properties_.literal_position_bits) - 1;
   const unsigned lc = properties_.literal_context_bits;
+  // A match's copy waits until the output is next read or written: its
+  // source, mostly far back and out of the cache, is then fetched while
+  // the next symbol is decoded, as decoding a match reads no output. A
+  // literal needs the bytes before it and copies the match at once.
+  unsigned char *pending = out;
+  size_t pending_back = 0;
+  size_t pending_length = 0;
+  const auto copy_pending = [&] {
+    if (pending_length)
+      copy_match_wide(pending, pending_back, pending_length, limit);
+    pending_length = 0;
+  };
   while (out < end) {
     const size_t position = size_t(out - dictionary_);
     const unsigned position_state = unsigned(position) & position_mask;
     if (!rc.bit(&p_[is_match + state_ * max_position_states + position_state])) {
+      copy_pending();
       const unsigned previous = position ? out[-1] : 0;
       uint16_t *model =
           p_ + literal_models +
@@ -265,12 +278,18 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
     }
     // The distance must stay inside what was decoded since the last
     // dictionary reset (which also rules out the end marker), and the
-    // match inside this chunk.
+    // match inside this chunk. A pending match counts as decoded: it is
+    // copied before this one.
     const uint64_t back = uint64_t(reps_[0]) + 1;
     if (rc.overran() || back > position || len > size_t(end - out))
       return false;
-    out = copy_match_wide(out, size_t(back), len, limit);
+    copy_pending();
+    pending = out;
+    pending_back = size_t(back);
+    pending_length = len;
+    out += len;
   }
+  copy_pending();
   return !rc.overran();
 }
 
