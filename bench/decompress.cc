@@ -1,7 +1,7 @@
 // Decoding throughput of the three decoders on one corpus, 20 MB of text,
 // as gzip, zstd and xz compress it at their default levels, and xz also at
 // -9e; beside our xz decoder, `xz -d` itself on the same files (its speed
-// only: the output goes to /dev/null).
+// only: the output goes to /dev/null), and the LZMA2 decoding loop alone.
 #include "backtrace/backtrace.h"
 #include "backtrace/inflate.h"
 #include "backtrace/memory.h"
@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,22 @@ void xz_text(benchmark::State &state, bytes compressed_text::*level) {
   report(state, ok);
 }
 
+// The LZMA2 data of the same stream's one block alone, into an output
+// written before: the decoding loop without mapping the output, checking
+// the container or computing the check.
+void lzma2_text(benchmark::State &state, bytes compressed_text::*level) {
+  const bytes &stream = compressed().*level;
+  // The block header follows the 12-byte stream header; its first byte
+  // gives its size in 4-byte units, less one.
+  const size_t data = stream.size() > 12 ? 12 + (size_t(uint8_t(stream[12])) + 1) * 4 : 0;
+  decode_text<std::array<uint16_t, framewalk::lzma_probabilities_size / 2>>(
+      state, data < stream.size() ? stream.substr(data) : bytes(),
+      [](const unsigned char *input, size_t size, auto *probabilities, unsigned char *out,
+         size_t out_size) {
+        return int(framewalk::decode_lzma2(input, size, probabilities->data(), out, out_size) != 0);
+      });
+}
+
 // `xz -d` on the same stream, read from a file and written to /dev/null,
 // one thread: the processor time of the whole process (user and system,
 // as the decoders' own benchmarks count processor time), which starts in
@@ -208,10 +225,12 @@ void xz_tool_text(benchmark::State &state, bytes compressed_text::*level) {
 BENCHMARK(inflate_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(zstd_text)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(xz_text, level6, &compressed_text::xz)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lzma2_text, level6, &compressed_text::xz)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(xz_tool_text, level6, &compressed_text::xz)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(xz_text, level9e, &compressed_text::xz9e)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lzma2_text, level9e, &compressed_text::xz9e)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(xz_tool_text, level9e, &compressed_text::xz9e)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -160,7 +160,8 @@ private:
       return 10 + rc.tree(m + 2 + max_position_states * 8 + position_state * 8, 3);
     return 18 + rc.tree(m + 2 + 2 * max_position_states * 8, 8);
   }
-  [[gnu::always_inline]] inline uint32_t distance(range_decoder &rc, unsigned length);
+  [[gnu::always_inline]] inline uint32_t distance(range_decoder &rc, unsigned length,
+                                                  const unsigned char *out);
 
   uint16_t *p_;
   unsigned char *dictionary_;
@@ -169,7 +170,8 @@ private:
   uint32_t reps_[4] = {};
 };
 
-uint32_t lzma_decoder::distance(range_decoder &rc, unsigned length) {
+// Decodes the distance of a match of LENGTH bytes to be written at OUT.
+uint32_t lzma_decoder::distance(range_decoder &rc, unsigned length, const unsigned char *out) {
   const unsigned length_state = length < 6 ? length - 2 : 3;
   const unsigned slot = rc.tree(p_ + distance_slots + length_state * 64, 6);
   if (slot < 4)
@@ -179,6 +181,11 @@ uint32_t lzma_decoder::distance(range_decoder &rc, unsigned length) {
   if (slot < 14)
     return result + rc.reverse_tree(p_ + distance_special + result - slot - 1, bits);
   result += rc.direct(bits - 4) << 4;
+  // Far matches mostly read memory no longer in the cache, and the copy
+  // follows at once: with only the low four bits to come, the source's
+  // line is fetched while they are decoded. The address is not checked
+  // yet (a prefetch never faults), so it is formed as a number.
+  __builtin_prefetch(reinterpret_cast<const void *>(uintptr_t(out) - result - 16));
   return result + rc.reverse_tree(p_ + distance_align, 4);
 }
 
@@ -190,10 +197,23 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
   const unsigned position_mask = (1u << properties_.position_bits) - 1;
   const unsigned literal_position_mask = (1u << properties_.literal_position_bits) - 1;
   const unsigned lc = properties_.literal_context_bits;
+  // A match's copy waits until the output is next read or written: its
+  // source, mostly far back and out of the cache, is then fetched while
+  // the next symbol is decoded, as decoding a match reads no output. A
+  // literal needs the bytes before it and copies the match at once.
+  unsigned char *pending = out;
+  size_t pending_back = 0;
+  size_t pending_length = 0;
+  const auto copy_pending = [&] {
+    if (pending_length)
+      copy_match_wide(pending, pending_back, pending_length, limit);
+    pending_length = 0;
+  };
   while (out < end) {
     const size_t position = size_t(out - dictionary_);
     const unsigned position_state = unsigned(position) & position_mask;
     if (!rc.bit(&p_[is_match + state_ * max_position_states + position_state])) {
+      copy_pending();
       const unsigned previous = position ? out[-1] : 0;
       uint16_t *model =
           p_ + literal_models +
@@ -225,7 +245,7 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
     if (!rc.bit(&p_[is_rep + state_])) {
       len = length(rc, match_length, position_state);
       state_ = state_ < 7 ? 7 : 10;
-      const uint32_t d = distance(rc, len);
+      const uint32_t d = distance(rc, len, out);
       reps_[3] = reps_[2];
       reps_[2] = reps_[1];
       reps_[1] = reps_[0];
@@ -258,12 +278,18 @@ bool lzma_decoder::chunk(const unsigned char *p, const unsigned char *p_end, uns
     }
     // The distance must stay inside what was decoded since the last
     // dictionary reset (which also rules out the end marker), and the
-    // match inside this chunk.
+    // match inside this chunk. A pending match counts as decoded: it is
+    // copied before this one.
     const uint64_t back = uint64_t(reps_[0]) + 1;
     if (rc.overran() || back > position || len > size_t(end - out))
       return false;
-    out = copy_match_wide(out, size_t(back), len, limit);
+    copy_pending();
+    pending = out;
+    pending_back = size_t(back);
+    pending_length = len;
+    out += len;
   }
+  copy_pending();
   return !rc.overran();
 }
 

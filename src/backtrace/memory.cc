@@ -33,9 +33,21 @@ size_t round_up(size_t size, size_t unit) {
   return (size + unit - 1) & ~(unit - 1);
 }
 
+// Mappings this large are mostly the decoders' outputs, which are written
+// whole: asked to be backed by large pages, they take one page fault for
+// each 2 MiB instead of one for each page, and those faults were a large
+// share of the processor time of decoding a big section.
+constexpr size_t large_page_mapping = size_t(2) << 20;
+
 void *map_pages(backtrace_state *state, size_t size) {
   void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+    // Only advice: where the system has no large pages the mapping is as
+    // good as before.
+    if (size >= large_page_mapping)
+      madvise(memory, size, MADV_HUGEPAGE);
+#endif
     const size_t mapped = __atomic_add_fetch(&state->mapped_bytes, size, __ATOMIC_RELAXED);
     size_t peak = __atomic_load_n(&state->mapped_peak, __ATOMIC_RELAXED);
     while (mapped > peak && !__atomic_compare_exchange_n(&state->mapped_peak, &peak, mapped, true,

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -90,6 +93,49 @@ TEST(BlockFree, LargeWholePageBlocksGoBackToTheSystem) {
   const size_t listed = free_block_count(state);
   block_free(state, block, size, nullptr, nullptr);
   EXPECT_EQ(free_block_count(state), listed);
+}
+
+// The "VmFlags" line of the mapping holding ADDRESS in /proc/self/smaps,
+// or "" when the system does not show it.
+std::string mapping_flags(const void *address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long start = 0, end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> start >> dash >> end && dash == '-' &&
+        line.find(':') > line.find(' ')) {
+      inside = start <= at && at < end;
+      continue;
+    }
+    if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line;
+  }
+  return "";
+}
+
+// Decoded sections of several MiB are mapped afresh and written whole:
+// they ask for large pages ("hg"), so that writing them faults once for
+// each large page rather than once for each page. Smaller blocks do not.
+TEST(BlockAlloc, LargeMappingsAskForLargePages) {
+  static const int seen = 0;
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled") || mapping_flags(&seen).empty())
+    GTEST_SKIP() << "no large pages or no smaps on this system";
+  struct {
+    size_t size;
+    bool large;
+  } cases[] = {{size_t(4) << 20, true}, {(size_t(20) << 20) + 100, true}, {size_t(1) << 20, false}};
+  for (const auto &c : cases) {
+    // A state of its own, whose free list holds no piece of another case.
+    backtrace_state *state = fresh_state();
+    void *block = block_alloc(state, c.size, nullptr, nullptr);
+    ASSERT_NE(block, nullptr) << c.size;
+    const std::string flags = mapping_flags(block);
+    EXPECT_EQ(flags.find(" hg") != std::string::npos, c.large) << c.size << ": " << flags;
+    block_free(state, block, c.size, nullptr, nullptr);
+  }
 }
 
 TEST(BlockAlloc, MultiThreadedStatesUseTheLock) {

@@ -63,13 +63,22 @@ struct token {
 
 // The longest earlier match at POS among the last occurrence of its first
 // three bytes and the distances in EXTRA (0: none), up to LIMIT bytes and
-// WINDOW back. HEAD maps 3-byte hashes to their last position + 1.
+// WINDOW back. HEAD maps 3-byte hashes to their last position + 1; it has
+// 2^16 entries at most and about one for each byte of a shorter input, so
+// that coding small inputs (as the xz fuzz target does for each of its
+// own) costs little.
 struct match_finder {
-  explicit match_finder(size_t window) : window_(window), head_(1u << 16) {}
+  match_finder(size_t window, size_t size) : window_(window), head_(table_size(size)) {}
 
-  static unsigned hash(const bytes &data, size_t pos) {
+  static size_t table_size(size_t size) {
+    size_t entries = 1u << 12;
+    while (entries < size && entries < (1u << 16))
+      entries <<= 1;
+    return entries;
+  }
+  unsigned hash(const bytes &data, size_t pos) const {
     return (uint8_t(data[pos]) << 8 ^ uint8_t(data[pos + 1]) << 4 ^ uint8_t(data[pos + 2]) * 31u) &
-           0xffff;
+           unsigned(head_.size() - 1);
   }
   void insert(const bytes &data, size_t pos) {
     if (pos + 3 <= data.size())
@@ -103,7 +112,7 @@ private:
 
 std::vector<token> greedy_tokens(const bytes &data) {
   std::vector<token> tokens;
-  match_finder finder(32768);
+  match_finder finder(32768, data.size());
   for (size_t i = 0; i < data.size();) {
     size_t distance = 0;
     const size_t best = finder.find(data, i, 258, 0, &distance);
@@ -498,7 +507,7 @@ public:
     bytes chunks;
     uint32_t reps[4] = {};
     unsigned state = 0;
-    match_finder finder(size_t(1) << 24);
+    match_finder finder(size_t(1) << 24, data.size());
     for (size_t pos = 0; pos < from; ++pos)
       finder.insert(data, pos);
     for (size_t pos = from; pos < data.size();) {
