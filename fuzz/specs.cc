@@ -25,6 +25,7 @@
 #include "portability/alloc-or-die.h"
 #include "wox-compilers.h"
 #include "wox-driver.h"
+#include "wox-env.h"
 #include "wox-prefix.h"
 #include "wox-spec.h"
 #include "wox-specs.h"
@@ -76,6 +77,10 @@ void write_scratch_file(const char *data, size_t size) {
 }
 
 void prepare(bool given_response_files) {
+  // Every command a text ends exports AMASS_WOX_OPTIONS: the reset must
+  // take it back out, so that no input reads what an earlier one exported
+  // (%:getenv) and the entries do not pile up.
+  env.init(true, false);
   reset_driver_state();
   progname = "z++";
   global_context->initialize(OPTION_COUNT);

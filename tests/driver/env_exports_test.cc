@@ -4,6 +4,7 @@
 #include "../archive-wrappers/run-program.h"
 #include "../archive-wrappers/scratch-dir.h"
 #include "driver-test-support.h"
+#include "portability/alloc-or-die.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-temp-files.h"
@@ -154,8 +155,8 @@ TEST(EnvManager, RestorePutsBackWhatXputReplacedWithTraces) {
   setenv("WOX_ENV_TEST_A", "old", 1);
   unsetenv("WOX_ENV_TEST_B");
   testing::internal::CaptureStderr();
-  manager.xput("WOX_ENV_TEST_A=new");
-  manager.xput("WOX_ENV_TEST_B=made");
+  manager.xput(strdup_or_die("WOX_ENV_TEST_A=new"));
+  manager.xput(strdup_or_die("WOX_ENV_TEST_B=made"));
   EXPECT_STREQ(manager.getenv("WOX_ENV_TEST_A"), "new");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "env_manager::xput (WOX_ENV_TEST_A=new)\nsaving old value: old\n"
@@ -175,7 +176,7 @@ TEST(EnvManager, XputWithoutRestoreSavesNothing) {
   env_manager manager;
   manager.init(false, false);
   testing::internal::CaptureStderr();
-  manager.xput("WOX_ENV_TEST_C=1");
+  manager.xput(strdup_or_die("WOX_ENV_TEST_C=1"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_STREQ(std::getenv("WOX_ENV_TEST_C"), "1");
   unsetenv("WOX_ENV_TEST_C");
