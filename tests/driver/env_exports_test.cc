@@ -3,6 +3,7 @@
 // and the environment manager's saving and restoring.
 #include "../archive-wrappers/run-program.h"
 #include "../archive-wrappers/scratch-dir.h"
+#include "../live-heap-bytes.h"
 #include "driver-test-support.h"
 #include "portability/alloc-or-die.h"
 #include "wox-dump-names.h"
@@ -147,6 +148,53 @@ TEST(EscapeBlanksAndTabs, CopiesOnlyWhenNeeded) {
   const char *escaped = escape_blanks_and_tabs("/my dir/x\ty");
   EXPECT_STREQ(escaped, "/my\\ dir/x\\\ty");
   std::free(const_cast<char *>(escaped));
+}
+
+// A driver run again in the process: every run exports what a run
+// exports, and the reset puts the environment back as it was and frees
+// the entries, however many values a run exported.
+class DriverRunAgain : public driver_state_test {
+protected:
+  void SetUp() override {
+    driver_state_test::SetUp();
+    setenv("AMASS_WOX_OPTIONS", "from before", 1);
+    unsetenv("AMASS_WOX");
+  }
+  void TearDown() override {
+    driver_state_test::TearDown();
+    unsetenv("AMASS_WOX_OPTIONS");
+  }
+  // Ends three commands, each with a value of its own.
+  void run(int number) {
+    export_driver_path("z++");
+    for (int i = 0; i < 3; i++) {
+      append_switch(names_[size_t(number * 3 + i)].c_str(), 0, nullptr, false, true);
+      xsetenv_amass_wox_options();
+    }
+    EXPECT_EQ(std::string(std::getenv("AMASS_WOX_OPTIONS")).substr(0, 2), "'-");
+    reset_driver_state();
+    EXPECT_STREQ(std::getenv("AMASS_WOX_OPTIONS"), "from before");
+    EXPECT_EQ(std::getenv("AMASS_WOX"), nullptr);
+  }
+  static constexpr int settling_runs = 10, counted_runs = 200;
+  std::vector<std::string> names_ = [] {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3 * (settling_runs + counted_runs); i++)
+      names.push_back("-Drun" + std::to_string(i));
+    return names;
+  }();
+};
+
+TEST_F(DriverRunAgain, ResetTakesTheExportsBackOutAndKeepsNothing) {
+  int number = 0;
+  while (number < settling_runs)
+    run(number++);
+  size_t settled = live_heap_bytes();
+  // A run exports four entries of some 20 to 40 bytes: 200 runs keeping
+  // them, or a copy of each value, would pass the bound many times over.
+  while (number < settling_runs + counted_runs)
+    run(number++);
+  EXPECT_LT(live_heap_bytes(), settled + 1024);
 }
 
 TEST(EnvManager, RestorePutsBackWhatXputReplacedWithTraces) {
