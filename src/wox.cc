@@ -333,6 +333,7 @@ void reset_driver_state() {
   std::free(switches);
   switches = nullptr;
   n_switches = n_switches_alloc = 0;
+  forget_switch_index();
   std::free(infiles);
   infiles = nullptr;
   n_infiles = n_infiles_alloc = 0;

@@ -1,5 +1,6 @@
 // The spec interpreter on prepared switch arrays: the words a spec text
 // gives.
+#include "../live-heap-bytes.h"
 #include "driver-test-support.h"
 
 #include "opts.h"
@@ -203,6 +204,31 @@ TEST_F(TemporaryNames, SharedUniqueAndLastUnique) {
   EXPECT_EQ(w[4], w[3]);
   EXPECT_EQ(w[0].substr(w[0].size() - 2), ".s");
   EXPECT_EQ(w[5].substr(w[5].size() - 2), ".q");
+}
+
+// A driver run again keeps none of the suffixes an earlier run's %.SUFFIX
+// substituted.
+TEST_F(TemporaryNames, ResetKeepsNoSuffixSubstitution) {
+  auto run = [](int number) {
+    const char *output[] = {"a.o", nullptr};
+    append_switch("-o", 1, output, true, true);
+    terminate_switches_and_inputs();
+    std::string suffix = ".s" + std::to_string(number);
+    std::string spec = "%" + suffix + " %{o*}";
+    EXPECT_EQ(evaluate_spec(spec.c_str(), nullptr), 0);
+    std::vector<std::string> words(spec_argument_vector.begin(), spec_argument_vector.end());
+    EXPECT_EQ(words, (std::vector<std::string>{"-o", "a" + suffix}));
+    reset_driver_state();
+  };
+  int number = 0;
+  while (number < 10)
+    run(number++);
+  size_t settled = live_heap_bytes();
+  // A kept suffix takes some 60 bytes: 200 of them would pass the bound
+  // many times over.
+  while (number < 210)
+    run(number++);
+  EXPECT_LT(live_heap_bytes(), settled + 1024);
 }
 
 TEST_F(TemporaryNames, RecordedLinkerOptionEndsTheSecondSpec) {
