@@ -5,6 +5,7 @@
 #include "../archive-wrappers/scratch-dir.h"
 #include "../live-heap-bytes.h"
 #include "driver-test-support.h"
+#include "named-case.h"
 #include "portability/alloc-or-die.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct test_switch {
   std::string text; // with its '-'

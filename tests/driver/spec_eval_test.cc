@@ -2,6 +2,7 @@
 // gives.
 #include "../live-heap-bytes.h"
 #include "driver-test-support.h"
+#include "named-case.h"
 
 #include "opts.h"
 #include "wox-compare-debug.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct eval_case {
   const char *name;
