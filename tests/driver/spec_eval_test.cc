@@ -279,4 +279,30 @@ TEST_F(CompareDebugSwitches, SecondCompilationDropsOutputsAndDumps) {
   EXPECT_EQ(live_names(), "fcompare-debug o MD O2 ");
 }
 
+// A driver run again frees both switch sets, whichever is in use when the
+// reset comes, and each exactly once.
+TEST_F(CompareDebugSwitches, ResetFreesBothSets) {
+  const char *output[] = {"x.o", nullptr};
+  auto run = [&](int number) {
+    append_switch("-fcompare-debug", 0, nullptr, true, true);
+    append_switch("-o", 1, output, true, true);
+    terminate_switches_and_inputs();
+    compare_debug = 1;
+    compare_debug_opt = "-gtoggle";
+    prepare_compare_debug_switches();
+    if (number % 2)
+      swap_compare_debug_switches();
+    reset_driver_state();
+  };
+  int number = 0;
+  while (number < 10)
+    run(number++);
+  size_t settled = live_heap_bytes();
+  // A set left behind takes over a hundred bytes: 200 of them would pass
+  // the bound many times over.
+  while (number < 210)
+    run(number++);
+  EXPECT_LT(live_heap_bytes(), settled + 1024);
+}
+
 } // namespace
