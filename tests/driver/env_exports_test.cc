@@ -223,6 +223,26 @@ TEST(EnvManager, RestorePutsBackWhatXputReplacedWithTraces) {
   unsetenv("WOX_ENV_TEST_A");
 }
 
+// Every pair is traced, the last first, and the name ends with the value
+// it had before the first export.
+TEST(EnvManager, RestoreOfANameExportedTwiceEndsWithItsFirstValue) {
+  env_manager manager;
+  manager.init(true, true);
+  setenv("WOX_ENV_TEST_D", "first", 1);
+  testing::internal::CaptureStderr();
+  manager.xput(strdup_or_die("WOX_ENV_TEST_D=second"));
+  manager.xput(strdup_or_die("WOX_ENV_TEST_D=third"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(std::getenv("WOX_ENV_TEST_D"), "third");
+  testing::internal::CaptureStdout();
+  manager.restore();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "restoring saved key: WOX_ENV_TEST_D value: second\n"
+            "restoring saved key: WOX_ENV_TEST_D value: first\n");
+  EXPECT_STREQ(std::getenv("WOX_ENV_TEST_D"), "first");
+  unsetenv("WOX_ENV_TEST_D");
+}
+
 TEST(EnvManager, XputWithoutRestoreSavesNothing) {
   env_manager manager;
   manager.init(false, false);
