@@ -13,9 +13,10 @@
 // input, so the whole run stays in one process.
 //
 // Property: a body B that evaluates cleanly, with no ';', '}', "%*" or
-// backslash outside its own groups and no escape whose words change from
-// one evaluation to the next, gives the same words inside "%{c:B}" (c is
-// live), nested or not, as alone, and none inside "%{!c:B}".
+// backslash outside its own groups, no escape whose words change from one
+// evaluation to the next, and no escape that runs a stored text (which may
+// hold such escapes, or suppress c), gives the same words inside "%{c:B}"
+// (c is live), nested or not, as alone, and none inside "%{!c:B}".
 #include "builtin-specs.h"
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
@@ -123,7 +124,7 @@ bool plain_body(const std::string &text) {
     else if (c == ';' && depth == 0)
       return false;
     else if (c == '%' && i + 1 < text.size() &&
-             std::strchr("*uUjm|gxenW@<>:(dwVoiIDP", text[i + 1]))
+             std::strchr("*uUjm|gxenW@<>:(dwVoiIDP12AaCEGLlS", text[i + 1]))
       return false;
   }
   return depth == 0;
