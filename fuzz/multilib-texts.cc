@@ -3,7 +3,6 @@
 // ends with a complete line.
 #include "wox-driver.h"
 #include "wox-multilib.h"
-#include "wox-prefix.h"
 #include "wox-specs.h"
 
 #include <cstdint>
@@ -47,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t i = 0; i < texts.size(); i++)
     set_static_spec(ids[i], texts[i].c_str(), false);
   reset_multilib_state();
-  multilib_subdir = multilib_os_subdir = multiarch_subdir = nullptr;
   if (multilib_texts_well_formed()) {
     select_multilib_directories();
     char *printed = nullptr;

@@ -13,9 +13,10 @@
 // input, so the whole run stays in one process.
 //
 // Property: a body B that evaluates cleanly, with no ';', '}', "%*" or
-// backslash outside its own groups and no escape whose words change from
-// one evaluation to the next, gives the same words inside "%{c:B}" (c is
-// live), nested or not, as alone, and none inside "%{!c:B}".
+// backslash outside its own groups, no escape whose words change from one
+// evaluation to the next, and no escape that runs a stored text (which may
+// hold such escapes, or suppress c), gives the same words inside "%{c:B}"
+// (c is live), nested or not, as alone, and none inside "%{!c:B}".
 #include "builtin-specs.h"
 #include "diagnostic-core.h"
 #include "diagnostics/context.h"
@@ -25,6 +26,7 @@
 #include "portability/alloc-or-die.h"
 #include "wox-compilers.h"
 #include "wox-driver.h"
+#include "wox-env.h"
 #include "wox-prefix.h"
 #include "wox-spec.h"
 #include "wox-specs.h"
@@ -76,6 +78,10 @@ void write_scratch_file(const char *data, size_t size) {
 }
 
 void prepare(bool given_response_files) {
+  // Every command a text ends exports AMASS_WOX_OPTIONS: the reset must
+  // take it back out, so that no input reads what an earlier one exported
+  // (%:getenv) and the entries do not pile up.
+  env.init(true, false);
   reset_driver_state();
   progname = "z++";
   global_context->initialize(OPTION_COUNT);
@@ -118,7 +124,7 @@ bool plain_body(const std::string &text) {
     else if (c == ';' && depth == 0)
       return false;
     else if (c == '%' && i + 1 < text.size() &&
-             std::strchr("*uUjm|gxenW@<>:(dwVoiIDP", text[i + 1]))
+             std::strchr("*uUjm|gxenW@<>:(dwVoiIDP12AaCEGLlS", text[i + 1]))
       return false;
   }
   return depth == 0;

@@ -209,6 +209,7 @@ void reset_command_line_state() {
   time_report_file = nullptr;
   report_times = pipes_requested = pass_exit_codes = false;
   truncate_file = nullptr;
+  forget_print_queries();
   while (user_specs_node *node = user_specs_head) {
     user_specs_head = node->next;
     std::free(node);

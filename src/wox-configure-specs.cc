@@ -103,10 +103,23 @@ void make_current(const switch_set &set) {
   n_switches_alloc = set.allocated;
 }
 
+// Each set owns its switches' argument lists, so that each can be freed on
+// its own.
 switch_set copy_of_current_switches() {
   auto *array = static_cast<driver_switch *>(
       malloc_or_die(uint64_t(n_switches_alloc) * sizeof(driver_switch)));
   std::memcpy(array, switches, (size_t(n_switches) + 1) * sizeof(driver_switch));
+  for (int i = 0; i < n_switches; i++) {
+    const char **arguments = array[i].arguments;
+    if (!arguments)
+      continue;
+    size_t count = 0;
+    while (arguments[count])
+      count++;
+    auto *copy = static_cast<const char **>(malloc_or_die(sizeof(char *) * (count + 1)));
+    std::memcpy(copy, arguments, sizeof(char *) * (count + 1));
+    array[i].arguments = copy;
+  }
   return {array, n_switches, n_switches_alloc};
 }
 
@@ -133,6 +146,13 @@ void prepare_compare_debug_switches() {
     compare_debug = -compare_debug;
     make_current(first);
   }
+}
+
+void free_waiting_compare_debug_switches() {
+  for (int i = 0; i < waiting_switch_set.count; i++)
+    std::free(waiting_switch_set.array[i].arguments);
+  std::free(waiting_switch_set.array);
+  waiting_switch_set = {};
 }
 
 void swap_compare_debug_switches() {

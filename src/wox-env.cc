@@ -1,6 +1,7 @@
 // The one environment manager and the entries the driver exports.  Every
-// entry is built in memory that is never freed, because the environment
-// keeps the pointer it is given.
+// entry is built on the heap and lives while the environment holds the
+// pointer it is given: to the end of the process, or, for a driver that
+// can restore, until the restore takes it back out.
 #include "wox-env.h"
 #include "diagnostic-core.h"
 #include "opts-amass.h"
@@ -15,17 +16,22 @@
 #include "wox-temp-files.h"
 #include "wox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 env_manager env;
 
 namespace {
 
-// Every entry handed to the environment, so that entries replaced by later
-// ones stay reachable (and are never taken for leaks) until exit.
+// Every entry handed to the environment with no way back, so that entries
+// replaced by later ones stay reachable (and are never taken for leaks)
+// until exit.  An entry that env_manager::restore takes back out is owned
+// by its saved pair instead: a driver run again in the process would
+// otherwise keep every entry of every run.
 vec<const char *> exported_entries;
 
 // AMASS_WOX_OPTIONS longer than this goes through a response file.
@@ -41,7 +47,7 @@ void append_quoted(std::string &out, const char *text) {
   }
 }
 
-// Exports a copy of TEXT that is never freed.
+// Exports a heap copy of TEXT.
 void export_copy(const std::string &text) {
   env.xput(strdup_or_die(text.c_str()));
 }
@@ -76,7 +82,7 @@ const char *env_manager::getenv(const char *name) {
   return value;
 }
 
-void env_manager::xput(const char *entry) {
+void env_manager::xput(char *entry) {
   if (m_debug)
     std::fprintf(stderr, "env_manager::xput (%s)\n", entry);
   if (verbose_flag)
@@ -90,25 +96,47 @@ void env_manager::xput(const char *entry) {
       std::fprintf(stderr, "saving old value: %s\n", old_value ? old_value : "(null)");
     if (m_saved.allocated() == 0)
       m_saved.reserve(4, true);
-    m_saved.safe_push({name, old_value ? strdup_or_die(old_value) : nullptr});
+    m_saved.safe_push({name, old_value ? strdup_or_die(old_value) : nullptr, entry});
+  } else {
+    exported_entries.safe_push(entry);
   }
-  exported_entries.safe_push(entry);
-  putenv(const_cast<char *>(entry));
+  putenv(entry);
 }
 
 void env_manager::restore() {
   wox_assert(m_can_restore);
+  // Only the oldest pair of a name holds the value from before the run;
+  // the later ones hold values the run exported itself, which the oldest
+  // overwrites anyway.  Setting those too would only make the C library
+  // keep a copy of each for the rest of the process.  A run exports a
+  // handful of names, so a list of them is searched.
+  std::vector<const char *> names;
+  std::vector<bool> oldest(m_saved.length());
+  for (unsigned i = 0; i < m_saved.length(); i++) {
+    const char *name = m_saved[i].name;
+    auto equal = [name](const char *other) { return !std::strcmp(name, other); };
+    if (std::find_if(names.begin(), names.end(), equal) == names.end()) {
+      names.push_back(name);
+      oldest[i] = true;
+    }
+  }
   for (unsigned i = m_saved.length(); i-- > 0;) {
     saved_pair &pair = m_saved[i];
     if (m_debug)
       std::printf("restoring saved key: %s value: %s\n", pair.name,
                   pair.old_value ? pair.old_value : "(null)");
+    if (!oldest[i])
+      continue;
     if (pair.old_value)
       setenv(pair.name, pair.old_value, 1);
     else
       unsetenv(pair.name);
+  }
+  // No entry is in the environment any more.
+  for (saved_pair &pair : m_saved) {
     std::free(pair.name);
     std::free(pair.old_value);
+    std::free(pair.entry);
   }
   m_saved.free_storage();
 }

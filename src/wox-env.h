@@ -13,11 +13,13 @@ class env_manager {
 public:
   void init(bool can_restore, bool debug);
   const char *getenv(const char *name);
-  // Puts ENTRY ("NAME=VALUE") into the environment, which keeps the
-  // pointer: ENTRY must live until the process ends.  Under -v the entry
-  // is echoed on standard error.
-  void xput(const char *entry);
-  // Puts back what every xput replaced, the last first.
+  // Puts ENTRY ("NAME=VALUE", heap-owned, taken over) into the
+  // environment, which keeps the pointer.  Under -v the entry is echoed on
+  // standard error.  An entry that restore can take back out is freed
+  // then; any other stays until the process ends.
+  void xput(char *entry);
+  // Puts back what every xput replaced, the last first, and frees the
+  // entries so taken out of the environment.
   void restore();
   bool can_restore() const { return m_can_restore; }
 
@@ -25,6 +27,7 @@ private:
   struct saved_pair {
     char *name;
     char *old_value; // null: the variable was unset
+    char *entry;     // what replaced it
   };
   bool m_can_restore = false;
   bool m_debug = false;

@@ -10,6 +10,7 @@
 #include "wox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -218,7 +219,8 @@ path_parts split_path(std::string_view path) {
 }
 
 // The multilib strings live for the whole run: every copy stays on this
-// list, so that a selection made again only adds to it.
+// list, so that a selection made again only adds to it, until the driver
+// state is reset.
 vec<char *> multilib_strings;
 
 const char *copy_of(std::string_view text) {
@@ -272,6 +274,12 @@ void reset_multilib_state() {
   default_switches.clear();
   matched_switches.clear();
   matched_switches_built = false;
+  // A driver run again must select afresh, and must not keep every
+  // selection's copies.
+  multilib_subdir = multilib_os_subdir = multiarch_subdir = nullptr;
+  for (char *copy : multilib_strings)
+    std::free(copy);
+  multilib_strings.free_storage();
 }
 
 bool multilib_option_used(const char *text, size_t length) {

@@ -18,6 +18,6 @@ bool multilib_texts_well_formed();
 void select_multilib_directories();
 // The -print-multi-lib table on standard output.
 void print_multilib_info();
-// Forgets the defaults and the matched list, so that new texts are read
-// afresh.
+// Forgets the defaults, the matched list and the selected directories, so
+// that new texts are read afresh.
 void reset_multilib_state();

@@ -110,6 +110,10 @@ bool answer_help_and_version() {
 
 } // namespace
 
+void forget_print_queries() {
+  queries_given = 0;
+}
+
 void record_print_query(unsigned code) {
   switch (code) {
   case OPT_print_search_dirs:

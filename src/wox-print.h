@@ -6,6 +6,8 @@
 // Records a print query option (an OPT_print_* code) given on the command
 // line.
 void record_print_query(unsigned code);
+// Forgets the print queries recorded, for a driver run again.
+void forget_print_queries();
 // Answers the first print request given; true when the driver must stop
 // with status 0.
 bool handle_print_requests();

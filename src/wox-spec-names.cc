@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ struct temp_name_binding {
 temp_name_binding *temp_names;
 
 int response_file_counter;
+
+// Suffixes are few in a run: each is kept once.
+std::set<std::string> &suffix_substs = *new std::set<std::string>;
 
 bool is_suffix_char(char c) {
   return c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -136,6 +140,10 @@ const char *substitute_temp_name(const char *p, const char *end, char escape) {
   return p;
 }
 
+const char *kept_suffix_subst(std::string_view suffix) {
+  return suffix_substs.insert("." + std::string(suffix)).first->c_str();
+}
+
 void reset_spec_evaluation() {
   while (temp_name_binding *binding = temp_names) {
     temp_names = binding->next;
@@ -149,6 +157,7 @@ void reset_spec_evaluation() {
   spec_response_open = false;
   spec_word = spec_word_state{};
   spec_suffix_subst = nullptr;
+  suffix_substs.clear();
   spec_function_depth = 0;
   spec_in_progress = {};
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct spec_word_state {
@@ -19,6 +20,9 @@ struct spec_word_state {
 
 extern spec_word_state &spec_word;
 extern const char *spec_suffix_subst;
+// The text of a %.SUFFIX substitution: SUFFIX with its dot, kept once until
+// the evaluation state is reset.
+const char *kept_suffix_subst(std::string_view suffix);
 extern std::vector<char *> &spec_response_vector;
 extern bool spec_response_open;
 

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <unistd.h>
 
 // Never destroyed, so that the words they hold stay reachable until exit.
@@ -197,9 +196,7 @@ const char *do_escape(const char *p, const spec_text &text, const char *soft_mat
     const char *start = p;
     while (p < end && !is_blank_char(*p) && *p != '%')
       p++;
-    // Suffixes are few; each is kept once for the whole run.
-    static std::set<std::string> &suffixes = *new std::set<std::string>;
-    spec_suffix_subst = suffixes.insert("." + std::string(start, p)).first->c_str();
+    spec_suffix_subst = kept_suffix_subst(std::string_view(start, size_t(p - start)));
     break;
   }
   case '1':

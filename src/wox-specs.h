@@ -32,6 +32,9 @@ void load_specs_text(const char *path, const char *data, size_t size, bool main,
 // With -fcompare-debug: prepares the switches of the second compilation,
 // which swap_compare_debug_switches swaps in.
 void prepare_compare_debug_switches();
+// Frees the switch set that waits to be swapped in, when the driver state
+// is reset.
+void free_waiting_compare_debug_switches();
 
 // Processes the command line and sets up the specs.
 struct decoded_option;

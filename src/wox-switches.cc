@@ -269,6 +269,10 @@ bool switch_is_live(int index, size_t prefix_length) {
   return true;
 }
 
+void forget_switch_index() {
+  index_of_switches = switch_index{};
+}
+
 bool switch_given(const char *name) {
   index_of_switches.refresh();
   for (int i = n_switches - 1; i >= 0; i--)

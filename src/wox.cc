@@ -333,6 +333,8 @@ void reset_driver_state() {
   std::free(switches);
   switches = nullptr;
   n_switches = n_switches_alloc = 0;
+  free_waiting_compare_debug_switches();
+  forget_switch_index();
   std::free(infiles);
   infiles = nullptr;
   n_infiles = n_infiles_alloc = 0;

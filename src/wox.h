@@ -164,6 +164,9 @@ const char *mark_switches_named_in_spec(const char *position, bool user_spec, bo
 void mark_switches_in_spec_text(const char *text, bool user_spec);
 // Whether a live switch of exactly this name exists.
 bool switch_given(const char *name);
+// The switches array is being freed: the indexes built over it go too,
+// since a new array of as many switches may come back at its address.
+void forget_switch_index();
 class option_suggester;
 // Reports every switch nobody validated, with the closest known spelling
 // that SUGGESTER finds.

@@ -4,6 +4,7 @@
 // "native" values answered from CPU description files in tests/.
 #include "config/aarch64/aarch64-isa-tables.h"
 #include "echo-filter.h"
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 const char erratum_off[] = " -mno-fix-cortex-a53-835769 -mno-fix-cortex-a53-843419";
 

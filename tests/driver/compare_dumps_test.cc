@@ -1,10 +1,13 @@
 // The comparison of the two final-insns dumps of -fcompare-debug.
 #include "../archive-wrappers/scratch-dir.h"
 #include "driver-test-support.h"
+#include "named-case.h"
 
 #include <string>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct dumps_case {
   const char *name;

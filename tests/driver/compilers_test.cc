@@ -1,5 +1,6 @@
 // Compiler lookups through "wox-probe compiler".
 #include "../probe/probe-run.h"
+#include "named-case.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct lookup_case {
   const char *name;

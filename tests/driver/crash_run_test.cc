@@ -1,5 +1,6 @@
 // -fcompare-debug's two compilations and -freport-bug's crash reproduction,
 // run end to end through the stand-ins.
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,7 @@
 // Documentation URLs of quoted text: option names through the option table
 // and its negative-prefix remapping, pragmas through the sorted table.
 #include "build-config.h"
+#include "named-case.h"
 #include "wox-doc-urls.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,15 @@
 
 namespace {
 
+using named_cases::PrintTo;
+
 std::string suffix_of(const char *text) {
   maybe_owned_text suffix = get_url_suffix_for_quoted_text(text, std::strlen(text));
   return suffix.get() ? suffix.get() : "(none)";
 }
 
 struct url_case {
+  const char *name;
   const char *text;
   const char *suffix;
 };
@@ -24,25 +28,27 @@ struct url_case {
 class QuotedTextUrl : public testing::TestWithParam<url_case> {};
 
 const url_case url_cases[] = {
-    {"", "(none)"},
-    {")", "(none)"},
-    {"#pragma message", "wox/Diagnostic-Pragmas.html"},
-    {"#pragma mess", "(none)"},
-    {"#pragma messages", "(none)"},
-    {"#pragma WOX visibility pop", "wox/Visibility-Pragmas.html"},
-    {"-fpack-struct", "wox/Code-Gen-Options.html#index-fno-pack-struct"},
-    {"-fpack-struct=", "wox/Code-Gen-Options.html#index-fno-pack-struct"},
-    {"-fno-inline", "wox/Optimize-Options.html#index-finline"},
-    {"-finline", "wox/Optimize-Options.html#index-finline"},
-    {"-fno-such-option", "(none)"},
-    {"-", "(none)"},
+    {"Empty", "", "(none)"},
+    {"CloseParenthesis", ")", "(none)"},
+    {"PragmaMessage", "#pragma message", "wox/Diagnostic-Pragmas.html"},
+    {"PragmaPrefixOnly", "#pragma mess", "(none)"},
+    {"PragmaLonger", "#pragma messages", "(none)"},
+    {"PragmaOfSeveralWords", "#pragma WOX visibility pop", "wox/Visibility-Pragmas.html"},
+    {"OptionThroughNegativeEntry", "-fpack-struct",
+     "wox/Code-Gen-Options.html#index-fno-pack-struct"},
+    {"OptionWithEquals", "-fpack-struct=", "wox/Code-Gen-Options.html#index-fno-pack-struct"},
+    {"NegativeOption", "-fno-inline", "wox/Optimize-Options.html#index-finline"},
+    {"PositiveOption", "-finline", "wox/Optimize-Options.html#index-finline"},
+    {"UnknownOption", "-fno-such-option", "(none)"},
+    {"DashAlone", "-", "(none)"},
 };
 
 TEST_P(QuotedTextUrl, GivesTheSuffix) {
   EXPECT_EQ(suffix_of(GetParam().text), GetParam().suffix) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, QuotedTextUrl, testing::ValuesIn(url_cases));
+INSTANTIATE_TEST_SUITE_P(Texts, QuotedTextUrl, testing::ValuesIn(url_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(QuotedTextTable, EveryRowFindsItselfInStrictOrder) {
   ASSERT_EQ(quoted_text_url_count, 17u);

@@ -8,6 +8,7 @@
 #include "options.h"
 #include "opts.h"
 #include "wox-driver.h"
+#include "wox-env.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@ protected:
       init_option_obstack();
       init_options_struct(&global_options, &global_options_set);
     }
+    // Each test runs the driver again in the process: what it exports is
+    // taken back out at the reset.
+    env.init(true, false);
     reset_driver_state();
   }
   void TearDown() override { reset_driver_state(); }

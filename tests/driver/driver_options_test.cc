@@ -2,6 +2,7 @@
 // list with which the driver reads its command line.
 #include "driver-test-support.h"
 #include "wox-dump-names.h"
+#include "wox-print.h"
 
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,20 @@ protected:
     return text;
   }
 };
+
+// A driver run again answers the print queries of its own command line
+// only.
+TEST_F(DriverOptionsTest, ResetForgetsThePrintQueries) {
+  handle({"-print-multi-directory"});
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(handle_print_requests());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), ".\n");
+  reset_driver_state();
+  handle({"-c"});
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(handle_print_requests());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
 
 TEST_F(DriverOptionsTest, AssemblerPiecesKeepEmptyOnes) {
   handle({"-Wa,-a,,-b", "-Xassembler", "-c"});

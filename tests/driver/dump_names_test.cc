@@ -1,6 +1,7 @@
 // The names of auxiliary and dump files, through "wox-probe dump-names":
 // the choice after the command line, then the names after linking.
 #include "../probe/probe-run.h"
+#include "named-case.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct dump_case {
   const char *name;

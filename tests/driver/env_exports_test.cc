@@ -3,7 +3,10 @@
 // and the environment manager's saving and restoring.
 #include "../archive-wrappers/run-program.h"
 #include "../archive-wrappers/scratch-dir.h"
+#include "../live-heap-bytes.h"
 #include "driver-test-support.h"
+#include "named-case.h"
+#include "portability/alloc-or-die.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-temp-files.h"
@@ -15,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct test_switch {
   std::string text; // with its '-'
@@ -148,14 +153,61 @@ TEST(EscapeBlanksAndTabs, CopiesOnlyWhenNeeded) {
   std::free(const_cast<char *>(escaped));
 }
 
+// A driver run again in the process: every run exports what a run
+// exports, and the reset puts the environment back as it was and frees
+// the entries, however many values a run exported.
+class DriverRunAgain : public driver_state_test {
+protected:
+  void SetUp() override {
+    driver_state_test::SetUp();
+    setenv("AMASS_WOX_OPTIONS", "from before", 1);
+    unsetenv("AMASS_WOX");
+  }
+  void TearDown() override {
+    driver_state_test::TearDown();
+    unsetenv("AMASS_WOX_OPTIONS");
+  }
+  // Ends three commands, each with a value of its own.
+  void run(int number) {
+    export_driver_path("z++");
+    for (int i = 0; i < 3; i++) {
+      append_switch(names_[size_t(number * 3 + i)].c_str(), 0, nullptr, false, true);
+      xsetenv_amass_wox_options();
+    }
+    EXPECT_EQ(std::string(std::getenv("AMASS_WOX_OPTIONS")).substr(0, 2), "'-");
+    reset_driver_state();
+    EXPECT_STREQ(std::getenv("AMASS_WOX_OPTIONS"), "from before");
+    EXPECT_EQ(std::getenv("AMASS_WOX"), nullptr);
+  }
+  static constexpr int settling_runs = 10, counted_runs = 200;
+  std::vector<std::string> names_ = [] {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3 * (settling_runs + counted_runs); i++)
+      names.push_back("-Drun" + std::to_string(i));
+    return names;
+  }();
+};
+
+TEST_F(DriverRunAgain, ResetTakesTheExportsBackOutAndKeepsNothing) {
+  int number = 0;
+  while (number < settling_runs)
+    run(number++);
+  size_t settled = live_heap_bytes();
+  // A run exports four entries of some 20 to 40 bytes: 200 runs keeping
+  // them, or a copy of each value, would pass the bound many times over.
+  while (number < settling_runs + counted_runs)
+    run(number++);
+  EXPECT_LT(live_heap_bytes(), settled + 1024);
+}
+
 TEST(EnvManager, RestorePutsBackWhatXputReplacedWithTraces) {
   env_manager manager;
   manager.init(true, true);
   setenv("WOX_ENV_TEST_A", "old", 1);
   unsetenv("WOX_ENV_TEST_B");
   testing::internal::CaptureStderr();
-  manager.xput("WOX_ENV_TEST_A=new");
-  manager.xput("WOX_ENV_TEST_B=made");
+  manager.xput(strdup_or_die("WOX_ENV_TEST_A=new"));
+  manager.xput(strdup_or_die("WOX_ENV_TEST_B=made"));
   EXPECT_STREQ(manager.getenv("WOX_ENV_TEST_A"), "new");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "env_manager::xput (WOX_ENV_TEST_A=new)\nsaving old value: old\n"
@@ -171,11 +223,31 @@ TEST(EnvManager, RestorePutsBackWhatXputReplacedWithTraces) {
   unsetenv("WOX_ENV_TEST_A");
 }
 
+// Every pair is traced, the last first, and the name ends with the value
+// it had before the first export.
+TEST(EnvManager, RestoreOfANameExportedTwiceEndsWithItsFirstValue) {
+  env_manager manager;
+  manager.init(true, true);
+  setenv("WOX_ENV_TEST_D", "first", 1);
+  testing::internal::CaptureStderr();
+  manager.xput(strdup_or_die("WOX_ENV_TEST_D=second"));
+  manager.xput(strdup_or_die("WOX_ENV_TEST_D=third"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(std::getenv("WOX_ENV_TEST_D"), "third");
+  testing::internal::CaptureStdout();
+  manager.restore();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "restoring saved key: WOX_ENV_TEST_D value: second\n"
+            "restoring saved key: WOX_ENV_TEST_D value: first\n");
+  EXPECT_STREQ(std::getenv("WOX_ENV_TEST_D"), "first");
+  unsetenv("WOX_ENV_TEST_D");
+}
+
 TEST(EnvManager, XputWithoutRestoreSavesNothing) {
   env_manager manager;
   manager.init(false, false);
   testing::internal::CaptureStderr();
-  manager.xput("WOX_ENV_TEST_C=1");
+  manager.xput(strdup_or_die("WOX_ENV_TEST_C=1"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_STREQ(std::getenv("WOX_ENV_TEST_C"), "1");
   unsetenv("WOX_ENV_TEST_C");

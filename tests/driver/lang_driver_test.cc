@@ -1,6 +1,7 @@
 // The C++ language driver over decoded command lines, through
 // "wox-probe lang-driver".
 #include "../probe/probe-run.h"
+#include "named-case.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct lang_case {
   const char *name;

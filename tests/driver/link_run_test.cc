@@ -2,6 +2,7 @@
 // executable), the sanitizer runtimes the options leave on, the sysroot
 // suffix specs, and a driver run from an installation tree with neither
 // WOX_EXEC_PREFIX nor -B.
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -72,6 +75,7 @@ TEST(Link, PluginSearchTriesTheVersionDirectoryFirst) {
 }
 
 struct sanitizer_case {
+  const char *name;
   std::vector<std::string> options;
   std::vector<std::string> present;
   std::vector<std::string> absent;
@@ -100,22 +104,41 @@ const std::vector<std::string> asan{"libasan_preinit.o", "-lasan", "-lpthread"};
 INSTANTIATE_TEST_SUITE_P(
     Options, SanitizerRuntimes,
     testing::Values(
-        sanitizer_case{{"-fsanitize=address"}, asan, {"-llsan"}},
-        sanitizer_case{{"-fsanitize=address", "-fno-sanitize=address"}, {}, asan},
-        sanitizer_case{{"-fsanitize=address", "-fno-sanitize=all"}, {}, asan},
-        sanitizer_case{{"-fsanitize=address,leak"}, {"-lasan"}, {"-llsan"}},
-        sanitizer_case{{"-fsanitize=leak"}, {"-llsan"}, {"-lasan"}},
-        sanitizer_case{{"-fsanitize=thread"}, {"-ltsan"}, {"-lubsan"}},
-        sanitizer_case{{"-fsanitize=undefined"}, {"-lubsan"}, {}},
-        sanitizer_case{{"-fsanitize=alignment"}, {"-lubsan"}, {}},
-        sanitizer_case{{"-fsanitize=undefined", "-fsanitize-trap=undefined"}, {}, {"-lubsan"}},
-        sanitizer_case{{"-fsanitize=undefined", "-fsanitize-trap"}, {}, {"-lubsan"}},
+        sanitizer_case{"Address", {"-fsanitize=address"}, asan, {"-llsan"}},
         sanitizer_case{
-            {"-fsanitize=undefined", "-fsanitize-undefined-trap-on-error"}, {}, {"-lubsan"}},
-        sanitizer_case{{"-fsanitize=undefined", "-fsanitize-trap=alignment"}, {"-lubsan"}, {}},
+            "AddressTakenBack", {"-fsanitize=address", "-fno-sanitize=address"}, {}, asan},
         sanitizer_case{
-            {"-fsanitize=undefined", "-fsanitize-trap", "-fno-sanitize-trap"}, {"-lubsan"}, {}},
-        sanitizer_case{{"-static", "-fsanitize=address", "-fno-sanitize=all"}, {}, asan}));
+            "AddressTakenBackByAll", {"-fsanitize=address", "-fno-sanitize=all"}, {}, asan},
+        sanitizer_case{"AddressWithLeak", {"-fsanitize=address,leak"}, {"-lasan"}, {"-llsan"}},
+        sanitizer_case{"Leak", {"-fsanitize=leak"}, {"-llsan"}, {"-lasan"}},
+        sanitizer_case{"Thread", {"-fsanitize=thread"}, {"-ltsan"}, {"-lubsan"}},
+        sanitizer_case{"Undefined", {"-fsanitize=undefined"}, {"-lubsan"}, {}},
+        sanitizer_case{"OneUndefinedCheck", {"-fsanitize=alignment"}, {"-lubsan"}, {}},
+        sanitizer_case{"UndefinedTrappedByName",
+                       {"-fsanitize=undefined", "-fsanitize-trap=undefined"},
+                       {},
+                       {"-lubsan"}},
+        sanitizer_case{"UndefinedTrapWithoutList",
+                       {"-fsanitize=undefined", "-fsanitize-trap"},
+                       {},
+                       {"-lubsan"}},
+        sanitizer_case{"UndefinedTrapOnError",
+                       {"-fsanitize=undefined", "-fsanitize-undefined-trap-on-error"},
+                       {},
+                       {"-lubsan"}},
+        sanitizer_case{"OtherCheckTrapped",
+                       {"-fsanitize=undefined", "-fsanitize-trap=alignment"},
+                       {"-lubsan"},
+                       {}},
+        sanitizer_case{"TrapTakenBack",
+                       {"-fsanitize=undefined", "-fsanitize-trap", "-fno-sanitize-trap"},
+                       {"-lubsan"},
+                       {}},
+        sanitizer_case{"StaticAndTakenBack",
+                       {"-static", "-fsanitize=address", "-fno-sanitize=all"},
+                       {},
+                       asan}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // An installed specs file that sets both sysroot suffix specs.
 class SysrootSuffix : public testing::Test {

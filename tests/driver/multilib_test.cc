@@ -1,5 +1,6 @@
 // Multilib texts read by hand-written cases: which options count as used,
 // the selected subdirectories and the -print-multi-lib table.
+#include "../live-heap-bytes.h"
 #include "driver-test-support.h"
 #include "named-case.h"
 #include "wox-multilib.h"
@@ -37,10 +38,7 @@ protected:
     forget();
     driver_state_test::TearDown();
   }
-  static void forget() {
-    reset_multilib_state();
-    multilib_subdir = multilib_os_subdir = multiarch_subdir = nullptr;
-  }
+  static void forget() { reset_multilib_state(); }
   static void use(const multilib_texts &texts, const std::vector<const char *> &given) {
     set_static_spec(spec_multilib, texts.select, false);
     set_static_spec(spec_multilib_matches, texts.matches, false);
@@ -176,6 +174,29 @@ TEST_F(MultilibTest, MatchedListIsBuiltOnTheFirstQuery) {
   EXPECT_TRUE(multilib_option_used("mfoo", 4));
   forget();
   EXPECT_FALSE(multilib_option_used("mfoo", 4));
+}
+
+// A driver run again in the process selects afresh, and keeps nothing of
+// the selections before it.
+TEST_F(MultilibTest, ResetForgetsTheSelectionAndItsCopies) {
+  const multilib_texts texts{.select = ". !m32;32:../lib32:i386-gnu m32;", .matches = "m32 m32"};
+  auto run = [&] {
+    use(texts, {"-m32"});
+    select_multilib_directories();
+    EXPECT_STREQ(or_null(multiarch_subdir), "i386-gnu");
+    reset_driver_state();
+    EXPECT_EQ(multilib_subdir, nullptr);
+    EXPECT_EQ(multilib_os_subdir, nullptr);
+    EXPECT_EQ(multiarch_subdir, nullptr);
+  };
+  for (int i = 0; i < 10; i++)
+    run();
+  size_t settled = live_heap_bytes();
+  // Each selection copies some 20 bytes: 200 of them kept would pass the
+  // bound several times over.
+  for (int i = 0; i < 200; i++)
+    run();
+  EXPECT_LT(live_heap_bytes(), settled + 1024);
 }
 
 struct print_case {

@@ -1,6 +1,7 @@
 // Comparing the outputs of crash-reproduction runs: leading addresses of
 // lines are ignored, everything else must match.
 #include "../archive-wrappers/scratch-dir.h"
+#include "named-case.h"
 #include "wox-crash-report.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct equal_case {
   const char *name;

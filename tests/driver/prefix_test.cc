@@ -2,6 +2,7 @@
 // translation through the probe.
 #include "../archive-wrappers/run-program.h"
 #include "../archive-wrappers/scratch-dir.h"
+#include "named-case.h"
 
 #include "wox-prefix.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct install_path_case {
   const char *name;

@@ -1,6 +1,7 @@
 // wox-probe doc-url and outputs-equal, run as programs.
 #include "../archive-wrappers/run-program.h"
 #include "../archive-wrappers/scratch-dir.h"
+#include "named-case.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct probe_case {
   const char *name;

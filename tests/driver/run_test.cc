@@ -2,6 +2,7 @@
 // files it leaves, and how every way a child can end becomes the exit
 // status.
 #include "echo-filter.h"
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 bool contains(const std::vector<std::string> &words, const std::string &word) {
   for (const std::string &w : words)

@@ -1,6 +1,8 @@
 // The spec interpreter on prepared switch arrays: the words a spec text
 // gives.
+#include "../live-heap-bytes.h"
 #include "driver-test-support.h"
+#include "named-case.h"
 
 #include "opts.h"
 #include "wox-compare-debug.h"
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct eval_case {
   const char *name;
@@ -205,6 +209,31 @@ TEST_F(TemporaryNames, SharedUniqueAndLastUnique) {
   EXPECT_EQ(w[5].substr(w[5].size() - 2), ".q");
 }
 
+// A driver run again keeps none of the suffixes an earlier run's %.SUFFIX
+// substituted.
+TEST_F(TemporaryNames, ResetKeepsNoSuffixSubstitution) {
+  auto run = [](int number) {
+    const char *output[] = {"a.o", nullptr};
+    append_switch("-o", 1, output, true, true);
+    terminate_switches_and_inputs();
+    std::string suffix = ".s" + std::to_string(number);
+    std::string spec = "%" + suffix + " %{o*}";
+    EXPECT_EQ(evaluate_spec(spec.c_str(), nullptr), 0);
+    std::vector<std::string> words(spec_argument_vector.begin(), spec_argument_vector.end());
+    EXPECT_EQ(words, (std::vector<std::string>{"-o", "a" + suffix}));
+    reset_driver_state();
+  };
+  int number = 0;
+  while (number < 10)
+    run(number++);
+  size_t settled = live_heap_bytes();
+  // A kept suffix takes some 60 bytes: 200 of them would pass the bound
+  // many times over.
+  while (number < 210)
+    run(number++);
+  EXPECT_LT(live_heap_bytes(), settled + 1024);
+}
+
 TEST_F(TemporaryNames, RecordedLinkerOptionEndsTheSecondSpec) {
   terminate_switches_and_inputs();
   ASSERT_EQ(evaluate_spec("%x{-q} a", nullptr), 0);
@@ -248,6 +277,32 @@ TEST_F(CompareDebugSwitches, SecondCompilationDropsOutputsAndDumps) {
   EXPECT_EQ(live_names(), "fcompare-debug O2 w S o fcompare-debug-second gtoggle ");
   swap_compare_debug_switches();
   EXPECT_EQ(live_names(), "fcompare-debug o MD O2 ");
+}
+
+// A driver run again frees both switch sets, whichever is in use when the
+// reset comes, and each exactly once.
+TEST_F(CompareDebugSwitches, ResetFreesBothSets) {
+  const char *output[] = {"x.o", nullptr};
+  auto run = [&](int number) {
+    append_switch("-fcompare-debug", 0, nullptr, true, true);
+    append_switch("-o", 1, output, true, true);
+    terminate_switches_and_inputs();
+    compare_debug = 1;
+    compare_debug_opt = "-gtoggle";
+    prepare_compare_debug_switches();
+    if (number % 2)
+      swap_compare_debug_switches();
+    reset_driver_state();
+  };
+  int number = 0;
+  while (number < 10)
+    run(number++);
+  size_t settled = live_heap_bytes();
+  // A set left behind takes over a hundred bytes: 200 of them would pass
+  // the bound many times over.
+  while (number < 210)
+    run(number++);
+  EXPECT_LT(live_heap_bytes(), settled + 1024);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Hostile spec texts end to end: groups cut off by the end of their text,
 // nesting deeper than any real spec, and -wrapper texts with runs of
 // commas.
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace {
 
+using named_cases::PrintTo;
+
 // A specs file whose .t1 row is ROW, and an input for it.
 void write_row(const stand_in_env &env, const std::string &row, const std::string &extra = "") {
   env.write("u.specs", extra + ".t1:\n" + row + "\n\n");
@@ -17,6 +20,7 @@ void write_row(const stand_in_env &env, const std::string &row, const std::strin
 }
 
 struct cut_off_case {
+  const char *name;
   const char *row;
   const char *message;
 };
@@ -35,16 +39,18 @@ TEST_P(GroupAtEndOfText, IsAFatalErrorAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, GroupAtEndOfText,
-    testing::Values(cut_off_case{"tool %{c", "braced spec 'c' is invalid at '\\x00'"},
-                    cut_off_case{"tool %{c*", "braced spec 'c*' is invalid at '\\x00'"},
-                    cut_off_case{"tool %{!", "braced spec '!' is invalid at '\\x00'"},
-                    cut_off_case{"tool %{.", "braced spec '.' is invalid at '\\x00'"},
-                    cut_off_case{"tool %{c|d", "braced spec 'c|d' is invalid at '\\x00'"},
-                    cut_off_case{"tool %{c&", "braced spec 'c&' is invalid at '\\x00'"},
-                    cut_off_case{"tool %{c:x", "braced spec body 'x' is invalid"},
-                    cut_off_case{"tool %{c:x;d", "braced spec 'c:x;d' is invalid at '\\x00'"},
-                    cut_off_case{"tool %{c:%{d:x}", "braced spec body '%{d:x}' is invalid"},
-                    cut_off_case{"tool %{c:%{d", "braced spec body '%{d' is invalid"}));
+    testing::Values(
+        cut_off_case{"AfterName", "tool %{c", "braced spec 'c' is invalid at '\\x00'"},
+        cut_off_case{"AfterStar", "tool %{c*", "braced spec 'c*' is invalid at '\\x00'"},
+        cut_off_case{"AfterNegation", "tool %{!", "braced spec '!' is invalid at '\\x00'"},
+        cut_off_case{"AfterSuffixDot", "tool %{.", "braced spec '.' is invalid at '\\x00'"},
+        cut_off_case{"AfterAlternative", "tool %{c|d", "braced spec 'c|d' is invalid at '\\x00'"},
+        cut_off_case{"AfterConjunction", "tool %{c&", "braced spec 'c&' is invalid at '\\x00'"},
+        cut_off_case{"InBody", "tool %{c:x", "braced spec body 'x' is invalid"},
+        cut_off_case{"AfterSemicolon", "tool %{c:x;d", "braced spec 'c:x;d' is invalid at '\\x00'"},
+        cut_off_case{"AfterNestedGroup", "tool %{c:%{d:x}", "braced spec body '%{d:x}' is invalid"},
+        cut_off_case{"InNestedGroup", "tool %{c:%{d", "braced spec body '%{d' is invalid"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SpecText, LongTextBeforeAnOpenGroupIsNoCrash) {
   stand_in_env env;
@@ -108,6 +114,7 @@ TEST(SpecText, DeepGroupInAnUnusedSpecIsHarmless) {
 }
 
 struct wrapper_case {
+  const char *name;
   const char *wrapper;
   const char *echo;
 };
@@ -122,11 +129,13 @@ TEST_P(WrapperWords, RunsOfCommasSeparateLikeOne) {
   EXPECT_NE(r.standard_error.find(expected), std::string::npos) << r.standard_error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, WrapperWords,
-                         testing::Values(wrapper_case{"echo,a,,", " echo a \"\""},
-                                         wrapper_case{"echo,a,", " echo a \"\""},
-                                         wrapper_case{",,echo,a", " echo a"},
-                                         wrapper_case{"echo,,,a", " echo a"},
-                                         wrapper_case{"echo,,a,,,b", " echo a b"}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WrapperWords,
+    testing::Values(wrapper_case{"TwoTrailingCommas", "echo,a,,", " echo a \"\""},
+                    wrapper_case{"OneTrailingComma", "echo,a,", " echo a \"\""},
+                    wrapper_case{"LeadingCommas", ",,echo,a", " echo a"},
+                    wrapper_case{"RunBetweenWords", "echo,,,a", " echo a"},
+                    wrapper_case{"SeveralRuns", "echo,,a,,,b", " echo a b"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // Specs files given with -specs=: sections, directives, their errors, and
 // the nesting limits of files and specs.
 #include "echo-filter.h"
+#include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using named_cases::PrintTo;
 
 struct specs_case {
   const char *name;

@@ -111,4 +111,18 @@ TEST_F(SwitchesTest, MarkingAlternativesAndUnbracedNames) {
   EXPECT_TRUE(sw(dumpdir).validated);
 }
 
+// A driver run again: the new array of as many switches may come back at
+// the old one's address (it usually does without the sanitizers), and must
+// not be looked up through the index of the old one.
+TEST_F(SwitchesTest, ResetForgetsTheIndexOfTheOldArray) {
+  add("-fx");
+  add("-fno-x");
+  EXPECT_FALSE(switch_given("fx"));
+  reset_driver_state();
+  int fx = add("-fx");
+  add("-O2");
+  EXPECT_TRUE(switch_given("fx"));
+  EXPECT_EQ(sw(fx).live_flags, SWITCH_LIVE);
+}
+
 } // namespace
