@@ -25,3 +25,16 @@ inline size_t live_heap_bytes() {
   return mallinfo2().uordblks;
 #endif
 }
+
+// What the heap grew by over COUNTED calls RUN(number), numbered on from
+// SETTLING calls made first to fill the caches a first run fills once.
+template <typename run_fn> size_t heap_growth_over_runs(run_fn &&run, int settling, int counted) {
+  int number = 0;
+  while (number < settling)
+    run(number++);
+  const size_t settled = live_heap_bytes();
+  while (number < settling + counted)
+    run(number++);
+  const size_t now = live_heap_bytes();
+  return now > settled ? now - settled : 0;
+}

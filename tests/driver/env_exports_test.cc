@@ -189,15 +189,11 @@ protected:
 };
 
 TEST_F(DriverRunAgain, ResetTakesTheExportsBackOutAndKeepsNothing) {
-  int number = 0;
-  while (number < settling_runs)
-    run(number++);
-  size_t settled = live_heap_bytes();
   // A run exports four entries of some 20 to 40 bytes: 200 runs keeping
   // them, or a copy of each value, would pass the bound many times over.
-  while (number < settling_runs + counted_runs)
-    run(number++);
-  EXPECT_LT(live_heap_bytes(), settled + 1024);
+  EXPECT_LT(heap_growth_over_runs([this](int number) { run(number); }, settling_runs,
+                                  counted_runs),
+            1024u);
 }
 
 TEST(EnvManager, RestorePutsBackWhatXputReplacedWithTraces) {

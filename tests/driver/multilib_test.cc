@@ -189,14 +189,9 @@ TEST_F(MultilibTest, ResetForgetsTheSelectionAndItsCopies) {
     EXPECT_EQ(multilib_os_subdir, nullptr);
     EXPECT_EQ(multiarch_subdir, nullptr);
   };
-  for (int i = 0; i < 10; i++)
-    run();
-  size_t settled = live_heap_bytes();
   // Each selection copies some 20 bytes: 200 of them kept would pass the
   // bound several times over.
-  for (int i = 0; i < 200; i++)
-    run();
-  EXPECT_LT(live_heap_bytes(), settled + 1024);
+  EXPECT_LT(heap_growth_over_runs([&run](int) { run(); }, 10, 200), 1024u);
 }
 
 struct print_case {

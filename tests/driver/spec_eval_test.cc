@@ -223,15 +223,9 @@ TEST_F(TemporaryNames, ResetKeepsNoSuffixSubstitution) {
     EXPECT_EQ(words, (std::vector<std::string>{"-o", "a" + suffix}));
     reset_driver_state();
   };
-  int number = 0;
-  while (number < 10)
-    run(number++);
-  size_t settled = live_heap_bytes();
   // A kept suffix takes some 60 bytes: 200 of them would pass the bound
   // many times over.
-  while (number < 210)
-    run(number++);
-  EXPECT_LT(live_heap_bytes(), settled + 1024);
+  EXPECT_LT(heap_growth_over_runs(run, 10, 200), 1024u);
 }
 
 TEST_F(TemporaryNames, RecordedLinkerOptionEndsTheSecondSpec) {
@@ -294,15 +288,9 @@ TEST_F(CompareDebugSwitches, ResetFreesBothSets) {
       swap_compare_debug_switches();
     reset_driver_state();
   };
-  int number = 0;
-  while (number < 10)
-    run(number++);
-  size_t settled = live_heap_bytes();
   // A set left behind takes over a hundred bytes: 200 of them would pass
   // the bound many times over.
-  while (number < 210)
-    run(number++);
-  EXPECT_LT(live_heap_bytes(), settled + 1024);
+  EXPECT_LT(heap_growth_over_runs(run, 10, 200), 1024u);
 }
 
 } // namespace
