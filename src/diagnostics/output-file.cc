@@ -200,9 +200,11 @@ void report_refused_output(context &ctx, line_map_table *line_maps, const output
                     file.get_filename(), why);
 }
 
-// FILE, just opened and not yet truncated, unless it is a source file read
-// or another output holds it: then an empty value after the error, the
-// file left as it was.
+// FILE, just opened and not yet truncated, emptied, unless it is a source
+// file read or another output holds it: then an empty value after the
+// error, the file left as it was. It is emptied at once rather than when
+// written: a run killed, timed out or crashed before writing it must not
+// leave the last run's log behind, to be taken for this one's.
 output_file claim_or_refuse(context &ctx, line_map_table *line_maps, output_file file) {
   if (file.source_file_p(line_maps)) {
     report_refused_output(ctx, line_maps, file, "it is an input file");
@@ -210,6 +212,10 @@ output_file claim_or_refuse(context &ctx, line_map_table *line_maps, output_file
   }
   if (!file.claim_for_output()) {
     report_refused_output(ctx, line_maps, file, "already written by another diagnostic output");
+    return output_file();
+  }
+  if (int err = file.truncate()) {
+    report_refused_output(ctx, line_maps, file, std::strerror(err));
     return output_file();
   }
   return file;
@@ -254,6 +260,8 @@ output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const 
 
 bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &file) {
   // A source read since the file was opened is not overwritten either.
+  // The file was emptied when opened, but an output this one replaced may
+  // have written it since, so it is emptied again.
   if (file.source_file_p(line_maps)) {
     std::fprintf(stderr, "%s: error: unable to write '%s': it is an input file\n",
                  progname ? progname : "", file.get_filename());

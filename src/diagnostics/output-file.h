@@ -73,8 +73,8 @@ private:
 
 // While one lives, a file that an existing output holds may be claimed
 // again: the outputs are being replaced by the one being made
-// (-fdiagnostics-set-output=), and each output empties and writes its file
-// only when it is finished, the replaced ones first.
+// (-fdiagnostics-set-output=), and each output writes its file (emptying
+// it again) only when it is finished, the replaced ones first.
 class replacing_outputs {
 public:
   replacing_outputs();
@@ -87,8 +87,8 @@ public:
 // failed write.
 int write_all(FILE *stream, const char *text, size_t length);
 
-// The file BASE_FILE_NAME + EXTENSION opened for writing and claimed for
-// an output; on failure an empty value after the error NO_NAME_MESSAGE
+// The file BASE_FILE_NAME + EXTENSION opened for writing, claimed for an
+// output and emptied; on failure an empty value after the error NO_NAME_MESSAGE
 // (no base name), OPEN_FAILURE_MESSAGE (whose %qs is the file name) or the
 // one for a file another output holds.
 output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
@@ -96,20 +96,20 @@ output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
                                       bool is_binary, const char *no_name_message,
                                       const char *open_failure_message);
 // The file an output spec names with its "file" key (an empty name is
-// opened as given), or when FILE_NAME is null what OPEN_DEFAULT opens; an
-// empty value after its error.
+// opened as given), claimed and emptied, or when FILE_NAME is null what
+// OPEN_DEFAULT opens; an empty value after its error.
 output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const char *file_name,
                                  const std::function<output_file()> &open_default);
 
+// Before an output writes FILE: false, after an error that counts, when
+// the file has become a source file read (LINE_MAPS) or cannot be emptied;
+// otherwise empties it.
+bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &file);
 // Closes an output's stream (when owned) and reports a failed write on
 // standard error, counting one error in CTX: the context may be deleting
 // its sinks, so it is not re-entered. WRITE_ERROR is the error number of
 // the first failed write of the output (0 for none), which is the one
 // shown.
-// Before an output writes FILE: false, after an error that counts, when
-// the file has become a source file read (LINE_MAPS) or cannot be emptied;
-// otherwise empties it.
-bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &file);
 void finish_output_file(context &ctx, output_file &file, int write_error);
 
 } // namespace diagnostics
