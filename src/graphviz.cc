@@ -40,13 +40,15 @@ bool keyword_p(std::string_view text) {
 // that XML 1.0 admits; and since "dot" tells nodes, clusters and ports apart
 // by the text of their ids, distinct texts must stay distinct. So "&" is
 // written "&amp;" (which also keeps "dot" from reading an entity or a
-// character reference in the text), a control character other than tab,
-// newline and carriage return becomes a reference to its control picture
-// (U+2400 + byte), and each byte of a sequence that is not UTF-8 or not a
-// character XML admits (U+FFFE, U+FFFF) becomes a reference to U+FFFD
-// followed by the byte's two hexadecimal digits: all three forms begin
-// with "&", which the text itself can no longer hold. Writes the
-// character at TEXT[I] and returns the number of bytes it took.
+// character reference in the text), a control character other than tab
+// becomes a reference to its control picture (U+2400 + byte), and each
+// byte of a sequence that is not UTF-8 or not a character XML admits
+// (U+FFFE, U+FFFF) becomes a reference to U+FFFD followed by the byte's
+// two hexadecimal digits: all three forms begin with "&", which the text
+// itself can no longer hold. Newline and carriage return are references
+// too: "dot" drops a line end that follows an escape in a quoted string,
+// so the texts \" and \" followed by a newline would name one node.
+// Writes the character at TEXT[I] and returns the number of bytes it took.
 size_t write_xml_admitted_character(dot_writer &writer, const std::string &text, size_t i) {
   static const char hex_digits[] = "0123456789abcdef";
   const unsigned char c = text[i];
@@ -54,7 +56,7 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
     writer.write_string("&amp;");
     return 1;
   }
-  if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+  if (c < 0x20 && c != '\t') {
     const char reference[] = {'&', '#', 'x', '2', '4', hex_digits[c >> 4], hex_digits[c & 0xF],
                               ';'};
     writer.write_bytes(std::string_view(reference, sizeof reference));
@@ -81,10 +83,10 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
 }
 
 // Inside a quoted string a backslash escapes the next byte, so a run of
-// backslashes before a double quote, a newline or the closing quote would
-// end the string early, join lines, or leave it open. Such runs are
-// doubled; every other run stays as written, so that label escapes such as
-// \l and \n keep their meaning.
+// backslashes before a double quote or the closing quote would end the
+// string early or leave it open. Such runs are doubled; every other run
+// stays as written, so that label escapes such as \l and \n keep their
+// meaning.
 //
 // "dot" reads no quoted string longer than 16384 bytes, so a long text is
 // written as several joined with "+", each holding at most
@@ -106,7 +108,7 @@ void write_quoted(dot_writer &writer, const std::string &text) {
       size_t end = i;
       while (end < length && text[end] == '\\')
         end++;
-      const bool protect = end == length || text[end] == '"' || text[end] == '\n';
+      const bool protect = end == length || text[end] == '"';
       const size_t count = (end - i) * (protect ? 2 : 1);
       for (size_t k = 0; k < count; k++)
         writer.write_character('\\');

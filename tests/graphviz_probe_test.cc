@@ -127,7 +127,7 @@ TEST(DotProbe, Ids) {
       {"C:\\\\", "\"C:\\\\\\\\\""},
       {"a\\\"b", "\"a\\\\\\\"b\""},
       {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
-      {"a\\\nb", "\"a\\\\\nb\""},
+      {"a\\\nb", "\"a\\&#x240a;b\""},
       {"l\\l", "\"l\\l\""},
       {"node", "\"node\""},
       {"Graph", "\"Graph\""},
@@ -139,7 +139,7 @@ TEST(DotProbe, Ids) {
       // byte in hexadecimal.
       {"a\001b", "\"a&#x2401;b\""},
       {"a\u2401b", "\"a\u2401b\""},
-      {"\037\t\r", "\"&#x241f;\t\r\""},
+      {"\037\t\r\n", "\"&#x241f;\t&#x240d;&#x240a;\""},
       {"x\xff\x80y", "\"x&#xfffd;ff&#xfffd;80y\""},
       {"x\ufffdffy", "\"x\ufffdffy\""},
       {"\xc3(\xed\xa0\x80", "\"&#xfffd;c3(&#xfffd;ed&#xfffd;a0&#xfffd;80\""},
@@ -184,6 +184,32 @@ TEST(DotProbe, DistinctIdsStayDistinct) {
        at = laid_out.out.find("\nnode ", at + 1))
     nodes++;
   EXPECT_EQ(nodes, 6u) << r.out << laid_out.out;
+}
+
+// "dot" drops a line end that follows an escape in a quoted string, and a
+// backslash before a line end joins lines: ids ending in either stay apart
+// from those without, read back as JSON.
+TEST(DotProbe, IdsEndingInALineEndStayDistinct) {
+  const char *const texts[] = {
+      "\\x22",    "\\x22\\n",         "\\x22\\x0d",    "\\x22\\x0d\\n", "\\x5c",
+      "\\x5c\\n", "\\x5c\\x0d",       "\\x5c\\x0d\\n", "x\\n",          "x\\x0d",
+      "x",        "x\\xe2\\x90\\x8a", "\\n",           "\\x0d\\n",      "\\x5c\\x5c\\n",
+  };
+  std::string script = "graph G\n";
+  for (const char *text : texts)
+    script += std::string("node G \"") + text + "\"\n";
+  for (size_t i = 0; i + 1 < std::size(texts); i++)
+    script += std::string("edge G \"") + texts[i] + "\" \"" + texts[i + 1] + "\"\n";
+  probe_run::run_result r = run_script("dot", script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  scratch_directory dir;
+  const probe_run::run_result json = dot_check::run_tool(dir, {"dot", "-Tjson"}, r.out);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  // The graph's name and one per node.
+  EXPECT_EQ(probe_run::count(json.out, "\"name\": "), std::size(texts) + 1) << r.out;
+  EXPECT_EQ(probe_run::count(json.out, "\"tail\": "), std::size(texts) - 1) << r.out;
 }
 
 // The simple graph: a cluster, and labels on the graph, a node and an edge.

@@ -46,18 +46,20 @@ TEST(DotId, PrintedForms) {
       {"", "\"\""},
       {"hello world", "\"hello world\""},
       {"a\"b", "\"a\\\"b\""},
-      {"a\nb", "\"a\nb\""},
+      // Line ends, which "dot" may drop or join, as references.
+      {"a\nb", "\"a&#x240a;b\""},
+      {"a\r\nb", "\"a&#x240d;&#x240a;b\""},
       {"42", "\"42\""},
       // Label escapes keep their single backslash.
       {"left\\lright\\n", "\"left\\lright\\n\""},
       {"a\\\\b", "\"a\\\\b\""},
-      // Backslashes that would escape the closing quote, a quote or a
-      // newline are doubled.
+      // Backslashes that would escape the closing quote or a quote are
+      // doubled.
       {"C:\\", "\"C:\\\\\""},
       {"C:\\\\", "\"C:\\\\\\\\\""},
       {"a\\\"b", "\"a\\\\\\\"b\""},
       {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
-      {"a\\\nb", "\"a\\\\\nb\""},
+      {"a\\\nb", "\"a\\&#x240a;b\""},
       {"\\", "\"\\\\\""},
       // Keywords, in any case, are quoted; near misses are not.
       {"node", "\"node\""},
