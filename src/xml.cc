@@ -12,18 +12,17 @@ namespace xml {
 
 namespace {
 
-// Escapes TEXT up to its NUL so that the document stays well-formed
+// Escapes TEXT, NUL bytes included, so that the document stays well-formed
 // whatever bytes it holds. XML 1.0 admits no control character but tab,
 // newline and carriage return, not even as a character reference, so the
 // others become references to their control pictures (U+2400 + byte); a
 // byte that does not start a valid UTF-8 sequence (text copied from source
 // in another encoding) becomes U+FFFD. In a comment, a hyphen that follows
 // a hyphen is preceded by a space, since "--" may not occur there.
-void write_escaped(text_printer *pp, const char *text, bool in_comment) {
-  wox_assert(text);
+void write_escaped(text_printer *pp, std::string_view text, bool in_comment) {
   bool after_hyphen = false;
-  const char *const end = text + std::strlen(text);
-  for (const char *p = text; *p; ++p) {
+  const char *const end = text.data() + text.size();
+  for (const char *p = text.data(); p != end; ++p) {
     unsigned char c = *p;
     switch (c) {
     case '"':
@@ -180,7 +179,7 @@ void element::write_as_xml(text_printer *pp, int depth, bool indent) const {
     if (it == m_attributes.end())
       continue;
     pp_printf(pp, " %s=\"", attr_name.c_str());
-    write_escaped_text(pp, it->second.c_str());
+    write_escaped(pp, it->second, false);
     pp_add_char(pp, '"');
   }
   if (m_children.empty())
@@ -203,7 +202,7 @@ void element::write_as_xml(text_printer *pp, int depth, bool indent) const {
 
 void text::write_as_xml(text_printer *pp, int depth, bool indent) const {
   write_indent(pp, depth, indent);
-  write_escaped_text(pp, m_str.c_str());
+  write_escaped(pp, m_str, false);
   if (indent)
     pp_add_newline(pp);
 }
@@ -211,7 +210,7 @@ void text::write_as_xml(text_printer *pp, int depth, bool indent) const {
 void comment::write_as_xml(text_printer *pp, int depth, bool indent) const {
   write_indent(pp, depth, indent);
   pp_string(pp, "<!-- ");
-  write_escaped(pp, m_str.c_str(), true);
+  write_escaped(pp, m_str, true);
   pp_string(pp, " -->");
   if (indent)
     pp_add_newline(pp);

@@ -256,6 +256,19 @@ TEST(XmlText, OutputStaysWellFormed) {
   remove(name);
 }
 
+// Texts, attribute values and comments are written whole: a NUL byte (a
+// patch of a file holding one, say) shows as its control picture and what
+// follows it is kept.
+TEST(XmlText, NulBytesShowAndKeepWhatFollows) {
+  using namespace std::string_literals;
+  auto root = std::make_unique<xml::element>("r", true);
+  xml::printer xp(*root);
+  xp.set_attr("a", "x\0y"s);
+  xp.add_text("p\0q\0"s);
+  root->add_comment("c\0d"s);
+  EXPECT_EQ(write(*root), "<r a=\"x&#x2400;y\">p&#x2400;q&#x2400;<!-- c&#x2400;d --></r>\n");
+}
+
 TEST(XmlPrinter, NestingCheck) {
   xml::element top("top", false);
   xml::printer unchecked(top, false);

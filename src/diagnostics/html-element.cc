@@ -300,15 +300,18 @@ void html_builder::maybe_add_patch(xml::printer &xp, const diagnostic_record &di
   wox_assert(cache);
   change_set changes(*cache);
   changes.add_all_fixits(diagnostic.m_richloc);
-  char *diff = changes.generate_diff(true);
-  if (diff && diff[0]) {
+  // A file may hold NUL bytes, which the diff keeps and the page shows as
+  // their control picture.
+  size_t length = 0;
+  char *diff = changes.generate_diff(true, &length);
+  if (diff && length > 0) {
     xp.push_tag("div");
     xp.set_attr("id", "suggested-fix");
     xp.push_tag("label", true);
     xp.add_text("Suggested fix");
     xp.pop_tag("label");
     xp.push_tag_with_class_attr("pre", "wox-generated-patch", true);
-    xp.add_text(diff);
+    xp.add_text(std::string(diff, length));
     xp.pop_tag("pre");
     xp.pop_tag("div");
   }

@@ -236,6 +236,39 @@ TEST(HtmlSinks, PathEventSpansAndStateDiagrams) {
   }
 }
 
+// A file holding a NUL byte still gets its suggested fix, the NUL shown as
+// its control picture, on a line of context and on a changed line, and
+// everything after it kept.
+TEST(HtmlSinks, SuggestedFixOfAFileHoldingNul) {
+  scratch_directory dir;
+  run_result r = run_report_in(dir,
+                               "file n.c \"int a;\\nchar s[] = \\\"x\\x00y\\\";\\n\"\n"
+                               "fixit-replace n.c:1:1-1:3 \"long\"\n"
+                               "warning n.c:1:1 \"w1\"\n"
+                               "fixit-replace n.c:2:15-2:15 \"z\"\n"
+                               "warning n.c:2:15 \"w2\"\n",
+                               {"-fdiagnostics-add-output=experimental-html:file=n.html"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string html = well_formed_report(dir / "n.html");
+  const std::string fix = "<div id=\"suggested-fix\">\n"
+                          "          <label>Suggested fix</label>\n"
+                          "          <pre class=\"wox-generated-patch\">--- n.c\n"
+                          "+++ n.c\n"
+                          "@@ -1,2 +1,2 @@\n";
+  EXPECT_NE(html.find(fix + "-int a;\n"
+                            "+long a;\n"
+                            " char s[] = &quot;x&#x2400;y&quot;;\n"
+                            "</pre>\n"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find(fix + " int a;\n"
+                            "-char s[] = &quot;x&#x2400;y&quot;;\n"
+                            "+char s[] = &quot;x&#x2400;z&quot;;\n"
+                            "</pre>\n"),
+            std::string::npos)
+      << html;
+}
+
 const char graph_lines[] = "logical ns 4 ns ns\n"
                            "logical other 4 other other\n"
                            "graph R \"result <graph>\"\n"
