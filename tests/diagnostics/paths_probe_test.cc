@@ -142,6 +142,32 @@ TEST(PathsProbe, Paths) {
   check_probe_file_cases(cases, path, '$', {"-fdiagnostics-color=never"});
 }
 
+// A path's client-data hooks belong to the context, which deletes them
+// when it finishes: at a fatal error, at the error limit, or with
+// -Wfatal-errors; nothing deletes them a second time at exit.
+TEST(PathsProbe, PathHooksEndWithTheContext) {
+  const struct {
+    const char *script;
+    int status;
+    const char *err;
+  } rows[] = {
+      {"event - 0 f T0 - ev\nfatal boom\n", 1,
+       "wox-probe: fatal error: boom\ncompilation terminated.\n"},
+      {"set max-errors 1\nevent - 0 f T0 - ev\nerror boom\nerror two\n", 1,
+       "wox-probe: error: boom\ncompilation terminated due to -fmax-errors=1.\n"},
+      {"set fatal-errors\nevent - 0 f T0 - ev\nerror boom\n", 1,
+       "wox-probe: error: boom\ncompilation terminated due to -Wfatal-errors.\n"},
+      // A run that ends normally leaves them with the context.
+      {"event - 0 f T0 - ev\nwarning w\n", 0, "wox-probe: warning: w\n"},
+  };
+  for (const auto &row : rows) {
+    const diag_run r = run_diag_script(row.script, {}, {"-fdiagnostics-color=never"});
+    EXPECT_TRUE(r.exited) << row.script;
+    EXPECT_EQ(r.status, row.status) << row.script;
+    EXPECT_EQ(r.err, row.err) << row.script;
+  }
+}
+
 TEST(PathsProbe, MalformedLines) {
   const char *const scripts[] = {
       "event 1 0 foo main -\n", "event - x foo main - t\n", "event - 0 foo main bogus t\n",

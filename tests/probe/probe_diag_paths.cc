@@ -21,7 +21,9 @@ namespace {
 
 struct path_state {
   test_location_manager manager;
-  std::unique_ptr<test_client_data_hooks> hooks;
+  // Owned by the context, which deletes them when it finishes (a fatal
+  // error, the error limit).
+  test_client_data_hooks *hooks = nullptr;
   // Functions by name; "*" is one the manager cannot name.
   std::map<std::string, test_function> functions;
   std::deque<std::string> names;
@@ -51,8 +53,8 @@ test_path &pending_path() {
   if (!s.pending) {
     s.pending = std::make_unique<test_path>(s.manager);
     if (!s.hooks) {
-      s.hooks = std::make_unique<test_client_data_hooks>(s.manager);
-      delete global_context->set_client_data_hooks(s.hooks.get());
+      s.hooks = new test_client_data_hooks(s.manager);
+      delete global_context->set_client_data_hooks(s.hooks);
     }
   }
   return *s.pending;
