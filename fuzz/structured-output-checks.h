@@ -5,10 +5,13 @@
 // uses (declaration, DOCTYPE, comments, elements, attributes, references).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace structured_checks {
@@ -94,6 +97,55 @@ inline bool xml_char_p(uint32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// A JSON value as the strict parser read it.
+struct json_node {
+  enum class type { literal, number, string, array, object };
+  type kind = type::literal;
+  // A string decoded; a number or literal as written.
+  std::string text;
+  std::vector<json_node> elements;
+  // An object's members: names and values at one index.
+  std::vector<std::string> names;
+  std::vector<json_node> values;
+
+  const json_node *get(std::string_view key) const {
+    for (size_t i = 0; i < names.size(); i++)
+      if (names[i] == key)
+        return &values[i];
+    return nullptr;
+  }
+};
+
+// NODE in one text for each value JSON Schema holds equal: members in key
+// order, strings quoted with their lengths so that no two texts meet.
+inline std::string canonical(const json_node &node) {
+  switch (node.kind) {
+  case json_node::type::literal:
+  case json_node::type::number:
+    return node.text;
+  case json_node::type::string:
+    return "\"" + std::to_string(node.text.size()) + ":" + node.text;
+  case json_node::type::array: {
+    std::string out = "[";
+    for (const json_node &e : node.elements)
+      out += canonical(e) + ",";
+    return out + "]";
+  }
+  case json_node::type::object: {
+    std::vector<std::string> members;
+    for (size_t i = 0; i < node.names.size(); i++)
+      members.push_back(std::to_string(node.names[i].size()) + ":" + node.names[i] + "=" +
+                        canonical(node.values[i]));
+    std::sort(members.begin(), members.end());
+    std::string out = "{";
+    for (const std::string &m : members)
+      out += m + ",";
+    return out + "}";
+  }
+  }
+  return {};
+}
+
 // A strict JSON parser: whole text, UTF-8, no control characters in
 // strings, escapes as RFC 8259 has them (surrogate escapes in pairs).
 class json_checker {
@@ -105,13 +157,15 @@ public:
     if (!valid_utf8(m_text))
       return false;
     skip_ws();
-    if (!value(0))
+    if (!value(0, m_root))
       return false;
     skip_ws();
     return m_pos == m_text.size();
   }
   // Every string (keys and values) decoded, in text order.
   const std::vector<std::string> &strings() const { return m_strings; }
+  // The value read, once parse() has said yes.
+  const json_node &root() const { return m_root; }
 
 private:
   bool at(char c) const { return m_pos < m_text.size() && m_text[m_pos] == c; }
@@ -120,47 +174,59 @@ private:
                                      m_text[m_pos] == '\n' || m_text[m_pos] == '\r'))
       m_pos++;
   }
-  bool literal(std::string_view word) {
+  bool literal(std::string_view word, json_node &out) {
     if (m_text.substr(m_pos, word.size()) != word)
       return false;
     m_pos += word.size();
+    out.text = word;
     return true;
   }
-  bool value(int depth) {
+  bool value(int depth, json_node &out) {
     if (depth > 200 || m_pos >= m_text.size())
       return false;
     switch (m_text[m_pos]) {
     case '{':
-      return object(depth);
+      out.kind = json_node::type::object;
+      return object(depth, out);
     case '[':
-      return array(depth);
+      out.kind = json_node::type::array;
+      return array(depth, out);
     case '"':
-      return string();
+      out.kind = json_node::type::string;
+      return string(out.text);
     case 't':
-      return literal("true");
+      return literal("true", out);
     case 'f':
-      return literal("false");
+      return literal("false", out);
     case 'n':
-      return literal("null");
-    default:
-      return number();
+      return literal("null", out);
+    default: {
+      out.kind = json_node::type::number;
+      const size_t start = m_pos;
+      if (!number())
+        return false;
+      out.text = m_text.substr(start, m_pos - start);
+      return true;
+    }
     }
   }
-  bool object(int depth) {
+  bool object(int depth, json_node &out) {
     m_pos++;
     skip_ws();
     if (at('}'))
       return m_pos++, true;
     for (;;) {
       skip_ws();
-      if (!at('"') || !string())
+      std::string key;
+      if (!at('"') || !string(key))
         return false;
       skip_ws();
       if (!at(':'))
         return false;
       m_pos++;
       skip_ws();
-      if (!value(depth + 1))
+      out.names.push_back(std::move(key));
+      if (!value(depth + 1, out.values.emplace_back()))
         return false;
       skip_ws();
       if (at('}'))
@@ -170,14 +236,14 @@ private:
       m_pos++;
     }
   }
-  bool array(int depth) {
+  bool array(int depth, json_node &out) {
     m_pos++;
     skip_ws();
     if (at(']'))
       return m_pos++, true;
     for (;;) {
       skip_ws();
-      if (!value(depth + 1))
+      if (!value(depth + 1, out.elements.emplace_back()))
         return false;
       skip_ws();
       if (at(']'))
@@ -234,9 +300,8 @@ private:
     }
     return true;
   }
-  bool string() {
+  bool string(std::string &decoded) {
     m_pos++;
-    std::string decoded;
     for (;;) {
       if (m_pos >= m_text.size())
         return false;
@@ -245,7 +310,7 @@ private:
         return false;
       if (c == '"') {
         m_pos++;
-        m_strings.push_back(std::move(decoded));
+        m_strings.push_back(decoded);
         return true;
       }
       if (c != '\\') {
@@ -282,7 +347,123 @@ private:
   std::string_view m_text;
   size_t m_pos = 0;
   std::vector<std::string> m_strings;
+  json_node m_root;
 };
+
+// The arrays of a SARIF 2.1.0 log that its schema declares "uniqueItems"
+// wherever they stand, by the name of the member that holds them ("locations"
+// is unique only in notifications, and holds one location at most).
+inline bool sarif_unique_array_name_p(std::string_view name) {
+  static constexpr std::string_view names[] = {"artifactChanges", "artifacts",
+                                               "annotations",     "children",
+                                               "edges",           "extensions",
+                                               "fixes",           "graphs",
+                                               "kinds",           "logicalLocations",
+                                               "nodes",           "relatedLocations",
+                                               "relationships",   "roles",
+                                               "rules",           "taxa",
+                                               "taxonomies"};
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+inline bool sarif_region_member_p(std::string_view name) {
+  return name == "startLine" || name == "startColumn" || name == "endLine" || name == "endColumn";
+}
+
+// Whether the number as written is an integer of at least 1.
+inline bool positive_integer_text(const std::string &text) {
+  return !text.empty() && text[0] >= '1' && text[0] <= '9' &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Location ids (integer "id" members) and relationship targets (integer
+// "target" members) under NODE.
+inline void collect_ids_and_targets(const json_node &node, std::vector<std::string> &ids,
+                                    std::vector<std::string> &targets) {
+  for (size_t i = 0; i < node.names.size(); i++) {
+    const std::string &name = node.names[i];
+    const json_node &value = node.values[i];
+    if (value.kind == json_node::type::number && name == "id")
+      ids.push_back(value.text);
+    else if (value.kind == json_node::type::number && name == "target")
+      targets.push_back(value.text);
+    collect_ids_and_targets(value, ids, targets);
+  }
+  for (const json_node &e : node.elements)
+    collect_ids_and_targets(e, ids, targets);
+}
+
+// The first fault of NODE's subtree against what a SARIF 2.1.0 reader may
+// count on, or null: every line and column of a region at least 1, and the
+// arrays the schema declares unique without two equal elements.
+inline const char *sarif_region_or_unique_fault(const json_node &node) {
+  for (size_t i = 0; i < node.names.size(); i++) {
+    const std::string &name = node.names[i];
+    const json_node &value = node.values[i];
+    if (sarif_region_member_p(name) &&
+        (value.kind != json_node::type::number || !positive_integer_text(value.text)))
+      return "a region's line or column is below 1";
+    if (value.kind == json_node::type::array && sarif_unique_array_name_p(name)) {
+      std::set<std::string> seen;
+      for (const json_node &e : value.elements)
+        if (!seen.insert(canonical(e)).second)
+          return "an array the schema declares unique holds two equal elements";
+    }
+    if (const char *fault = sarif_region_or_unique_fault(value))
+      return fault;
+  }
+  for (const json_node &e : node.elements)
+    if (const char *fault = sarif_region_or_unique_fault(e))
+      return fault;
+  return nullptr;
+}
+
+// The first fault of a SARIF 2.1.0 log's structure, or null: the checks
+// above, and within each result and each notification location ids that
+// are unique and relationships that name one of them.
+inline const char *sarif_structure_fault(const json_node &log) {
+  if (const char *fault = sarif_region_or_unique_fault(log))
+    return fault;
+  const json_node *runs = log.get("runs");
+  for (size_t r = 0; runs && r < runs->elements.size(); r++) {
+    const json_node &run = runs->elements[r];
+    std::vector<const json_node *> owners;
+    if (const json_node *results = run.get("results"))
+      for (const json_node &result : results->elements)
+        owners.push_back(&result);
+    if (const json_node *invocations = run.get("invocations"))
+      for (const json_node &invocation : invocations->elements)
+        if (const json_node *notes = invocation.get("toolExecutionNotifications"))
+          for (const json_node &note : notes->elements)
+            owners.push_back(&note);
+    for (const json_node *owner : owners) {
+      std::vector<std::string> ids, targets;
+      collect_ids_and_targets(*owner, ids, targets);
+      const std::set<std::string> id_set(ids.begin(), ids.end());
+      if (id_set.size() != ids.size())
+        return "two locations of one result have one id";
+      for (const std::string &target : targets)
+        if (!id_set.contains(target))
+          return "a relationship names a location its result does not have";
+    }
+  }
+  return nullptr;
+}
+
+// NODE without the members named NAME, anywhere.
+inline json_node without_members(const json_node &node, std::string_view name) {
+  json_node out;
+  out.kind = node.kind;
+  out.text = node.text;
+  for (const json_node &e : node.elements)
+    out.elements.push_back(without_members(e, name));
+  for (size_t i = 0; i < node.names.size(); i++)
+    if (node.names[i] != name) {
+      out.names.push_back(node.names[i]);
+      out.values.push_back(without_members(node.values[i], name));
+    }
+  return out;
+}
 
 // Whether TEXT is well-formed XML 1.0 as the HTML report writes it: an
 // optional declaration, an optional DOCTYPE (without an internal subset),

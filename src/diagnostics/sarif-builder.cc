@@ -213,7 +213,8 @@ std::unique_ptr<sarif_tool_component> sarif_builder::make_taxonomy_object_for_cw
 namespace {
 
 // Plug-ins become tool extensions; the schema requires a name, so a plug-in
-// with neither name is left out.
+// with neither name is left out, and wants them unique, so a plug-in
+// reported twice is written once.
 class extension_collector : public client_version_info::plugin_visitor {
 public:
   void on_plugin(const client_plugin_info &plugin) override {
@@ -229,10 +230,10 @@ public:
       component->set_string("fullName", full_name);
     if (const char *version = plugin.get_version())
       component->set_string("version", version);
-    m_extensions->append(component.release());
+    m_extensions->insert_unique(std::move(component));
   }
 
-  std::unique_ptr<json::array> m_extensions = std::make_unique<json::array>();
+  std::unique_ptr<sarif_array_of_unique> m_extensions = std::make_unique<sarif_array_of_unique>();
 };
 
 } // namespace

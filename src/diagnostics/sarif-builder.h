@@ -159,6 +159,12 @@ public:
 
   virtual void add_related_location(std::unique_ptr<sarif_location> loc, sarif_builder &builder);
   void queue_relationship_work(sarif_location &loc, worklist_kind kind, location_t where);
+  // Work is only queued while objects are made, so the work of an object
+  // that is then not kept is what was queued since the mark taken before
+  // it was made: it must be taken back, for it names the object's
+  // locations.
+  size_t worklist_mark() const { return m_worklist.size(); }
+  void withdraw_work_since(size_t mark);
   void drain_worklist(sarif_builder &builder);
   void add_nested_diagnostic_location(const diagnostic_record &diagnostic, sarif_builder &builder);
   void add_diagram_location(const diagram &diag, sarif_builder &builder);
@@ -174,6 +180,10 @@ private:
   std::deque<worklist_item> m_worklist;
   std::map<location_t, sarif_location *> m_included_from_locations;
   std::map<location_t, sarif_location *> m_unlabelled_secondary_locations;
+  // The related locations of notes and diagrams, owned by the
+  // related-locations array: they get their ids when the worklist is
+  // drained.
+  std::vector<sarif_location *> m_nested_locations;
 };
 
 class sarif_result : public sarif_location_manager {
@@ -212,14 +222,17 @@ enum class sarif_artifact_role : unsigned {
 
 class sarif_artifact : public sarif_json_object_base {
 public:
+  // The artifact keeps its own copy of the name: the builder's table is
+  // keyed by it, and a client's buffer may change or go.
   explicit sarif_artifact(const char *filename) : m_filename(filename) {}
+  const char *get_filename() const { return m_filename.c_str(); }
   void note_role(sarif_artifact_role role, bool embed_contents);
   bool embed_contents_p() const { return m_embed_contents; }
   void add_contents(sarif_builder &builder);
   void write_roles();
 
 private:
-  const char *m_filename;
+  const std::string m_filename;
   owned_sbitmap m_roles{5};
   bool m_embed_contents = false;
 };

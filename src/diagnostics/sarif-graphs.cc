@@ -106,8 +106,10 @@ void set_graph_property(json::object &obj, const char *name, sarif_builder &buil
   obj.set(name, make_sarif_graph_object(g, &builder, mgr));
 }
 
+// A graph reported twice is written once: the run's graphs, like a
+// result's, are to be unique.
 void sarif_builder::report_global_graph(const lazily_created<digraphs::digraph> &lazy) {
-  m_run_graphs->append(make_sarif_graph_object(lazy.get_or_create(), this, nullptr).release());
+  m_run_graphs->insert_unique(make_sarif_graph_object(lazy.get_or_create(), this, nullptr));
 }
 
 void sarif_builder::report_graph_for_logical_location(const lazily_created<digraphs::digraph> &lazy,
@@ -115,7 +117,7 @@ void sarif_builder::report_graph_for_logical_location(const lazily_created<digra
   auto graph = make_sarif_graph_object(lazy.get_or_create(), this, nullptr);
   graph->get_or_create_properties().set("logicalLocation",
                                         make_minimal_sarif_logical_location(key));
-  m_run_graphs->append(graph.release());
+  m_run_graphs->insert_unique(std::move(graph));
 }
 
 // The graphs of the diagnostic's metadata, or null when it has none.
@@ -128,9 +130,16 @@ std::unique_ptr<json::array> sarif_builder::make_result_graphs(const diagnostic_
   const auto &graphs = lazy->get_or_create();
   if (graphs.is_empty())
     return nullptr;
-  auto arr = std::make_unique<json::array>();
-  for (const digraphs::digraph *g : graphs)
-    arr->append(make_sarif_graph_object(*g, this, &result).release());
+  auto arr = std::make_unique<sarif_array_of_unique>();
+  for (const digraphs::digraph *g : graphs) {
+    const size_t mark = result.worklist_mark();
+    const size_t before = arr->length();
+    arr->insert_unique(make_sarif_graph_object(*g, this, &result));
+    // A copy of a graph already written is deleted, and with it the
+    // locations its nodes queued work for.
+    if (arr->length() == before)
+      result.withdraw_work_since(mark);
+  }
   return arr;
 }
 

@@ -75,7 +75,8 @@ sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr, rich
     location->set("physicalLocation", std::move(physical));
   set_any_logical_locs_arr(*location, logical_loc);
 
-  std::unique_ptr<json::array> annotations;
+  // Two ranges with one label over one region say the same thing once.
+  std::unique_ptr<sarif_array_of_unique> annotations;
   for (unsigned i = 0; i < richloc.get_num_locations(); i++) {
     const location_range *range = richloc.get_range(i);
     bool annotated = false;
@@ -85,8 +86,8 @@ sarif_builder::make_location_for_rich_location(sarif_location_manager *mgr, rich
         if (auto region = make_region_for_location(range->loc, richloc.get_column_override())) {
           region->set("message", make_message_for_text(text.get()));
           if (!annotations)
-            annotations = std::make_unique<json::array>();
-          annotations->append(region.release());
+            annotations = std::make_unique<sarif_array_of_unique>();
+          annotations->insert_unique(std::move(region));
           annotated = true;
         }
     }
@@ -109,10 +110,15 @@ sarif_builder::make_locations_array(sarif_location_manager &mgr,
   auto locations = std::make_unique<json::array>();
   client_data_hooks *hooks = m_context.m_client_data_hooks;
   logical_location logical_loc = hooks ? hooks->get_current_logical_location() : nullptr;
+  const size_t mark = mgr.worklist_mark();
   std::unique_ptr<sarif_location> location =
       make_location_for_rich_location(&mgr, *diagnostic.m_richloc, logical_loc, role);
   if (location->get_num_keys() > 0)
     locations->append(location.release());
+  else
+    // Its secondary ranges were queued to relate to it: with the location
+    // gone they relate to nothing.
+    mgr.withdraw_work_since(mark);
   return locations;
 }
 
@@ -320,7 +326,13 @@ int sarif_builder::get_sarif_column(expanded_location exploc) const {
   file_cache *cache = m_context.get_file_cache();
   wox_assert(cache);
   cpp_char_column_policy policy(m_tabstop, cpp_wcwidth);
-  return location_compute_display_column(*cache, exploc, policy);
+  const int column = location_compute_display_column(*cache, exploc, policy);
+  // A byte column measures 0 only when every byte up to it belongs to a
+  // zero-width character that starts the line; that character starts,
+  // like the one it attaches to, at the line's first column.
+  if (exploc.column > 0 && column < 1)
+    return 1;
+  return column;
 }
 
 sarif_artifact &sarif_builder::get_or_create_artifact(const char *filename,
@@ -333,7 +345,7 @@ sarif_artifact &sarif_builder::get_or_create_artifact(const char *filename,
   }
   auto *artifact = new sarif_artifact(filename);
   artifact->note_role(role, embed_contents);
-  m_filename_to_artifact_map.put(filename, artifact);
+  m_filename_to_artifact_map.put(artifact->get_filename(), artifact);
   artifact->set("location", make_artifact_location_object(filename));
   if (role != sarif_artifact_role::debug_output_file)
     if (const client_data_hooks *hooks = m_context.m_client_data_hooks)

@@ -144,6 +144,11 @@ void sarif_location_manager::queue_relationship_work(sarif_location &loc, workli
   m_worklist.push_back({&loc, kind, where});
 }
 
+void sarif_location_manager::withdraw_work_since(size_t mark) {
+  wox_assert(mark <= m_worklist.size());
+  m_worklist.erase(m_worklist.begin() + std::ptrdiff_t(mark), m_worklist.end());
+}
+
 void sarif_location_manager::drain_worklist(sarif_builder &builder) {
   while (!m_worklist.empty()) {
     // Processing may queue more items behind this one.
@@ -151,6 +156,12 @@ void sarif_location_manager::drain_worklist(sarif_builder &builder) {
     process_worklist_item(builder, item);
     m_worklist.pop_front();
   }
+  // Related locations are to be unique, and a note or a diagram may be
+  // repeated word for word: one that no relationship gave an id gets one
+  // now, after the ids of the relationships' targets.
+  for (sarif_location *loc : m_nested_locations)
+    loc->ensure_id(*this);
+  m_nested_locations.clear();
 }
 
 sarif_location &
@@ -196,12 +207,14 @@ void sarif_location_manager::add_nested_diagnostic_location(const diagnostic_rec
   loc->set("message", builder.take_message_from_printer());
   loc->get_or_create_properties().set_integer("nestingLevel",
                                               builder.get_context().get_nesting_level());
+  m_nested_locations.push_back(loc.get());
   add_related_location(std::move(loc), builder);
 }
 
 void sarif_location_manager::add_diagram_location(const diagram &diag, sarif_builder &builder) {
   auto loc = std::make_unique<sarif_location>();
   loc->set("message", builder.make_message_for_diagram(diag));
+  m_nested_locations.push_back(loc.get());
   add_related_location(std::move(loc), builder);
 }
 
@@ -234,7 +247,7 @@ void sarif_artifact::note_role(sarif_artifact_role role, bool embed_contents) {
 }
 
 void sarif_artifact::add_contents(sarif_builder &builder) {
-  if (auto contents = builder.make_whole_file_content(m_filename))
+  if (auto contents = builder.make_whole_file_content(get_filename()))
     set("contents", std::move(contents));
 }
 

@@ -10,6 +10,7 @@ list(APPEND wox_structured_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_flows_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_locations_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_probe_graphs_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_probe_schema_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_sink_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/state_graphs_to_dot_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc

@@ -161,11 +161,13 @@ TEST(SarifResults, NotesOfAGroupBecomeRelatedLocations) {
   t.report(kind::note, location_t(0), "n2");
   t.ctx.end_group();
   auto log = t.flush();
-  EXPECT_EQ(compact(member(the_run(*log), "results")),
-            "[{\"ruleId\": \"warning\", \"level\": \"warning\", \"message\": {\"text\": \"w\"}, "
-            "\"locations\": [], \"relatedLocations\": ["
-            "{\"message\": {\"text\": \"n1\"}, \"properties\": {\"nestingLevel\": 1}}, "
-            "{\"message\": {\"text\": \"n2\"}, \"properties\": {\"nestingLevel\": 2}}]}]");
+  // Each note's id keeps it apart from a note that reads the same.
+  EXPECT_EQ(
+      compact(member(the_run(*log), "results")),
+      "[{\"ruleId\": \"warning\", \"level\": \"warning\", \"message\": {\"text\": \"w\"}, "
+      "\"locations\": [], \"relatedLocations\": ["
+      "{\"message\": {\"text\": \"n1\"}, \"properties\": {\"nestingLevel\": 1}, \"id\": 0}, "
+      "{\"message\": {\"text\": \"n2\"}, \"properties\": {\"nestingLevel\": 2}, \"id\": 1}]}]");
 }
 
 class test_urlifier : public urlifier {

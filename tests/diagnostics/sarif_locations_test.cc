@@ -4,6 +4,8 @@
 #include "input.h"
 #include "line-table-test.h"
 #include "sarif-test-support.h"
+#include "text-art/canvas.h"
+#include "text-art/styled-string.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,42 @@ TEST(SarifLocations, ColumnsFromOverridesAndTabs) {
     auto log = t.flush();
     EXPECT_EQ(compact(member(member(first_location(*log), "physicalLocation"), "region")),
               r.region);
+  }
+}
+
+// A byte inside a zero-width character that starts the line measures no
+// display column; every region writer takes the column of the character
+// it belongs to, 1, and no column already 1 or more moves.
+TEST(SarifLocations, ColumnsInZeroWidthCharactersCountFromOne) {
+  scratch_directory dir;
+  // U+200B (three bytes, no column) twice, X, then U+0301 (two bytes, no
+  // column).
+  std::string path = dir.write("z.c", "\xe2\x80\x8b\xe2\x80\x8bX\xcc\x81;\n");
+  line_table_test fixture;
+  one_line_file file(path.c_str());
+  struct row {
+    unsigned byte_column;
+    int column;
+  };
+  // Bytes 3 and 6 end the zero-width characters: they measured 0.
+  const row rows[] = {{1, 1}, {2, 2}, {3, 1}, {4, 1}, {6, 1}, {7, 1}, {9, 1}};
+  fixed_text_label label("l");
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.byte_column);
+    const std::string start = "{\"startLine\": 1, \"startColumn\": " + std::to_string(r.column);
+    const std::string region = start + ", \"endColumn\": " + std::to_string(r.column + 1);
+    sarif_test_context t;
+    rich_location richloc(line_table, file.at(r.byte_column));
+    richloc.push_range(file.at(r.byte_column), range_display_kind(0), &label, nullptr);
+    t.report(kind::error, richloc, "m");
+    auto log = t.flush();
+    EXPECT_EQ(compact(member(member(first_location(*log), "physicalLocation"), "region")),
+              region + "}");
+    EXPECT_EQ(compact(member(first_location(*log), "annotations")),
+              "[" + region + ", \"message\": {\"text\": \"l\"}}]");
+    fixit_hint hint(file.at(r.byte_column), file.at(r.byte_column), "x");
+    EXPECT_EQ(compact(*t.sink->get_builder().make_region_for_fixit_hint(hint)),
+              start + ", \"endColumn\": " + std::to_string(r.column) + "}");
   }
 }
 
@@ -323,6 +361,115 @@ TEST(SarifRelated, ModelOfTwoLocationsInOneIncludedFile) {
             "[{\"target\": 0, \"kinds\": [\"includes\"]}, "
             "{\"target\": 2, \"kinds\": [\"includes\"]}, "
             "{\"target\": 3, \"kinds\": [\"isIncludedBy\"]}]");
+}
+
+// A result whose primary location names no file has no location, so its
+// unlabelled ranges (at the reserved locations, in a file, in an included
+// file) relate to nothing and are left out; a note of its group keeps
+// its own.
+TEST(SarifRelated, RangesOfAResultWithoutALocationAreLeftOut) {
+  line_table_test fixture;
+  include_chain chain;
+  const location_t in_main_range = make_location(chain.main_site, chain.main_site, chain.main_site);
+  for (location_t primary : {location_t(0), location_t(1)})
+    for (location_t secondary :
+         {location_t(0), location_t(1), chain.main_site, in_main_range, chain.in_b, chain.a_site}) {
+      SCOPED_TRACE(std::to_string(primary) + " " + std::to_string(secondary));
+      sarif_test_context t;
+      rich_location richloc(line_table, primary);
+      richloc.push_range(secondary, range_display_kind(0), nullptr, nullptr);
+      t.report(kind::warning, richloc, "w");
+      auto log = t.flush();
+      EXPECT_EQ(compact(member(result_at(*log, 0), "locations")), "[]");
+      EXPECT_EQ(member(result_at(*log, 0), "relatedLocations"), nullptr);
+      EXPECT_EQ(compact(member(the_run(*log), "artifacts")), "[]");
+    }
+
+  sarif_test_context t;
+  t.ctx.begin_group();
+  rich_location dropped(line_table, 0);
+  dropped.push_range(chain.in_b, range_display_kind(0), nullptr, nullptr);
+  t.report(kind::warning, dropped, "w");
+  rich_location note(line_table, 1);
+  note.push_range(chain.main_site, range_display_kind(0), nullptr, nullptr);
+  t.report(kind::note, note, "n");
+  t.ctx.end_group();
+  auto log = t.flush();
+  json::value *related = member(result_at(*log, 0), "relatedLocations");
+  ASSERT_NE(related, nullptr);
+  ASSERT_EQ(related->dyn_cast_array()->length(), 2u);
+  EXPECT_EQ(compact(member(element(related, 0), "relationships")),
+            "[{\"target\": 0, \"kinds\": [\"relevant\"]}]");
+  EXPECT_EQ(
+      compact(member(member(member(element(related, 1), "physicalLocation"), "artifactLocation"),
+                     "uri")),
+      "\"main.c\"");
+}
+
+// Related locations are to be unique: repeated notes and diagrams get ids
+// of their own, after the ids of relationship targets.
+TEST(SarifRelated, RepeatedNotesAndDiagramsAreToldApart) {
+  line_table_test fixture;
+  include_chain chain;
+  sarif_test_context t;
+  text_art::style_table styles;
+  text_art::canvas canvas({1, 1}, styles);
+  canvas.put_text({0, 0}, text_art::styled_string(styles, "x"));
+  const diagnostics::diagram diagram(canvas, "alt");
+  t.ctx.begin_group();
+  t.report(kind::warning, chain.main_site, "w");
+  for (int i = 0; i < 2; i++) {
+    t.report(kind::note, chain.main_site, "n");
+    t.sink->report_diagram(diagram);
+  }
+  t.report(kind::note, chain.in_b, "n");
+  t.ctx.end_group();
+  auto log = t.flush();
+  json::value *related = member(result_at(*log, 0), "relatedLocations");
+  std::string ids;
+  for (size_t i = 0; element(related, i); i++)
+    ids += compact(member(element(related, i), "id")) + " ";
+  // The note in b.h and its include sites are targets first (0 to 2).
+  EXPECT_EQ(ids, "3 4 5 6 0 1 2 ");
+}
+
+// Two ranges with one label over one region say the same thing once.
+TEST(SarifLocations, IdenticalAnnotationsAreWrittenOnce) {
+  line_table_test fixture;
+  one_line_file file("a.c");
+  fixed_text_label same("same"), other("other");
+  sarif_test_context t;
+  rich_location richloc(line_table, file.range(1, 2), &same);
+  richloc.push_range(file.range(1, 2), range_display_kind(0), &same, nullptr);
+  richloc.push_range(file.range(1, 2), range_display_kind(0), &other, nullptr);
+  richloc.push_range(file.range(1, 2), range_display_kind(0), &same, nullptr);
+  t.report(kind::warning, richloc, "w");
+  auto log = t.flush();
+  EXPECT_EQ(compact(member(first_location(*log), "annotations")),
+            "[{\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 3, \"message\": {\"text\": "
+            "\"same\"}}, {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 3, \"message\": "
+            "{\"text\": \"other\"}}]");
+}
+
+// The builder keeps its own copy of every name it files artifacts under:
+// a client's buffer may change or go.
+TEST(SarifArtifacts, NamesAreTheBuildersOwn) {
+  line_table_test fixture;
+  one_line_file file("b.c");
+  sarif_test_context t;
+  std::string name = "a.c";
+  t.sink->note_main_input_file(name.c_str());
+  name[0] = 'b';
+  t.report(kind::warning, file.at(1), "w");
+  name = std::string(100, 'x');
+  auto log = t.flush();
+  json::value *artifacts = member(the_run(*log), "artifacts");
+  EXPECT_EQ(compact(element(artifacts, 0)),
+            "{\"location\": {\"uri\": \"a.c\", \"uriBaseId\": \"PWD\"}, \"roles\": "
+            "[\"analysisTarget\"]}");
+  EXPECT_EQ(compact(element(artifacts, 1)),
+            "{\"location\": {\"uri\": \"b.c\", \"uriBaseId\": \"PWD\"}, \"roles\": "
+            "[\"resultFile\"]}");
 }
 
 TEST(SarifBacktrace, FrameCallback) {

@@ -322,7 +322,10 @@ struct report_state {
   probe_option_query *options = nullptr;
   probe_urlifier *urls = nullptr;
   probe_hooks *hooks = nullptr;
-  std::string base_name, main_input;
+  std::string base_name;
+  // Kept like every name, so that a later --main-input= leaves the name
+  // the outputs were given alone.
+  const char *main_input = nullptr;
   bool json_formatting = true;
 
   std::unique_ptr<probe_graph_script> graphs;
@@ -789,7 +792,7 @@ public:
 };
 
 const char *main_input() {
-  return state().main_input.empty() ? nullptr : state().main_input.c_str();
+  return state().main_input;
 }
 
 bool starts_with(const char *arg, const char *prefix, const char **rest) {
@@ -807,7 +810,7 @@ bool apply_option(const char *arg) {
   if (starts_with(arg, "--base=", &value)) {
     s.base_name = value;
   } else if (starts_with(arg, "--main-input=", &value)) {
-    s.main_input = value;
+    s.main_input = *value ? keep(value) : nullptr;
   } else if (!std::strcmp(arg, "-fno-diagnostics-json-formatting")) {
     s.json_formatting = false;
   } else if (starts_with(arg, "-fdiagnostics-format=", &value)) {
