@@ -6,7 +6,8 @@
 // which must grow linearly: one range list named by every function, one
 // line program named by every unit, units starting at successive entries of
 // one abbreviation table, one large abbreviation table named by 500
-// units, and one range list named by every unit.
+// units, and one range list named by every unit; and one large line
+// program.
 #include "backtrace/backtrace.h"
 #include "backtrace/elf-reader.h"
 #include "backtrace/symbols.h"
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/backtrace/dwarf-writer.h"
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
@@ -176,6 +179,32 @@ BENCHMARK(dwarf_units_sharing_ranges)
     ->Arg(400)
     ->Arg(800)
     ->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
+
+// One unit's line program of 500,000 or 2,000,000 rows (12 or 48 MB of
+// rows): the reading grows linearly, and its tables, mapped afresh, ask for
+// large pages, so that the system time stays a small part (user and system
+// milliseconds per build beside the time).
+void dwarf_large_line_program(benchmark::State &run) {
+  dwarf_test::harness h;
+  dwarf_test::write_shared_line_program(h, 1, int(run.range(0)));
+  rusage start{};
+  getrusage(RUSAGE_SELF, &start);
+  build_and_look_up(run, h, {0x1001});
+  rusage end{};
+  getrusage(RUSAGE_SELF, &end);
+  const auto ms = [](const timeval &t) {
+    return 1e3 * double(t.tv_sec) + 1e-3 * double(t.tv_usec);
+  };
+  run.counters["user_ms"] =
+      benchmark::Counter(ms(end.ru_utime) - ms(start.ru_utime), benchmark::Counter::kAvgIterations);
+  run.counters["sys_ms"] =
+      benchmark::Counter(ms(end.ru_stime) - ms(start.ru_stime), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(dwarf_large_line_program)
+    ->ArgName("rows")
+    ->Arg(500000)
+    ->Arg(2000000)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(dwarf_shared_abbreviations)
