@@ -18,10 +18,9 @@ size_t hash_of(const char *directory, const char *name) {
 }
 
 joined_path *probe(joined_path *slots, size_t capacity, const char *directory, const char *name) {
-  size_t at = hash_of(directory, name) & (capacity - 1);
-  while (slots[at].path && !(slots[at].directory == directory && slots[at].name == name))
-    at = (at + 1) & (capacity - 1);
-  return &slots[at];
+  return probe_slots(
+      slots, capacity, hash_of(directory, name), [](const joined_path &slot) { return slot.path; },
+      [&](const joined_path &slot) { return slot.directory == directory && slot.name == name; });
 }
 
 // Doubles the index (or makes the first one), keeping its entries.

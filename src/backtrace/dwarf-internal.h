@@ -348,6 +348,17 @@ ptrdiff_t find_covering_range(const Range *ranges, size_t count, uint64_t pc) {
   return -1;
 }
 
+// The slot of an open-addressing table of CAPACITY slots (a power of two)
+// that holds the record MATCHES accepts, or else the free slot where it
+// would go; the search starts at HASH and passes the slots USED accepts.
+template <class Slot, class Used, class Matches>
+Slot *probe_slots(Slot *slots, size_t capacity, size_t hash, Used used, Matches matches) {
+  size_t at = hash & (capacity - 1);
+  while (used(slots[at]) && !matches(slots[at]))
+    at = (at + 1) & (capacity - 1);
+  return &slots[at];
+}
+
 // Empties BUFFER and gives all its memory back.
 inline void discard_buffer(backtrace_state *state, growable_buffer *buffer, error_callback on_error,
                            void *data) {

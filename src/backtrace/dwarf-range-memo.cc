@@ -17,10 +17,10 @@ size_t hash_of(const range_list_key &key) {
 
 range_list_record *probe(range_list_record *slots, size_t capacity, unsigned generation,
                          const range_list_key &key) {
-  size_t at = hash_of(key) & (capacity - 1);
-  while (slots[at].generation == generation && !(slots[at].key == key))
-    at = (at + 1) & (capacity - 1);
-  return &slots[at];
+  return probe_slots(
+      slots, capacity, hash_of(key),
+      [generation](const range_list_record &slot) { return slot.generation == generation; },
+      [&key](const range_list_record &slot) { return slot.key == key; });
 }
 
 // Doubles the table (or makes the first one), keeping the current records.

@@ -74,6 +74,15 @@ void *map_aligned(size_t size) {
   return map_anonymous(size);
 }
 
+// Gives ADVICE for the whole large pages of the SIZE bytes at MEMORY.
+void advise_large_pages(void *memory, size_t size, int advice) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
+  const uintptr_t end = (start + size) & ~(large_page - 1);
+  if (size >= large_page && first < end)
+    madvise(reinterpret_cast<void *>(first), end - first, advice);
+}
+
 // Maps SIZE bytes (whole pages) of which the first WANTED are asked for.
 void *map_pages(backtrace_state *state, size_t size, size_t wanted) {
   void *memory = wanted >= large_page ? map_aligned(size) : map_anonymous(size);
@@ -82,11 +91,7 @@ void *map_pages(backtrace_state *state, size_t size, size_t wanted) {
 #ifdef MADV_HUGEPAGE
   // Only advice: where the system has no large pages the mapping is as
   // good as before.
-  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-  const uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
-  const uintptr_t end = (start + wanted) & ~(large_page - 1);
-  if (wanted >= large_page && first < end)
-    madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+  advise_large_pages(memory, wanted, MADV_HUGEPAGE);
 #endif
   count_mapped(state, size);
   return memory;
@@ -96,11 +101,7 @@ void *map_pages(backtrace_state *state, size_t size, size_t wanted) {
 // large pages its mapping asked for are not wanted for those.
 void forget_large_pages(void *memory, size_t size) {
 #ifdef MADV_NOHUGEPAGE
-  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
-  const uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
-  const uintptr_t end = (start + size) & ~(large_page - 1);
-  if (size >= large_page && first < end)
-    madvise(reinterpret_cast<void *>(first), end - first, MADV_NOHUGEPAGE);
+  advise_large_pages(memory, size, MADV_NOHUGEPAGE);
 #else
   (void)memory;
   (void)size;
