@@ -164,29 +164,28 @@ void decode_text(benchmark::State &state, const bytes &stream, Decode decode,
   backtrace_state *bt = create_backtrace_state(nullptr, 0, nullptr, nullptr);
   auto work = std::make_unique<Work>();
   std::vector<unsigned char> written(fresh_output ? 0 : text_size, 1);
-  bool ok = true;
-  bool equal = true;
-  const processor_time time;
-  for (auto _ : state) {
+  // Decodes once; COMPARE checks the bytes too (outside the timed loop).
+  auto decode_once = [&](bool compare) {
     auto *out =
         fresh_output
             ? static_cast<unsigned char *>(framewalk::block_alloc(bt, text_size, nullptr, nullptr))
             : written.data();
-    if (!out) {
-      ok = false;
-      break;
-    }
-    ok &= decode(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(), work.get(),
-                 out, text_size) == 1;
-    state.PauseTiming();
-    if (equal)
-      equal = std::equal(out, out + text_size, text().begin());
-    state.ResumeTiming();
+    if (!out)
+      return false;
+    bool ok = decode(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(),
+                     work.get(), out, text_size) == 1;
+    if (compare)
+      ok = ok && std::equal(out, out + text_size, text().begin());
     if (fresh_output)
       framewalk::block_free(bt, out, text_size, nullptr, nullptr);
-  }
+    return ok;
+  };
+  bool ok = decode_once(true);
+  const processor_time time;
+  for (auto _ : state)
+    ok &= decode_once(false);
   time.report(state);
-  report(state, ok && equal);
+  report(state, ok);
 }
 
 void inflate_text(benchmark::State &state) {
