@@ -5,8 +5,9 @@
 // table, which it must cost at most about twice, and at two or three sizes,
 // which must grow linearly: one range list named by every function, one
 // line program named by every unit, units starting at successive entries of
-// one abbreviation table, and one large abbreviation table named by 500
-// units.
+// one abbreviation table, one large abbreviation table named by 500
+// units, and one range list named by every unit; and one large line
+// program.
 #include "backtrace/backtrace.h"
 #include "backtrace/elf-reader.h"
 #include "backtrace/symbols.h"
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/backtrace/dwarf-writer.h"
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
@@ -118,8 +121,9 @@ BENCHMARK(dwarf_shared_ranges)
     ->Args({4000, 4000})
     ->Unit(benchmark::kMillisecond);
 
-// Units (the first argument) that all name one line program of the second
-// argument's rows, with one lookup in each: the program is read once.
+// Units (the first argument) of distinct names that all name one line
+// program of the second argument's rows, with one lookup in each: the
+// program is read once, so 500 units cost about twice what one does.
 void dwarf_shared_lines(benchmark::State &run) {
   const int units = int(run.range(0));
   const int rows = int(run.range(1));
@@ -159,6 +163,50 @@ void dwarf_shared_abbreviations(benchmark::State &run) {
   dwarf_test::write_shared_abbreviation_table(h, int(run.range(0)), 100000);
   build_and_look_up(run, h, {});
 }
+// DWARF 5 units (the first argument) of distinct names whose DW_AT_ranges
+// all name one .debug_rnglists list of 200 ranges, with one lookup: the list
+// is kept once, so 400 units cost about what one does beside reading 400
+// unit headers, and 1,600 four times 400.
+void dwarf_units_sharing_ranges(benchmark::State &run) {
+  dwarf_test::harness h;
+  const dwarf_test::list_case shape{"units", 5, false, false, false, false};
+  dwarf_test::write_units_naming_one_list(h, shape, int(run.range(0)), 200);
+  build_and_look_up(run, h, {0x1000 + 16 * 100 + 2});
+}
+BENCHMARK(dwarf_units_sharing_ranges)
+    ->ArgName("units")
+    ->Arg(1)
+    ->Arg(400)
+    ->Arg(800)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
+
+// One unit's line program of 500,000 or 2,000,000 rows (12 or 48 MB of
+// rows): the reading grows linearly, and its tables, mapped afresh, ask for
+// large pages, so that the system time stays a small part (user and system
+// milliseconds per build beside the time).
+void dwarf_large_line_program(benchmark::State &run) {
+  dwarf_test::harness h;
+  dwarf_test::write_shared_line_program(h, 1, int(run.range(0)));
+  rusage start{};
+  getrusage(RUSAGE_SELF, &start);
+  build_and_look_up(run, h, {0x1001});
+  rusage end{};
+  getrusage(RUSAGE_SELF, &end);
+  const auto ms = [](const timeval &t) {
+    return 1e3 * double(t.tv_sec) + 1e-3 * double(t.tv_usec);
+  };
+  run.counters["user_ms"] =
+      benchmark::Counter(ms(end.ru_utime) - ms(start.ru_utime), benchmark::Counter::kAvgIterations);
+  run.counters["sys_ms"] =
+      benchmark::Counter(ms(end.ru_stime) - ms(start.ru_stime), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(dwarf_large_line_program)
+    ->ArgName("rows")
+    ->Arg(500000)
+    ->Arg(2000000)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(dwarf_shared_abbreviations)
     ->ArgName("units")
     ->Arg(1)

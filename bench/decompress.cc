@@ -1,7 +1,8 @@
 // Decoding throughput of the three decoders on one corpus, 20 MB of text,
 // as gzip, zstd and xz compress it at their default levels, and xz also at
-// -9e; beside our xz decoder, `xz -d` itself on the same files (its speed
-// only: the output goes to /dev/null), and the LZMA2 decoding loop alone.
+// -9e; beside each decoder, `gzip -d`, `zstd -d` or `xz -d` itself on the
+// same files (its speed only: the output goes to /dev/null), with the user
+// and system time of both; and the LZMA2 decoding loop alone.
 #include "backtrace/backtrace.h"
 #include "backtrace/inflate.h"
 #include "backtrace/memory.h"
@@ -86,6 +87,7 @@ bytes output_of(std::vector<std::string> argv, const std::string &input, const s
 // DEFLATE data framed as a zlib stream (a 2-byte header, and the Adler-32
 // of the text after it), and the zstd and xz files as they are.
 struct compressed_text {
+  bytes gzip;
   bytes zlib;
   bytes zstd;
   bytes xz;
@@ -101,7 +103,8 @@ const compressed_text &compressed() {
     const std::string dir = pattern;
     const std::string plain = dir + "/text";
     std::ofstream(plain, std::ios::binary).write(text().data(), std::streamsize(text().size()));
-    const bytes gzip = output_of({"gzip", "-n", "-c"}, plain, dir);
+    out.gzip = output_of({"gzip", "-n", "-c"}, plain, dir);
+    const bytes &gzip = out.gzip;
     if (gzip.size() > 18)
       out.zlib = bytes("\x78\x9c", 2) + gzip.substr(10, gzip.size() - 18) +
                  backtrace_test::big_endian(backtrace_test::adler32_of(text()), 4);
@@ -121,21 +124,68 @@ void report(benchmark::State &state, bool ok) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_size));
 }
 
+double seconds(const timeval &t) {
+  return double(t.tv_sec) + 1e-6 * double(t.tv_usec);
+}
+
+// The processor time the benchmark's loop took, user and system apart, in
+// milliseconds per iteration, beside the peer tools' own: system time is
+// mostly the page faults of fresh output.
+class processor_time {
+public:
+  processor_time() { getrusage(RUSAGE_SELF, &start_); }
+  void report(benchmark::State &state) const {
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
+    add(state, seconds(end.ru_utime) - seconds(start_.ru_utime),
+        seconds(end.ru_stime) - seconds(start_.ru_stime));
+  }
+  static void add(benchmark::State &state, double user, double system) {
+    state.counters["user_ms"] += benchmark::Counter(1e3 * user, benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] +=
+        benchmark::Counter(1e3 * system, benchmark::Counter::kAvgIterations);
+  }
+
+private:
+  rusage start_{};
+};
+
 // Decodes STREAM into the text's size with DECODE(input, size, work,
-// output, output size) and a work table of type WORK.
+// output, output size) and a work table of type WORK. The output is mapped
+// afresh for every decode, as a section's is, unless FRESH_OUTPUT is false:
+// then one output, written before, serves every decode.
 template <typename Work, typename Decode>
-void decode_text(benchmark::State &state, const bytes &stream, Decode decode) {
+void decode_text(benchmark::State &state, const bytes &stream, Decode decode,
+                 bool fresh_output = true) {
   if (stream.empty()) {
     state.SkipWithError("the compressor could not be run");
     return;
   }
+  backtrace_state *bt = create_backtrace_state(nullptr, 0, nullptr, nullptr);
   auto work = std::make_unique<Work>();
-  std::vector<unsigned char> out(text_size);
-  bool ok = true;
+  std::vector<unsigned char> written(fresh_output ? 0 : text_size, 1);
+  // Decodes once; COMPARE checks the bytes too (outside the timed loop).
+  auto decode_once = [&](bool compare) {
+    auto *out =
+        fresh_output
+            ? static_cast<unsigned char *>(framewalk::block_alloc(bt, text_size, nullptr, nullptr))
+            : written.data();
+    if (!out)
+      return false;
+    bool ok = decode(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(),
+                     work.get(), out, text_size) == 1;
+    if (compare)
+      ok = ok && std::equal(out, out + text_size, text().begin());
+    if (fresh_output)
+      framewalk::block_free(bt, out, text_size, nullptr, nullptr);
+    return ok;
+  };
+  bool ok = decode_once(true);
+  const processor_time time;
   for (auto _ : state)
-    ok &= decode(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(), work.get(),
-                 out.data(), out.size()) == 1;
-  report(state, ok && bytes(out.begin(), out.end()) == text());
+    ok &= decode_once(false);
+  time.report(state);
+  report(state, ok);
 }
 
 void inflate_text(benchmark::State &state) {
@@ -166,8 +216,10 @@ void xz_text(benchmark::State &state, bytes compressed_text::*level) {
     return decoded;
   };
   bool ok = decode(true);
+  const processor_time time;
   for (auto _ : state)
     ok &= decode(false);
+  time.report(state);
   report(state, ok);
 }
 
@@ -184,46 +236,65 @@ void lzma2_text(benchmark::State &state, bytes compressed_text::*level) {
       [](const unsigned char *input, size_t size, auto *probabilities, unsigned char *out,
          size_t out_size) {
         return int(framewalk::decode_lzma2(input, size, probabilities->data(), out, out_size) != 0);
-      });
+      },
+      false);
 }
 
-// `xz -d` on the same stream, read from a file and written to /dev/null,
-// one thread: the processor time of the whole process (user and system,
-// as the decoders' own benchmarks count processor time), which starts in
-// about a millisecond.
-void xz_tool_text(benchmark::State &state, bytes compressed_text::*level) {
-  const bytes &stream = compressed().*level;
+// The peer tool (gzip, zstd or xz) decoding the same stream, read from a
+// file and written to /dev/null, one thread: the processor time of the
+// whole process (user and system, as the decoders' own benchmarks count
+// processor time), which starts in about a millisecond.
+void tool_text(benchmark::State &state, const char *tool, const bytes &stream) {
   char pattern[] = "/tmp/wox-bench-XXXXXX";
   if (stream.empty() || !mkdtemp(pattern)) {
     state.SkipWithError("the compressor could not be run");
     return;
   }
   const std::string dir = pattern;
-  const std::string file = dir + "/text.xz";
+  const std::string file = dir + "/text";
   std::ofstream(file, std::ios::binary).write(stream.data(), std::streamsize(stream.size()));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string args[] = {"xz", "-d", "-T1", "-c", file};
-  char *argv[] = {args[0].data(), args[1].data(), args[2].data(),
-                  args[3].data(), args[4].data(), nullptr};
+  std::vector<std::string> args = {tool, "-d", "-c"};
+  if (std::string(tool) == "xz")
+    args.push_back("-T1");
+  args.push_back(file);
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
   bool ok = true;
   for (auto _ : state) {
     pid_t pid = 0;
     int status = 0;
     rusage usage{};
-    ok &= posix_spawnp(&pid, "xz", &actions, nullptr, argv, environ) == 0 &&
+    ok &= posix_spawnp(&pid, tool, &actions, nullptr, argv.data(), environ) == 0 &&
           wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + 1e-6 * t.tv_usec; };
     state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    processor_time::add(state, seconds(usage.ru_utime), seconds(usage.ru_stime));
   }
   posix_spawn_file_actions_destroy(&actions);
   std::filesystem::remove_all(dir);
   report(state, ok);
 }
 
+void gzip_tool_text(benchmark::State &state) {
+  tool_text(state, "gzip", compressed().gzip);
+}
+
+void zstd_tool_text(benchmark::State &state) {
+  tool_text(state, "zstd", compressed().zstd);
+}
+
+void xz_tool_text(benchmark::State &state, bytes compressed_text::*level) {
+  tool_text(state, "xz", compressed().*level);
+}
+
 BENCHMARK(inflate_text)->Unit(benchmark::kMillisecond);
+BENCHMARK(gzip_tool_text)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(zstd_text)->Unit(benchmark::kMillisecond);
+BENCHMARK(zstd_tool_text)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(xz_text, level6, &compressed_text::xz)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lzma2_text, level6, &compressed_text::xz)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(xz_tool_text, level6, &compressed_text::xz)

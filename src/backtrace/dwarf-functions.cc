@@ -63,9 +63,8 @@ struct walk_level {
 class function_reading {
 public:
   function_reading(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                   const char *const *files, size_t file_count, error_callback on_error, void *data)
-      : state_(state), module_(module), unit_(unit), files_(files), file_count_(file_count),
-        on_error_(on_error), data_(data) {}
+                   error_callback on_error, void *data)
+      : state_(state), module_(module), unit_(unit), on_error_(on_error), data_(data) {}
   ~function_reading() {
     for (size_t i = 0; i < depth(); ++i) {
       drop(&level(i).nested);
@@ -106,8 +105,6 @@ private:
   backtrace_state *state_;
   dwarf_module *module_;
   dwarf_unit *unit_;
-  const char *const *files_;
-  size_t file_count_;
   error_callback on_error_;
   void *data_;
   growable_buffer table_{};
@@ -309,11 +306,14 @@ int function_reading::read_die(dwarf_cursor *cursor, const abbreviation &abbrev)
     switch (spec.name) {
     case dw::at_call_file:
       if (value.kind == attr_kind::unsigned_constant) {
-        if (value.number >= file_count_) {
+        if (value.number >= unit_->table->file_count) {
           dwarf_error(cursor, "invalid file number in DW_AT_call_file attribute", 0);
           return 0;
         }
-        caller_file = files_[value.number];
+        caller_file =
+            line_file_name(state_, module_, *unit_, size_t(value.number), on_error_, data_);
+        if (!caller_file)
+          return 0;
       }
       break;
     case dw::at_call_line:
@@ -399,9 +399,8 @@ int function_reading::run() {
 } // namespace
 
 int read_function_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                        const char *const *files, size_t file_count, error_callback on_error,
-                        void *data) {
-  function_reading reading(state, module, unit, files, file_count, on_error, data);
+                        error_callback on_error, void *data) {
+  function_reading reading(state, module, unit, on_error, data);
   return reading.run();
 }
 

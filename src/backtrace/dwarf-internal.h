@@ -85,9 +85,23 @@ struct abbreviation_table {
 
 struct line_entry {
   uintptr_t pc;
-  const char *filename;
+  // Index in the file table of the line table.
+  size_t file;
   int lineno;
   int sequence;
+};
+
+// A name of a line table's file table. In programs of versions 2 to 4,
+// file 0 is the reading unit's own name and directory 0 its compilation
+// directory: the names that depend on them stay parts that each unit
+// completes when it reports them, so that units differing there still
+// read the program into one table.
+struct line_file {
+  // The whole name; null when it depends on the unit.
+  const char *path;
+  // With a null path: the name in the unit's compilation directory, or
+  // null for the unit's own name.
+  const char *in_unit_directory;
 };
 
 struct function_range;
@@ -106,15 +120,17 @@ struct function_range {
   function_entry *function;
 };
 
-// The line table of a line program that several units read alike: the same
-// program, and the same unit fields its header depends on. The first unit
-// looked up reads it; the others take it, with the program's file table for
-// their function tables.
-struct shared_line_table {
+// The line table of a line program, one for every unit that reads the
+// program alike (the same program, and the same unit fields its reading
+// depends on). The first unit looked up reads it; the others take it, with
+// its file table for their function tables.
+struct line_table {
   // Null until read; unusable_lines once the read failed.
   line_entry *lines;
   size_t line_count;
-  const char *const *files;
+  // The header's files, then those the program defines; calls name the
+  // first FILE_COUNT only.
+  const line_file *files;
   size_t file_count;
 };
 
@@ -143,8 +159,9 @@ struct dwarf_unit {
   // Null until read; unusable_lines once the read failed.
   line_entry *lines;
   size_t line_count;
-  // Null when no other unit reads the same line table.
-  shared_line_table *shared_lines;
+  // The table its line program is read into, shared with the units that
+  // read it alike.
+  line_table *table;
   function_range *functions;
   size_t function_count;
 };
@@ -165,6 +182,22 @@ struct owned_block {
   size_t size;
 };
 
+// Names in a unit's compilation directory, joined once for each directory
+// and name however many units and lookups report them.
+struct joined_path {
+  const char *directory;
+  const char *name;
+  const char *path;
+};
+struct joined_path_cache {
+  joined_path *slots;
+  size_t capacity;
+  size_t count;
+  // Held while the cache is read or changed, when the state is used by
+  // several threads.
+  int lock;
+};
+
 struct dwarf_module {
   dwarf_module *next;
   dwarf_module *alternate;
@@ -175,8 +208,24 @@ struct dwarf_module {
   size_t unit_count;
   dwarf_sections sections;
   bool big_endian;
+  // One line table for each group of units that read a program alike.
+  line_table *tables;
+  size_t table_count;
+  joined_path_cache joined;
   owned_block *owned;
 };
+
+// What a module keeps, for tests and benchmarks of what sharing saves.
+struct dwarf_module_stats {
+  // Line tables read and usable, and their rows.
+  size_t line_tables;
+  size_t line_rows;
+  // Entries of the unit address map.
+  size_t unit_ranges;
+  // Names joined to a unit's compilation directory.
+  size_t joined_paths;
+};
+dwarf_module_stats module_stats(const dwarf_module &module);
 
 // SIZE bytes owned by MODULE (released with it), or null after reporting.
 void *module_alloc(backtrace_state *state, dwarf_module *module, size_t size,
@@ -299,6 +348,17 @@ ptrdiff_t find_covering_range(const Range *ranges, size_t count, uint64_t pc) {
   return -1;
 }
 
+// The slot of an open-addressing table of CAPACITY slots (a power of two)
+// that holds the record MATCHES accepts, or else the free slot where it
+// would go; the search starts at HASH and passes the slots USED accepts.
+template <class Slot, class Used, class Matches>
+Slot *probe_slots(Slot *slots, size_t capacity, size_t hash, Used used, Matches matches) {
+  size_t at = hash & (capacity - 1);
+  while (used(slots[at]) && !matches(slots[at]))
+    at = (at + 1) & (capacity - 1);
+  return &slots[at];
+}
+
 // Empties BUFFER and gives all its memory back.
 inline void discard_buffer(backtrace_state *state, growable_buffer *buffer, error_callback on_error,
                            void *data) {
@@ -321,9 +381,15 @@ int sort_and_end(backtrace_state *state, growable_buffer *buffer, record_compare
 }
 
 // How many ranges the unit map, or one unit's function tables, may still
-// take. Legitimate files give at most one per few bytes of the DIEs and
-// lists behind them; DIEs that each name a later entry of one long list
-// would give a number that grows with the square of the file.
+// take. Every range kept costs its file at least two bytes: of the DIEs
+// (an abbreviation code and a one-byte low pc) or of a list (a pair of
+// one-byte addresses; a .debug_rnglists entry takes three), and a list is
+// kept once per table however many DIEs, or units, name it. So a file
+// gives at most (DIE bytes + list bytes) / 2 ranges, and the budget, four
+// times that and 4096 more for the smallest files, is never reached by
+// one. Only DIEs naming one list with different bases (one per unit, or
+// the units' own low pcs) keep copies, and those, growing with the square
+// of the file, are cut.
 struct range_budget {
   uint64_t left;
 
@@ -345,14 +411,15 @@ struct range_budget {
 
 // Appends [LOW, HIGH) of OWNER to the range records of BUFFER (each
 // {low, high, owner}); a range that starts where the last one of the same
-// owner ends, or one byte after it, extends that one instead. An empty
-// range covers no pc and is left out.
+// owner ends, or one byte after it, extends that one instead, unless that
+// one's index is below FLOOR. An empty range covers no pc and is left out.
 template <class Range, class Owner>
 int append_range(backtrace_state *state, growable_buffer *buffer, uint64_t low, uint64_t high,
-                 Owner *owner, Owner *Range::*owner_field, error_callback on_error, void *data) {
+                 Owner *owner, Owner *Range::*owner_field, error_callback on_error, void *data,
+                 size_t floor = 0) {
   if (low >= high)
     return 1;
-  if (buffer->used) {
+  if (buffer->used / sizeof(Range) > floor) {
     auto *last = reinterpret_cast<Range *>(buffer->base + buffer->used) - 1;
     if (last->*owner_field == owner && (low == last->high || low == last->high + 1)) {
       if (high > last->high)
@@ -367,26 +434,27 @@ int append_range(backtrace_state *state, growable_buffer *buffer, uint64_t low, 
   return 1;
 }
 
-// Points the units of MODULE that would read one line table alike at one
-// shared_line_table. Returns 0 when memory runs out.
+// Gives every unit of MODULE its line table, one for all the units that
+// would read one program alike. Returns 0 when memory runs out.
 int share_line_tables(backtrace_state *state, dwarf_module *module, error_callback on_error,
                       void *data);
 
-// Reads UNIT's line program and function table (on its first lookup).
-// Returns 1, or 0 when the line program cannot be used.
+// Reads UNIT's line program, unless a unit that reads it alike has, and
+// its function table (on its first lookup). Returns 1, or 0 when the line
+// program cannot be used.
 int read_unit_lines(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
                     error_callback on_error, void *data);
 
-// Gives UNIT the line table LINES with its function table, read with the
-// file table FILES of its line program.
-void use_line_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                    line_entry *lines, size_t line_count, const char *const *files,
-                    size_t file_count, error_callback on_error, void *data);
-
-// The function table of UNIT, read with the file table of its line program.
+// The function table of UNIT, read with the file table of its line table.
 int read_function_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                        const char *const *files, size_t file_count, error_callback on_error,
-                        void *data);
+                        error_callback on_error, void *data);
+
+// File INDEX of UNIT's line table as UNIT reports it; null when memory runs
+// out.
+const char *line_file_name(backtrace_state *state, dwarf_module *module, const dwarf_unit &unit,
+                           size_t index, error_callback on_error, void *data);
+// Gives the joined names' index back (the names are the module's).
+void release_joined_paths(backtrace_state *state, dwarf_module *module);
 
 // UNIT's name joined to its compilation directory, built once.
 const char *unit_absolute_filename(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,

@@ -7,41 +7,16 @@
 
 namespace framewalk {
 
-const char *join_path(backtrace_state *state, dwarf_module *module, const char *directory,
-                      const char *name, error_callback on_error, void *data) {
-  if (name[0] == '/' || !directory)
-    return name;
-  const size_t directory_length = std::strlen(directory);
-  const size_t name_length = std::strlen(name);
-  auto *joined = static_cast<char *>(
-      module_alloc(state, module, directory_length + name_length + 2, on_error, data));
-  if (!joined)
-    return nullptr;
-  std::memcpy(joined, directory, directory_length);
-  joined[directory_length] = '/';
-  std::memcpy(joined + directory_length + 1, name, name_length + 1);
-  return joined;
-}
-
-const char *unit_absolute_filename(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                                   error_callback on_error, void *data) {
-  const char *known = load_shared(state, &unit->absolute_filename);
-  if (known || !unit->filename)
-    return known;
-  const char *joined = join_path(state, module, unit->comp_dir, unit->filename, on_error, data);
-  if (joined)
-    store_shared(state, &unit->absolute_filename, joined);
-  return joined;
-}
-
 namespace {
 
-// Text tables of a line-program header, allocated for the read alone.
-struct name_table {
-  const char **names = nullptr;
+// Tables of a line-program header, allocated for the read alone.
+template <class Entry> struct entry_table {
+  Entry *entries = nullptr;
   size_t count = 0;
   size_t capacity = 0;
 };
+using name_table = entry_table<const char *>;
+using file_table = entry_table<line_file>;
 
 struct line_header {
   int version;
@@ -54,8 +29,9 @@ struct line_header {
   unsigned line_range;
   unsigned opcode_base;
   const unsigned char *opcode_lengths;
+  // Versions 2 to 4: directory 0, null here, is the unit's.
   name_table directories;
-  name_table files;
+  file_table files;
 };
 
 // Division and remainder for which a divisor of 0 gives a quotient of 0
@@ -83,6 +59,7 @@ public:
   ~line_reading() {
     free_table(&header_.directories);
     free_table(&header_.files);
+    discard_buffer(state_, &defined_, on_error_, data_);
     discard_buffer(state_, &rows_, on_error_, data_);
   }
   line_reading(const line_reading &) = delete;
@@ -91,34 +68,30 @@ public:
   int run();
 
 private:
-  void free_table(name_table *table) {
-    if (table->names)
-      block_free(state_, table->names, table->capacity * sizeof(const char *), on_error_, data_);
-    table->names = nullptr;
+  template <class Entry> void free_table(entry_table<Entry> *table) {
+    if (table->entries)
+      block_free(state_, table->entries, table->capacity * sizeof(Entry), on_error_, data_);
+    table->entries = nullptr;
   }
-  // Room for COUNT names, COUNT checked against the bytes that must hold
+  // Room for COUNT entries, COUNT checked against the bytes that must hold
   // them (at least MIN_BYTES each).
-  int reserve(dwarf_cursor *cursor, name_table *table, uint64_t count, size_t min_bytes);
+  template <class Entry>
+  int reserve(dwarf_cursor *cursor, entry_table<Entry> *table, uint64_t count, size_t min_bytes);
   int read_header(dwarf_cursor *cursor);
   int read_old_tables(dwarf_cursor *cursor);
-  int read_v5_file_entries(dwarf_cursor *cursor, name_table *table, bool files);
-  const char *joined(const char *directory, const char *name) {
-    return join_path(state_, module_, directory, name, on_error_, data_);
-  }
-  // NAME in directory DIRECTORY (NAME itself when absolute); null after
+  // The directory table of version 5, or else its file table.
+  int read_v5_file_entries(dwarf_cursor *cursor, bool files);
+  // NAME in directory DIRECTORY (NAME itself when absolute); false after
   // reporting MESSAGE for an index past the table.
-  const char *in_directory(dwarf_cursor *cursor, const char *name, uint64_t directory,
-                           const char *message) {
-    if (name[0] == '/')
-      return name;
-    if (directory >= header_.directories.count) {
-      dwarf_error(cursor, message, 0);
-      return nullptr;
-    }
-    return joined(header_.directories.names[directory], name);
-  }
+  bool in_directory(dwarf_cursor *cursor, const char *name, uint64_t directory, const char *message,
+                    line_file *file);
+  // The index of FILE among the files the program defines after the
+  // header's, or SIZE_MAX when memory runs out.
+  size_t define_file(const line_file &file);
   int run_program(dwarf_cursor *cursor);
-  int add_line_entry(uintptr_t pc, const char *filename, int lineno);
+  int add_line_entry(uintptr_t pc, size_t file, int lineno);
+  // The header's files and the defined ones in memory owned by the module.
+  const line_file *keep_files();
 
   backtrace_state *state_;
   dwarf_module *module_;
@@ -126,20 +99,64 @@ private:
   error_callback on_error_;
   void *data_;
   line_header header_{};
+  growable_buffer defined_{};
   growable_buffer rows_{};
   int sequence_ = 0;
 };
 
-int line_reading::reserve(dwarf_cursor *cursor, name_table *table, uint64_t count,
+template <class Entry>
+int line_reading::reserve(dwarf_cursor *cursor, entry_table<Entry> *table, uint64_t count,
                           size_t min_bytes) {
   if (count > cursor->left / min_bytes) {
     skip_bytes(cursor, uint64_t(cursor->left) + 1);
     return 0;
   }
   table->capacity = size_t(count) ? size_t(count) : 1;
-  table->names = static_cast<const char **>(
-      block_alloc(state_, table->capacity * sizeof(const char *), on_error_, data_));
-  return table->names != nullptr;
+  table->entries =
+      static_cast<Entry *>(block_alloc(state_, table->capacity * sizeof(Entry), on_error_, data_));
+  return table->entries != nullptr;
+}
+
+bool line_reading::in_directory(dwarf_cursor *cursor, const char *name, uint64_t directory,
+                                const char *message, line_file *file) {
+  *file = {name, nullptr};
+  if (name[0] == '/')
+    return true;
+  if (directory >= header_.directories.count) {
+    dwarf_error(cursor, message, 0);
+    return false;
+  }
+  // Directory 0 of the older versions is the reporting unit's.
+  if (directory == 0 && header_.version < 5) {
+    *file = {nullptr, name};
+    return true;
+  }
+  file->path =
+      join_path(state_, module_, header_.directories.entries[directory], name, on_error_, data_);
+  return file->path != nullptr;
+}
+
+size_t line_reading::define_file(const line_file &file) {
+  auto *entry =
+      static_cast<line_file *>(buffer_grow(state_, sizeof(line_file), on_error_, data_, &defined_));
+  if (!entry)
+    return SIZE_MAX;
+  *entry = file;
+  return header_.files.count + defined_.used / sizeof(line_file) - 1;
+}
+
+const line_file *line_reading::keep_files() {
+  const size_t header_bytes = header_.files.count * sizeof(line_file);
+  auto *files = static_cast<line_file *>(
+      module_alloc(state_, module_, header_bytes + defined_.used, on_error_, data_));
+  if (!files)
+    return nullptr;
+  if (header_bytes)
+    std::memcpy(files, header_.files.entries, header_bytes);
+  if (defined_.used)
+    std::memcpy(reinterpret_cast<unsigned char *>(files) + header_bytes, defined_.base,
+                defined_.used);
+  return files;
 }
 
 // Counts the entries of a table of versions 2 to 4 at SCAN: texts up to an
@@ -166,17 +183,17 @@ int line_reading::read_old_tables(dwarf_cursor *cursor) {
   size_t count = 0;
   if (!count_entries(*cursor, 0, &count) || !reserve(cursor, &header_.directories, count + 1, 1))
     return 0;
-  header_.directories.names[header_.directories.count++] = unit_->comp_dir;
+  header_.directories.entries[header_.directories.count++] = nullptr;
   for (;;) {
     const char *name = read_string(cursor);
     if (!*name)
       break;
-    header_.directories.names[header_.directories.count++] = name;
+    header_.directories.entries[header_.directories.count++] = name;
   }
   // File names, each with three numbers after it; file 0 is the unit.
   if (!count_entries(*cursor, 3, &count) || !reserve(cursor, &header_.files, count + 1, 1))
     return 0;
-  header_.files.names[header_.files.count++] = unit_->filename ? unit_->filename : "";
+  header_.files.entries[header_.files.count++] = {nullptr, nullptr};
   for (;;) {
     const char *name = read_string(cursor);
     if (!*name)
@@ -184,16 +201,16 @@ int line_reading::read_old_tables(dwarf_cursor *cursor) {
     const uint64_t directory = read_uleb128(cursor);
     read_uleb128(cursor);
     read_uleb128(cursor);
-    const char *path = in_directory(cursor, name, directory,
-                                    "invalid directory index in line number program header");
-    if (!path)
+    if (!in_directory(cursor, name, directory,
+                      "invalid directory index in line number program header",
+                      &header_.files.entries[header_.files.count]))
       return 0;
-    header_.files.names[header_.files.count++] = path;
+    ++header_.files.count;
   }
   return 1;
 }
 
-int line_reading::read_v5_file_entries(dwarf_cursor *cursor, name_table *table, bool files) {
+int line_reading::read_v5_file_entries(dwarf_cursor *cursor, bool files) {
   struct entry_format {
     uint64_t content;
     uint64_t form;
@@ -210,15 +227,17 @@ int line_reading::read_v5_file_entries(dwarf_cursor *cursor, name_table *table, 
   // Offsets in the entries have the line program's width.
   dwarf_unit unit = *unit_;
   unit.dwarf64 = header_.dwarf64;
+  // Every entry needs a path, so at least one byte.
+  const uint64_t room = count == 0 || format_count == 0 ? 0 : count;
+  if (!(files ? reserve(cursor, &header_.files, room, 1)
+              : reserve(cursor, &header_.directories, room, 1)))
+    return 0;
   if (count == 0)
-    return reserve(cursor, table, 0, 1);
+    return 1;
   if (format_count == 0) {
     dwarf_error(cursor, "missing file name in line number program header", 0);
     return 0;
   }
-  // Every entry needs a path, so at least one byte.
-  if (!reserve(cursor, table, count, 1))
-    return 0;
   for (uint64_t i = 0; i < count; ++i) {
     const char *name = nullptr;
     const char *directory = nullptr;
@@ -235,19 +254,23 @@ int line_reading::read_v5_file_entries(dwarf_cursor *cursor, name_table *table, 
           dwarf_error(cursor, "invalid directory index in line number program header", 0);
           return 0;
         }
-        directory = header_.directories.names[value.number];
+        directory = header_.directories.entries[value.number];
       }
     }
     if (!name) {
       dwarf_error(cursor, "missing file name in line number program header", 0);
       return 0;
     }
-    if (files && directory) {
-      name = joined(directory, name);
+    if (!files) {
+      header_.directories.entries[header_.directories.count++] = name;
+      continue;
+    }
+    if (directory) {
+      name = join_path(state_, module_, directory, name, on_error_, data_);
       if (!name)
         return 0;
     }
-    table->names[table->count++] = name;
+    header_.files.entries[header_.files.count++] = {name, nullptr};
   }
   return 1;
 }
@@ -286,36 +309,37 @@ int line_reading::read_header(dwarf_cursor *cursor) {
   header_.opcode_lengths = cursor->position;
   if (!skip_bytes(cursor, counts))
     return 0;
-  const int tables = header_.version < 5
-                         ? read_old_tables(cursor)
-                         : read_v5_file_entries(cursor, &header_.directories, false) &&
-                               read_v5_file_entries(cursor, &header_.files, true);
+  const int tables = header_.version < 5 ? read_old_tables(cursor)
+                                         : read_v5_file_entries(cursor, false) &&
+                                               read_v5_file_entries(cursor, true);
   if (!tables)
     return 0;
   *cursor = program;
   return 1;
 }
 
-int line_reading::add_line_entry(uintptr_t pc, const char *filename, int lineno) {
+int line_reading::add_line_entry(uintptr_t pc, size_t file, int lineno) {
   if (rows_.used) {
     const auto *last = reinterpret_cast<const line_entry *>(rows_.base + rows_.used) - 1;
-    if (last->pc == pc && last->filename == filename && last->lineno == lineno)
+    if (last->pc == pc && last->file == file && last->lineno == lineno)
       return 1;
   }
   auto *entry =
       static_cast<line_entry *>(buffer_grow(state_, sizeof(line_entry), on_error_, data_, &rows_));
   if (!entry)
     return 0;
-  *entry = {pc, filename, lineno, sequence_++};
+  *entry = {pc, file, lineno, sequence_++};
   return 1;
 }
 
 int line_reading::run_program(dwarf_cursor *cursor) {
   const line_header &h = header_;
-  const char *start_file = h.files.count >= 2 ? h.files.names[1] : "";
+  const size_t start_file = h.files.count >= 2 ? 1 : define_file({"", nullptr});
+  if (start_file == SIZE_MAX)
+    return 0;
   uint64_t address = 0;
   uint64_t op_index = 0;
-  const char *file = start_file;
+  size_t file = start_file;
   // Wraps rather than overflows on hostile advances.
   uint64_t line = 1;
   const uintptr_t base = module_->base_address;
@@ -360,9 +384,12 @@ int line_reading::run_program(dwarf_cursor *cursor) {
         read_uleb128(cursor);
         if (cursor->underflow_reported)
           return 0;
-        file =
-            in_directory(cursor, name, directory, "invalid directory index in line number program");
-        if (!file)
+        line_file defined{};
+        if (!in_directory(cursor, name, directory, "invalid directory index in line number program",
+                          &defined))
+          return 0;
+        file = define_file(defined);
+        if (file == SIZE_MAX)
           return 0;
         break;
       }
@@ -394,7 +421,7 @@ int line_reading::run_program(dwarf_cursor *cursor) {
         dwarf_error(cursor, "invalid file number in line number program", 0);
         return 0;
       }
-      file = h.files.names[index];
+      file = size_t(index);
       break;
     }
     case 5:
@@ -444,64 +471,52 @@ int line_reading::run() {
   if (!read_header(&cursor) || !run_program(&cursor))
     return 0;
   const size_t count = rows_.used / sizeof(line_entry);
-  if (!sort_and_end(state_, &rows_, compare_line_entries, line_entry{~uintptr_t(0), nullptr, 0, 0},
+  if (!sort_and_end(state_, &rows_, compare_line_entries, line_entry{~uintptr_t(0), 0, 0, 0},
                     on_error_, data_))
     return 0;
   auto *lines = static_cast<line_entry *>(keep_buffer(state_, module_, &rows_, on_error_, data_));
-  if (!lines)
+  const line_file *files = lines ? keep_files() : nullptr;
+  if (!files)
     return 0;
-  if (shared_line_table *shared = unit_->shared_lines) {
-    // The other units need the file table for their calls' sites.
-    const size_t files_size = header_.files.count * sizeof(const char *);
-    auto *files =
-        static_cast<const char **>(module_alloc(state_, module_, files_size, on_error_, data_));
-    if (!files)
-      return 0;
-    if (files_size)
-      std::memcpy(files, header_.files.names, files_size);
-    shared->files = files;
-    shared->file_count = header_.files.count;
-    shared->line_count = count;
-    store_shared(state_, &shared->lines, lines);
-  }
-  use_line_table(state_, module_, unit_, lines, count, header_.files.names, header_.files.count,
-                 on_error_, data_);
+  line_table *table = unit_->table;
+  table->files = files;
+  table->file_count = header_.files.count;
+  table->line_count = count;
+  store_shared(state_, &table->lines, lines);
   return 1;
+}
+
+// Gives UNIT the lines of its table and reads its function table.
+void use_line_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
+                    line_entry *lines, error_callback on_error, void *data) {
+  // A unit whose function table cannot be read keeps its lines.
+  if (!read_function_table(state, module, unit, on_error, data)) {
+    store_shared(state, &unit->functions, static_cast<function_range *>(nullptr));
+    unit->function_count = 0;
+  }
+  unit->line_count = unit->table->line_count;
+  store_shared(state, &unit->lines, lines);
 }
 
 } // namespace
 
-void use_line_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                    line_entry *lines, size_t line_count, const char *const *files,
-                    size_t file_count, error_callback on_error, void *data) {
-  // A unit whose function table cannot be read keeps its lines.
-  if (!read_function_table(state, module, unit, files, file_count, on_error, data)) {
-    store_shared(state, &unit->functions, static_cast<function_range *>(nullptr));
-    unit->function_count = 0;
-  }
-  unit->line_count = line_count;
-  store_shared(state, &unit->lines, lines);
-}
-
 int read_unit_lines(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
                     error_callback on_error, void *data) {
-  shared_line_table *shared = unit->shared_lines;
-  line_entry *lines = shared ? load_shared(state, &shared->lines) : nullptr;
-  if (lines && lines != unusable_lines) {
-    use_line_table(state, module, unit, lines, shared->line_count, shared->files,
-                   shared->file_count, on_error, data);
-    return 1;
-  }
+  line_table *table = unit->table;
+  line_entry *lines = load_shared(state, &table->lines);
   if (!lines) {
     line_reading reading(state, module, unit, on_error, data);
-    if (reading.run())
-      return 1;
     // Another unit reading the same program would fail the same way.
-    if (shared)
-      store_shared(state, &shared->lines, unusable_lines);
+    if (!reading.run())
+      store_shared(state, &table->lines, unusable_lines);
+    lines = load_shared(state, &table->lines);
   }
-  store_shared(state, &unit->lines, unusable_lines);
-  return 0;
+  if (lines == unusable_lines) {
+    store_shared(state, &unit->lines, unusable_lines);
+    return 0;
+  }
+  use_line_table(state, module, unit, lines, on_error, data);
+  return 1;
 }
 
 } // namespace framewalk

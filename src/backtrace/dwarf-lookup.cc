@@ -99,7 +99,7 @@ int lookup_pc_in_module(backtrace_state *state, dwarf_module *module, uintptr_t 
     if (row < 0)
       return on_frame(data, pc, unit_absolute_filename(state, module, unit, on_error, data), 0,
                       nullptr);
-    const char *filename = lines[row].filename;
+    const char *filename = line_file_name(state, module, *unit, lines[row].file, on_error, data);
     int lineno = lines[row].lineno;
     if (unit->function_count == 0)
       return on_frame(data, pc, filename, lineno, nullptr);

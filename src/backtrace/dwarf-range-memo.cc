@@ -11,15 +11,16 @@ size_t hash_of(const range_list_key &key) {
   uint64_t h = key.number * 0x9e3779b97f4a7c15u;
   h ^= (key.base + uint64_t(key.kind)) * 0xc2b2ae3d27d4eb4fu;
   h ^= (key.rnglists_base ^ key.addr_base << 1) * 0x165667b19e3779f9u;
+  h ^= uint64_t(key.address_size << 2 | key.dwarf64 << 1 | key.rnglists) << 56;
   return size_t(h ^ h >> 29);
 }
 
 range_list_record *probe(range_list_record *slots, size_t capacity, unsigned generation,
                          const range_list_key &key) {
-  size_t at = hash_of(key) & (capacity - 1);
-  while (slots[at].generation == generation && !(slots[at].key == key))
-    at = (at + 1) & (capacity - 1);
-  return &slots[at];
+  return probe_slots(
+      slots, capacity, hash_of(key),
+      [generation](const range_list_record &slot) { return slot.generation == generation; },
+      [&key](const range_list_record &slot) { return slot.key == key; });
 }
 
 // Doubles the table (or makes the first one), keeping the current records.
@@ -49,8 +50,8 @@ bool range_list_key_of(const dwarf_unit &unit, uint64_t base, const pc_range_att
                        range_list_key *key) {
   if ((attributes.has_low_pc && attributes.has_high_pc) || !attributes.has_ranges)
     return false;
-  *key = {attributes.ranges.kind, attributes.ranges.number, base, unit.rnglists_base,
-          unit.addr_base};
+  *key = {attributes.ranges.kind, attributes.ranges.number, base,         unit.rnglists_base,
+          unit.addr_base,         unit.version >= 5,        unit.dwarf64, unit.address_size};
   return true;
 }
 

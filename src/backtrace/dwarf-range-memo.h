@@ -7,13 +7,19 @@
 
 namespace framewalk {
 
-// Everything a range list's contents depend on.
+// Everything a range list's contents depend on: the DIE's reference, the
+// base address, and the fields of its unit that reading the list uses
+// (which section, the address and offset sizes, the bases of indexes),
+// so that units may share one record.
 struct range_list_key {
   attr_kind kind;
   uint64_t number;
   uint64_t base;
   uint64_t rnglists_base;
   uint64_t addr_base;
+  bool rnglists;
+  bool dwarf64;
+  int address_size;
   bool operator==(const range_list_key &) const = default;
 };
 

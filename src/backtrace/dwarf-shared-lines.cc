@@ -10,21 +10,14 @@
 namespace framewalk {
 namespace {
 
-int compare_texts(const char *left, const char *right) {
-  if (left == right)
-    return 0;
-  if (!left || !right)
-    return left ? 1 : -1;
-  return std::strcmp(left, right);
-}
-
 template <class T> int compare_numbers(T left, T right) {
   return left < right ? -1 : left > right;
 }
 
 // The line program and every unit field that reading it depends on: the
-// address size and the string bases of its header's forms, and the
-// compilation directory and name that stand for directory 0 and file 0.
+// version, format and address size of its header's forms and the string
+// base of their indexes. Not the unit's name and compilation directory:
+// the table keeps the names that depend on them as parts.
 int compare_line_keys(const void *a, const void *b) {
   const dwarf_unit &left = **static_cast<dwarf_unit *const *>(a);
   const dwarf_unit &right = **static_cast<dwarf_unit *const *>(b);
@@ -36,11 +29,7 @@ int compare_line_keys(const void *a, const void *b) {
     return c;
   if (int c = compare_numbers(left.dwarf64, right.dwarf64))
     return c;
-  if (int c = compare_numbers(left.str_offsets_base, right.str_offsets_base))
-    return c;
-  if (int c = compare_texts(left.comp_dir, right.comp_dir))
-    return c;
-  return compare_texts(left.filename, right.filename);
+  return compare_numbers(left.str_offsets_base, right.str_offsets_base);
 }
 
 } // namespace
@@ -48,7 +37,7 @@ int compare_line_keys(const void *a, const void *b) {
 int share_line_tables(backtrace_state *state, dwarf_module *module, error_callback on_error,
                       void *data) {
   const size_t count = module->unit_count;
-  if (count < 2)
+  if (count == 0)
     return 1;
   const size_t bytes = count * sizeof(dwarf_unit *);
   auto **sorted = static_cast<dwarf_unit **>(block_alloc(state, bytes, on_error, data));
@@ -56,25 +45,24 @@ int share_line_tables(backtrace_state *state, dwarf_module *module, error_callba
     return 0;
   std::memcpy(sorted, module->units, bytes);
   sort_records(sorted, count, sizeof *sorted, compare_line_keys);
-  int ok = 1;
-  for (size_t first = 0, end = 0; first < count && ok; first = end) {
-    end = first + 1;
-    while (end < count && compare_line_keys(&sorted[first], &sorted[end]) == 0)
-      ++end;
-    if (end - first < 2)
-      continue;
-    auto *shared = static_cast<shared_line_table *>(
-        module_alloc(state, module, sizeof(shared_line_table), on_error, data));
-    if (!shared) {
-      ok = 0;
-      break;
+  size_t groups = 0;
+  for (size_t i = 0; i < count; ++i)
+    groups += i == 0 || compare_line_keys(&sorted[i - 1], &sorted[i]) != 0;
+  auto *tables = static_cast<line_table *>(
+      module_alloc(state, module, groups * sizeof(line_table), on_error, data));
+  if (tables) {
+    size_t group = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0 && compare_line_keys(&sorted[i - 1], &sorted[i]) != 0)
+        ++group;
+      tables[group] = {};
+      sorted[i]->table = &tables[group];
     }
-    *shared = {};
-    for (size_t i = first; i < end; ++i)
-      sorted[i]->shared_lines = shared;
+    module->tables = tables;
+    module->table_count = groups;
   }
   block_free(state, sorted, bytes, on_error, data);
-  return ok;
+  return tables != nullptr;
 }
 
 } // namespace framewalk

@@ -46,6 +46,7 @@ void *keep_buffer(backtrace_state *state, dwarf_module *module, growable_buffer 
 }
 
 void release_module(backtrace_state *state, dwarf_module *module) {
+  release_joined_paths(state, module);
   owned_block *block = module->owned;
   while (block) {
     owned_block *next = block->next;
@@ -98,13 +99,28 @@ int compare_unit_ranges(const void *a, const void *b) {
     return left->high > right->high ? -1 : 1;
   if (left->unit->line_offset != right->unit->line_offset)
     return left->unit->line_offset < right->unit->line_offset ? -1 : 1;
+  // The order of the units, so that the last of equal ranges, which a
+  // lookup reports, is always the same one.
+  if (left->unit->start_offset != right->unit->start_offset)
+    return left->unit->start_offset < right->unit->start_offset ? -1 : 1;
   return 0;
+}
+
+// Whether a lookup reports LATER's range before EARLIER's when the two are
+// equal: it reports the last of them in the map's order.
+bool reported_over(const dwarf_unit &later, const dwarf_unit &earlier) {
+  if (later.line_offset != earlier.line_offset)
+    return later.line_offset > earlier.line_offset;
+  return later.start_offset > earlier.start_offset;
 }
 
 struct unit_range_target {
   growable_buffer *map;
   dwarf_unit *unit;
   range_budget *budget;
+  // Entries below it are not extended: they belong to a list's ranges or
+  // come before them.
+  size_t floor;
 };
 
 int add_unit_range(backtrace_state *state, void *vtarget, uint64_t low, uint64_t high,
@@ -113,7 +129,7 @@ int add_unit_range(backtrace_state *state, void *vtarget, uint64_t low, uint64_t
   if (!target->budget->take(on_error, data))
     return 0;
   return append_range(state, target->map, low, high, target->unit, &unit_range::unit, on_error,
-                      data);
+                      data, target->floor);
 }
 
 bool is_unit_tag(uint64_t tag) {
@@ -153,15 +169,55 @@ void note_unit_attribute(dwarf_unit *unit, uint64_t name, const attribute_value 
   }
 }
 
+// Adds the ranges of one DIE of UNIT to the map of TARGET. A range list
+// that other DIEs, of this unit or another, named before is not added
+// again: of the units that name it, the one a lookup would report among
+// equal ranges owns its ranges, which get their final owner when the map
+// is complete.
+int add_die_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
+                   const pc_range_attributes &ranges, range_list_memo *lists,
+                   unit_range_target *target, error_callback on_error, void *data) {
+  range_list_key key{};
+  range_list_record *list = nullptr;
+  if (range_list_key_of(*unit, unit->base_address, ranges, &key)) {
+    bool added = false;
+    list = memo_find_or_add(state, lists, key, &added, on_error, data);
+    if (!list)
+      return 0;
+    if (!added) {
+      auto *owner = static_cast<dwarf_unit *>(list->owner);
+      if (reported_over(*unit, *owner)) {
+        list->owner = unit;
+        list->retargeted = true;
+      }
+      return 1;
+    }
+  }
+  const size_t first = target->map->used / sizeof(unit_range);
+  // A list's ranges may pass to another unit: they extend no range before
+  // them, and none after them extends them.
+  if (list)
+    target->floor = first;
+  if (!add_ranges(state, *module, *unit, unit->base_address, ranges, add_unit_range, target,
+                  on_error, data))
+    return 0;
+  if (list) {
+    list->first = first;
+    list->end = target->map->used / sizeof(unit_range);
+    list->owner = unit;
+    target->floor = list->end;
+  }
+  return 1;
+}
+
 // Walks UNIT's DIEs (by depth, without recursion) and adds the ranges of
-// the unit, or else of its subprograms, to MAP. A range list that several
-// subprograms name is added once: LISTS holds those the unit has added.
+// the unit, or else of its subprograms, to MAP. LISTS holds the range
+// lists added to the map so far, by any unit.
 int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
                      growable_buffer *map, range_list_memo *lists, range_budget *budget,
                      error_callback on_error, void *data) {
   dwarf_cursor cursor = unit_cursor(*module, *unit, on_error, data);
-  memo_clear(lists);
-  unit_range_target target{map, unit, budget};
+  unit_range_target target{map, unit, budget, map->used / sizeof(unit_range)};
   size_t depth = 0;
   while (cursor.left > 0) {
     const uint64_t code = read_uleb128(&cursor);
@@ -210,13 +266,7 @@ int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *u
       }
     }
     if (wanted && ranges.any()) {
-      range_list_key key{};
-      bool added = true;
-      if (range_list_key_of(*unit, unit->base_address, ranges, &key) &&
-          !memo_find_or_add(state, lists, key, &added, on_error, data))
-        return 0;
-      if (added && !add_ranges(state, *module, *unit, unit->base_address, ranges, add_unit_range,
-                               &target, on_error, data))
+      if (!add_die_ranges(state, module, unit, ranges, lists, &target, on_error, data))
         return 0;
       // The unit's own ranges cover its subprograms.
       if (is_unit)
@@ -411,6 +461,12 @@ int module_building::read_unit_ranges() {
         !find_unit_ranges(state_, module_, unit, &map_, &lists_, &budget_, on_error_, data_))
       return 0;
   }
+  auto *map = reinterpret_cast<unit_range *>(map_.base);
+  memo_each(&lists_, [&](const range_list_record &list) {
+    if (list.retargeted)
+      for (size_t i = list.first; i < list.end; ++i)
+        map[i].unit = static_cast<dwarf_unit *>(list.owner);
+  });
   return 1;
 }
 

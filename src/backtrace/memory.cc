@@ -33,28 +33,79 @@ size_t round_up(size_t size, size_t unit) {
   return (size + unit - 1) & ~(unit - 1);
 }
 
-// Mappings this large are mostly the decoders' outputs, which are written
-// whole: asked to be backed by large pages, they take one page fault for
-// each 2 MiB instead of one for each page, and those faults were a large
-// share of the processor time of decoding a big section.
-constexpr size_t large_page_mapping = size_t(2) << 20;
+// Mappings this large are mostly the decoders' outputs and the DWARF
+// reader's tables, which are written whole: asked to be backed by large
+// pages, they take one page fault for each 2 MiB instead of one for each
+// page, which more than halved the processor time of decoding 100 MB and
+// of reading a line program of four million rows. Only whole large pages
+// can be had, so such a mapping starts on a large-page boundary, and only
+// the large pages the request fills are asked for: the tail of its last
+// page goes to the free list without the advice.
+constexpr size_t large_page = size_t(2) << 20;
 
-void *map_pages(backtrace_state *state, size_t size) {
-  void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the system has no large pages the mapping is as
-    // good as before.
-    if (size >= large_page_mapping)
-      madvise(memory, size, MADV_HUGEPAGE);
-#endif
-    const size_t mapped = __atomic_add_fetch(&state->mapped_bytes, size, __ATOMIC_RELAXED);
-    size_t peak = __atomic_load_n(&state->mapped_peak, __ATOMIC_RELAXED);
-    while (mapped > peak && !__atomic_compare_exchange_n(&state->mapped_peak, &peak, mapped, true,
-                                                         __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+void count_mapped(backtrace_state *state, size_t size) {
+  const size_t mapped = __atomic_add_fetch(&state->mapped_bytes, size, __ATOMIC_RELAXED);
+  size_t peak = __atomic_load_n(&state->mapped_peak, __ATOMIC_RELAXED);
+  while (mapped > peak && !__atomic_compare_exchange_n(&state->mapped_peak, &peak, mapped, true,
+                                                       __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
+}
+
+void *map_anonymous(size_t size) {
+  return mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+// SIZE bytes (whole pages) starting on a large-page boundary, or anywhere
+// when the larger mapping that takes cannot be had.
+void *map_aligned(size_t size) {
+  const size_t slack = large_page - page_size();
+  if (size <= SIZE_MAX - slack) {
+    void *memory = map_anonymous(size + slack);
+    if (memory != MAP_FAILED) {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+      const uintptr_t aligned = (start + large_page - 1) & ~(large_page - 1);
+      if (aligned > start)
+        munmap(memory, aligned - start);
+      if (start + slack > aligned)
+        munmap(reinterpret_cast<void *>(aligned + size), start + slack - aligned);
+      return reinterpret_cast<void *>(aligned);
     }
   }
+  return map_anonymous(size);
+}
+
+// Gives ADVICE for the whole large pages of the SIZE bytes at MEMORY.
+void advise_large_pages(void *memory, size_t size, int advice) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
+  const uintptr_t end = (start + size) & ~(large_page - 1);
+  if (size >= large_page && first < end)
+    madvise(reinterpret_cast<void *>(first), end - first, advice);
+}
+
+// Maps SIZE bytes (whole pages) of which the first WANTED are asked for.
+void *map_pages(backtrace_state *state, size_t size, size_t wanted) {
+  void *memory = wanted >= large_page ? map_aligned(size) : map_anonymous(size);
+  if (memory == MAP_FAILED)
+    return memory;
+#ifdef MADV_HUGEPAGE
+  // Only advice: where the system has no large pages the mapping is as
+  // good as before.
+  advise_large_pages(memory, wanted, MADV_HUGEPAGE);
+#endif
+  count_mapped(state, size);
   return memory;
+}
+
+// A block that goes to the free list is carved into small ones: the
+// large pages its mapping asked for are not wanted for those.
+void forget_large_pages(void *memory, size_t size) {
+#ifdef MADV_NOHUGEPAGE
+  advise_large_pages(memory, size, MADV_NOHUGEPAGE);
+#else
+  (void)memory;
+  (void)size;
+#endif
 }
 
 bool unmap_pages(backtrace_state *state, void *memory, size_t size) {
@@ -213,7 +264,7 @@ void compact_spilled(backtrace_state *state) {
 bool grow_spilled(backtrace_state *state) {
   const size_t capacity =
       state->spilled_capacity ? 2 * state->spilled_capacity : page_size() / sizeof(spilled_block);
-  void *memory = map_pages(state, capacity * sizeof(spilled_block));
+  void *memory = map_pages(state, capacity * sizeof(spilled_block), 0);
   if (memory == MAP_FAILED)
     return false;
   if (state->spilled) {
@@ -292,7 +343,7 @@ void *block_alloc(backtrace_state *state, size_t size, error_callback on_error, 
       return found;
   }
   const size_t mapped = round_up(size, page_size());
-  void *memory = mapped ? map_pages(state, mapped) : MAP_FAILED;
+  void *memory = mapped ? map_pages(state, mapped, size) : MAP_FAILED;
   if (memory == MAP_FAILED) {
     if (on_error)
       on_error(data, "mmap", mapped ? errno : ENOMEM);
@@ -308,6 +359,7 @@ void block_free(backtrace_state *state, void *memory, size_t size, error_callbac
   if (size >= unmap_threshold && reinterpret_cast<uintptr_t>(memory) % page == 0 &&
       size % page == 0 && unmap_pages(state, memory, size))
     return;
+  forget_large_pages(memory, size);
   if (!try_lock(state))
     return;
   block_free_locked(state, memory, size);

@@ -299,10 +299,10 @@ inline void write_unit_with_directory_abbrev(harness &h) {
       .u8(0);
 }
 
-// UNITS units "n.c" in compilation directory "/src" that all name one line
-// program of ROWS rows, a row every 4 bytes from 0x1000 with lines 1, 2, ...;
-// the units cover equal parts of it, unit k from 0x1000 + k * span(UNITS,
-// ROWS).
+// UNITS units "u0.c", "u1.c", ... in compilation directory "/src" that all
+// name one line program of ROWS rows (in file "n.c" of directory 0), a row every 4 bytes from
+// 0x1000 with lines 1, 2, ...; the units cover equal parts of it, unit k from 0x1000 + k *
+// span(UNITS, ROWS).
 inline uint64_t line_unit_span(int units, int rows) {
   return 4 * uint64_t(rows) / uint64_t(units);
 }
@@ -311,7 +311,12 @@ inline void write_shared_line_program(harness &h, int units, int rows) {
   const uint64_t span = line_unit_span(units, rows);
   for (int k = 0; k < units; ++k) {
     bytes d;
-    d.uleb(1).str("n.c").str("/src").u32(0).u64(0x1000 + k * span).u32(uint32_t(span));
+    d.uleb(1)
+        .str("u" + std::to_string(k) + ".c")
+        .str("/src")
+        .u32(0)
+        .u64(0x1000 + k * span)
+        .u32(uint32_t(span));
     unit(h.info(), 4, false, 0, d);
   }
   program p;
@@ -357,6 +362,113 @@ inline void write_shared_abbreviation_table(harness &h, int count, int entries) 
     bytes d;
     d.uleb(entries + 1).str("u.c");
     unit(h.info(), 4, false, 0, d);
+  }
+}
+
+// How the units name the list, and which units do.
+struct list_case {
+  const char *name;
+  int version;
+  // DW_AT_ranges on the unit, or on its one subprogram.
+  bool on_subprogram;
+  // Through DW_FORM_rnglistx rather than an offset (version 5).
+  bool by_index;
+  // Only even units name the shared list; odd ones have a list each.
+  bool odd_units_apart;
+  // Unit 0's line program starts later in .debug_line than the others'.
+  bool first_unit_later_program;
+};
+
+// UNITS units, unit k named "u<k>.c", each with a subprogram "f<k>",
+// naming one list of PAIRS ranges [0x1000 + 16 i, + 8). Line programs of
+// one row at 0x1000 (line 7 of "/src/u.c", up to 0x1000 + 16 PAIRS).
+// Lists of their own, for odd units when the case asks, cover
+// [0x100000 + 16 k, + 8), where the program's one row still answers.
+inline void write_units_naming_one_list(harness &h, const list_case &c, int units, int pairs) {
+  const bool v5 = c.version >= 5;
+  const uint64_t ranges_form = c.by_index ? form_rnglistx : form_sec_offset;
+  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_rnglists_base, form_sec_offset},
+          {at_ranges, ranges_form}});
+  abbrev(h.abbrevs(), 2, tag_compile_unit, true,
+         {{at_name, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_rnglists_base, form_sec_offset}});
+  abbrev(h.abbrevs(), 3, tag_subprogram, false, {{at_name, form_string}, {at_ranges, ranges_form}})
+      .u8(0);
+  // Lists: the shared one, then one per odd unit.
+  bytes lists;
+  std::vector<uint64_t> starts;
+  auto add_list = [&](uint64_t low, int count) {
+    starts.push_back(lists.size());
+    for (int i = 0; i < count; ++i) {
+      if (v5)
+        lists.u8(7).u64(low + 16 * uint64_t(i)).uleb(8);
+      else
+        lists.u64(low + 16 * uint64_t(i)).u64(low + 16 * uint64_t(i) + 8);
+    }
+    if (v5)
+      lists.u8(0);
+    else
+      lists.u64(0).u64(0);
+  };
+  add_list(0x1000, pairs);
+  for (int k = 1; k < units && c.odd_units_apart; k += 2)
+    add_list(0x100000 + 16 * uint64_t(k), 1);
+  // A version 5 section has a header and a table of offsets to the lists,
+  // relative to the base after the header.
+  const uint64_t base = v5 ? 12 : 0;
+  const uint64_t table = 4 * starts.size();
+  if (v5) {
+    bytes &rng = h[framewalk::debug_rnglists];
+    rng.u32(8 + table + lists.size()).u16(5).u8(8).u8(0).u32(uint32_t(starts.size()));
+    for (uint64_t start : starts)
+      rng.u32(uint32_t(table + start));
+    rng.raw(lists);
+  } else {
+    h[framewalk::debug_ranges].raw(lists);
+  }
+  auto reference = [&](int list) -> uint64_t {
+    return c.by_index ? uint64_t(list) : (v5 ? base + table : 0) + starts[size_t(list)];
+  };
+  // Two programs alike; unit 0 may name the second.
+  program p;
+  p.set_address(0x1000).advance_line(6).copy().advance_pc(16 * uint64_t(pairs)).end_sequence();
+  line_shape shape;
+  shape.version = c.version;
+  const std::vector<std::string> dirs =
+      v5 ? std::vector<std::string>{"/src"} : std::vector<std::string>{};
+  const std::vector<line_file> files =
+      v5 ? std::vector<line_file>{{"u.c", 0}, {"u.c", 0}} : std::vector<line_file>{{"/src/u.c", 0}};
+  line_program(h.lines(), shape, dirs, files, p);
+  const uint64_t second_program = h.lines().size();
+  line_program(h.lines(), shape, dirs, files, p);
+  int own = 0;
+  for (int k = 0; k < units; ++k) {
+    const bool apart = c.odd_units_apart && k % 2 == 1;
+    const uint64_t list = reference(apart ? 1 + own++ : 0);
+    const uint64_t line_offset = k == 0 && c.first_unit_later_program ? second_program : 0;
+    bytes d;
+    auto write = [&](auto &&write_list) {
+      d.uleb(c.on_subprogram ? 2 : 1)
+          .str("u" + std::to_string(k) + ".c")
+          .u32(uint32_t(line_offset));
+      d.u32(uint32_t(base));
+      if (!c.on_subprogram)
+        write_list();
+      d.uleb(3).str("f" + std::to_string(k));
+      write_list();
+      d.uleb(0);
+    };
+    write([&] {
+      if (c.by_index)
+        d.uleb(list);
+      else
+        d.u32(uint32_t(list));
+    });
+    unit(h.info(), c.version, false, 0, d);
   }
 }
 

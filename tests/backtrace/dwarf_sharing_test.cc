@@ -115,10 +115,10 @@ TEST(DwarfSharing, UnitsReadingOneLineProgramAlikeShareItsTable) {
   EXPECT_EQ(h.errors, std::vector<std::string>{});
 }
 
-TEST(DwarfSharing, UnitsReadingOneLineProgramDifferentlyKeepTheirOwnTables) {
+TEST(DwarfSharing, UnitsDifferingInNameOrDirectoryShareOneTable) {
   // Directory 0 and file 0 of a program are its unit's (file 0 its name
-  // unchanged): units that differ there read the same bytes into different
-  // tables.
+  // unchanged): units that differ there still read the program into one
+  // table, and each reports its own names.
   harness h;
   write_unit_with_directory_abbrev(h);
   struct unit_case {
@@ -147,11 +147,9 @@ TEST(DwarfSharing, UnitsReadingOneLineProgramDifferentlyKeepTheirOwnTables) {
     EXPECT_EQ(h.lookup(0x1008 + 0x10 * k), (std::vector<frame>{{cases[k].reported, 1, "(null)"}}))
         << k;
   }
-  const auto &u = h.module->units;
-  EXPECT_NE(u[0]->lines, u[1]->lines);
-  EXPECT_NE(u[0]->lines, u[2]->lines);
-  EXPECT_NE(u[1]->lines, u[2]->lines);
-  EXPECT_EQ(u[3]->lines, u[0]->lines);
+  const framewalk::dwarf_module_stats stats = framewalk::module_stats(*h.module);
+  EXPECT_EQ(stats.line_tables, 1u);
+  EXPECT_EQ(stats.line_rows, 2 * std::size(cases));
 }
 
 TEST(DwarfSharing, ALineProgramThatCannotBeUsedIsReadOnce) {

@@ -119,22 +119,47 @@ std::string mapping_flags(const void *address) {
 // Decoded sections of several MiB are mapped afresh and written whole:
 // they ask for large pages ("hg"), so that writing them faults once for
 // each large page rather than once for each page. Smaller blocks do not.
+// Only whole large pages can be had: such a block starts on a large-page
+// boundary, and the part of its last large page that it does not fill
+// does not ask. Freed to the free list, where small blocks are carved
+// from it, it asks no more.
 TEST(BlockAlloc, LargeMappingsAskForLargePages) {
   static const int seen = 0;
   if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled") || mapping_flags(&seen).empty())
     GTEST_SKIP() << "no large pages or no smaps on this system";
+  constexpr size_t large = size_t(2) << 20;
+  auto asks = [](const void *address) {
+    return mapping_flags(address).find(" hg") != std::string::npos;
+  };
   struct {
     size_t size;
     bool large;
-  } cases[] = {{size_t(4) << 20, true}, {(size_t(20) << 20) + 100, true}, {size_t(1) << 20, false}};
+  } cases[] = {{size_t(4) << 20, true},
+               {(size_t(20) << 20) + 100, true},
+               {(size_t(3) << 20) + 4096, true},
+               {size_t(1) << 20, false}};
   for (const auto &c : cases) {
     // A state of its own, whose free list holds no piece of another case.
     backtrace_state *state = fresh_state();
-    void *block = block_alloc(state, c.size, nullptr, nullptr);
+    auto *block = static_cast<unsigned char *>(block_alloc(state, c.size, nullptr, nullptr));
     ASSERT_NE(block, nullptr) << c.size;
-    const std::string flags = mapping_flags(block);
-    EXPECT_EQ(flags.find(" hg") != std::string::npos, c.large) << c.size << ": " << flags;
+    EXPECT_EQ(asks(block), c.large) << c.size << ": " << mapping_flags(block);
+    if (c.large) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % large, 0u) << c.size;
+      const size_t filled = c.size & ~(large - 1);
+      EXPECT_TRUE(asks(block + filled - 1)) << c.size;
+      if (filled < c.size)
+        EXPECT_FALSE(asks(block + filled)) << c.size << ": " << mapping_flags(block + filled);
+    }
+    // Whole pages go back to the system; other blocks to the free list,
+    // and small blocks come from it.
     block_free(state, block, c.size, nullptr, nullptr);
+    if (c.size % page_size() == 0)
+      continue;
+    void *small = block_alloc(state, 64, nullptr, nullptr);
+    ASSERT_EQ(small, block) << c.size;
+    EXPECT_FALSE(asks(block)) << c.size << ": " << mapping_flags(block);
+    EXPECT_FALSE(asks(block + c.size / 2)) << c.size << ": " << mapping_flags(block + c.size / 2);
   }
 }
 
