@@ -134,6 +134,9 @@ const char *substitute_temp_name(const char *p, const char *end, char escape) {
     }
     std::free(binding->file_name);
     binding->file_name = create_temp_file(suffix.c_str());
+    // The file exists from here on, whatever word it ends up inside (the
+    // word is registered too, but "-x%g.s" names no file of its own).
+    register_temp_file(binding->file_name, true, false);
   }
   spec_temp_base = binding->file_name;
   append_file_name(binding->file_name, 1);

@@ -676,7 +676,12 @@ int evaluate_and_execute_spec(const char *spec) {
 }
 
 int evaluate_self_spec(const char *spec, const char ***words, unsigned *count) {
+  *words = nullptr;
+  *count = 0;
   int value = evaluate_spec(spec, nullptr);
+  // A failed spec (%e, for one) gives no words, so nothing to free.
+  if (value < 0)
+    return value;
   *count = unsigned(spec_argument_vector.size());
   auto *copy = static_cast<const char **>(malloc_or_die((uint64_t(*count) + 1) * sizeof(char *)));
   // The switches made from the words point into them for the whole run.
