@@ -391,9 +391,16 @@ const char *do_escape(const char *p, const spec_text &text, const char *soft_mat
 }
 
 // A newline: the command is complete, unless it feeds the next stage of a
-// pipeline.
+// pipeline.  Inside a spec function's arguments or its text there is no
+// command to run (the words are the function's, or go back to the caller),
+// and a user's text can bring a newline there (-fcompare-debug=), so the
+// newline only ends the word.
 int end_command() {
   end_pending_word();
+  if (spec_function_depth) {
+    clear_word_flags();
+    return 0;
+  }
   if (!spec_argument_vector.empty() && !std::strcmp(spec_argument_vector.back(), "|")) {
     if (pipes_requested)
       return 0;

@@ -202,6 +202,34 @@ TEST_P(ParamFile, PairsReachTheCompilerAndNothingLeaks) {
 INSTANTIATE_TEST_SUITE_P(Run, ParamFile, testing::ValuesIn(param_file_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A newline inside a spec function's arguments or text only ends a word:
+// no command runs there.  The compare-debug options are the user's text
+// inside the function's text.
+TEST(Run, NewlinesInsideSpecFunctionsOnlyEndWords) {
+  stand_in_env env;
+  env.write("x.cc", "int x;\n");
+  program_result r = env.run({"-fcompare-debug=-O1\n-g", "-c", "x.cc"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "");
+  std::vector<stub_record> records = env.records();
+  ASSERT_GE(records.size(), 2u);
+  const std::vector<std::string> &second = records.back().args;
+  EXPECT_TRUE(contains(second, "-fcompare-debug-second"));
+  EXPECT_TRUE(contains(second, "-O1"));
+  EXPECT_TRUE(contains(second, "-g"));
+  EXPECT_TRUE(env.base().temporary_directory_empty());
+
+  stand_in_env specs;
+  specs.write("x.cc", "int x;\n");
+  specs.write("f.specs", "*self_spec:\n%{%:gt(2\n1):-O2}\n\n");
+  r = specs.run({"-specs=" + specs.path("f.specs"), "-c", "x.cc"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "");
+  records = specs.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_TRUE(contains(records[0].args, "-O2"));
+}
+
 struct status_case {
   const char *name;
   std::vector<std::string> args;

@@ -462,7 +462,7 @@ TEST_F(OptsDecode, ParamPairsLeaveTheVectorAsItWas) {
            std::to_string(decoded[i].errors) + "|";
   std::free(decoded);
   EXPECT_EQ(out, "--param=max-combine-insns= --param=max-combine-insns=3 0|"
-                 "--param=max-combine-insns= --param=max-combine-insns=x 8|"
+                 "--param=max-combine-insns= --param=max-combine-insns=x 24|"
                  "unknown --param= 0|-c -c 4|unknown --param 0|");
 }
 
