@@ -1,6 +1,7 @@
 // Command lines come from users, @files and specs files: any argument
 // vector must decode and prune without a crash, and every decoded option
-// must be well formed.  The first byte chooses the class mask; the rest is
+// must be well formed, and the vector is only read (its owner, an @file's
+// vector for one, frees the words it holds).  The first byte chooses the class mask; the rest is
 // cut into elements at NUL bytes.
 #include "opts.h"
 
@@ -55,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // Everything decoding makes goes on the options obstack; give it back.
   void *mark = obstack_new_object(&opts_obstack, 1);
+  const std::vector<const char *> before = argv;
   decoded_option *decoded;
   unsigned count;
   decode_argv_options(argc, argv.data(), mask, &decoded, &count);
+  if (argv != before)
+    __builtin_trap();
   for (unsigned i = 0; i < count; i++)
     check(decoded[i]);
   std::free(gen_command_line_string(decoded, count));

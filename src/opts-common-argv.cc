@@ -46,9 +46,21 @@ bool cancellable(const option_descriptor &row, size_t code) {
          (row.reject_negative && row.negative_index == static_cast<int32_t>(code));
 }
 
+// A joined first element followed by the caller's elements from AT on: one
+// option takes at most four elements and the decoder looks at most one past
+// them, so four of the caller's and a null suffice.
+struct param_elements {
+  param_elements(const char *first, unsigned argc, const char *const *argv, unsigned at) {
+    elements[0] = first;
+    for (unsigned k = 1; k < 5 && at < argc; k++)
+      elements[k] = argv[at++];
+  }
+  const char *elements[6] = {};
+};
+
 } // namespace
 
-void decode_argv_options_unpruned(unsigned argc, const char **argv, unsigned lang_mask,
+void decode_argv_options_unpruned(unsigned argc, const char *const *argv, unsigned lang_mask,
                                   decoded_option **decoded, unsigned *count) {
   unsigned allocated = argc;
   decoded_option *out =
@@ -67,8 +79,11 @@ void decode_argv_options_unpruned(unsigned argc, const char **argv, unsigned lan
       continue;
     }
     if (std::strcmp(element, "--param") == 0 && i + 1 < argc) {
-      argv[i + 1] = option_concat("--param=", argv[i + 1], nullptr);
-      i++;
+      // The pair is decoded as one joined element built here: the caller's
+      // words stay as they are, since their owner (an @file's vector, for
+      // one) frees what it holds.
+      param_elements joined(option_concat("--param=", argv[i + 1], nullptr), argc, argv, i + 2);
+      i += 1 + unsigned(decode_cmdline_option(joined.elements, lang_mask, &out[n++]));
       continue;
     }
     if (is_plain_output(element)) {
@@ -90,7 +105,7 @@ void decode_argv_options_unpruned(unsigned argc, const char **argv, unsigned lan
   *count = n;
 }
 
-void decode_argv_options(unsigned argc, const char **argv, unsigned lang_mask,
+void decode_argv_options(unsigned argc, const char *const *argv, unsigned lang_mask,
                          decoded_option **decoded, unsigned *count) {
   decode_argv_options_unpruned(argc, argv, lang_mask, decoded, count);
   prune_options(decoded, count);

@@ -88,11 +88,11 @@ char *option_concat(const char *first, ...) __attribute__((sentinel));
 size_t decode_cmdline_option(const char *const *elements, unsigned lang_mask,
                              decoded_option *decoded);
 // Decodes ARGV[0..ARGC) without pruning; ARGV[ARGC] must be null.  A "--param" element followed by
-// a word makes ARGV's next element "--param=WORD".
-void decode_argv_options_unpruned(unsigned argc, const char **argv, unsigned lang_mask,
+// a word decodes as the one element "--param=WORD"; ARGV itself is only read.
+void decode_argv_options_unpruned(unsigned argc, const char *const *argv, unsigned lang_mask,
                                   decoded_option **decoded, unsigned *count);
 // Decodes and prunes; the array belongs to the caller.
-void decode_argv_options(unsigned argc, const char **argv, unsigned lang_mask,
+void decode_argv_options(unsigned argc, const char *const *argv, unsigned lang_mask,
                          decoded_option **decoded, unsigned *count);
 // Drops options that later ones cancel and moves the colour, URL and
 // wrong-language settings to the front; replaces *DECODED.

@@ -47,10 +47,9 @@ const char *executables_prefix() {
 void add_startfile_prefixes() {
   const char *spec = static_spec_text(builtin_specs::spec_startfile_prefix_spec);
   if (spec && *spec && evaluate_spec(spec, nullptr) == 0 && do_spec_1(" ", false, nullptr) == 0) {
-    std::vector<char *> words;
-    for (char *word : spec_argument_vector)
-      words.push_back(strdup_or_die(word));
-    for (char *word : words)
+    // The prefix list keeps copies of its own; the words stay the
+    // evaluation's until the next one.
+    for (const char *word : spec_argument_vector)
       add_sysroot_prefix(word, "OBJTOOLS");
     return;
   }

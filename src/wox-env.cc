@@ -57,7 +57,9 @@ void export_copy(const std::string &text) {
 char *write_options_response_file(const char *value) {
   int count = 0;
   char **vector = split_amass_wox_options(value, &opts_obstack, &count);
-  char *name = create_temp_file("");
+  // Kept under -save-temps; otherwise registered before it is written, so
+  // that a failed write leaves nothing behind.
+  char *name = save_temps_flag ? create_temp_file("") : create_registered_temp_file("", true);
   FILE *stream = std::fopen(name, "wb");
   if (!stream)
     fatal_error(0, "cannot open response file %qs: %m", name);
@@ -227,8 +229,6 @@ void xsetenv_amass_wox_options() {
   }
   char *name = write_options_response_file(entry.c_str() + std::strlen("AMASS_WOX_OPTIONS="));
   export_copy(std::string("AMASS_WOX_OPTIONS=@") + name);
-  if (!save_temps_flag)
-    register_temp_file(name, true, true);
   std::free(name);
 }
 

@@ -4,7 +4,6 @@
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
 #include "portability/response-files.h"
-#include "portability/temp-files.h"
 #include "wox-dump-names.h"
 #include "wox-prefix.h"
 #include "wox-spec-state.h"
@@ -133,7 +132,9 @@ const char *substitute_temp_name(const char *p, const char *end, char escape) {
       temp_names = binding;
     }
     std::free(binding->file_name);
-    binding->file_name = create_temp_file(suffix.c_str());
+    // Registered as it is made, whatever word it ends up inside (the word
+    // is registered too, but "-x%g.s" names no file of its own).
+    binding->file_name = create_registered_temp_file(suffix.c_str(), false);
   }
   spec_temp_base = binding->file_name;
   append_file_name(binding->file_name, 1);
@@ -176,7 +177,9 @@ void close_response_file_arg() {
     return;
   char *name;
   if (save_temps_flag == 0) {
-    name = create_temp_file(nullptr);
+    // Registered before it is written, so that a failed write leaves
+    // nothing behind.
+    name = create_registered_temp_file(nullptr, true);
   } else {
     const char *base = dumpbase && *dumpbase ? dumpbase : dumpdir && *dumpdir ? dumpdir : "a";
     if (base == dumpdir && dumpdir_trailing_dash_added)
@@ -195,8 +198,6 @@ void close_response_file_arg() {
   if (std::fclose(stream) != 0)
     fatal_error(0, "could not close temporary response file %s", name);
   append_command_arg(asprintf_or_die("@%s", name), false, false);
-  if (save_temps_flag == 0)
-    register_temp_file(name, true, true);
   std::free(name);
 }
 

@@ -391,9 +391,16 @@ const char *do_escape(const char *p, const spec_text &text, const char *soft_mat
 }
 
 // A newline: the command is complete, unless it feeds the next stage of a
-// pipeline.
+// pipeline.  Inside a spec function's arguments or its text there is no
+// command to run (the words are the function's, or go back to the caller),
+// and a user's text can bring a newline there (-fcompare-debug=), so the
+// newline only ends the word.
 int end_command() {
   end_pending_word();
+  if (spec_function_depth) {
+    clear_word_flags();
+    return 0;
+  }
   if (!spec_argument_vector.empty() && !std::strcmp(spec_argument_vector.back(), "|")) {
     if (pipes_requested)
       return 0;
@@ -676,7 +683,12 @@ int evaluate_and_execute_spec(const char *spec) {
 }
 
 int evaluate_self_spec(const char *spec, const char ***words, unsigned *count) {
+  *words = nullptr;
+  *count = 0;
   int value = evaluate_spec(spec, nullptr);
+  // A failed spec (%e, for one) gives no words, so nothing to free.
+  if (value < 0)
+    return value;
   *count = unsigned(spec_argument_vector.size());
   auto *copy = static_cast<const char **>(malloc_or_die((uint64_t(*count) + 1) * sizeof(char *)));
   // The switches made from the words point into them for the whole run.

@@ -22,7 +22,7 @@ void init_spec_evaluation();
 // Forgets the temporary names bound to suffixes and the words being built.
 void reset_spec_evaluation();
 // Evaluates a self spec into the words it produces (on the heap, ended by
-// a null pointer); negative on failure.
+// a null pointer); negative on failure, and then no words (null, 0).
 int evaluate_self_spec(const char *spec, const char ***words, unsigned *count);
 
 // The words of the command being built (heap texts).

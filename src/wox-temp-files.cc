@@ -3,6 +3,7 @@
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
+#include "portability/temp-files.h"
 #include "wox.h"
 
 #include <csignal>
@@ -43,6 +44,8 @@ void free_list(temp_file_node *volatile *list) {
   }
 }
 
+constexpr int fatal_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+
 // What a signal handler may do: stat and unlink, nothing that allocates
 // or reports, since the signal may have landed inside malloc.
 void unlink_if_regular_quietly(const char *name) {
@@ -58,6 +61,18 @@ void register_temp_file(const char *name, bool always_delete, bool delete_on_fai
     push_unless_present(&always_delete_list, name);
   if (delete_on_failure)
     push_unless_present(&failure_delete_list, name);
+}
+
+char *create_registered_temp_file(const char *suffix, bool delete_on_failure) {
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (int signal_number : fatal_signals)
+    sigaddset(&blocked, signal_number);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  char *name = create_temp_file(suffix);
+  register_temp_file(name, true, delete_on_failure);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return name;
 }
 
 void delete_if_regular_file(const char *name) {
@@ -93,7 +108,7 @@ void on_fatal_signal(int signal_number) {
 }
 
 void install_fatal_signal_handlers() {
-  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
+  for (int signal_number : fatal_signals) {
     struct sigaction previous;
     if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
       continue;

@@ -5,6 +5,11 @@
 // Puts a copy of NAME on each list whose flag is set and that does not
 // hold it yet.
 void register_temp_file(const char *name, bool always_delete, bool delete_on_failure);
+// Creates an empty temporary file named with SUFFIX and puts it on the
+// always list, and on the failure list too with DELETE_ON_FAILURE; no fatal
+// signal can end the driver in between, so a run killed midway leaves
+// nothing behind.  The name is the caller's to free.
+char *create_registered_temp_file(const char *suffix, bool delete_on_failure);
 // Unlinks NAME when it is a regular file; a failure is reported under -v.
 void delete_if_regular_file(const char *name);
 // Deletes the files of the failure list; the list stays.

@@ -126,6 +126,110 @@ TEST(Run, ResponseFileGroupsWhenGivenArgumentFiles) {
   EXPECT_TRUE(env.base().temporary_directory_empty());
 }
 
+// "--param NAME" pairs read from an @file reach the compiler joined, and
+// the @file's words are left to the vector that frees them (the leak check
+// of the sanitizer build fails a run that loses one).
+struct param_file_case {
+  const char *name;
+  const char *program;
+  const char *input;
+  std::string file;
+  std::vector<std::string> after; // command-line words after the @file
+  std::vector<std::string> expected;
+};
+
+const param_file_case param_file_cases[] = {
+    {"OnePair",
+     WOX_ZXX_PROGRAM,
+     "a.cc",
+     "--param max-inline-insns-auto=10\n",
+     {},
+     {"--param=max-inline-insns-auto=10"}},
+    {"SeveralPairs",
+     WOX_ZXX_PROGRAM,
+     "a.cc",
+     "--param max-inline-insns-auto=10 --param max-unroll-times=4\n--param min-crossjump-insns=2\n",
+     {},
+     {"--param=max-inline-insns-auto=10", "--param=max-unroll-times=4",
+      "--param=min-crossjump-insns=2"}},
+    {"ValueAfterTheFile",
+     WOX_ZXX_PROGRAM,
+     "a.cc",
+     "-O2 --param\n",
+     {"max-unroll-times=4"},
+     {"--param=max-unroll-times=4"}},
+    {"FortranOnePair",
+     WOX_ZFORTRAN_PROGRAM,
+     "a.f90",
+     "--param max-inline-insns-auto=10\n",
+     {},
+     {"--param=max-inline-insns-auto=10"}},
+    {"FortranSeveralPairs",
+     WOX_ZFORTRAN_PROGRAM,
+     "a.f90",
+     "--param max-inline-insns-auto=10 --param max-unroll-times=4 --param min-crossjump-insns=2\n",
+     {},
+     {"--param=max-inline-insns-auto=10", "--param=max-unroll-times=4",
+      "--param=min-crossjump-insns=2"}},
+    {"FortranValueAfterTheFile",
+     WOX_ZFORTRAN_PROGRAM,
+     "a.f90",
+     "--param\n",
+     {"max-unroll-times=4"},
+     {"--param=max-unroll-times=4"}},
+};
+
+class ParamFile : public testing::TestWithParam<param_file_case> {};
+
+TEST_P(ParamFile, PairsReachTheCompilerAndNothingLeaks) {
+  const param_file_case &c = GetParam();
+  stand_in_env env(c.program);
+  env.write(c.input, "int x;\n");
+  env.write("r", c.file);
+  std::vector<std::string> args{"@r"};
+  args.insert(args.end(), c.after.begin(), c.after.end());
+  args.insert(args.end(), {"-c", c.input});
+  program_result r = env.run(args);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "");
+  std::vector<stub_record> records = env.records();
+  ASSERT_FALSE(records.empty());
+  for (const std::string &word : c.expected)
+    EXPECT_TRUE(contains(records[0].args, word)) << word;
+  EXPECT_TRUE(env.base().temporary_directory_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, ParamFile, testing::ValuesIn(param_file_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A newline inside a spec function's arguments or text only ends a word:
+// no command runs there.  The compare-debug options are the user's text
+// inside the function's text.
+TEST(Run, NewlinesInsideSpecFunctionsOnlyEndWords) {
+  stand_in_env env;
+  env.write("x.cc", "int x;\n");
+  program_result r = env.run({"-fcompare-debug=-O1\n-g", "-c", "x.cc"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "");
+  std::vector<stub_record> records = env.records();
+  ASSERT_GE(records.size(), 2u);
+  const std::vector<std::string> &second = records.back().args;
+  EXPECT_TRUE(contains(second, "-fcompare-debug-second"));
+  EXPECT_TRUE(contains(second, "-O1"));
+  EXPECT_TRUE(contains(second, "-g"));
+  EXPECT_TRUE(env.base().temporary_directory_empty());
+
+  stand_in_env specs;
+  specs.write("x.cc", "int x;\n");
+  specs.write("f.specs", "*self_spec:\n%{%:gt(2\n1):-O2}\n\n");
+  r = specs.run({"-specs=" + specs.path("f.specs"), "-c", "x.cc"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "");
+  records = specs.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_TRUE(contains(records[0].args, "-O2"));
+}
+
 struct status_case {
   const char *name;
   std::vector<std::string> args;

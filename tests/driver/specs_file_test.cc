@@ -107,6 +107,23 @@ const specs_case error_cases[] = {
      {"-c", "x.zz"},
      1,
      fatal("unknown spec function 'nosuch'")},
+    // A self spec that fails gives no switches and frees what it made (the
+    // leak check of the sanitizer build fails a run that does not).
+    {"SelfSpecErrorEscape",
+     "*self_spec:\n%{!c:%e need -c}\n\n",
+     {"x.o"},
+     1,
+     "z++: error:  need -c\n"},
+    {"SelfSpecErrorAfterWords",
+     "*self_spec:\n-O2 %e stop here\n\n",
+     {"-c", "x.o"},
+     1,
+     "z++: error:  stop here\n"},
+    {"SelfSpecErrorInANamedSpec",
+     "*foo:\n%e bad\n\n*self_spec:\n%(foo)\n\n",
+     {"-c", "x.o"},
+     1,
+     "z++: error:  bad\n"},
     {"UnknownEscapeGoesOn",
      ".zz:\n%q ko51 %i\n",
      {"-###", "-c", "x.zz"},
@@ -212,6 +229,36 @@ TEST(SpecsFile, PipesAreReadToTheirEnd) {
   EXPECT_NE(r.standard_error.find(expand_places("\n $S/ko51 t.zz -O2 -o t.zo\n", env)),
             std::string::npos)
       << r.standard_error;
+}
+
+// An installed specs file (found as "specs" on the startfile prefixes) may
+// set the startfile prefix spec: its words become prefixes after the
+// others, and the words of the evaluation are not kept twice.
+TEST(SpecsFile, InstalledStartfilePrefixSpecAddsItsWords) {
+  stand_in_env env;
+  env.base().dir().make_dir("inst");
+  env.write("inst/specs", "*link_command:\nld\n\n*startfile_prefix_spec:\n/st-a/ /st-b/\n\n");
+  program_result r = env.run({"-B" + env.path("inst") + "/", "-print-search-dirs"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "");
+  std::string tail = ":/st-a/aarch64-portbld-freebsd14.4/17.0.0/:/st-a/"
+                     ":/st-b/aarch64-portbld-freebsd14.4/17.0.0/:/st-b/\n";
+  EXPECT_TRUE(r.standard_output.ends_with(tail)) << r.standard_output;
+}
+
+// A temporary file is removed whatever word its name ends up in: one that
+// starts with "-" and has no "=" (or text after the "="), or one that
+// starts with other text, names no file of its own.
+TEST(SpecsFile, TemporaryFilesInsideWordsAreRemoved) {
+  for (const char *word : {"--extra-w%Uord", "-a=b,%g.q", "x%u.y"}) {
+    stand_in_env env;
+    env.write("f.specs", std::string("*link:\n+ ") + word + "\n\n");
+    env.write("x.o", "");
+    program_result r = env.run({"-specs=" + env.path("f.specs"), "x.o"}, {}, true);
+    EXPECT_EQ(r.exit_status, 0) << word;
+    EXPECT_EQ(r.standard_error, "") << word;
+    EXPECT_TRUE(env.base().temporary_directory_empty()) << word;
+  }
 }
 
 TEST(SpecsFile, DumpSpecsMatchesTheGoldenFile) {

@@ -436,6 +436,36 @@ TEST_F(OptsDecode, Pruning) {
   }
 }
 
+// "--param" and its word decode as one option without writing into the
+// caller's vector: its words belong to their owner (an @file's vector frees
+// them), and one overwritten would be lost.
+TEST_F(OptsDecode, ParamPairsLeaveTheVectorAsItWas) {
+  std::vector<const char *> vector = {"prog",
+                                      "--param",
+                                      "max-combine-insns=3",
+                                      "--param",
+                                      "max-combine-insns=x",
+                                      "--param",
+                                      "",
+                                      "-c",
+                                      "--param",
+                                      nullptr};
+  const std::vector<const char *> before = vector;
+  decoded_option *decoded;
+  unsigned count;
+  decode_argv_options_unpruned(unsigned(vector.size() - 1), vector.data(), OPTION_COMMON, &decoded,
+                               &count);
+  EXPECT_EQ(vector, before);
+  std::string out;
+  for (unsigned i = 1; i < count; i++)
+    out += code_name(decoded[i].code) + " " + decoded[i].command_line_text + " " +
+           std::to_string(decoded[i].errors) + "|";
+  std::free(decoded);
+  EXPECT_EQ(out, "--param=max-combine-insns= --param=max-combine-insns=3 0|"
+                 "--param=max-combine-insns= --param=max-combine-insns=x 24|"
+                 "unknown --param= 0|-c -c 4|unknown --param 0|");
+}
+
 TEST_F(OptsDecode, PruningIsLinear) {
   // Many alternating members of one ring: only the last survives.
   std::vector<const char *> vector;
