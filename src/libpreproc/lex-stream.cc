@@ -244,9 +244,7 @@ cpp_token *_cpp_lex_token(cpp_preprocessor *reader) {
   }
 }
 
-namespace {
-
-[[gnu::cold, gnu::noinline]] const cpp_token *refuse_token_request(cpp_preprocessor *reader) {
+const cpp_token *_cpp_refuse_text_as_tokens(cpp_preprocessor *reader) {
   static const cpp_token end = [] {
     cpp_token token{};
     token.type = CPP_EOF;
@@ -256,12 +254,10 @@ namespace {
   return &end;
 }
 
-} // namespace
-
 const cpp_token *_cpp_refused_token_request(cpp_preprocessor *reader) {
   if (!reader->opts.traditional || reader->state.directive_mode) [[likely]]
     return nullptr;
-  return refuse_token_request(reader);
+  return _cpp_refuse_text_as_tokens(reader);
 }
 
 const cpp_token *cpp_look_ahead_token(cpp_preprocessor *reader, unsigned index) {

@@ -244,14 +244,20 @@ cpp_token *make_token(cpp_preprocessor *reader, const cpp_token &model) {
   return &made.back();
 }
 
-// A padding pushed in a context of its own.
-void push_padding(cpp_preprocessor *reader, const cpp_token *source) {
-  cpp_token_context *context = push_context(reader, nullptr, CONTEXT_TOKENS);
+// A padding whose whitespace source is SOURCE (null for none), kept with
+// the tokens expansion makes.
+cpp_token *made_padding(cpp_preprocessor *reader, const cpp_token *source) {
   cpp_token padding{};
   padding.type = CPP_PADDING;
   padding.loc = source ? source->loc : 0;
   padding.val.padding_source = const_cast<cpp_token *>(source);
-  cpp_token *token = make_token(reader, padding);
+  return make_token(reader, padding);
+}
+
+// A padding pushed in a context of its own.
+void push_padding(cpp_preprocessor *reader, const cpp_token *source) {
+  cpp_token_context *context = push_context(reader, nullptr, CONTEXT_TOKENS);
+  cpp_token *token = made_padding(reader, source);
   context->first_token = token;
   context->last_token = token + 1;
 }
@@ -614,9 +620,9 @@ void add_argument_token(const cpp_preprocessor *reader, cpp_macro_argument &arg,
                       (!context->end_marker || at.index < context->view_size);
   if (in_row) {
     const cpp_token *const *row = context->end_marker ? context->view : context->pointers.data();
-    const location_t *row_locations = !tracking       ? nullptr
+    const location_t *row_locations = !tracking             ? nullptr
                                       : context->end_marker ? context->view_locations
-                                                      : context->locations.data();
+                                                            : context->locations.data();
     if (!arg.count() && !arg.view) {
       arg.view = row + at.index;
       arg.view_locations = row_locations ? row_locations + at.index : nullptr;
@@ -656,12 +662,17 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
     given++;
     unsigned depth = 0;
     for (;;) {
-      // A context read to its end goes with the next read, and so do the
-      // rows the arguments view in it.
-      if (in_macro_context(reader) && context_exhausted(reader->context))
+      // A context read to its end goes with the next read (in a directive
+      // so do the ended ones below it), and so do the rows the arguments
+      // view in them.
+      for (const cpp_token_context *ending = current_context(reader);
+           ending->prev && context_exhausted(ending); ending = ending->prev) {
         for (cpp_macro_argument &earlier : args)
-          if (earlier.viewed == reader->context)
+          if (earlier.viewed == ending)
             earlier.own();
+        if (!reader->state.directive_mode)
+          break;
+      }
       const row_position at = next_row_position(reader, tracking);
       token = next_expanded(reader, &location);
       if (token->type == CPP_PADDING) {
@@ -775,24 +786,17 @@ bool fold_padding(cpp_preprocessor *reader, cpp_macro_argument &arg, const cpp_t
     if (tracking)
       arg.expanded_locations.push_back(location);
   };
-  auto padding_from = [&](const cpp_token *source) {
-    cpp_token model{};
-    model.type = CPP_PADDING;
-    model.loc = source ? source->loc : 0;
-    model.val.padding_source = const_cast<cpp_token *>(source);
-    return make_token(reader, model);
-  };
   if (from_plain == &plain) {
-    add(padding_from(from_none));
+    add(made_padding(reader, from_none));
     return true;
   }
   // FROM_NONE differs from FROM_PLAIN only when it has whitespace before
   // it, and then it stays whatever follows.
   if (from_none != from_plain)
-    add(padding_from(from_none));
+    add(made_padding(reader, from_none));
   add(&reader->avoid_paste);
   if (from_plain)
-    add(padding_from(from_plain));
+    add(made_padding(reader, from_plain));
   return true;
 }
 
@@ -1029,13 +1033,6 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (tracking)
       out_locations.resize(size);
   };
-  auto padding = [&](const cpp_token *source) {
-    cpp_token model{};
-    model.type = CPP_PADDING;
-    model.loc = source ? source->loc : 0;
-    model.val.padding_source = const_cast<cpp_token *>(source);
-    return make_token(reader, model);
-  };
   // The running map index with full tracking.
   std::uint32_t index = 0;
   // The open __VA_OPT__ group, and where its output starts.
@@ -1072,7 +1069,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     switch (va_opt.update(src)) {
     case VAOPT_BEGIN:
       if (i > 0 && !(body[i - 1].flags & TOKEN_PASTE_LEFT))
-        add_marker(padding(src));
+        add_marker(made_padding(reader, src));
       in_group = true;
       group_start = out.size();
       continue;
@@ -1129,7 +1126,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
       }
     }
     if (!in_directive && i > 0 && !after_paste && !at_group_start)
-      add_marker(padding(src));
+      add_marker(made_padding(reader, src));
     if (!arg.count() && !(src->flags & TOKEN_STRINGIFY_ARG))
       warn_empty_argument(reader, node, macro, parameter);
     const std::size_t start = out.size();
@@ -1656,13 +1653,17 @@ void drop_made_tokens(cpp_expansion_pool &pool) {
 }
 
 // Whether the macro NODE has a definition that expands to tokens. A
-// traditional macro's record holds text: token expansion, which a directive
-// of a traditional reader reaches once a pragma lets its line expand,
-// leaves such a name as it is.
-bool token_expandable(const cpp_identifier_node *node) {
+// traditional macro's record holds text, which token expansion must never
+// read: its name stays as it is, after the internal error.
+bool token_expandable(cpp_preprocessor *reader, const cpp_identifier_node *node) {
   if (cpp_node_get_kind(node) != NK_USER_MACRO)
     return true;
-  return node->value.macro && macro_kind(node->value.macro) != MACRO_KIND_TEXT;
+  if (!node->value.macro)
+    return false;
+  if (macro_kind(node->value.macro) != MACRO_KIND_TEXT) [[likely]]
+    return true;
+  _cpp_refuse_text_as_tokens(reader);
+  return false;
 }
 
 // Once an outermost expansion passed max_expansion_tokens, the reader
@@ -1734,7 +1735,7 @@ const cpp_token *read_one(cpp_preprocessor *reader, location_t *virtual_location
     if (cpp_node_get_kind(node) == NK_USER_MACRO && !(node->bits & NODE_USED) &&
         !get_deferred_or_lazy_macro(reader, node, result->loc))
       break;
-    if (!token_expandable(node))
+    if (!token_expandable(reader, node))
       break;
     if (node->bits & NODE_DISABLED) {
       result = never_expanded(reader, result);
@@ -1756,7 +1757,7 @@ const cpp_token *read_one(cpp_preprocessor *reader, location_t *virtual_location
     }
     if (node->bits & NODE_CONDITIONAL) {
       cpp_identifier_node *chosen = conditional_macro_choice(reader, result);
-      if (!chosen || !cpp_node_is_macro(chosen) || !token_expandable(chosen))
+      if (!chosen || !cpp_node_is_macro(chosen) || !token_expandable(reader, chosen))
         break;
       node = chosen;
     }

@@ -148,8 +148,9 @@ void collect_pragma_names(cpp_preprocessor *reader) {
           std::string(reinterpret_cast<const char *>(cpp_token_text(reader, *token))) + " ";
 }
 
-// A pragma whose line expands is read as tokens, inside its directive:
-// a traditional macro on it stays a name, since its record holds text.
+// A pragma handler reads its line as tokens, inside its directive, with
+// expansion still blocked for the line: a traditional macro on it is a
+// plain name, and no token request is refused.
 TEST(traditional, ExpandingPragmaLinesLeaveTextMacrosAlone) {
   pp_text_reader reader(lang_zebc17);
   reader.options()->traditional = true;
