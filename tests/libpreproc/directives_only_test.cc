@@ -25,14 +25,14 @@ struct quote_case {
 
 // Prefix letters, u8R, digit separators and identifiers ending in R.
 const quote_case quote_cases[] = {
-    {"x = R\"", true, true, true},    {"x = LR\"", true, true, true},
-    {"x = uR\"", true, true, true},   {"x = UR\"", true, true, true},
-    {"x = u8R\"", true, true, true},  {"x = fooR\"", true, true, false},
-    {"x = xuR\"", true, true, false}, {"x = 8R\"", true, true, false},
-    {"x = \"", true, true, false},    {"1'", true, false, false},
-    {"x = 0x1'", true, false, false}, {"x = 1e+1'", true, false, false},
-    {"x = .5'", true, false, false},  {"x = a'", true, true, false},
-    {"x = '", true, true, false},     {"x = u8R\\\n\"", true, true, true},
+    {"x = R\"", true, true, true},      {"x = LR\"", true, true, true},
+    {"x = uR\"", true, true, true},     {"x = UR\"", true, true, true},
+    {"x = u8R\"", true, true, true},    {"x = fooR\"", true, true, false},
+    {"x = xuR\"", true, true, false},   {"x = 8R\"", true, true, false},
+    {"x = \"", true, true, false},      {"1'", true, false, false},
+    {"x = 0x1'", true, false, false},   {"x = 1e+1'", true, false, false},
+    {"x = .5'", true, false, false},    {"x = a'", true, true, false},
+    {"x = '", true, true, false},       {"x = u8R\\\n\"", true, true, true},
 };
 
 TEST(directives_only, BackwardCheckTable) {
@@ -43,7 +43,8 @@ TEST(directives_only, BackwardCheckTable) {
     const std::string text = c.text;
     const auto *base = reinterpret_cast<const unsigned char *>(text.data());
     bool raw = false;
-    EXPECT_EQ(dironly_quote_starts_literal(o, base + text.size() - 1, base, &raw), c.starts_literal)
+    EXPECT_EQ(dironly_quote_starts_literal(o, base + text.size() - 1, base, &raw),
+              c.starts_literal)
         << c.text;
     EXPECT_EQ(raw, c.raw) << c.text;
   }

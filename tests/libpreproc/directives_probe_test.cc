@@ -14,13 +14,9 @@ TEST(directives_probe, EvaluatesIfExpressions) {
       {{}, "0 ? 1/0 : 2", "1\n", ""},
       {{}, "1/0", "0\n", "<expr>:1:2: error: division by zero in #if\n"},
       {{}, "-1 < 0u", "0\n", ""},
-      {{"--opt=warn_sign_change_in_if=1"},
-       "-1 < 0u",
-       "0\n",
+      {{"--opt=warn_sign_change_in_if=1"}, "-1 < 0u", "0\n",
        "<expr>:1:2: warning: the left operand of '<' changes sign when promoted\n"},
-      {{},
-       "0x7fffffffffffffff + 1",
-       "1\n",
+      {{}, "0x7fffffffffffffff + 1", "1\n",
        "<expr>:1:23: pedwarn: integer overflow in preprocessor expression\n"},
       {{}, "0 && 0x7fffffffffffffff + 1", "0\n", ""},
       {{}, "1 << 63", "1\n", "<expr>:1:8: pedwarn: integer overflow in preprocessor expression\n"},
@@ -33,31 +29,22 @@ TEST(directives_probe, EvaluatesIfExpressions) {
       {{}, "1 : 2", "0\n", "<expr>:1:3: error:  ':' without preceding '?'\n"},
       {{}, "(1", "0\n", "<expr>:1:1: error: missing ')' in expression\n"},
       {{}, "1)", "0\n", "<expr>:1:2: error: missing '(' in expression\n"},
-      {{},
-       "1 = 1",
-       "0\n",
-       "<expr>:1:3: error: token '=' is not valid in preprocessor expressions\n"},
+      {{}, "1 = 1", "0\n", "<expr>:1:3: error: token '=' is not valid in preprocessor expressions\n"},
       {{}, "1.0", "0\n", "<expr>:1:1: error: floating constant in preprocessor expression\n"},
       {{}, "'a' == 97", "1\n", ""},
       {{}, "1 ? 2 : 3", "1\n", ""},
       {{}, "~0 == -1", "1\n", ""},
       {{}, "-9223372036854775807 - 1 < 0", "1\n", ""},
       {{"--lang=lang_cxx17", "--opt=pedantic=1"}, "(1, 2)", "1\n", ""},
-      {{"--lang=lang_cxx17", "--opt=pedantic=1"},
-       "1, 2",
-       "1\n",
+      {{"--lang=lang_cxx17", "--opt=pedantic=1"}, "1, 2", "1\n",
        "<expr>:1:5: pedwarn[22]: comma operator in operand of #if\n"},
-      {{"--opt=warn_undefined_in_if=1"},
-       "FOO",
-       "0\n",
+      {{"--opt=warn_undefined_in_if=1"}, "FOO", "0\n",
        "<expr>:1:1: warning[13]: 'FOO' is not defined, evaluates to '0'\n"},
       {{"--opt=warn_undefined_in_if=1"}, "0 && FOO", "0\n", ""},
       {{}, "defined", "0\n", "<expr>:1:8: error: operator 'defined' requires an identifier\n"},
       {{}, "defined X", "0\n", ""},
       {{}, "defined(X", "0\n", "<expr>:1:10: error: missing ')' after 'defined'\n"},
-      {{"--lang=lang_cxx17"},
-       "defined and",
-       "0\n",
+      {{"--lang=lang_cxx17"}, "defined and", "0\n",
        "<expr>:1:9: error: operator 'defined' requires an identifier\n"
        "<expr>:1:9: error: ('and' is an alternative token for '&&' in C++)\n"},
       {{"--lang=lang_cxx17"}, "1 and 0 or not 0", "1\n", ""},
@@ -66,9 +53,7 @@ TEST(directives_probe, EvaluatesIfExpressions) {
       {{}, "defined __STDC__ && defined __STDC_HOSTED__", "1\n", ""},
       {{}, "true", "0\n", ""},
       {{"--lang=lang_zebc23"}, "true && !false", "1\n", ""},
-      {{"-A", "machine=x86 64"},
-       "#machine(x86 64) && #machine && !#machine(x86)",
-       "1\n",
+      {{"-A", "machine=x86 64"}, "#machine(x86 64) && #machine && !#machine(x86)", "1\n",
        "<expr>:1:1: pedwarn[22]: assertions are a WOX extension\n"
        "<expr>:1:21: pedwarn[22]: assertions are a WOX extension\n"
        "<expr>:1:34: pedwarn[22]: assertions are a WOX extension\n"},
@@ -76,32 +61,20 @@ TEST(directives_probe, EvaluatesIfExpressions) {
       {{"--embed"}, "(2 + 3)", "5\n", ""},
       {{"--embed"}, "(defined(X))", "0\n", "<expr>:1:2: error: 'defined' in '#embed' parameter\n"},
       // Only a wider precision leaves room for a value past 64 bits.
-      {{"--embed", "--opt=precision=128"},
-       "(0x10000000000000000)",
-       "1\n",
+      {{"--embed", "--opt=precision=128"}, "(0x10000000000000000)", "1\n",
        "<expr>:1:21: error: too large embed parameter operand\n"},
       {{"--embed", "--opt=precision=128"}, "(0xffffffffffffffff)", "18446744073709551615\n", ""},
-      {{},
-       "1i",
-       "0\n",
+      {{}, "1i", "0\n",
        "<expr>:1:1: pedwarn[22]: imaginary constants are a WOX extension\n"
        "<expr>:1:1: error: imaginary number in preprocessor expression\n"},
       // The literal's value still counts.
-      {{"--lang=lang_cxx11"},
-       "1_a",
-       "1\n",
+      {{"--lang=lang_cxx11"}, "1_a", "1\n",
        "<expr>:1:1: error: user-defined literal in preprocessor expression\n"},
-      {{"--opt=warn_sign_change_in_if=1"},
-       "0u < -1",
-       "1\n",
+      {{"--opt=warn_sign_change_in_if=1"}, "0u < -1", "1\n",
        "<expr>:1:7: warning: the right operand of '<' changes sign when promoted\n"},
-      {{"--opt=warn_sign_change_in_if=1"},
-       "1 ? 0u : -1",
-       "0\n",
+      {{"--opt=warn_sign_change_in_if=1"}, "1 ? 0u : -1", "0\n",
        "<expr>:1:11: warning: the right operand of ':' changes sign when promoted\n"},
-      {{"--opt=warn_traditional=1"},
-       "1 + +1",
-       "1\n",
+      {{"--opt=warn_traditional=1"}, "1 + +1", "1\n",
        "<expr>:1:7: warning[6]: traditional C rejects the unary plus operator\n"},
   };
   check_probe_cases("pp-expr", cases);
@@ -111,41 +84,27 @@ TEST(directives_probe, RunsConditionals) {
   const probe_case cases[] = {
       {{}, "#if 1\na\n#else\nb\n#endif\n", "a\n", ""},
       {{}, "#if 0\n#foo\n#define X\n#elif 1\nb\n#endif\n#ifdef X\nc\n#endif\n", "b\n", ""},
-      {{},
-       "#else\n#endif\n#elif 1\n",
-       "",
+      {{}, "#else\n#endif\n#elif 1\n", "",
        "t.c:1:2: error: '#else' without '#if'\n"
        "t.c:2:2: error: '#endif' without '#if'\n"
        "t.c:3:2: error: '#elif' without '#if'\n"},
-      {{},
-       "#if 1\n#else\n#else\nc\n#endif\n",
-       "",
+      {{}, "#if 1\n#else\n#else\nc\n#endif\n", "",
        "t.c:3:2: error: '#else' after '#else'\nt.c:1: error: the conditional began here\n"},
       {{}, "#if 1\nx\n", "x\n", "t.c:1: error: unterminated #if\n"},
       {{}, "#\nx\n", "x\n", ""},
       {{}, "#define X\n#ifdef X\nyes\n#endif\n#ifndef X\nno\n#endif\n", "yes\n", ""},
-      {{},
-       "#ifdef\n#endif\n#ifdef X Y\n#endif\n",
-       "",
+      {{}, "#ifdef\n#endif\n#ifdef X Y\n#endif\n", "",
        "t.c:1:7: error: no macro name given in '#ifdef' directive\n"
        "t.c:3:10: pedwarn: extra tokens at end of '#ifdef' directive\n"},
-      {{},
-       "#if 1\n#else junk\n#endif junk\n",
-       "",
+      {{}, "#if 1\n#else junk\n#endif junk\n", "",
        "t.c:2:7: pedwarn[8]: extra tokens at end of '#else' directive\n"
        "t.c:3:8: pedwarn[8]: extra tokens at end of '#endif' directive\n"},
-      {{"--lang=lang_stdc17"},
-       "#if 1\n#elifdef X\n#endif\n",
-       "",
+      {{"--lang=lang_stdc17"}, "#if 1\n#elifdef X\n#endif\n", "",
        "t.c:2:2: error: invalid preprocessing directive #elifdef\n"},
       {{"--lang=lang_stdc17"}, "#if 0\n#elifdef X\na\n#endif\n", "", ""},
-      {{"--opt=pedantic=1"},
-       "#if 0\n#elifdef X\na\n#elifndef X\nb\n#endif\n",
-       "b\n",
+      {{"--opt=pedantic=1"}, "#if 0\n#elifdef X\na\n#elifndef X\nb\n#endif\n", "b\n",
        "t.c:4:12: pedwarn[22]: '#elifndef' before C23 is a WOX extension\n"},
-      {{"--opt=warn_traditional=1"},
-       "#if 0\n#elif\n #endif\n",
-       "",
+      {{"--opt=warn_traditional=1"}, "#if 0\n#elif\n #endif\n", "",
        "t.c:2:2: warning[6]: suggest not using '#elif' in traditional C\n"
        "t.c:2:6: error: #elif with no expression\n"
        "t.c:3:3: warning[6]: traditional C ignores '#endif' with the '#' indented\n"},
@@ -163,16 +122,13 @@ TEST(directives_probe, WarnsOfDefinedFromMacroExpansion) {
   const char *const output = "a\nb\nc\nd\n";
   const probe_case cases[] = {
       {{}, source, output, ""},
-      {{"--opt=warn_defined_in_expansion=1"},
-       source,
-       output,
+      {{"--opt=warn_defined_in_expansion=1"}, source, output,
        "t.c:4:5: pedwarn[33]: this use of 'defined' may not be portable\n"
        "t.c:7:7: pedwarn[33]: this use of 'defined' may not be portable\n"
        "t.c:10:8: pedwarn[33]: this use of 'defined' may not be portable\n"
        "t.c:10:16: pedwarn[33]: this use of 'defined' may not be portable\n"},
       {{"--opt=warn_defined_in_expansion=1", "--lang=lang_cxx20", "--opt=pedantic=1"},
-       "#define D defined X\n#if D\n#endif\n",
-       "",
+       "#define D defined X\n#if D\n#endif\n", "",
        "t.c:2:5: pedwarn[33]: this use of 'defined' may not be portable\n"},
       // A client that leaves pedantic warnings out shows nothing.
       {{"--opt=warn_defined_in_expansion=1", "--drop-pedwarns"}, source, output, ""},
@@ -182,36 +138,24 @@ TEST(directives_probe, WarnsOfDefinedFromMacroExpansion) {
 
 TEST(directives_probe, RunsOtherDirectives) {
   const probe_case cases[] = {
-      {{},
-       "#defin X\n",
-       "",
+      {{}, "#defin X\n", "",
        "t.c:1:2: error: invalid preprocessing directive #defin; did you mean #define?\n"},
-      {{"--ranges"},
-       "#endfi\n",
-       "",
+      {{"--ranges"}, "#endfi\n", "",
        "t.c:1:2: error: invalid preprocessing directive #endfi; did you mean #endif?\n"
        "  range 0 1:2-1:6\n  fixit 1:2-1:7 endif\n"},
       {{}, "#error hello  world\n", "", "t.c:1:2: error: #error hello world\n"},
       {{}, "#warning hi\n", "", "t.c:1:2: warning[18]: #warning hi\n"},
-      {{"--lang=lang_cxx17"},
-       "#define and 1\n#undef xor\n#define\n#ifndef\n#endif\n",
-       "",
+      {{"--lang=lang_cxx17"}, "#define and 1\n#undef xor\n#define\n#ifndef\n#endif\n", "",
        "t.c:1:9: error: 'and' cannot be used as a macro name as it is an operator in C++\n"
        "t.c:2:8: error: 'xor' cannot be used as a macro name as it is an operator in C++\n"
        "t.c:3:8: error: no macro name given in '#define' directive\n"
        "t.c:4:8: error: no macro name given in '#ifndef' directive\n"},
-      {{},
-       "#undef defined\n#define 3\n",
-       "",
+      {{}, "#undef defined\n#define 3\n", "",
        "t.c:1:8: error: 'defined' cannot be used as a macro name\n"
        "t.c:2:9: error: macro names must be identifiers\n"},
-      {{},
-       "# 33 \"foo\"\n#if 0\n# 34 \"bar\"\n#endif\n",
-       "",
+      {{}, "# 33 \"foo\"\n#if 0\n# 34 \"bar\"\n#endif\n", "",
        "t.c:1:3: pedwarn[22]: style of line directive is a WOX extension\n"},
-      {{},
-       "#ident \"x\"\n#ident x\n",
-       "",
+      {{}, "#ident \"x\"\n#ident x\n", "",
        "t.c:1:2: pedwarn[22]: '#ident' is a WOX extension\n"
        "t.c:2:2: pedwarn[22]: '#ident' is a WOX extension\n"
        "t.c:2:8: error: invalid #ident directive\n"},
@@ -263,17 +207,11 @@ TEST(directives_probe, RejectsBadParameterLists) {
       {{}, "#define F(x\n", "", "t.c:1:12: error: expected ')' before end of line\n"},
       {{}, "#define F(\n", "", "t.c:1:11: error: expected parameter name before end of line\n"},
       {{}, "#define F(... x) w\n", "", "t.c:1:15: error: expected ')' after '...'\n"},
-      {{},
-       "#define F 1\n#define F(a,a) 2\n",
-       "#define F 1\n",
+      {{}, "#define F 1\n#define F(a,a) 2\n", "#define F 1\n",
        "t.c:2:13: error: duplicate macro parameter 'a'\n"},
-      {{"--lang=lang_zebc89", "--opt=pedantic=1"},
-       "#define F(...) x\n",
-       "#define F(...) x\n",
+      {{"--lang=lang_zebc89", "--opt=pedantic=1"}, "#define F(...) x\n", "#define F(...) x\n",
        "t.c:1:11: pedwarn[10]: anonymous variadic macros were introduced in C99\n"},
-      {{"--opt=pedantic=1"},
-       "#define F(a...) x\n",
-       "#define F(a...) x\n",
+      {{"--opt=pedantic=1"}, "#define F(a...) x\n", "#define F(a...) x\n",
        "t.c:1:12: pedwarn[10]: ISO C does not permit named variadic macros\n"},
   };
   check_definitions(cases);
@@ -281,21 +219,13 @@ TEST(directives_probe, RejectsBadParameterLists) {
 
 TEST(directives_probe, ChecksBodies) {
   const probe_case cases[] = {
-      {{},
-       "#define X+1\n",
-       "#define X +1\n",
+      {{}, "#define X+1\n", "#define X +1\n",
        "t.c:1:10: pedwarn: ISO C99 requires whitespace after the macro name\n"},
-      {{"--lang=lang_zebc89"},
-       "#define X+1\n",
-       "#define X +1\n",
+      {{"--lang=lang_zebc89"}, "#define X+1\n", "#define X +1\n",
        "t.c:1:10: warning: missing whitespace after the macro name\n"},
-      {{"--lang=lang_zebc89"},
-       "#define X@\n",
-       "#define X @\n",
+      {{"--lang=lang_zebc89"}, "#define X@\n", "#define X @\n",
        "t.c:1:10: pedwarn: missing whitespace after the macro name\n"},
-      {{},
-       "#define A ##\n#define B ## x\n#define C a ## ##\n",
-       "",
+      {{}, "#define A ##\n#define B ## x\n#define C a ## ##\n", "",
        "t.c:1:11: error: '##' cannot appear at either end of a macro expansion\n"
        "t.c:2:11: error: '##' cannot appear at either end of a macro expansion\n"
        "t.c:3:18: error: '##' cannot appear at either end of a macro expansion\n"},
@@ -318,9 +248,7 @@ TEST(directives_probe, ChecksBodies) {
        "#define F(a) #a\n#define G(a) #a\n#define H(...) #__VA_OPT__(x)\n#define P(a) a ## b\n"
        "#define V(...) __VA_OPT__(a ## b) x\n#define W(x,...) f(x __VA_OPT__(,) __VA_ARGS__)\n",
        ""},
-      {{"--opt=warn_traditional=1"},
-       "#define F(a) \"a b\" a\n",
-       "#define F(a) \"a b\" a\n",
+      {{"--opt=warn_traditional=1"}, "#define F(a) \"a b\" a\n", "#define F(a) \"a b\" a\n",
        "t.c:1:14: warning[6]: macro argument 'a' would be stringified in traditional C\n"},
   };
   check_definitions(cases);
@@ -328,8 +256,7 @@ TEST(directives_probe, ChecksBodies) {
 
 TEST(directives_probe, RedefinesMacros) {
   const probe_case cases[] = {
-      {{},
-       "#define A 1 + 2\n#define A 1 + 2\n#define A 1  +  2\n#define A 1 +2\n",
+      {{}, "#define A 1 + 2\n#define A 1 + 2\n#define A 1  +  2\n#define A 1 +2\n",
        "#define A 1 +2\n",
        "t.c:4:9: pedwarn: 'A' redefined\nt.c:3:9: note: this is the location of the previous "
        "definition\n"},
@@ -349,8 +276,7 @@ TEST(directives_probe, RedefinesMacros) {
        "t.c:4:9: note: this is the location of the previous definition\n"
        "t.c:10:9: pedwarn: 'FUNC_LIKE' redefined\n"
        "t.c:9:9: note: this is the location of the previous definition\n"},
-      {{},
-       "#define X(a) 1\n#define X(b) 1\n#define Z 1\n#define Z() 1\n",
+      {{}, "#define X(a) 1\n#define X(b) 1\n#define Z 1\n#define Z() 1\n",
        "#define X(b) 1\n#define Z() 1\n",
        "t.c:2:9: pedwarn: 'X' redefined\nt.c:1:9: note: this is the location of the previous "
        "definition\nt.c:4:9: pedwarn: 'Z' redefined\nt.c:3:9: note: this is the location of "
@@ -366,18 +292,12 @@ TEST(directives_probe, RedefinesMacros) {
        "t.c:3:9: pedwarn: '__STDC_FOO' redefined\n"
        "t.c:2:9: note: this is the location of the previous definition\n"
        "t.c:4:8: warning: undefining '__STDC_FOO'\n"},
-      {{},
-       "#define __LINE__ 3\n#undef __FILE__\n",
-       "#define __LINE__ 3\n",
+      {{}, "#define __LINE__ 3\n#undef __FILE__\n", "#define __LINE__ 3\n",
        "t.c:1:9: pedwarn: '__LINE__' redefined\nt.c:2:8: warning[11]: undefining '__FILE__'\n"},
-      {{"--opt=warn_unused_macros=1"},
-       "#define A 1\n#undef A\n",
-       "",
+      {{"--opt=warn_unused_macros=1"}, "#define A 1\n#undef A\n", "",
        "t.c:1:9: warning[14]: macro 'A' is not used\n"},
-      {{"-D", "X", "-D", "Y=2", "-D", "F(a)=a", "-U", "X", "-A", "p=q"},
-       "",
-       "#define F(a) a\n#define Y 2\n",
-       ""},
+      {{"-D", "X", "-D", "Y=2", "-D", "F(a)=a", "-U", "X", "-A", "p=q"}, "",
+       "#define F(a) a\n#define Y 2\n", ""},
   };
   check_definitions(cases);
 }
@@ -391,12 +311,9 @@ TEST(directives_probe, TestsAreUsesOfMacros) {
        "#define A 1\n#define B 1\n#define C 1\n#define D 1\n#define E 1\n#define Z 1\n"
        "#ifdef A\n#endif\n#if defined(B)\n#endif\n#ifndef C\n#endif\n"
        "#if 0\n#elifdef D\n#endif\n#if 0\n#elifndef E\n#endif\n",
-       "",
-       "t.c:6:9: warning[14]: macro 'Z' is not used\n"},
+       "", "t.c:6:9: warning[14]: macro 'Z' is not used\n"},
       // A test before the definition does not count for it.
-      {{"--opt=warn_unused_macros=1"},
-       "#ifdef A\n#endif\n#define A 1\n",
-       "",
+      {{"--opt=warn_unused_macros=1"}, "#ifdef A\n#endif\n#define A 1\n", "",
        "t.c:3:9: warning[14]: macro 'A' is not used\n"},
       {{"--opt=warn_unused_macros=1"}, "#define A 1\n#if defined A\n#endif\n#undef A\n", "", ""},
   };
@@ -405,44 +322,37 @@ TEST(directives_probe, TestsAreUsesOfMacros) {
 
 TEST(directives_probe, DefinesTheStandardMacros) {
   const probe_case cases[] = {
-      {{"--lang=lang_zebc89"},
-       "",
+      {{"--lang=lang_zebc89"}, "",
        "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n#define __STDC__ 1\n",
        ""},
-      {{"--lang=lang_stdc94"},
-       "",
+      {{"--lang=lang_stdc94"}, "",
        "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n"
        "#define __STDC_VERSION__ 199409L\n#define __STDC__ 1\n",
        ""},
-      {{"--lang=lang_zebc23"},
-       "",
+      {{"--lang=lang_zebc23"}, "",
        "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n"
        "#define __STDC_UTF_16__ 1\n#define __STDC_UTF_32__ 1\n"
        "#define __STDC_VERSION__ 202311L\n#define __STDC__ 1\n",
        ""},
-      {{"--lang=lang_cxx98"},
-       "",
+      {{"--lang=lang_cxx98"}, "",
        "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n#define __STDC__ 1\n"
        "#define __cplusplus 199711L\n",
        ""},
-      {{"--lang=lang_cxx26"},
-       "",
+      {{"--lang=lang_cxx26"}, "",
        "#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n"
        "#define __STDC_UTF_16__ 1\n#define __STDC_UTF_32__ 1\n#define __STDC__ 1\n"
        "#define __cplusplus 202603L\n",
        ""},
-      {{"--lang=lang_asm"},
-       "",
+      {{"--lang=lang_asm"}, "",
        "#define __ASSEMBLER__ 1\n#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n#define __STDC__ 1\n",
        ""},
-      {{"--lang=lang_zebc89", "--opt=traditional=1", "--opt=objective_c=1"},
-       "",
+      {{"--lang=lang_zebc89", "--opt=traditional=1", "--opt=objective_c=1"}, "",
        "#define __OBJC__ 1\n#define __STDC_EMBED_EMPTY__ 2\n#define __STDC_EMBED_FOUND__ 1\n"
        "#define __STDC_EMBED_NOT_FOUND__ 0\n#define __STDC_HOSTED__ 1\n",
        ""},
@@ -459,8 +369,7 @@ TEST(directives_probe, StaysBoundedOnHostileInput) {
   nested += "x\n";
   for (std::size_t i = 0; i < depth; i++)
     nested += "#endif\n";
-  std::string deep =
-      "#if " + std::string(parens, '(') + "1" + std::string(parens, ')') + "\ny\n#endif\n";
+  std::string deep = "#if " + std::string(parens, '(') + "1" + std::string(parens, ')') + "\ny\n#endif\n";
   std::string many;
   for (std::size_t i = 0; i < definitions; i++)
     many += "#define M" + std::to_string(i) + "(a, b) a + b\n";
@@ -476,8 +385,7 @@ TEST(directives_probe, StaysBoundedOnHostileInput) {
 TEST(directives_probe, WritesLongParameterNames) {
   const std::string a(300, 'a'), b(200, 'b');
   const std::string body = a + " ## " + b + " #" + a + " x";
-  const std::string expected =
-      "#define L(" + a + "," + b + ") " + a + " ## " + b + " #" + a + " x\n";
+  const std::string expected = "#define L(" + a + "," + b + ") " + a + " ## " + b + " #" + a + " x\n";
   const probe_case cases[] = {
       {{}, "#define L(" + a + ", " + b + ") " + body + "\n", expected.c_str(), ""},
   };

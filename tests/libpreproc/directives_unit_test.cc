@@ -54,8 +54,10 @@ TEST_F(directives_test, NegatedDefinedIsTheGuardCandidate) {
     const char *line;
     bool candidate;
   } cases[] = {
-      {"#if !defined FOO\n#endif\n", true},       {"#if !defined(FOO)\n#endif\n", true},
-      {"#if !defined FOO && 1\n#endif\n", false}, {"#if defined FOO\n#endif\n", false},
+      {"#if !defined FOO\n#endif\n", true},
+      {"#if !defined(FOO)\n#endif\n", true},
+      {"#if !defined FOO && 1\n#endif\n", false},
+      {"#if defined FOO\n#endif\n", false},
       {"#if 1 && !defined FOO\n#endif\n", false},
   };
   for (const auto &c : cases) {

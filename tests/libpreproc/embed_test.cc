@@ -41,10 +41,10 @@ TEST(embed_base64, DecodesOnlyWellFormedText) {
     bool valid;
     const char *bytes;
   } cases[] = {
-      {"", true, ""},        {"YQ==", true, "a"},        {"YWI=", true, "ab"},
-      {"YWJj", true, "abc"}, {"YWJjZA==", true, "abcd"}, {"+/+/", true, "\xfb\xff\xbf"},
-      {"YWJ", false, ""},    {"YW*j", false, ""},        {"YW=j", false, ""},
-      {"Y===", false, ""},   {"=AAA", false, ""},        {"YQ==YQ==", false, ""},
+      {"", true, ""},          {"YQ==", true, "a"},    {"YWI=", true, "ab"},
+      {"YWJj", true, "abc"},   {"YWJjZA==", true, "abcd"}, {"+/+/", true, "\xfb\xff\xbf"},
+      {"YWJ", false, ""},      {"YW*j", false, ""},    {"YW=j", false, ""},
+      {"Y===", false, ""},     {"=AAA", false, ""},    {"YQ==YQ==", false, ""},
       {"YWJj\n", false, ""},
   };
   for (const auto &c : cases) {
@@ -113,7 +113,7 @@ TEST_F(embed_test, QueriesAnswerWithoutTokens) {
     std::int64_t limit, offset;
     int result;
   } cases[] = {
-      {"data.bin", -1, 0, 1}, {"data.bin", 0, 0, 2},   {"data.bin", -1, 10, 2},
+      {"data.bin", -1, 0, 1}, {"data.bin", 0, 0, 2},  {"data.bin", -1, 10, 2},
       {"data.bin", 5, 20, 2}, {"empty.bin", -1, 0, 2}, {"missing.bin", -1, 0, 0},
   };
   for (const auto &c : cases)

@@ -29,8 +29,8 @@ u128 trimmed(i128 value, std::size_t precision) {
 class expr_wide : public reader_fixture {};
 
 TEST_F(expr_wide, MultipliesLikeFullProducts) {
-  const std::uint64_t words[] = {
-      0, 1, 3, 0xffffffffu, 0x100000000u, 0x123456789abcdefu, ~std::uint64_t(0)};
+  const std::uint64_t words[] = {0, 1, 3, 0xffffffffu, 0x100000000u, 0x123456789abcdefu,
+                                 ~std::uint64_t(0)};
   for (std::uint64_t a : words)
     for (std::uint64_t b : words) {
       const wide_product p = wide_mul_parts(a, b);
@@ -102,9 +102,10 @@ TEST_F(expr_wide, SignedArithmeticWithOverflow) {
       result = wide_divide(lhs, rhs, c.op, c.precision);
     else
       result = wide_binary_op(reader, lhs, rhs, c.op);
-    const std::string what =
-        std::to_string(std::int64_t(c.lhs)) + " " + cpp_token_kinds[c.op].spelling + " " +
-        std::to_string(std::int64_t(c.rhs)) + " at " + std::to_string(c.precision);
+    const std::string what = std::to_string(std::int64_t(c.lhs)) + " " +
+                             cpp_token_kinds[c.op].spelling + " " +
+                             std::to_string(std::int64_t(c.rhs)) + " at " +
+                             std::to_string(c.precision);
     EXPECT_EQ(bits(result), trimmed(reference(c), c.precision)) << what;
     EXPECT_EQ(result.overflowed, c.overflow) << what;
     EXPECT_FALSE(result.is_unsigned) << what;
@@ -138,13 +139,20 @@ struct shift_case {
 TEST_F(expr_wide, ShiftsFollowTheLanguage) {
   const i128 min64 = INT64_MIN;
   const shift_case cases[] = {
-      {lang_zebc17, 1, 63, CPP_LSHIFT, min64, true}, {lang_cxx98, 1, 63, CPP_LSHIFT, min64, true},
-      {lang_cxx11, 1, 63, CPP_LSHIFT, min64, false}, {lang_cxx11, 2, 63, CPP_LSHIFT, 0, true},
-      {lang_cxx11, -1, 1, CPP_LSHIFT, -2, false},    {lang_cxx17, min64, 1, CPP_LSHIFT, 0, true},
-      {lang_cxx20, 3, 63, CPP_LSHIFT, min64, false}, {lang_cxx20, 1, 64, CPP_LSHIFT, 0, true},
-      {lang_zebc17, 1, 64, CPP_LSHIFT, 0, true},     {lang_zebc17, 0, 70, CPP_LSHIFT, 0, false},
-      {lang_zebc17, -16, 2, CPP_RSHIFT, -4, false},  {lang_zebc17, -16, 100, CPP_RSHIFT, -1, false},
-      {lang_zebc17, 16, 100, CPP_RSHIFT, 0, false},  {lang_zebc17, 16, -2, CPP_RSHIFT, 64, false},
+      {lang_zebc17, 1, 63, CPP_LSHIFT, min64, true},
+      {lang_cxx98, 1, 63, CPP_LSHIFT, min64, true},
+      {lang_cxx11, 1, 63, CPP_LSHIFT, min64, false},
+      {lang_cxx11, 2, 63, CPP_LSHIFT, 0, true},
+      {lang_cxx11, -1, 1, CPP_LSHIFT, -2, false},
+      {lang_cxx17, min64, 1, CPP_LSHIFT, 0, true},
+      {lang_cxx20, 3, 63, CPP_LSHIFT, min64, false},
+      {lang_cxx20, 1, 64, CPP_LSHIFT, 0, true},
+      {lang_zebc17, 1, 64, CPP_LSHIFT, 0, true},
+      {lang_zebc17, 0, 70, CPP_LSHIFT, 0, false},
+      {lang_zebc17, -16, 2, CPP_RSHIFT, -4, false},
+      {lang_zebc17, -16, 100, CPP_RSHIFT, -1, false},
+      {lang_zebc17, 16, 100, CPP_RSHIFT, 0, false},
+      {lang_zebc17, 16, -2, CPP_RSHIFT, 64, false},
       {lang_zebc17, 16, -2, CPP_LSHIFT, 4, false},
   };
   for (const shift_case &c : cases) {
@@ -152,9 +160,10 @@ TEST_F(expr_wide, ShiftsFollowTheLanguage) {
     options().precision = 64;
     const cpp_wide_number result = wide_binary_op(reader, wide(u128(c.value), false, 64),
                                                   wide(u128(c.count), false, 64), c.op);
-    const std::string what =
-        std::string(cpp_languages[c.language].name) + ": " + std::to_string(std::int64_t(c.value)) +
-        " " + cpp_token_kinds[c.op].spelling + " " + std::to_string(std::int64_t(c.count));
+    const std::string what = std::string(cpp_languages[c.language].name) + ": " +
+                             std::to_string(std::int64_t(c.value)) + " " +
+                             cpp_token_kinds[c.op].spelling + " " +
+                             std::to_string(std::int64_t(c.count));
     EXPECT_EQ(bits(result), trimmed(c.expected, 64)) << what;
     EXPECT_EQ(result.overflowed, c.overflow) << what;
   }

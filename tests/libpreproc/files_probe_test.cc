@@ -134,41 +134,25 @@ TEST(files_probe, OpenFailuresPointAtTheHeaderName) {
   scratch_directory dir;
   dir.write("emptyinc/.keep", "");
   const probe_case cases[] = {
-      {{},
-       "#include \"missing.h\"\nafter\n",
-       "after\n",
+      {{}, "#include \"missing.h\"\nafter\n", "after\n",
        "@/t.c:1:10: fatal error: @/missing.h: No such file or directory\n"},
-      {{"-I", "emptyinc"},
-       "  #  include   <nosys.h>\n",
-       "",
+      {{"-I", "emptyinc"}, "  #  include   <nosys.h>\n", "",
        "@/t.c:1:16: fatal error: @/emptyinc/nosys.h: No such file or directory\n"},
-      {{},
-       "#import \"missing.h\"\n",
-       "",
+      {{}, "#import \"missing.h\"\n", "",
        "@/t.c:1:2: pedwarn[22]: '#import' is a WOX extension\n"
        "@/t.c:1:9: fatal error: @/missing.h: No such file or directory\n"},
-      {{},
-       "#include_next \"missing.h\"\n",
-       "",
+      {{}, "#include_next \"missing.h\"\n", "",
        "@/t.c:1:2: pedwarn[22]: '#include_next' is a WOX extension\n"
        "@/t.c:1:2: warning: '#include_next' in primary source file\n"
        "@/t.c:1:15: fatal error: @/missing.h: No such file or directory\n"},
-      {{},
-       "#if __has_include(\"zz.h\")\n#endif\n  #  include   \"zz.h\"\n",
-       "",
+      {{}, "#if __has_include(\"zz.h\")\n#endif\n  #  include   \"zz.h\"\n", "",
        "@/t.c:3:16: fatal error: @/zz.h: No such file or directory\n"},
       // With no chain to search: the header name, not the end of the line.
-      {{},
-       "#include <nosys.h>\n",
-       "",
+      {{}, "#include <nosys.h>\n", "",
        "@/t.c:1:10: error: no include path in which to search for nosys.h\n"},
-      {{},
-       "#embed <e.bin> limit(1)\n",
-       "",
+      {{}, "#embed <e.bin> limit(1)\n", "",
        "@/t.c:1:8: error: no include path in which to search for e.bin\n"},
-      {{"--deps=user", "-I", "emptyinc"},
-       "#include <sys.h>\n#include \"user.h\"\nx\n",
-       "x\n",
+      {{"--deps=user", "-I", "emptyinc"}, "#include <sys.h>\n#include \"user.h\"\nx\n", "x\n",
        "@/t.c:1:10: warning: @/emptyinc/sys.h: No such file or directory\n"
        "@/t.c:2:10: fatal error: @/emptyinc/user.h: No such file or directory\n"},
   };
@@ -221,15 +205,12 @@ TEST(files_probe, HasEmbedOnAnEndlessSourceIsBounded) {
   const probe_case cases[] = {
       {{}, "#if __has_embed(\"/dev/zero\")\nyes\n#endif\n", "yes\n", ""},
       {{}, "#if __has_embed(\"/dev/zero\" limit(0)) == 2\nempty\n#endif\n", "empty\n", ""},
-      {{},
-       "#if __has_embed(\"/dev/zero\" limit(7) zeb::offset(70000)) == 1\nyes\n#endif\n",
-       "yes\n",
-       ""},
+      {{}, "#if __has_embed(\"/dev/zero\" limit(7) zeb::offset(70000)) == 1\nyes\n#endif\n",
+       "yes\n", ""},
       {{},
        "#if __has_embed(\"/dev/zero\")\n#endif\n#embed \"/dev/zero\" limit(5)\n"
        "#if __has_embed(\"/dev/zero\" zeb::offset(3))\n#embed \"/dev/zero\" limit(2)\n#endif\n",
-       "0,0,0,0,0\n0,0\n",
-       ""},
+       "0,0,0,0,0\n0,0\n", ""},
   };
   const probe_run::address_space_limit bounded(rlim_t(2000) << 20);
   check_probe_cases("pp", cases);

@@ -311,18 +311,12 @@ TEST(lexer_probe, LexesLiterals) {
 TEST(lexer_probe, RawStringsRestoreTrigraphSplices) {
   const lex_case cases[] = {
       {{"--lang=lang_cxx14"}, "R\"(?\?/\n)\"\n", "1:1-2:2 STRING BOL R\"(?\?/\\n)\"\nEOF\n", ""},
-      {{"--lang=lang_cxx14"},
-       "R\"(?\?/  \n)\"\n",
-       "1:1-2:2 STRING BOL R\"(?\?/ \\n)\"\nEOF\n",
+      {{"--lang=lang_cxx14"}, "R\"(?\?/  \n)\"\n", "1:1-2:2 STRING BOL R\"(?\?/ \\n)\"\nEOF\n",
        "t.c:1:4: warning: backslash and newline separated by space\n"},
-      {{"--lang=lang_cxx14"},
-       "R\"(?\?/\\\n)\"\n",
-       "1:1-2:2 STRING BOL R\"(?\?/\\\\\\n)\"\nEOF\n",
-       ""},
-      {{"--lang=lang_cxx14"},
-       "R\"x(a?\?/\nb?\?/\n)x\" y\n",
-       "1:1-3:3 STRING BOL R\"x(a?\?/\\nb?\?/\\n)x\"\n3:5-3:5 NAME PREV_WHITE y\nEOF\n",
-       ""},
+      {{"--lang=lang_cxx14"}, "R\"(?\?/\\\n)\"\n",
+       "1:1-2:2 STRING BOL R\"(?\?/\\\\\\n)\"\nEOF\n", ""},
+      {{"--lang=lang_cxx14"}, "R\"x(a?\?/\nb?\?/\n)x\" y\n",
+       "1:1-3:3 STRING BOL R\"x(a?\?/\\nb?\?/\\n)x\"\n3:5-3:5 NAME PREV_WHITE y\nEOF\n", ""},
   };
   check_tokens(cases);
   const probe_run::run_result text = run("pp", {{"--lang=lang_cxx14"}, "R\"(?\?/\n)\"\n", "", ""});
@@ -398,8 +392,8 @@ TEST(lexer_probe, EachReaderStartsFromACleanLexer) {
 // invalid UTF-8 does not carry over to the file's next line.
 TEST(lexer_probe, PastesLeaveTheLexerAsTheyFoundIt) {
   const probe_run::run_result result =
-      run("pp-tokens",
-          {{"--opt=invalid_utf8=1"}, "#define P(a,b) a##b\nP(\xf0,\x80\x80)\n\x80\n", "", ""});
+      run("pp-tokens", {{"--opt=invalid_utf8=1"},
+                        "#define P(a,b) a##b\nP(\xf0,\x80\x80)\n\x80\n", "", ""});
   EXPECT_NE(result.err.find("t.c:3:1: warning[35]: invalid UTF-8 character '<80>'\n"),
             std::string::npos)
       << result.err;

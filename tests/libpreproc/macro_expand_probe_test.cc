@@ -14,28 +14,18 @@ TEST(macro_expand_probe, GathersAndCountsArguments) {
       // A wrong count leaves the name unexpanded, its arguments consumed;
       // a name without '(' stays a name, even when '(' follows on a later
       // line only after another name.
-      {{},
-       "#define F(x) x\nF(a,b) F\nF\n(1) F;\n",
-       "F F\n1 F;\n",
+      {{}, "#define F(x) x\nF(a,b) F\nF\n(1) F;\n", "F F\n1 F;\n",
        "t.c:2:6: error: macro 'F' passed 2 arguments, but takes just 1\n"
        "t.c:1:9: note: macro 'F' defined here\n"},
-      {{},
-       "#define F(x) x\nF(a\n",
-       "F\n",
+      {{}, "#define F(x) x\nF(a\n", "F\n",
        "t.c:2:4: error: unterminated argument list invoking macro 'F'\n"},
-      {{},
-       "#define F(x, y) x\nF(a)\n",
-       "F\n",
+      {{}, "#define F(x, y) x\nF(a)\n", "F\n",
        "t.c:2:4: error: macro 'F' requires 2 arguments, but only 1 given\n"
        "t.c:1:9: note: macro 'F' defined here\n"},
-      {{"--opt=warn_traditional=1"},
-       "#define F(x) x\nF + 1\n",
-       "F + 1\n",
+      {{"--opt=warn_traditional=1"}, "#define F(x) x\nF + 1\n", "F + 1\n",
        "t.c:2:1: warning[6]: function-like macro 'F' must be used with arguments in "
        "traditional C\n"},
-      {{},
-       "#define P() p\n#define Q(x) q\nP() P( ) Q() P(1)\n",
-       "p p q P\n",
+      {{}, "#define P() p\n#define Q(x) q\nP() P( ) Q() P(1)\n", "p p q P\n",
        "t.c:3:17: error: macro 'P' passed 1 arguments, but takes just 0\n"
        "t.c:1:9: note: macro 'P' defined here\n"},
       // #if expands its operands, other directives do not; a directive
@@ -48,18 +38,13 @@ TEST(macro_expand_probe, GathersAndCountsArguments) {
       // Nested parentheses hold commas; a name followed by something that
       // only expands to '(' is no invocation.
       {{}, "#define F(x) [x]\nF((a, b)) F(())\n", "[(a, b)] [()]\n", ""},
-      {{},
-       "#define EMPTY\n#define LPAREN (\n#define f(x) [x]\nf EMPTY (1) f LPAREN 2)\n",
-       "f (1) f ( 2)\n",
-       ""},
+      {{}, "#define EMPTY\n#define LPAREN (\n#define f(x) [x]\nf EMPTY (1) f LPAREN 2)\n",
+       "f (1) f ( 2)\n", ""},
       // Variadic macros: the comma before a pasted __VA_ARGS__ goes when
       // the variable argument is left out, and stays when it is empty.
-      {{},
-       "#define V(fmt, ...) f(fmt , ## __VA_ARGS__)\nV(x) V(x,) V(x, 1, 2)\n",
-       "f(x) f(x ,) f(x , 1, 2)\n",
-       ""},
-      {{"--opt=pedantic=1", "--lang=lang_stdc99"},
-       "#define V(fmt, ...) f(fmt, __VA_ARGS__)\nV(x)\n",
+      {{}, "#define V(fmt, ...) f(fmt , ## __VA_ARGS__)\nV(x) V(x,) V(x, 1, 2)\n",
+       "f(x) f(x ,) f(x , 1, 2)\n", ""},
+      {{"--opt=pedantic=1", "--lang=lang_stdc99"}, "#define V(fmt, ...) f(fmt, __VA_ARGS__)\nV(x)\n",
        "f(x, )\n",
        "t.c:2:4: pedwarn[22]: ISO C99 requires at least one argument for the '...' in a "
        "variadic macro\n"},
@@ -69,12 +54,10 @@ TEST(macro_expand_probe, GathersAndCountsArguments) {
 
 TEST(macro_expand_probe, StringifiesAndPastes) {
   const probe_case cases[] = {
-      {{},
-       "#define s(x) #x\ns(\\) s(\"a\\n\\\\\") s(  a   +   b  ) s('\"')\n",
+      {{}, "#define s(x) #x\ns(\\) s(\"a\\n\\\\\") s(  a   +   b  ) s('\"')\n",
        "\"\" \"\\\"a\\\\n\\\\\\\\\\\"\" \"a + b\" \"'\\\"'\"\n",
        "t.c:2:4: warning: invalid string literal, ignoring final '\\'\n"},
-      {{},
-       "#define G(a, b) a ## b\nG(+, /) G(, x) G(x, ) G(,) G(.,.) G(1,e) G(<<,=)\n",
+      {{}, "#define G(a, b) a ## b\nG(+, /) G(, x) G(x, ) G(,) G(.,.) G(1,e) G(<<,=)\n",
        "+ / x x . . 1e <<=\n",
        "t.c:2:1: error: pasting '+' and '/' does not give a valid preprocessing token\n"
        "t.c:2:28: error: pasting '.' and '.' does not give a valid preprocessing token\n"},
@@ -102,12 +85,10 @@ TEST(macro_expand_probe, ReplacesVaOpt) {
        "#define H(...) x ## __VA_OPT__(y) z\n"
        "#define K(...) a ## __VA_OPT__() ## b\n"
        "G(a) G(a, b) H() H(1) K() K(1)\n",
-       "a end a - ab end x z xy z ab ab\n",
-       ""},
+       "a end a - ab end x z xy z ab ab\n", ""},
       {{"--lang=lang_cxx20"},
        "#define V(x, ...) #__VA_OPT__(a b) [#__VA_OPT__(x   __VA_ARGS__)]\nV(1) V(1, 2  +3)\n",
-       "\"\" [\"\"] \"a b\" [\"1 2 +3\"]\n",
-       ""},
+       "\"\" [\"\"] \"a b\" [\"1 2 +3\"]\n", ""},
       // A stringified group is pasted first; a failed paste ends the pasting.
       {{"--lang=lang_cxx20"},
        "#define S(...) #__VA_OPT__(a ## b ## 1 d)\n#define H3(X, ...) #__VA_OPT__(X##X X)\n"
@@ -146,10 +127,8 @@ std::string repeated(const char *text, int count) {
 // expand, and the next line too.
 TEST(macro_expand_probe, ExpandsDeeplyNestedArguments) {
   const probe_case cases[] = {
-      {{},
-       "#define f(x) x\n" + repeated("f(", 1200) + "1" + repeated(")", 1200) + "\nf(2)\n",
-       "1\n2\n",
-       ""},
+      {{}, "#define f(x) x\n" + repeated("f(", 1200) + "1" + repeated(")", 1200) + "\nf(2)\n",
+       "1\n2\n", ""},
   };
   check_probe_cases("pp", cases);
 }
@@ -158,8 +137,7 @@ TEST(macro_expand_probe, ExpandsDeeplyNestedArguments) {
 // inside its own expansion.
 TEST(macro_expand_probe, ShowsPaddingAndBlockedNames) {
   const probe_case cases[] = {
-      {{"--padding"},
-       "#define F(x) F(x)\n#define G(a) a ## +\nF(1) G(+)\n",
+      {{"--padding"}, "#define F(x) F(x)\n#define G(a) a ## +\nF(1) G(+)\n",
        "PADDING NAME BOL\n"
        "1:14-1:14 NAME NO_EXPAND F\n"
        "1:15-1:15 ( - (\n"
@@ -235,9 +213,9 @@ TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
   scratch_directory dir;
   dir.write("h.h", "int x;\n");
   const std::string file = dir.write("t.c", "import <h.h>;\nimport \"h.h\";\n");
-  probe_run::run_result result =
-      probe_run::run_probe(dir, {"pp-tokens", "--lang=lang_cxx20", "--opt=module_control_lines=1",
-                                 "-I", dir.path().string(), file});
+  probe_run::run_result result = probe_run::run_probe(
+      dir, {"pp-tokens", "--lang=lang_cxx20", "--opt=module_control_lines=1", "-I",
+            dir.path().string(), file});
   const std::string prefix = dir.path().string();
   for (std::size_t at; (at = result.out.find(prefix)) != std::string::npos;)
     result.out.replace(at, prefix.size(), "DIR");
@@ -256,8 +234,7 @@ TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
   const probe_case cases[] = {
       {{"--lang=lang_cxx20", "--opt=module_control_lines=1", "--opt=preprocessed=1"},
        "import \"foo.h\";\nimport <bar.h>;\nimport </abs.h>;\nimport <./d.h>;\n",
-       "import \"./foo.h\";\nimport \"./bar.h\";\nimport \"/abs.h\";\nimport \"./d.h\";\n",
-       ""},
+       "import \"./foo.h\";\nimport \"./bar.h\";\nimport \"/abs.h\";\nimport \"./d.h\";\n", ""},
   };
   check_probe_cases("pp", cases);
 }

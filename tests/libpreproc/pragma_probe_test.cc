@@ -28,11 +28,8 @@ TEST(pragma_probe, PassesUnknownPragmasThrough) {
       // Nothing of a skipped group runs.
       {{},
        "#if 0\n#pragma WOX error \"no\"\n#pragma unknown\n_Pragma(\"unknown\")\n#endif\nx\n",
-       "x\n",
-       ""},
-      {{},
-       "_Pragma(x) y\n",
-       "_Pragma) y\n",
+       "x\n", ""},
+      {{}, "_Pragma(x) y\n", "_Pragma) y\n",
        "t.c:1:9: error: '_Pragma' takes a parenthesized string literal\n"},
   };
   check_probe_cases("pp", cases);
@@ -71,8 +68,7 @@ TEST(pragma_probe, PushesAndPopsMacros) {
        "#define F(a) <a>\n#pragma push_macro(\"F\")\n#define G 0\n#pragma push_macro(\"G\")\n"
        "#undef F\n#pragma push_macro(\"F\")\n#define F 9\n"
        "#pragma pop_macro(\"F\")\nF(1)\n#pragma pop_macro(\"F\")\nF(1) G\n",
-       "F(1)\n<1> 0\n",
-       ""},
+       "F(1)\n<1> 0\n", ""},
       // A name that was no macro is left undefined again; a built-in comes
       // back.
       {{},

@@ -121,9 +121,9 @@ TEST_F(pragma_test, SnapshotsAndReloadsNames) {
   std::vector<std::string> texts;
   for (char **name = names; *name; name++)
     texts.emplace_back(*name);
-  const std::vector<std::string> expected = {
-      "go",     "ns",  "error",     "warning",    "dependency", "system_header",
-      "poison", "WOX", "pop_macro", "push_macro", "once"};
+  const std::vector<std::string> expected = {"go",     "ns",     "error",         "warning",
+                                             "dependency", "system_header", "poison", "WOX",
+                                             "pop_macro", "push_macro", "once"};
   EXPECT_EQ(texts, expected);
   cpp_reload_pragma_names(reader, names);
   EXPECT_EQ(reader->pragmas->name, node("ns"));
@@ -166,7 +166,7 @@ TEST_F(pragma_test, DeliversDeferredPragmasAsTokens) {
 TEST_F(pragma_test, SetsAsideDeferredPragmasInArguments) {
   cpp_add_deferred_pragma(reader, "ns", "go", 7, false, false);
   start("#define F(x, y) [x|y]\nF(a,\n#pragma ns go p q\nb\n#pragma ns go r\n)\n"
-        "F(a,\n#pragma ns go s\n");
+       "F(a,\n#pragma ns go s\n");
   EXPECT_EQ(stream(), "PRAGMA:7 p q EOL PRAGMA:7 r EOL [ a | b ] F");
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.back().message, "unterminated argument list invoking macro 'F'");
@@ -180,8 +180,9 @@ TEST_F(pragma_test, OperatorLineEndsAtItsString) {
   cpp_add_deferred_pragma(reader, "ns", "go", 7, true, false);
   start("#define G(x) #x\ny _Pragma(\"ns go G(\") x) z\nw\n");
   EXPECT_EQ(stream(), "y PRAGMA:7 G EOL x ) z w");
-  EXPECT_EQ(messages(), std::vector<std::string>{std::to_string(CPP_DL_ERROR) +
-                                                 " unterminated argument list invoking macro 'G'"});
+  EXPECT_EQ(messages(), std::vector<std::string>{
+                            std::to_string(CPP_DL_ERROR) +
+                            " unterminated argument list invoking macro 'G'"});
 }
 
 TEST_F(pragma_test, RunsClientHandlers) {
@@ -203,7 +204,7 @@ TEST_F(pragma_test, GivesUnknownPragmasBack) {
   cpp_reader_callbacks(reader)->on_unknown_pragma = record_unknown;
   cpp_add_deferred_pragma(reader, "ns", "go", 7, false, true);
   start("#define N other\n#pragma ns zz x\n#pragma ns N y\n#pragma lone\n#pragma\n"
-        "_Pragma(\"ns N w\")\n");
+       "_Pragma(\"ns N w\")\n");
   EXPECT_EQ(stream(), "");
   EXPECT_EQ(recorded, "unknown +ns +zz +x;unknown +!ns +!other +y;unknown +lone;unknown ;"
                       "unknown !ns +!other +w;");

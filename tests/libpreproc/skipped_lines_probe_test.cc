@@ -63,7 +63,8 @@ TEST(skipped_lines_probe, SkippedDirectiveLinesGiveNothing) {
     // The same lines in the #else group after a taken #if.
     cases.push_back({{}, prelude + ("#if 1\nok\n#else\n" + lines) + "#endif\n", "ok\n", ""});
     // Directives-only processing skips them the same way.
-    cases.push_back({{"--opt=directives_only=1"}, "#if 0\n" + lines + "#endif\nok\n", "ok\n", ""});
+    cases.push_back(
+        {{"--opt=directives_only=1"}, "#if 0\n" + lines + "#endif\nok\n", "ok\n", ""});
   }
   check_probe_cases("pp", cases);
 }

@@ -61,13 +61,10 @@ TEST_F(string_interpret, EscapesGiveTheirValuesAndDiagnostics) {
       {R"("\x{41}")", "41 00", "0 25 delimited escape sequences are only valid in C2Y\n",
        lang_zebc17, [](cpp_option_block &o) { o.c23_c2y_compat = 1; }},
       // A string that is never evaluated has no use for numeric escapes.
-      {R"("\x41\101\n")",
-       "41 41 0a 00",
+      {R"("\x41\101\n")", "41 41 0a 00",
        "2 22 numeric escape sequence in unevaluated string: '\\x'\n"
        "2 22 numeric escape sequence in unevaluated string: '\\1'\n",
-       lang_zebc17,
-       {},
-       CPP_UNEVAL_STRING},
+       lang_zebc17, {}, CPP_UNEVAL_STRING},
   };
   for (const escape_case &c : cases) {
     SCOPED_TRACE(c.literal);

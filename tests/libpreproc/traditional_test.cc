@@ -58,8 +58,7 @@ TEST(traditional, NestedHasOperatorsStopAtTheNestingLimit) {
 
 // A macro that invokes itself is replaced 21 times, then left as text.
 TEST(traditional, SelfInvokingMacrosEnd) {
-  const std::string output =
-      read_traditional("#define f(x) f(x)\n" + repeated("f(1) ", 1000) + "\n");
+  const std::string output = read_traditional("#define f(x) f(x)\n" + repeated("f(1) ", 1000) + "\n");
   EXPECT_EQ(output, repeated("f(1) ", 1000) + "\n");
   EXPECT_EQ(reported_messages, repeated("detected recursion whilst expanding macro %qs\n", 1000));
 }
