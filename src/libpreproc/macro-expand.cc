@@ -1652,18 +1652,16 @@ void drop_made_tokens(cpp_expansion_pool &pool) {
     pool.texts_before.clear();
 }
 
-// Whether the macro NODE has a definition that expands to tokens. A
-// traditional macro's record holds text, which token expansion must never
-// read: its name stays as it is, after the internal error.
-bool token_expandable(cpp_preprocessor *reader, const cpp_identifier_node *node) {
-  if (cpp_node_get_kind(node) != NK_USER_MACRO)
-    return true;
-  if (!node->value.macro)
+// Whether expanding NODE, a macro with a definition, would read a
+// traditional macro's text as tokens: then, after the internal error, its
+// name stays as it is. Directives of a traditional reader read such names
+// with expansion blocked, which is never an expansion.
+bool text_record_refused(cpp_preprocessor *reader, const cpp_identifier_node *node) {
+  if (cpp_node_get_kind(node) != NK_USER_MACRO || macro_kind(node->value.macro) != MACRO_KIND_TEXT)
+      [[likely]]
     return false;
-  if (macro_kind(node->value.macro) != MACRO_KIND_TEXT) [[likely]]
-    return true;
   _cpp_refuse_text_as_tokens(reader);
-  return false;
+  return true;
 }
 
 // Once an outermost expansion passed max_expansion_tokens, the reader
@@ -1735,7 +1733,7 @@ const cpp_token *read_one(cpp_preprocessor *reader, location_t *virtual_location
     if (cpp_node_get_kind(node) == NK_USER_MACRO && !(node->bits & NODE_USED) &&
         !get_deferred_or_lazy_macro(reader, node, result->loc))
       break;
-    if (!token_expandable(reader, node))
+    if (cpp_node_get_kind(node) == NK_USER_MACRO && !node->value.macro)
       break;
     if (node->bits & NODE_DISABLED) {
       result = never_expanded(reader, result);
@@ -1757,10 +1755,13 @@ const cpp_token *read_one(cpp_preprocessor *reader, location_t *virtual_location
     }
     if (node->bits & NODE_CONDITIONAL) {
       cpp_identifier_node *chosen = conditional_macro_choice(reader, result);
-      if (!chosen || !cpp_node_is_macro(chosen) || !token_expandable(reader, chosen))
+      if (!chosen || !cpp_node_is_macro(chosen) ||
+          (cpp_node_get_kind(chosen) == NK_USER_MACRO && !chosen->value.macro))
         break;
       node = chosen;
     }
+    if (text_record_refused(reader, node))
+      break;
     if (const int expanded =
             begin_macro_expansion(reader, node, result, *virtual_location, depth)) {
       if (reader->state.directive_mode || expanded == 2 || expanded == expansion_pending)
