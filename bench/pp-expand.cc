@@ -1,11 +1,45 @@
 // Macro expansion at each location tracking level: object-like chains,
 // nested function-like invocations with pre-expanded arguments, pastes and
-// stringified arguments, over a generated source.
+// stringified arguments, over a generated source; and one invocation
+// nested thousands deep.
 #include "../tests/libpreproc/pp-text-reader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// The peak of the bytes held through operator new, where the expander
+// keeps its arguments, contexts and pending expansions.
+namespace {
+std::size_t held_bytes = 0;
+std::size_t peak_bytes = 0;
+} // namespace
+
+void *operator new(std::size_t size) {
+  auto *block = static_cast<std::size_t *>(std::malloc(size + sizeof(std::max_align_t)));
+  if (!block)
+    throw std::bad_alloc();
+  *block = size;
+  held_bytes += size;
+  peak_bytes = std::max(peak_bytes, held_bytes);
+  return reinterpret_cast<char *>(block) + sizeof(std::max_align_t);
+}
+
+void operator delete(void *memory) noexcept {
+  if (!memory)
+    return;
+  auto *block =
+      reinterpret_cast<std::size_t *>(static_cast<char *>(memory) - sizeof(std::max_align_t));
+  held_bytes -= *block;
+  std::free(block);
+}
+
+void operator delete(void *memory, std::size_t) noexcept {
+  operator delete(memory);
+}
 
 namespace {
 
@@ -38,6 +72,32 @@ void BM_expand(benchmark::State &state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(source.size()));
 }
 BENCHMARK(BM_expand)->Arg(0)->Arg(1)->Arg(2);
+
+// F(F(...F(1)...)) nested as deep as the argument, with F(x) x: each
+// level's argument is the rest of the invocation. 10x the depth should
+// cost at most about 12x the peak of held bytes ("peak_bytes").
+void BM_nested(benchmark::State &state) {
+  std::string source = "#define F(x) x\n";
+  for (std::int64_t i = 0; i < state.range(0); i++)
+    source += "F(";
+  source += "1";
+  source.append(std::size_t(state.range(0)), ')');
+  source += "\n";
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    peak_bytes = held_bytes;
+    const std::size_t before = held_bytes;
+    pp_text_reader reader(lang_zebc23);
+    reader.start();
+    reader.enter_text(source.data(), source.size(), "bench.c");
+    while (cpp_next_token(reader.get())->type != CPP_EOF) {
+    }
+    peak = std::max(peak, peak_bytes - before);
+  }
+  state.counters["peak_bytes"] = double(peak);
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_nested)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "../tests/libpreproc/pp-memory-files.h"
 #include "../tests/libpreproc/pp-text-reader.h"
 #include "libpreproc/include/cpp-files.h"
+#include "pp-modes.h"
 
 namespace {
 
@@ -22,10 +23,9 @@ constexpr std::size_t max_input = 2048;
 } // namespace
 
 // Byte 0: bits 0-1 the language, then kept comments, directives-only mode,
-// the directory callback, the main file read with injection, and bit 6
-// clear for preprocessed input. The rest is the file "fuzz.i", which may
-// include "h.h" (the same bytes) and embed "r.bin" (its first half) and
-// "e.bin" (empty).
+// the directory callback, the main file read with injection, bit 6 clear
+// for preprocessed input, and traditional mode (read line by line). The rest is the file "fuzz.i",
+// which may include "h.h" (the same bytes) and embed "r.bin" (its first half) and "e.bin" (empty).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > max_input)
     return 0;
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->drop_comments = !(bits & 4);
   o->max_expansion_tokens = 16384;
   o->directives_only = bits & 8;
+  o->traditional = (bits & 128) && !o->directives_only;
   // "h.h" holds the same text: deeper nesting would multiply it.
   o->max_include_depth = 2;
   if (bits & 16)
@@ -50,8 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz.finalize();
   if (!cpp_open_main_file(reader, "fuzz.i", bits & 32))
     return 0;
-  for (unsigned pulled = 0; pulled < max_tokens; pulled++)
-    if (cpp_next_token(reader)->type == CPP_EOF)
-      break;
+  pp_fuzz::read_all(reader, max_tokens);
   return 0;
 }

@@ -10,6 +10,13 @@ namespace pp_fuzz {
 
 inline void ignore_dironly_task(cpp_preprocessor *, cpp_dironly_task, void *, ...) {}
 
+// Whether an input whose first byte is taken up by other choices asks for
+// traditional mode: the high bit of its last byte, which stays part of the
+// text. Seeds that end in ASCII keep the mode they were written for.
+inline bool traditional_requested(const unsigned char *data, std::size_t size) {
+  return size > 1 && (data[size - 1] & 0x80);
+}
+
 inline void read_all(cpp_preprocessor *reader, unsigned limit) {
   const cpp_option_block *o = cpp_reader_options(reader);
   if (o->directives_only) {

@@ -3,6 +3,7 @@
 // operator), client handlers reading their line, and the words given back
 // for an unknown pragma must stay in bounds and end.
 #include "../tests/libpreproc/pp-text-reader.h"
+#include "pp-modes.h"
 
 namespace {
 
@@ -37,17 +38,20 @@ void register_pragmas(cpp_preprocessor *reader, unsigned bits) {
 } // namespace
 
 // Byte 0: bits 0-2 the language, then pedantic and the pragma choices of
-// register_pragmas. The rest is the source.
+// register_pragmas. The rest is the source; traditional mode (read line by
+// line, its pragma handlers still reading tokens) when its last byte has
+// the high bit set.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0)
     return 0;
   pp_text_reader reader(languages[data[0] & 7]);
   reader.options()->pedantic = data[0] & 8;
+  reader.options()->traditional = pp_fuzz::traditional_requested(data, size);
+  // A traditional line's text can grow exponentially through its macros.
+  reader.options()->max_expansion_tokens = 65536;
   reader.start();
   register_pragmas(reader.get(), data[0]);
   reader.enter_text(data + 1, size - 1);
-  unsigned pulled = 0;
-  while (pulled++ < max_tokens && cpp_next_token(reader.get())->type != CPP_EOF) {
-  }
+  pp_fuzz::read_all(reader.get(), max_tokens);
   return 0;
 }

@@ -181,9 +181,13 @@ struct cpp_preprocessor {
   // whether the current outermost expansion was already told it nests too
   // deeply.
   unsigned expansion_nesting;
-  // The token pointers held by all active expansions, and whether the
-  // current outermost expansion passed max_expansion_tokens.
-  std::uint64_t expansion_tokens_held;
+  // Function-like expansions whose arguments the reading loop expands
+  // ahead (macro-expand.cc), and how many calls of that loop are running,
+  // the client's and those nested in the library.
+  unsigned pending_expansions;
+  unsigned reading_depth;
+  // Whether one expansion of the current outermost one passed
+  // max_expansion_tokens.
   bool expansion_dropped;
   // The next value of __COUNTER__.
   std::uint32_t counter;

@@ -172,6 +172,16 @@ void _cpp_check_bidi_escape(cpp_preprocessor *reader, const unsigned char *p);
 
 // The token stream.
 cpp_token *_cpp_lex_token(cpp_preprocessor *reader);
+// Null when the client may take tokens from READER; otherwise the end of
+// input for the refused request. A traditional reader's lines are text and
+// its macros text records: it is read through its output buffer, and only
+// its directives, which lex the line laid over their buffer, take tokens
+// from it.
+const cpp_token *_cpp_refused_token_request(cpp_preprocessor *reader);
+// Where text would be read as tokens (a client's request above, a
+// traditional macro met by token expansion): reports the internal error
+// and gives the end of input.
+[[gnu::cold]] const cpp_token *_cpp_refuse_text_as_tokens(cpp_preprocessor *reader);
 cpp_token *_cpp_next_temporary_token(cpp_preprocessor *reader);
 void backup_lexer_tokens(cpp_preprocessor *reader, unsigned count);
 // Called where nothing in the reader holds a token of the line: lexing

@@ -244,7 +244,25 @@ cpp_token *_cpp_lex_token(cpp_preprocessor *reader) {
   }
 }
 
+const cpp_token *_cpp_refuse_text_as_tokens(cpp_preprocessor *reader) {
+  static const cpp_token end = [] {
+    cpp_token token{};
+    token.type = CPP_EOF;
+    return token;
+  }();
+  cpp_report_error(reader, CPP_DL_ICE, "tokens requested from a reader in traditional mode");
+  return &end;
+}
+
+const cpp_token *_cpp_refused_token_request(cpp_preprocessor *reader) {
+  if (!reader->opts.traditional || reader->state.directive_mode) [[likely]]
+    return nullptr;
+  return _cpp_refuse_text_as_tokens(reader);
+}
+
 const cpp_token *cpp_look_ahead_token(cpp_preprocessor *reader, unsigned index) {
+  if (const cpp_token *refused = _cpp_refused_token_request(reader)) [[unlikely]]
+    return refused;
   if (const cpp_token *pending = _cpp_look_ahead_in_contexts(reader, &index))
     return pending;
   reader->token_keep_count++;

@@ -14,15 +14,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 // One argument; the location arrays hold the tokens' virtual locations and
-// are filled only with tracking on.
+// are filled only with tracking on. The tokens as gathered (without the end
+// marker) are a view of the row of pointers they were read from while each
+// came next in that row, as the arguments of nested invocations do, so that
+// nesting costs no copies; otherwise they are copied into OWN_TOKENS.
 struct cpp_macro_argument {
-  std::vector<const cpp_token *> tokens; // without the end marker
-  std::vector<location_t> locations;
+  const cpp_token *const *view = nullptr;
+  const location_t *view_locations = nullptr;
+  std::size_t view_size = 0;
+  // The context whose row the view lies in, and where in it.
+  const cpp_token_context *viewed = nullptr;
+  std::uint64_t viewed_serial = 0;
+  std::size_t view_start = 0;
+  std::vector<const cpp_token *> own_tokens;
+  std::vector<location_t> own_locations;
   std::vector<const cpp_token *> expanded;
   std::vector<location_t> expanded_locations;
   const cpp_token *stringified = nullptr;
@@ -31,10 +42,45 @@ struct cpp_macro_argument {
   bool omitted = false;
   bool expanded_done = false;
 
+  const cpp_token *const *tokens() const { return view ? view : own_tokens.data(); }
+  // Only with tracking on.
+  const location_t *locations() const { return view ? view_locations : own_locations.data(); }
+  std::size_t count() const { return view ? view_size : own_tokens.size(); }
+
+  // Copies a viewed row into the argument's own arrays, before the row
+  // goes or a token that does not continue it is added.
+  void own() {
+    if (!view)
+      return;
+    own_tokens.assign(view, view + view_size);
+    if (view_locations)
+      own_locations.assign(view_locations, view_locations + view_size);
+    view = nullptr;
+    viewed = nullptr;
+  }
+
+  void drop_last() {
+    if (view)
+      view_size--;
+    else {
+      own_tokens.pop_back();
+      if (!own_locations.empty())
+        own_locations.pop_back();
+    }
+  }
+
+  void clear_tokens() {
+    view = nullptr;
+    view_locations = nullptr;
+    view_size = 0;
+    viewed = nullptr;
+    own_tokens.clear();
+    own_locations.clear();
+  }
+
   // Empties the argument for the next use, keeping its arrays' room.
   void reset() {
-    tokens.clear();
-    locations.clear();
+    clear_tokens();
     expanded.clear();
     expanded_locations.clear();
     stringified = nullptr;
@@ -61,20 +107,21 @@ struct shared_macro_locations {
 // addresses fixed while it grows. On a long line they move to the "before"
 // pair where the token runs are reused, and are dropped at the next such
 // point, so that the client's last tokens outlive its next call. Popped
-// contexts and finished argument lists wait here for reuse.
+// contexts and finished expansions wait here for reuse; expansions whose
+// arguments are being expanded ahead wait on the pending stack.
+struct pending_expansion;
 struct cpp_expansion_pool {
   std::deque<cpp_token> made;
   std::deque<std::string> texts;
   std::deque<cpp_token> made_before;
   std::deque<std::string> texts_before;
   std::vector<cpp_token_context *> spare_contexts;
-  std::vector<cpp_macro_arguments> spare_arguments;
+  std::vector<std::unique_ptr<pending_expansion>> pending;
+  std::vector<std::unique_ptr<pending_expansion>> spare_expansions;
   std::unordered_map<const cpp_macro_record *, shared_macro_locations> object_like_locations;
+  std::uint64_t last_serial = 0;
 
-  ~cpp_expansion_pool() {
-    for (cpp_token_context *context : spare_contexts)
-      delete context;
-  }
+  ~cpp_expansion_pool();
 };
 
 namespace {
@@ -83,26 +130,23 @@ unsigned tracking_level(const cpp_preprocessor *reader) {
   return reader->opts.track_macro_expansion;
 }
 
-// Whether COUNT more token pointers fit within max_expansion_tokens while
-// NODE is expanded. The first refusal in an outermost expansion reports it
-// and drops the rest of that expansion.
-bool hold_tokens(cpp_preprocessor *reader, const cpp_identifier_node *node, std::uint64_t count) {
+// Whether one expansion of NODE (its substituted body, or one argument
+// expanded ahead) may make COUNT token pointers. Each is bounded on its
+// own: what nested invocations hold at once grows only with their depth.
+// The first refusal in an outermost expansion reports it and drops the
+// rest of that expansion.
+bool expansion_allows(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                      std::uint64_t count) {
   if (reader->expansion_dropped)
     return false;
   const std::uint64_t limit = reader->opts.max_expansion_tokens;
-  if (count > limit || reader->expansion_tokens_held > limit - count) {
-    cpp_report_error_at(reader, CPP_DL_ERROR, reader->invocation_location,
-                        "expansion of macro %qs exceeds %lu tokens", cpp_node_name(node),
-                        static_cast<unsigned long>(limit));
-    reader->expansion_dropped = true;
-    return false;
-  }
-  reader->expansion_tokens_held += count;
-  return true;
-}
-
-void release_tokens(cpp_preprocessor *reader, std::uint64_t count) {
-  reader->expansion_tokens_held -= count;
+  if (count <= limit)
+    return true;
+  cpp_report_error_at(reader, CPP_DL_ERROR, reader->invocation_location,
+                      "expansion of macro %qs exceeds %lu tokens", cpp_node_name(node),
+                      static_cast<unsigned long>(limit));
+  reader->expansion_dropped = true;
+  return false;
 }
 
 // Made once per reader, apart from the hot path below.
@@ -146,45 +190,28 @@ template <typename T> void empty_for_reuse(std::vector<T> &array) {
     array.clear();
 }
 
+// Spare contexts past this many give their arrays back: nested expansions
+// leave one spare context per level, and levels that each kept their room
+// would hold memory growing with the square of the depth.
+constexpr std::size_t kept_spare_arrays = 64;
+
 void recycle_context(cpp_preprocessor *reader, cpp_token_context *context) {
   std::vector<const cpp_token *> pointers;
   std::vector<location_t> locations;
   pointers.swap(context->pointers);
   locations.swap(context->locations);
-  empty_for_reuse(pointers);
-  empty_for_reuse(locations);
+  if (reader->expansion_pool->spare_contexts.size() < kept_spare_arrays) {
+    empty_for_reuse(pointers);
+    empty_for_reuse(locations);
+  } else {
+    std::vector<const cpp_token *>().swap(pointers);
+    std::vector<location_t>().swap(locations);
+  }
   *context = cpp_token_context{};
   context->pointers.swap(pointers);
   context->locations.swap(locations);
   reader->expansion_pool->spare_contexts.push_back(context);
 }
-
-// An argument list for an expansion, handed back when the expansion no
-// longer needs it; the lists keep their arrays' room between expansions.
-class argument_lease {
-public:
-  explicit argument_lease(cpp_preprocessor *reader) : m_reader(reader) {
-    std::vector<cpp_macro_arguments> &spare = pool_of(reader).spare_arguments;
-    if (!spare.empty()) {
-      m_args.swap(spare.back());
-      spare.pop_back();
-    }
-  }
-  ~argument_lease() {
-    if (m_args.capacity() > 64)
-      return;
-    for (cpp_macro_argument &arg : m_args)
-      arg.reset();
-    m_reader->expansion_pool->spare_arguments.push_back(std::move(m_args));
-  }
-  argument_lease(const argument_lease &) = delete;
-  argument_lease &operator=(const argument_lease &) = delete;
-  cpp_macro_arguments &get() { return m_args; }
-
-private:
-  cpp_preprocessor *m_reader;
-  cpp_macro_arguments m_args;
-};
 
 bool in_macro_context(cpp_preprocessor *reader) {
   return current_context(reader)->prev != nullptr;
@@ -199,6 +226,7 @@ cpp_token_context *push_context(cpp_preprocessor *reader, cpp_identifier_node *m
   top->next = context;
   context->macro = macro;
   context->kind = kind;
+  context->serial = ++reader->expansion_pool->last_serial;
   reader->context = context;
   return context;
 }
@@ -216,14 +244,20 @@ cpp_token *make_token(cpp_preprocessor *reader, const cpp_token &model) {
   return &made.back();
 }
 
-// A padding pushed in a context of its own.
-void push_padding(cpp_preprocessor *reader, const cpp_token *source) {
-  cpp_token_context *context = push_context(reader, nullptr, CONTEXT_TOKENS);
+// A padding whose whitespace source is SOURCE (null for none), kept with
+// the tokens expansion makes.
+cpp_token *made_padding(cpp_preprocessor *reader, const cpp_token *source) {
   cpp_token padding{};
   padding.type = CPP_PADDING;
   padding.loc = source ? source->loc : 0;
   padding.val.padding_source = const_cast<cpp_token *>(source);
-  cpp_token *token = make_token(reader, padding);
+  return make_token(reader, padding);
+}
+
+// A padding pushed in a context of its own.
+void push_padding(cpp_preprocessor *reader, const cpp_token *source) {
+  cpp_token_context *context = push_context(reader, nullptr, CONTEXT_TOKENS);
+  cpp_token *token = made_padding(reader, source);
   context->first_token = token;
   context->last_token = token + 1;
 }
@@ -237,11 +271,34 @@ const cpp_token *padding_token(cpp_preprocessor *reader, const cpp_token *source
   return token;
 }
 
+// The number of pointers a context that does not hold its tokens directly
+// replays, and the INDEXth of them with its virtual location.
+std::size_t replay_count(const cpp_token_context *context) {
+  return context->end_marker ? context->view_size + 1 : context->pointers.size();
+}
+
+const cpp_token *replayed(const cpp_token_context *context, std::size_t index,
+                          location_t *location) {
+  const bool tracked = context->kind == CONTEXT_TRACKED;
+  if (!context->end_marker) {
+    const cpp_token *token = context->pointers[index];
+    *location = tracked ? context->locations[index] : token->loc;
+    return token;
+  }
+  if (index == context->view_size) {
+    *location = context->end_location;
+    return context->end_marker;
+  }
+  const cpp_token *token = context->view[index];
+  *location = tracked ? context->view_locations[index] : token->loc;
+  return token;
+}
+
 bool context_exhausted(const cpp_token_context *context) {
   if (context->kind == CONTEXT_TOKENS)
     return context->first_token == context->last_token;
   wox_assert(context->kind == CONTEXT_TOKEN_POINTERS || context->kind == CONTEXT_TRACKED);
-  return context->cursor == context->pointers.size();
+  return context->cursor == replay_count(context);
 }
 
 // The context's next token and its virtual location.
@@ -250,10 +307,7 @@ const cpp_token *context_next(cpp_token_context *context, location_t *location) 
     *location = context->first_token->loc;
     return context->first_token++;
   }
-  const cpp_token *token = context->pointers[context->cursor];
-  *location = context->kind == CONTEXT_TRACKED ? context->locations[context->cursor] : token->loc;
-  context->cursor++;
-  return token;
+  return replayed(context, context->cursor++, location);
 }
 
 // Appends TOKEN to CONTEXT's pointers; a tracked context also gets its
@@ -538,6 +592,58 @@ const cpp_token *set_aside_pragma(cpp_preprocessor *reader, const cpp_token *pra
   return token;
 }
 
+// Where the next token would come from in a context that replays a row of
+// pointers: an argument whose tokens all come next in that row views them
+// there.
+struct row_position {
+  const cpp_token_context *context = nullptr;
+  std::uint64_t serial = 0;
+  std::size_t index = 0;
+};
+
+row_position next_row_position(const cpp_preprocessor *reader, bool tracking) {
+  const cpp_token_context *context = reader->context;
+  if (!context->prev || context->kind == CONTEXT_TOKENS ||
+      (tracking && context->kind != CONTEXT_TRACKED))
+    return {};
+  return {context, context->serial, context->cursor};
+}
+
+// Adds TOKEN, read at LOCATION from where AT said, to ARG: as the next
+// entry of the row ARG views when it is one, else as a copy.
+void add_argument_token(const cpp_preprocessor *reader, cpp_macro_argument &arg,
+                        const cpp_token *token, location_t location, const row_position &at,
+                        bool tracking) {
+  const cpp_token_context *context = at.context;
+  const bool in_row = context && reader->context == context && context->serial == at.serial &&
+                      context->cursor == at.index + 1 &&
+                      (!context->end_marker || at.index < context->view_size);
+  if (in_row) {
+    const cpp_token *const *row = context->end_marker ? context->view : context->pointers.data();
+    const location_t *row_locations = !tracking             ? nullptr
+                                      : context->end_marker ? context->view_locations
+                                                            : context->locations.data();
+    if (!arg.count() && !arg.view) {
+      arg.view = row + at.index;
+      arg.view_locations = row_locations ? row_locations + at.index : nullptr;
+      arg.view_size = 1;
+      arg.viewed = context;
+      arg.viewed_serial = at.serial;
+      arg.view_start = at.index;
+      return;
+    }
+    if (arg.view && arg.viewed == context && arg.viewed_serial == at.serial &&
+        arg.view_start + arg.view_size == at.index) {
+      arg.view_size++;
+      return;
+    }
+  }
+  arg.own();
+  arg.own_tokens.push_back(token);
+  if (tracking)
+    arg.own_locations.push_back(location);
+}
+
 // Reads the arguments after the '('; false when the list is unterminated or
 // the count is wrong.
 bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
@@ -552,15 +658,25 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
   location_t location;
   for (;;) {
     cpp_macro_argument &arg = args[given < args.size() ? given : args.size() - 1];
-    release_tokens(reader, arg.tokens.size());
-    arg.tokens.clear();
-    arg.locations.clear();
+    arg.clear_tokens();
     given++;
     unsigned depth = 0;
     for (;;) {
+      // A context read to its end goes with the next read (in a directive
+      // so do the ended ones below it), and so do the rows the arguments
+      // view in them.
+      for (const cpp_token_context *ending = current_context(reader);
+           ending->prev && context_exhausted(ending); ending = ending->prev) {
+        for (cpp_macro_argument &earlier : args)
+          if (earlier.viewed == ending)
+            earlier.own();
+        if (!reader->state.directive_mode)
+          break;
+      }
+      const row_position at = next_row_position(reader, tracking);
       token = next_expanded(reader, &location);
       if (token->type == CPP_PADDING) {
-        if (arg.tokens.empty())
+        if (!arg.count())
           continue;
       } else if (token->type == CPP_OPEN_PAREN) {
         depth++;
@@ -579,20 +695,11 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
           break;
         continue;
       }
-      // Past the bound the list is still read to its end, but not kept.
-      if (!hold_tokens(reader, node, 1))
-        continue;
-      arg.tokens.push_back(token);
-      if (tracking)
-        arg.locations.push_back(location);
+      add_argument_token(reader, arg, token, location, at, tracking);
     }
     arg.end_location = location;
-    while (!arg.tokens.empty() && arg.tokens.back()->type == CPP_PADDING) {
-      arg.tokens.pop_back();
-      if (tracking)
-        arg.locations.pop_back();
-      release_tokens(reader, 1);
-    }
+    while (arg.count() && arg.tokens()[arg.count() - 1]->type == CPP_PADDING)
+      arg.drop_last();
     if (token->type != CPP_COMMA)
       break;
   }
@@ -603,59 +710,133 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
                      cpp_node_name(node));
     return false;
   }
-  if (given == 1 && parameters == 0 && args[0].tokens.empty())
+  if (given == 1 && parameters == 0 && !args[0].count())
     given = 0;
   if (!check_argument_count(reader, node, macro, given))
     return false;
-  if (variadic && (given < parameters || (given == 1 && args[0].tokens.empty() && parameters == 1 &&
-                                          !reader->opts.strict_iso)))
+  if (variadic && (given < parameters ||
+                   (given == 1 && !args[0].count() && parameters == 1 && !reader->opts.strict_iso)))
     args[parameters - 1].omitted = true;
   return true;
 }
 
-// Expands ARG's tokens in a context of their own, ended by the reader's
-// end-of-argument token.
-void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                           cpp_macro_argument &arg) {
-  if (arg.expanded_done)
-    return;
-  arg.expanded_done = true;
-  expansion_nesting_scope nested(reader);
-  const bool saved_traditional = reader->opts.warn_traditional;
-  const bool saved_ignore = reader->ignore_pragma_operator;
+// Settings while an argument is expanded ahead: no traditional-C warnings,
+// and _Pragma waits until the substituted text is read again.
+struct ahead_settings {
+  bool warn_traditional;
+  bool ignore_pragma_operator;
+};
+
+// Pushes ARG's tokens, ended by the reader's end-of-argument token, to be
+// expanded ahead; the context views the argument's arrays.
+ahead_settings push_argument_context(cpp_preprocessor *reader, cpp_macro_argument &arg) {
+  const ahead_settings saved = {reader->opts.warn_traditional, reader->ignore_pragma_operator};
   reader->opts.warn_traditional = false;
   reader->ignore_pragma_operator = true;
   const bool tracking = tracking_level(reader) != 0;
   cpp_token_context *context =
       push_context(reader, nullptr, tracking ? CONTEXT_TRACKED : CONTEXT_TOKEN_POINTERS);
-  // The context borrows the argument's arrays until it is popped.
-  context->pointers.swap(arg.tokens);
-  context->pointers.push_back(&reader->end_of_argument);
-  if (tracking) {
-    context->locations.swap(arg.locations);
-    context->locations.push_back(arg.end_location);
+  context->view = arg.tokens();
+  context->view_locations = tracking ? arg.locations() : nullptr;
+  context->view_size = arg.count();
+  context->end_marker = &reader->end_of_argument;
+  context->end_location = arg.end_location;
+  arg.expanded_done = true;
+  return saved;
+}
+
+// The whitespace source a padding leaves for the token after it, given the
+// SOURCE the paddings before it left (null for none): the rule by which
+// printing and stringifying read runs of paddings.
+const cpp_token *source_after(const cpp_token *source, const cpp_token *padding) {
+  const cpp_token *next = padding->val.padding_source;
+  if (!source || (!(source->flags & TOKEN_PREV_WHITE) && !next))
+    return next;
+  return source;
+}
+
+// Appends PADDING to ARG's expansion when the paddings it ends would be more
+// than three in a row: the run becomes at most three that leave every
+// later reader the same whitespace source, so that nested invocations,
+// each adding paddings around what the level inside made, do not pile
+// them up level by level. False when there is nothing to fold.
+bool fold_padding(cpp_preprocessor *reader, cpp_macro_argument &arg, const cpp_token *padding,
+                  location_t location) {
+  std::vector<const cpp_token *> &out = arg.expanded;
+  const std::size_t size = out.size();
+  if (size < 3 || out[size - 1]->type != CPP_PADDING || out[size - 2]->type != CPP_PADDING ||
+      out[size - 3]->type != CPP_PADDING)
+    return false;
+  // A run read from no source gives FROM_NONE. Read after a source without
+  // whitespace before it, the run keeps that source unless a padding
+  // without a source ends it; what follows then gives FROM_PLAIN.
+  static const cpp_token plain{};
+  const cpp_token *from_none = nullptr;
+  const cpp_token *from_plain = &plain;
+  for (const cpp_token *token : {out[size - 3], out[size - 2], out[size - 1], padding}) {
+    from_none = source_after(from_none, token);
+    from_plain = source_after(from_plain, token);
   }
+  const bool tracking = tracking_level(reader) != 0;
+  out.resize(size - 3);
+  if (tracking)
+    arg.expanded_locations.resize(size - 3);
+  auto add = [&](const cpp_token *token) {
+    out.push_back(token);
+    if (tracking)
+      arg.expanded_locations.push_back(location);
+  };
+  if (from_plain == &plain) {
+    add(made_padding(reader, from_none));
+    return true;
+  }
+  // FROM_NONE differs from FROM_PLAIN only when it has whitespace before
+  // it, and then it stays whatever follows.
+  if (from_none != from_plain)
+    add(made_padding(reader, from_none));
+  add(&reader->avoid_paste);
+  if (from_plain)
+    add(made_padding(reader, from_plain));
+  return true;
+}
+
+// Adds TOKEN, at LOCATION, to the expansion of NODE's argument ARG.
+void add_expanded_token(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                        cpp_macro_argument &arg, const cpp_token *token, location_t location) {
+  if (token->type == CPP_PADDING && fold_padding(reader, arg, token, location))
+    return;
+  if (!expansion_allows(reader, node, arg.expanded.size() + 1))
+    return;
+  arg.expanded.push_back(token);
+  if (tracking_level(reader))
+    arg.expanded_locations.push_back(location);
+}
+
+void pop_argument_context(cpp_preprocessor *reader, const cpp_token_context *context,
+                          const ahead_settings &saved) {
+  wox_assert(reader->context == context);
+  _cpp_pop_context(reader);
+  reader->opts.warn_traditional = saved.warn_traditional;
+  reader->ignore_pragma_operator = saved.ignore_pragma_operator;
+}
+
+// Expands ARG's tokens here, on the machine stack: for the variadic
+// argument a __VA_OPT__ group asks about and no use expanded ahead.
+void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
+                           cpp_macro_argument &arg) {
+  if (arg.expanded_done)
+    return;
+  expansion_nesting_scope nested(reader);
+  const ahead_settings saved = push_argument_context(reader, arg);
+  const cpp_token_context *context = reader->context;
   for (;;) {
     location_t location;
     const cpp_token *token = next_expanded(reader, &location);
     if (token->type == CPP_EOF)
       break;
-    if (!hold_tokens(reader, node, 1))
-      continue;
-    arg.expanded.push_back(token);
-    if (tracking)
-      arg.expanded_locations.push_back(location);
+    add_expanded_token(reader, node, arg, token, location);
   }
-  wox_assert(reader->context == context);
-  context->pointers.pop_back();
-  arg.tokens.swap(context->pointers);
-  if (tracking) {
-    context->locations.pop_back();
-    arg.locations.swap(context->locations);
-  }
-  _cpp_pop_context(reader);
-  reader->opts.warn_traditional = saved_traditional;
-  reader->ignore_pragma_operator = saved_ignore;
+  pop_argument_context(reader, context, saved);
 }
 
 // Pastes the tokens of OUT from START on that carry the paste-left flag
@@ -750,34 +931,72 @@ void warn_empty_argument(cpp_preprocessor *reader, const cpp_identifier_node *no
   }
 }
 
-// The number of output slots substitution needs, making the strings and
-// pre-expansions the uses ask for; USES counts the parameter uses.
-std::uint64_t count_substitution(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                                 const cpp_macro_record *macro, std::uint32_t body_count,
-                                 std::vector<cpp_macro_argument> &args, std::uint64_t *uses) {
+// How the parameter use at BODY[I] takes its argument.
+enum class use_form { stringified, raw, expanded };
+
+use_form form_of_use(const cpp_token *body, std::uint32_t i) {
+  if (body[i].flags & TOKEN_STRINGIFY_ARG)
+    return use_form::stringified;
+  if ((body[i].flags & TOKEN_PASTE_LEFT) || (i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT)))
+    return use_form::raw;
+  return use_form::expanded;
+}
+
+// The body tokens substitution reads: the saved '##' tokens come last.
+std::uint32_t substituted_count(const cpp_macro_record *macro) {
+  std::uint32_t count = 0;
+  while (count < macro->count && macro->tokens[count].type != CPP_PASTE)
+    count++;
+  return count;
+}
+
+// Walks MACRO's parameter uses from body index *AT on, making the strings
+// of stringifying uses, up to the first use that expands an argument not
+// expanded yet: that argument, or null at the body's end.
+cpp_macro_argument *next_argument_ahead(cpp_preprocessor *reader, const cpp_macro_record *macro,
+                                        std::vector<cpp_macro_argument> &args, std::uint32_t *at) {
+  const cpp_token *body = macro->tokens;
+  const std::uint32_t body_count = substituted_count(macro);
+  for (; *at < body_count; ++*at) {
+    const cpp_token *src = &body[*at];
+    if (src->type != CPP_MACRO_ARG)
+      continue;
+    cpp_macro_argument &arg = args[src->val.param.index - 1];
+    const use_form form = form_of_use(body, *at);
+    if (form == use_form::stringified && !arg.stringified)
+      arg.stringified = stringify_argument(reader, arg.tokens(), arg.count(), src->loc);
+    else if (form == use_form::expanded && !arg.expanded_done)
+      return &arg;
+  }
+  return nullptr;
+}
+
+// The number of output slots substitution needs, once the strings and
+// the expansions ahead that the uses ask for are made; USES counts the
+// parameter uses.
+std::uint64_t count_substitution(const cpp_macro_record *macro, std::uint32_t body_count,
+                                 const std::vector<cpp_macro_argument> &args, std::uint64_t *uses) {
   const cpp_token *body = macro->tokens;
   std::uint64_t total = 0;
   *uses = 0;
   for (std::uint32_t i = 0; i < body_count; i++) {
-    const cpp_token *src = &body[i];
-    if (src->type != CPP_MACRO_ARG) {
+    if (body[i].type != CPP_MACRO_ARG) {
       total++;
       continue;
     }
     ++*uses;
     total += 2;
-    cpp_macro_argument &arg = args[src->val.param.index - 1];
-    if (src->flags & TOKEN_STRINGIFY_ARG) {
-      if (!arg.stringified)
-        arg.stringified =
-            stringify_argument(reader, arg.tokens.data(), arg.tokens.size(), src->loc);
+    const cpp_macro_argument &arg = args[body[i].val.param.index - 1];
+    switch (form_of_use(body, i)) {
+    case use_form::stringified:
       total++;
-    } else if ((src->flags & TOKEN_PASTE_LEFT) ||
-               (i > 0 && (body[i - 1].flags & TOKEN_PASTE_LEFT))) {
-      total += arg.tokens.size();
-    } else {
-      expand_macro_argument(reader, node, arg);
+      break;
+    case use_form::raw:
+      total += arg.count();
+      break;
+    case use_form::expanded:
       total += arg.expanded.size();
+      break;
     }
   }
   return total;
@@ -791,15 +1010,13 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
   const bool in_directive = reader->state.directive_mode != 0;
   const unsigned tracking = tracking_level(reader);
   const cpp_token *body = macro->tokens;
-  std::uint32_t body_count = 0;
-  while (body_count < macro->count && body[body_count].type != CPP_PASTE)
-    body_count++; // the saved '##' tokens come last
+  const std::uint32_t body_count = substituted_count(macro);
   std::uint64_t uses;
-  const std::uint64_t total = count_substitution(reader, node, macro, body_count, args, &uses);
+  const std::uint64_t total = count_substitution(macro, body_count, args, &uses);
   cpp_token_context *context =
       push_context(reader, node, tracking ? CONTEXT_TRACKED : CONTEXT_TOKEN_POINTERS);
   // Past the bound the expansion is left empty.
-  if (!hold_tokens(reader, node, total))
+  if (!expansion_allows(reader, node, total))
     return;
   const macro_line_map *map = nullptr;
   if (tracking)
@@ -815,13 +1032,6 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     out.resize(size);
     if (tracking)
       out_locations.resize(size);
-  };
-  auto padding = [&](const cpp_token *source) {
-    cpp_token model{};
-    model.type = CPP_PADDING;
-    model.loc = source ? source->loc : 0;
-    model.val.padding_source = const_cast<cpp_token *>(source);
-    return make_token(reader, model);
   };
   // The running map index with full tracking.
   std::uint32_t index = 0;
@@ -859,7 +1069,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     switch (va_opt.update(src)) {
     case VAOPT_BEGIN:
       if (i > 0 && !(body[i - 1].flags & TOKEN_PASTE_LEFT))
-        add_marker(padding(src));
+        add_marker(made_padding(reader, src));
       in_group = true;
       group_start = out.size();
       continue;
@@ -890,9 +1100,9 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
       from = &arg.stringified;
       from_count = 1;
     } else if (paste_left || after_paste) {
-      from = arg.tokens.data();
-      from_locations = tracking ? arg.locations.data() : nullptr;
-      from_count = arg.tokens.size();
+      from = arg.tokens();
+      from_locations = tracking ? arg.locations() : nullptr;
+      from_count = arg.count();
       if (after_paste && !paste_left && !out.empty()) {
         const bool last_parameter = parameter == macro->parameter_count;
         if (out.back()->type == CPP_COMMA && (macro->flags & MACRO_VARIADIC) && last_parameter) {
@@ -900,7 +1110,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
             truncate(out.size() - 1);
           else
             out.back() = with_paste_left(reader, out.back(), false);
-        } else if (arg.tokens.empty() && !at_group_start) {
+        } else if (!arg.count() && !at_group_start) {
           out.back() = with_paste_left(reader, out.back(), false);
         }
       }
@@ -916,8 +1126,8 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
       }
     }
     if (!in_directive && i > 0 && !after_paste && !at_group_start)
-      add_marker(padding(src));
-    if (arg.tokens.empty() && !(src->flags & TOKEN_STRINGIFY_ARG))
+      add_marker(made_padding(reader, src));
+    if (!arg.count() && !(src->flags & TOKEN_STRINGIFY_ARG))
       warn_empty_argument(reader, node, macro, parameter);
     const std::size_t start = out.size();
     for (std::size_t j = 0; j < from_count; j++) {
@@ -937,8 +1147,6 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (!in_directive && !paste_left)
       add_marker(&reader->avoid_paste);
   }
-  release_tokens(reader, total - out.size());
-  context->held = out.size();
   num_macro_tokens_counter += out.size();
 }
 
@@ -1003,19 +1211,134 @@ void push_object_like(cpp_preprocessor *reader, cpp_identifier_node *node,
   }
 }
 
-// The token pointers ARGS hold against max_expansion_tokens.
-std::uint64_t held_by(const std::vector<cpp_macro_argument> &args) {
-  std::uint64_t held = 0;
-  for (const cpp_macro_argument &arg : args)
-    held += arg.tokens.size() + arg.expanded.size();
-  return held;
+} // namespace
+
+// A function-like macro's invocation from its gathered arguments to its
+// substitution. The reading loop that met the name expands the arguments
+// ahead, one after another, while the invocation waits on the pending
+// stack: nested invocations cost no machine stack.
+struct pending_expansion {
+  cpp_macro_arguments args;
+  pragma_blocks pragmas;
+  cpp_identifier_node *node = nullptr;
+  const cpp_macro_record *macro = nullptr;
+  const cpp_token *name = nullptr;
+  location_t location = 0;
+  // Where the walk over the body's uses goes on, the argument being
+  // expanded and its context, and what the expansion changed.
+  std::uint32_t next_use = 0;
+  cpp_macro_argument *expanding = nullptr;
+  const cpp_token_context *context = nullptr;
+  ahead_settings saved{};
+  // The reading loop (reading_depth) that expands the arguments.
+  unsigned depth = 0;
+};
+
+cpp_expansion_pool::~cpp_expansion_pool() {
+  for (cpp_token_context *context : spare_contexts)
+    delete context;
 }
 
+namespace {
+
+// Finished expansions kept for reuse; past this many they are freed.
+constexpr std::size_t kept_spare_expansions = 64;
+
+std::unique_ptr<pending_expansion> take_expansion(cpp_preprocessor *reader) {
+  std::vector<std::unique_ptr<pending_expansion>> &spare = pool_of(reader).spare_expansions;
+  if (spare.empty())
+    return std::make_unique<pending_expansion>();
+  std::unique_ptr<pending_expansion> expansion = std::move(spare.back());
+  spare.pop_back();
+  return expansion;
+}
+
+void give_back_expansion(cpp_preprocessor *reader, std::unique_ptr<pending_expansion> expansion) {
+  std::vector<std::unique_ptr<pending_expansion>> &spare = reader->expansion_pool->spare_expansions;
+  if (spare.size() >= kept_spare_expansions || expansion->args.capacity() > 64)
+    return;
+  for (cpp_macro_argument &arg : expansion->args) {
+    empty_for_reuse(arg.own_tokens);
+    empty_for_reuse(arg.own_locations);
+    empty_for_reuse(arg.expanded);
+    empty_for_reuse(arg.expanded_locations);
+    arg.reset();
+  }
+  expansion->pragmas.clear();
+  expansion->next_use = 0;
+  expansion->expanding = nullptr;
+  expansion->context = nullptr;
+  spare.push_back(std::move(expansion));
+}
+
+std::vector<std::unique_ptr<pending_expansion>> &pending_stack(cpp_preprocessor *reader) {
+  return reader->expansion_pool->pending;
+}
+
+// The expansion whose argument the reading loop at DEPTH is expanding, or
+// null.
+pending_expansion *expanding_ahead(cpp_preprocessor *reader, unsigned depth) {
+  if (!reader->pending_expansions) [[likely]]
+    return nullptr;
+  pending_expansion *top = pending_stack(reader).back().get();
+  return top->depth == depth ? top : nullptr;
+}
+
+// Pushes the next argument of EXPANSION that a use expands ahead; false
+// when none is left.
+bool start_next_argument(cpp_preprocessor *reader, pending_expansion &expansion) {
+  cpp_macro_argument *arg =
+      next_argument_ahead(reader, expansion.macro, expansion.args, &expansion.next_use);
+  if (!arg)
+    return false;
+  expansion.saved = push_argument_context(reader, *arg);
+  expansion.expanding = arg;
+  expansion.context = reader->context;
+  return true;
+}
+
+// Steps 4 to 6 of an expansion, after any substitution: 1, or 2 when
+// deferred pragmas from the arguments were pushed above it. EXPANSION is
+// null for an object-like macro.
+int complete_expansion(cpp_preprocessor *reader, cpp_identifier_node *node, const cpp_token *name,
+                       location_t location, std::unique_ptr<pending_expansion> expansion) {
+  cpp_macro_record *macro = node->value.macro;
+  if (expansion && macro->parameter_count)
+    replace_args(reader, node, macro, expansion->args, location);
+  node->bits |= NODE_DISABLED;
+  if (!(node->bits & NODE_USED))
+    _cpp_notify_macro_use(reader, node, name->loc);
+  else if (reader->hooks.on_macro_used)
+    reader->hooks.on_macro_used(reader, name->loc, node);
+  macro->flags |= MACRO_USED;
+  if (!macro->parameter_count)
+    push_object_like(reader, node, macro, location);
+  reader->about_to_expand = false;
+  if (!expansion)
+    return 1;
+  pragma_blocks pragmas;
+  pragmas.swap(expansion->pragmas);
+  give_back_expansion(reader, std::move(expansion));
+  if (pragmas.empty())
+    return 1;
+  // The pragmas come first, the first one on top.
+  if (!reader->state.directive_mode)
+    push_padding(reader, name);
+  for (auto block = pragmas.rbegin(); block != pragmas.rend(); ++block)
+    push_context(reader, nullptr, CONTEXT_TOKEN_POINTERS)->pointers = std::move(*block);
+  return 2;
+}
+
+// The result of begin_macro_expansion when the arguments are to be
+// expanded ahead by the reading loop, which completes the expansion.
+constexpr int expansion_pending = 3;
+
 // 0: NODE stays a plain name; 1: its expansion was pushed; 2: deferred
-// pragmas from its arguments were pushed above the expansion. NAME is at
-// the virtual location LOCATION.
+// pragmas from its arguments were pushed above the expansion; or
+// expansion_pending. NAME is at the virtual location LOCATION, read by the
+// reading loop at DEPTH.
 int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
-                          const cpp_token *name, location_t location) {
+                          const cpp_token *name, location_t location, unsigned depth) {
   reader->guard.valid = false;
   reader->state.header_name_wanted = false;
   reader->about_to_expand = true;
@@ -1026,68 +1349,91 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
     return result;
   }
   cpp_macro_record *macro = node->value.macro;
-  pragma_blocks pragmas;
-  if (macro->flags & MACRO_FUNCTION_LIKE) {
-    cpp_lexer_state &state = reader->state;
-    state.gathering_args = 1;
-    state.expansion_blocked++;
-    reader->token_keep_count++;
-    const cpp_token *held = nullptr;
-    const cpp_token *token;
-    for (;;) {
-      token = next_expanded(reader);
-      if (token->type != CPP_PADDING)
-        break;
-      if (!held || !held->val.padding_source ||
-          (!(held->val.padding_source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
-        held = token;
-    }
-    argument_lease lease(reader);
-    cpp_macro_arguments &args = lease.get();
-    bool have_args = false;
-    if (token->type == CPP_OPEN_PAREN) {
-      state.gathering_args = 2;
-      have_args = gather_arguments(reader, node, macro, args, pragmas);
-    } else {
-      if (token->type != CPP_EOF || token == &reader->end_of_argument)
-        backup_one(reader);
-      if (held)
-        push_padding(reader, held->val.padding_source);
-    }
-    state.gathering_args = 0;
-    reader->token_keep_count--;
-    state.expansion_blocked--;
-    if (!have_args) {
-      release_tokens(reader, held_by(args));
-      if (token->type != CPP_OPEN_PAREN && reader->opts.warn_traditional &&
-          !(macro->flags & MACRO_SYSTEM_HEADER))
-        cpp_report_warning(reader, CPP_W_TRADITIONAL,
-                           "function-like macro %qs must be used with arguments in traditional C",
-                           cpp_node_name(node));
-      reader->about_to_expand = false;
-      return 0;
-    }
-    if (macro->parameter_count)
-      replace_args(reader, node, macro, args, location);
-    release_tokens(reader, held_by(args));
+  if (!(macro->flags & MACRO_FUNCTION_LIKE))
+    return complete_expansion(reader, node, name, location, nullptr);
+  cpp_lexer_state &state = reader->state;
+  state.gathering_args = 1;
+  state.expansion_blocked++;
+  reader->token_keep_count++;
+  const cpp_token *held = nullptr;
+  const cpp_token *token;
+  for (;;) {
+    token = next_expanded(reader);
+    if (token->type != CPP_PADDING)
+      break;
+    if (!held || !held->val.padding_source ||
+        (!(held->val.padding_source->flags & TOKEN_PREV_WHITE) && !token->val.padding_source))
+      held = token;
   }
-  node->bits |= NODE_DISABLED;
-  if (!(node->bits & NODE_USED))
-    _cpp_notify_macro_use(reader, node, name->loc);
-  else if (reader->hooks.on_macro_used)
-    reader->hooks.on_macro_used(reader, name->loc, node);
-  macro->flags |= MACRO_USED;
-  if (!macro->parameter_count)
-    push_object_like(reader, node, macro, location);
-  reader->about_to_expand = false;
-  if (pragmas.empty())
-    return 1;
-  // The pragmas come first, the first one on top.
-  if (!reader->state.directive_mode)
-    push_padding(reader, name);
-  for (auto block = pragmas.rbegin(); block != pragmas.rend(); ++block)
-    push_context(reader, nullptr, CONTEXT_TOKEN_POINTERS)->pointers = std::move(*block);
-  return 2;
+  std::unique_ptr<pending_expansion> expansion = take_expansion(reader);
+  bool have_args = false;
+  if (token->type == CPP_OPEN_PAREN) {
+    state.gathering_args = 2;
+    have_args = gather_arguments(reader, node, macro, expansion->args, expansion->pragmas);
+  } else {
+    if (token->type != CPP_EOF || token == &reader->end_of_argument)
+      backup_one(reader);
+    if (held)
+      push_padding(reader, held->val.padding_source);
+  }
+  state.gathering_args = 0;
+  reader->token_keep_count--;
+  state.expansion_blocked--;
+  if (!have_args) {
+    give_back_expansion(reader, std::move(expansion));
+    if (token->type != CPP_OPEN_PAREN && reader->opts.warn_traditional &&
+        !(macro->flags & MACRO_SYSTEM_HEADER))
+      cpp_report_warning(reader, CPP_W_TRADITIONAL,
+                         "function-like macro %qs must be used with arguments in traditional C",
+                         cpp_node_name(node));
+    reader->about_to_expand = false;
+    return 0;
+  }
+  expansion->node = node;
+  expansion->macro = macro;
+  expansion->name = name;
+  expansion->location = location;
+  expansion->depth = depth;
+  if (macro->parameter_count && start_next_argument(reader, *expansion)) {
+    pending_stack(reader).push_back(std::move(expansion));
+    reader->pending_expansions++;
+    return expansion_pending;
+  }
+  return complete_expansion(reader, node, name, location, std::move(expansion));
+}
+
+location_t delivered_location(const cpp_preprocessor *reader, location_t virtual_location);
+void finish_module_steps(cpp_preprocessor *reader, const cpp_token *&result);
+
+// Takes RESULT, which the reading loop at EXPANSION's depth read at
+// *VIRTUAL_LOCATION, as the next token of the argument EXPANSION expands
+// ahead, the way a nested read would have returned it; at the argument's
+// end goes on with the next argument, or completes the expansion. The
+// token the loop is to deliver then (the padding after the expansion, at
+// *VIRTUAL_LOCATION), or null to read on.
+const cpp_token *take_ahead(cpp_preprocessor *reader, pending_expansion &expansion,
+                            const cpp_token *result, location_t *virtual_location) {
+  const location_t location = delivered_location(reader, *virtual_location);
+  reader->about_to_expand = true;
+  finish_module_steps(reader, result);
+  if (result->type != CPP_EOF) {
+    add_expanded_token(reader, expansion.node, *expansion.expanding, result, location);
+    return nullptr;
+  }
+  pop_argument_context(reader, expansion.context, expansion.saved);
+  if (start_next_argument(reader, expansion))
+    return nullptr;
+  std::unique_ptr<pending_expansion> done = std::move(pending_stack(reader).back());
+  pending_stack(reader).pop_back();
+  reader->pending_expansions--;
+  cpp_identifier_node *node = done->node;
+  const cpp_token *name = done->name;
+  const location_t name_location = done->location;
+  const int expanded = complete_expansion(reader, node, name, name_location, std::move(done));
+  if (reader->state.directive_mode || expanded == 2)
+    return nullptr;
+  *virtual_location = name_location;
+  return padding_token(reader, name);
 }
 
 // The name token NAME as a copy that is never expanded.
@@ -1131,10 +1477,13 @@ const cpp_token *_cpp_look_ahead_in_contexts(cpp_preprocessor *reader, unsigned 
     if (context->kind == CONTEXT_TOKENS)
       remaining = std::size_t(context->last_token - context->first_token);
     else
-      remaining = context->pointers.size() - context->cursor;
-    if (remaining > *index)
-      return context->kind == CONTEXT_TOKENS ? context->first_token + *index
-                                             : context->pointers[context->cursor + *index];
+      remaining = replay_count(context) - context->cursor;
+    if (remaining > *index) {
+      if (context->kind == CONTEXT_TOKENS)
+        return context->first_token + *index;
+      location_t unused;
+      return replayed(context, context->cursor + *index, &unused);
+    }
     *index -= unsigned(remaining);
   }
   return nullptr;
@@ -1183,7 +1532,6 @@ void _cpp_pop_context(cpp_preprocessor *reader) {
   if (context->macro && context->macro != context->prev->macro)
     context->macro->bits &= ~NODE_DISABLED;
   _cpp_release_buffers(reader, context->owned_block);
-  release_tokens(reader, context->held);
   reader->context = context->prev;
   reader->context->next = nullptr;
   recycle_context(reader, context);
@@ -1275,8 +1623,8 @@ void finish_module_steps(cpp_preprocessor *reader, const cpp_token *&result) {
 bool line_tokens_unheld(const cpp_preprocessor *reader) {
   const cpp_lexer_state &state = reader->state;
   return !reader->about_to_expand && !reader->token_keep_count && !reader->lookahead_count &&
-         !reader->expansion_nesting && !state.gathering_args && !state.directive_mode &&
-         !state.in_pragma_line;
+         !reader->expansion_nesting && !reader->pending_expansions && !state.gathering_args &&
+         !state.directive_mode && !state.in_pragma_line;
 }
 
 // Tokens made before the last reuse of the token runs are dropped; those
@@ -1304,10 +1652,23 @@ void drop_made_tokens(cpp_expansion_pool &pool) {
     pool.texts_before.clear();
 }
 
+// Whether expanding NODE, a macro with a definition, would read a
+// traditional macro's text as tokens: then, after the internal error, its
+// name stays as it is. Directives of a traditional reader read such names
+// with expansion blocked, which is never an expansion.
+bool text_record_refused(cpp_preprocessor *reader, const cpp_identifier_node *node) {
+  if (cpp_node_get_kind(node) != NK_USER_MACRO || macro_kind(node->value.macro) != MACRO_KIND_TEXT)
+      [[likely]]
+    return false;
+  _cpp_refuse_text_as_tokens(reader);
+  return true;
+}
+
 // Once an outermost expansion passed max_expansion_tokens, the reader
 // outside every expansion drops what is left of it.
 bool drop_rest_of_expansion(cpp_preprocessor *reader) {
-  if (!reader->expansion_dropped || reader->expansion_nesting || reader->state.gathering_args)
+  if (!reader->expansion_dropped || reader->expansion_nesting || reader->pending_expansions ||
+      reader->state.gathering_args)
     return false;
   while (in_macro_context(reader)) {
     if (reader->context->macro)
@@ -1320,10 +1681,13 @@ bool drop_rest_of_expansion(cpp_preprocessor *reader) {
 
 } // namespace
 
-const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location_t *location) {
-  const bool saved_about = reader->about_to_expand;
+namespace {
+
+// One token of the stream as the reading loop at DEPTH gives it, with its
+// virtual location in *VIRTUAL_LOCATION; arguments it starts expanding
+// ahead are read on by the same loop.
+const cpp_token *read_one(cpp_preprocessor *reader, location_t *virtual_location, unsigned depth) {
   const cpp_token *result;
-  location_t virtual_location = 0;
   for (;;) {
     cpp_token_context *context = current_context(reader);
     const bool in_directive = reader->state.directive_mode != 0;
@@ -1335,16 +1699,16 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
           line_tokens_unheld(reader) && _cpp_reuse_token_runs(reader))
         age_made_tokens(*reader->expansion_pool);
       result = _cpp_lex_token(reader);
-      virtual_location = result->loc;
+      *virtual_location = result->loc;
       // Only the real base context, not the one _Pragma reads through,
       // ends the life of the tokens made so far.
       if ((result->flags & TOKEN_BOL) && !reader->token_keep_count &&
           !reader->state.gathering_args && context == reader->base_context)
         drop_made_tokens(*reader->expansion_pool);
     } else if (!context_exhausted(context)) {
-      result = context_next(context, &virtual_location);
+      result = context_next(context, virtual_location);
       if (result->flags & TOKEN_PASTE_LEFT) {
-        paste_all_tokens(reader, result, virtual_location);
+        paste_all_tokens(reader, result, *virtual_location);
         if (in_directive)
           continue;
         result = padding_token(reader, result);
@@ -1396,24 +1760,53 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
         break;
       node = chosen;
     }
-    if (const int expanded = begin_macro_expansion(reader, node, result, virtual_location)) {
-      if (reader->state.directive_mode || expanded == 2)
+    if (text_record_refused(reader, node))
+      break;
+    if (const int expanded =
+            begin_macro_expansion(reader, node, result, *virtual_location, depth)) {
+      if (reader->state.directive_mode || expanded == 2 || expanded == expansion_pending)
         continue;
       result = padding_token(reader, result);
       break;
     }
     break;
   }
-  if (location) {
-    if (reader->opts.traditional && reader->state.directive_mode)
-      *location = reader->directive_line;
-    else if (!tracking_level(reader) && in_macro_context(reader))
-      *location = reader->invocation_location;
-    else
-      *location = virtual_location;
+  return result;
+}
+
+location_t delivered_location(const cpp_preprocessor *reader, location_t virtual_location) {
+  if (reader->opts.traditional && reader->state.directive_mode)
+    return reader->directive_line;
+  if (!tracking_level(reader) && reader->context->prev)
+    return reader->invocation_location;
+  return virtual_location;
+}
+
+} // namespace
+
+const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location_t *location) {
+  if (const cpp_token *refused = _cpp_refused_token_request(reader)) [[unlikely]] {
+    if (location)
+      *location = 0;
+    return refused;
   }
+  const unsigned depth = ++reader->reading_depth;
+  const bool saved_about = reader->about_to_expand;
+  location_t virtual_location = 0;
+  const cpp_token *result = nullptr;
+  for (;;) {
+    if (!result)
+      result = read_one(reader, &virtual_location, depth);
+    pending_expansion *ahead = expanding_ahead(reader, depth);
+    if (!ahead)
+      break;
+    result = take_ahead(reader, *ahead, result, &virtual_location);
+  }
+  if (location)
+    *location = delivered_location(reader, virtual_location);
   reader->about_to_expand = saved_about;
   finish_module_steps(reader, result);
+  reader->reading_depth--;
   return result;
 }
 

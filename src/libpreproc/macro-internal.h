@@ -70,14 +70,22 @@ struct cpp_token_context {
   const cpp_token *last_token = nullptr;
   std::vector<const cpp_token *> pointers;
   std::vector<location_t> locations;
+  // An argument being expanded ahead (END_MARKER set) replays, in place of
+  // POINTERS and LOCATIONS, the VIEW_SIZE pointers at VIEW (which may lie
+  // in another context's row) and then END_MARKER at END_LOCATION.
+  const cpp_token *const *view = nullptr;
+  const location_t *view_locations = nullptr;
+  std::size_t view_size = 0;
+  const cpp_token *end_marker = nullptr;
+  location_t end_location = 0;
   std::size_t cursor = 0;
   const unsigned char *text_cursor = nullptr;
   const unsigned char *text_limit = nullptr;
   // Released to the reader's pool when the context is popped.
   cpp_pool_buffer *owned_block = nullptr;
-  // The token pointers counted against max_expansion_tokens.
-  std::uint64_t held = 0;
   cpp_identifier_node *macro = nullptr;
+  // Tells a context from a recycled one at the same address.
+  std::uint64_t serial = 0;
   unsigned kind = CONTEXT_TOKENS;
 };
 

@@ -1,6 +1,7 @@
 // Expansion on hostile input through wox-probe: virtual locations at every
-// tracking level, the bound on token pointers held by active expansions,
-// and tokens that must outlive the lines they came from.
+// tracking level, the bound on the tokens one expansion makes, nesting
+// whose memory grows with its depth, and tokens that must outlive the
+// lines they came from.
 
 #include "probe-cases.h"
 
@@ -89,31 +90,42 @@ std::string nested(const char *macro, int depth) {
 TEST(macro_bounds_probe, BoundsTokensOfDoublingExpansion) {
   const probe_case cases[] = {
       {{"--opt=max_expansion_tokens=1000"},
-       "#define D(x) x x\n" + nested("D", 30) + "\nD(D(2))\n", "2 2 2 2\n",
+       "#define D(x) x x\n" + nested("D", 30) + "\nD(D(2))\n",
+       "2 2 2 2\n",
        "t.c:2:1: error: expansion of macro 'D' exceeds 1000 tokens\n"},
       // Within the bound nothing is dropped.
-      {{"--opt=max_expansion_tokens=1000"}, "#define D(x) x x\n" + nested("D", 3) + "\n",
-       "1 1 1 1 1 1 1 1\n", ""},
+      {{"--opt=max_expansion_tokens=1000"},
+       "#define D(x) x x\n" + nested("D", 3) + "\n",
+       "1 1 1 1 1 1 1 1\n",
+       ""},
+      // One argument expanded ahead past the bound: the invocation's
+      // expansion is dropped, the next one is whole.
+      {{"--opt=max_expansion_tokens=1000"},
+       "#define F(x) [x]\n#define A a a a a a a a a a a\n#define B A A A A A A A A A A\n"
+       "#define C B B B B B B B B B B\nF(C C) F(1)\n",
+       "[1]\n",
+       "t.c:5:1: error: expansion of macro 'F' exceeds 1000 tokens\n"},
   };
   check_probe_cases("pp", cases);
 }
 
-// 100000 nested invocations: each pre-expansion level holds the rest of
-// the invocation again, so without the default bound the held tokens grow
-// with the square of the depth.
-TEST(macro_bounds_probe, BoundsMemoryOfDeepNesting) {
+// 5000 nested invocations expand to their one token, past both the depth
+// at which pre-expansion on the machine stack stopped (1000) and the one at
+// which the copies of the arguments passed the token bound. Each level's
+// argument is the rest of the invocation again: held as a view of the row
+// it was read from, and expanded ahead by the reading loop, the levels
+// cost memory in proportion to the depth. Copies would hold 5000^2 / 2
+// pointers and as many locations at once.
+TEST(macro_bounds_probe, DeepNestingExpandsInLinearMemory) {
   scratch_directory dir;
-  const std::string file = dir.write("t.c", "#define F(x) x\n" + nested("F", 100000) + "\n");
+  const std::string file = dir.write("t.c", "#define F(x) x\n" + nested("F", 5000) + "\n");
   const probe_run::run_result result = probe_run::run_probe(dir, {"pp", file});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("t.c:2:1: error: expansion of macro 'F' exceeds 16777216 tokens\n"),
-            std::string::npos)
-      << result.err;
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "1\n");
+  EXPECT_EQ(result.err, "");
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  // 16777216 pointers and locations are 256 MiB; the unbounded work would
-  // need hundreds of gigabytes.
-  EXPECT_LT(usage.ru_maxrss, 1024L * 1024L) << "KiB";
+  EXPECT_LT(usage.ru_maxrss, 256L * 1024L) << "KiB";
 }
 
 // Arguments spread over many lines, through token runs that the lexer
@@ -131,7 +143,8 @@ TEST(macro_bounds_probe, KeepsArgumentTokensAcrossLines) {
        "#define F(x, y) x y\n#define G(a) F(a,\nG(1\n2) 3\n)\n#define H(x) [x] END\n"
        "#define END end\nH(\n" +
            long_argument + ")\n",
-       expected.c_str(), ""},
+       expected.c_str(),
+       ""},
   };
   check_probe_cases("pp", cases);
 }

@@ -300,22 +300,20 @@ TEST(macro_builtins_probe, HasEmbedAsksTheResource) {
   check_cases(cases);
 }
 
-// Has-operators and built-ins nest on the C stack: past 1000 levels the
-// names stay unexpanded, with one error for the whole line.
+// Has-operators nest on the C stack: past 1000 levels the names stay
+// unexpanded, with one error for the whole line. Arguments of function-like
+// macros are expanded ahead without it: a built-in 1200 invocations deep
+// gives its value.
 TEST(macro_builtins_probe, BoundsNestedOperators) {
   const std::string nested = repeated("__has_feature(", 1200) + "x" + repeated(")", 1200);
   const std::string arguments = repeated("f(", 1200) + "__LINE__" + repeated(")", 1200);
-  const std::string left = repeated("f(", 200) + "__LINE__" + repeated(")", 200) + "\n";
   const builtin_case cases[] = {
       {{},
        "#if " + nested + " == 0\nzero\n#endif\n" + nested + "\n",
        "zero\n0\n",
        "t.c:1:14005: error: macro expansion nested too deeply\n"
        "t.c:4:14001: error: macro expansion nested too deeply\n"},
-      {{},
-       "#define f(x) x\n" + arguments + "\n",
-       left.c_str(),
-       "t.c:2:2001: error: macro expansion nested too deeply\n"},
+      {{}, "#define f(x) x\n" + arguments + "\n", "2\n", ""},
   };
   check_cases(cases);
 }

@@ -122,14 +122,13 @@ std::string repeated(const char *text, int count) {
   return result;
 }
 
-// Pre-expanding arguments nests on the C stack: past a depth of 1000 the
-// names stay unexpanded, with one error for the whole invocation.
-TEST(macro_expand_probe, BoundsNestedArguments) {
-  const std::string inner = repeated("f(", 200) + "1" + repeated(")", 200);
-  const std::string expected = inner + "\n2\n";
+// Arguments are expanded ahead by the reading loop, not on the machine
+// stack: invocations nested past the bound that built-ins keep (1000) still
+// expand, and the next line too.
+TEST(macro_expand_probe, ExpandsDeeplyNestedArguments) {
   const probe_case cases[] = {
       {{}, "#define f(x) x\n" + repeated("f(", 1200) + "1" + repeated(")", 1200) + "\nf(2)\n",
-       expected.c_str(), "t.c:2:2001: error: macro expansion nested too deeply\n"},
+       "1\n2\n", ""},
   };
   check_probe_cases("pp", cases);
 }

@@ -12,6 +12,18 @@
 
 namespace {
 
+// The lines READER's scanner produces from here on, joined.
+std::string read_lines(cpp_preprocessor *reader) {
+  std::string output;
+  while (_cpp_read_trad_line(reader)) {
+    const unsigned char *base = nullptr;
+    std::size_t length = 0;
+    _cpp_trad_output(reader, &base, &length);
+    output.append(reinterpret_cast<const char *>(base), length);
+  }
+  return output;
+}
+
 // The output lines of INPUT read in traditional mode, joined; a line may
 // push EXPANSION_LIMIT bytes of replacement text.
 std::string read_traditional(const std::string &input, std::uint64_t expansion_limit = 1 << 20) {
@@ -23,14 +35,7 @@ std::string read_traditional(const std::string &input, std::uint64_t expansion_l
   cpp_reader_callbacks(reader.get())->report_diagnostic = record_message;
   reported_messages.clear();
   reader.enter_text(input.data(), input.size());
-  std::string output;
-  while (_cpp_read_trad_line(reader.get())) {
-    const unsigned char *base = nullptr;
-    std::size_t length = 0;
-    _cpp_trad_output(reader.get(), &base, &length);
-    output.append(reinterpret_cast<const char *>(base), length);
-  }
-  return output;
+  return read_lines(reader.get());
 }
 
 std::string repeated(const std::string &piece, std::size_t count) {
@@ -96,6 +101,69 @@ TEST(traditional, ScanWithoutOutputRunsOnlyDirectives) {
   cpp_scan_without_output(reader.get());
   EXPECT_TRUE(cpp_macro_defined_p(reader.get(), reinterpret_cast<const unsigned char *>("C"), 1));
   EXPECT_EQ(reader.get()->buffer, nullptr);
+}
+
+// A traditional reader's macros are text: every way a client asks for
+// tokens is refused with an internal error and gets the end of input,
+// before and after lines were read, and the lines read on unchanged.
+TEST(traditional, TokenRequestsAreRefused) {
+  pp_text_reader reader(lang_zebc17);
+  reader.options()->traditional = true;
+  reader.start();
+  cpp_reader_callbacks(reader.get())->report_diagnostic = record_message;
+  reported_messages.clear();
+  const std::string body(5000, 'a');
+  const std::string input =
+      "#define O " + body + "\n#define S(x) #x\n#define P 1 + 2\nO\nS(a b) P\n";
+  reader.enter_text(input.data(), input.size());
+  const auto refused_everywhere = [&] {
+    location_t location = 1;
+    EXPECT_EQ(cpp_next_token(reader.get())->type, CPP_EOF);
+    EXPECT_EQ(cpp_next_token_with_location(reader.get(), &location)->type, CPP_EOF);
+    EXPECT_EQ(location, location_t(0));
+    EXPECT_EQ(cpp_next_token_no_padding(reader.get())->type, CPP_EOF);
+    EXPECT_EQ(cpp_look_ahead_token(reader.get(), 0)->type, CPP_EOF);
+    EXPECT_EQ(reported_messages,
+              repeated("tokens requested from a reader in traditional mode\n", 4));
+    reported_messages.clear();
+  };
+  refused_everywhere();
+  ASSERT_TRUE(_cpp_read_trad_line(reader.get()));
+  const unsigned char *base = nullptr;
+  std::size_t length = 0;
+  _cpp_trad_output(reader.get(), &base, &length);
+  const std::string first(reinterpret_cast<const char *>(base), length);
+  refused_everywhere();
+  EXPECT_EQ(first + read_lines(reader.get()), body + "\n#a b 1 + 2\n");
+  EXPECT_EQ(reported_messages, "");
+}
+
+std::string pragma_names;
+
+void collect_pragma_names(cpp_preprocessor *reader) {
+  for (const cpp_token *token; (token = cpp_next_token(reader))->type != CPP_EOF;)
+    if (token->type != CPP_PADDING)
+      pragma_names +=
+          std::string(reinterpret_cast<const char *>(cpp_token_text(reader, *token))) + " ";
+}
+
+// A pragma handler reads its line as tokens, inside its directive, with
+// expansion still blocked for the line: a traditional macro on it is a
+// plain name, and no token request is refused.
+TEST(traditional, ExpandingPragmaLinesLeaveTextMacrosAlone) {
+  pp_text_reader reader(lang_zebc17);
+  reader.options()->traditional = true;
+  reader.start();
+  cpp_reader_callbacks(reader.get())->report_diagnostic = record_message;
+  cpp_add_pragma_handler(reader.get(), "wox", "names", collect_pragma_names, true);
+  reported_messages.clear();
+  pragma_names.clear();
+  const std::string input = "#define O " + std::string(5000, 'a') +
+                            "\n#define F(x) [x]\n#pragma wox names O F(1) x\nF(2)\n";
+  reader.enter_text(input.data(), input.size());
+  EXPECT_EQ(read_lines(reader.get()), "[2]\n");
+  EXPECT_EQ(pragma_names, "O F ( 1 ) x ");
+  EXPECT_EQ(reported_messages, "");
 }
 
 } // namespace

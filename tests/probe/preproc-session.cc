@@ -49,6 +49,14 @@ bool markers_requested() {
   return print_markers;
 }
 
+bool refuses_text_mode(const preproc_session &session, const char *command) {
+  if (!cpp_reader_options(session.reader())->traditional)
+    return false;
+  std::fprintf(stderr, "wox-probe: %s: traditional mode has no token stream; read it with pp\n",
+               command);
+  return true;
+}
+
 namespace {
 
 void print_directory(cpp_preprocessor *, const char *directory) {

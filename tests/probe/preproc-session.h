@@ -104,6 +104,11 @@ private:
   cpp_preprocessor *m_reader = nullptr;
 };
 
+// A traditional reader has no token stream: its lines are text, read
+// through its output buffer. True, after "wox-probe: COMMAND: ..." on
+// standard error, when SESSION's reader is one and COMMAND lists tokens.
+bool refuses_text_mode(const preproc_session &session, const char *command);
+
 } // namespace probe
 
 // Opens the file at PATH as the session's main file; false when it cannot

@@ -37,8 +37,8 @@ PROBE_NAMED_COMMAND(pp_expr, "pp-expr", "[--embed] [PPOPTS] [-D/-U/-A ...] EXPR"
   std::string text = args[0];
   const std::size_t length = text.size();
   text.append(17, '\n');
-  cpp_input_buffer *buffer = cpp_push_input_buffer(
-      reader, reinterpret_cast<unsigned char *>(text.data()), length, false);
+  cpp_input_buffer *buffer =
+      cpp_push_input_buffer(reader, reinterpret_cast<unsigned char *>(text.data()), length, false);
   buffer->flags |= BUFFER_STOP_AT_END;
   _cpp_do_file_change(reader, LC_RENAME, "<expr>", 1, 0);
   reader->state.directive_mode = embed ? 3 : 1;
@@ -63,8 +63,15 @@ PROBE_NAMED_COMMAND(pp_macros, "pp-macros", "[PPOPTS] [-D/-U/-A ...] FILE") {
   cpp_preprocessor *reader = session.reader();
   if (!enter_main_file(session, args[0]))
     return 1;
-  while (cpp_next_token_with_location(reader, nullptr)->type != CPP_EOF) {
-  }
+  // Only the directives' effects are wanted: a traditional reader, which has
+  // no token stream, is scanned without output, one buffer after another
+  // (pre-included files lie above the main file).
+  if (cpp_reader_options(reader)->traditional)
+    while (reader->buffer)
+      cpp_scan_without_output(reader);
+  else
+    while (cpp_next_token_with_location(reader, nullptr)->type != CPP_EOF) {
+    }
   std::vector<cpp_identifier_node *> nodes;
   cpp_for_each_identifier(reader, collect_macro, &nodes);
   std::sort(nodes.begin(), nodes.end(), [](cpp_identifier_node *a, cpp_identifier_node *b) {

@@ -191,6 +191,8 @@ PROBE_NAMED_COMMAND(pp_tokens, "pp-tokens",
   std::span<char *const> files = args;
   if (!session->start(files) || files.empty())
     return probe::usage_error("pp-tokens");
+  if (probe::refuses_text_mode(*session, "pp-tokens"))
+    return 2;
   const std::span<char *const> options = args.first(args.size() - files.size());
   int status = 0;
   for (std::size_t i = 0; i < files.size(); i++) {

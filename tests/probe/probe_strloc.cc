@@ -75,6 +75,8 @@ PROBE_NAMED_COMMAND(pp_strloc, "pp-strloc", "[PPOPTS] FILE") {
   probe::preproc_session session(true);
   if (!session.start(args) || args.size() != 1)
     return probe::usage_error("pp-strloc");
+  if (probe::refuses_text_mode(session, "pp-strloc"))
+    return 2;
   cpp_preprocessor *reader = session.reader();
   if (!enter_main_file(session, args[0]))
     return 1;
