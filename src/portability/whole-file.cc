@@ -25,6 +25,23 @@ whole_file too_large(char *text) {
   return {whole_file_status::too_large, nullptr, 0};
 }
 
+// Reads into TEXT from *LENGTH on until it holds END bytes or the file
+// ends; false when a read fails.
+bool read_until(int fd, char *text, uint64_t *length, uint64_t end) {
+  while (*length < end) {
+    const ssize_t got =
+        read(fd, text + *length, size_t(std::min<uint64_t>(end - *length, read_chunk)));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return false;
+    if (got == 0)
+      break;
+    *length += uint64_t(got);
+  }
+  return true;
+}
+
 // Reads what the writer sends until it closes its end; the buffer doubles
 // up to one byte past the limit, which tells a file that is too large.
 whole_file read_to_end(int fd, uint64_t limit) {
@@ -33,24 +50,15 @@ whole_file read_to_end(int fd, uint64_t limit) {
   char *text = static_cast<char *>(malloc_or_die(capacity));
   uint64_t length = 0;
   for (;;) {
-    if (length + 1 == capacity) {
-      if (capacity == most)
-        return too_large(text);
-      capacity = std::min(capacity * 2, most);
-      text = static_cast<char *>(realloc_or_die(text, capacity));
-    }
-    const size_t wanted = size_t(std::min<uint64_t>(capacity - 1 - length, read_chunk));
-    const ssize_t got = read(fd, text + length, wanted);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
+    if (!read_until(fd, text, &length, capacity - 1))
       return failure(text);
-    if (got == 0)
+    if (length < capacity - 1)
       break;
-    length += uint64_t(got);
+    if (capacity == most)
+      return too_large(text);
+    capacity = std::min(capacity * 2, most);
+    text = static_cast<char *>(realloc_or_die(text, capacity));
   }
-  if (length > limit)
-    return too_large(text);
   text[length] = '\0';
   return {whole_file_status::read, text, size_t(length)};
 }
@@ -62,17 +70,8 @@ whole_file read_sized(int fd, uint64_t size, uint64_t limit) {
     return too_large(nullptr);
   char *text = static_cast<char *>(malloc_or_die(size + 1));
   uint64_t length = 0;
-  while (length < size) {
-    const size_t wanted = size_t(std::min<uint64_t>(size - length, read_chunk));
-    const ssize_t got = read(fd, text + length, wanted);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      return failure(text);
-    if (got == 0)
-      break;
-    length += uint64_t(got);
-  }
+  if (!read_until(fd, text, &length, size))
+    return failure(text);
   text[length] = '\0';
   return {whole_file_status::read, text, size_t(length)};
 }
