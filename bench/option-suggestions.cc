@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,30 @@ void suggest(benchmark::State &state) {
     benchmark::DoNotOptimize(suggester.suggest_option("fsanitize=adress"));
 }
 BENCHMARK(suggest);
+
+// One-letter typos of real options, the commonest unknown option: every
+// 40th candidate with one letter in its middle changed.  The closest
+// candidate is the option itself, two half-edits away, wherever it is in
+// the list.
+void suggest_one_letter_typos(benchmark::State &state) {
+  option_suggester suggester;
+  suggester.suggest_option("Wall");
+  std::vector<std::string> typos;
+  const vec<const char *> &candidates = *suggester.candidates();
+  for (unsigned i = 0; i < candidates.length(); i += 40) {
+    std::string typo = candidates[i];
+    if (typo.size() < 4)
+      continue;
+    char &middle = typo[typo.size() / 2];
+    middle = middle == 'q' ? 'z' : 'q';
+    typos.push_back(typo);
+  }
+  for (auto _ : state)
+    for (const std::string &typo : typos)
+      benchmark::DoNotOptimize(suggester.suggest_option(typo.c_str()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(typos.size()));
+}
+BENCHMARK(suggest_one_letter_typos);
 
 // Unknown -Werror= arguments through the common handler: N of them cost
 // one build of the process's list (made by the first iteration) plus N

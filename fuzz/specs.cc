@@ -8,7 +8,10 @@
 // The bytes after the input's first NUL are written to a scratch specs file
 // "inc.specs", which %:include(inc.specs) and %include <inc.specs> find on
 // the startfile prefixes, so that an included file can redefine the spec
-// or add rows while they are being evaluated.  A fatal error unwinds back
+// or add rows while they are being evaluated.  The spec inc16 includes it
+// sixteen times, so that a spec the file '+'-appends to grows by many
+// appends (the store must keep only what is read, however many appends an
+// input makes).  A fatal error unwinds back
 // here through the exit hook, and the driver state is reset for the next
 // input, so the whole run stays in one process.
 //
@@ -77,6 +80,19 @@ void write_scratch_file(const char *data, size_t size) {
     std::abort();
 }
 
+// The text of inc16.  Each include also expands the empty spec
+// include_counted, so that includes count against the expansion budget,
+// which keeps an input to some 2,000 appends of at most its own size.
+const std::string &sixteen_includes() {
+  static const std::string &text = *new std::string([] {
+    std::string includes;
+    for (int i = 0; i < 16; i++)
+      includes += "%:include(inc.specs)%(include_counted)";
+    return includes;
+  }());
+  return text;
+}
+
 void prepare(bool given_response_files) {
   // Every command a text ends exports AMASS_WOX_OPTIONS: the reset must
   // take it back out, so that no input reads what an earlier one exported
@@ -97,6 +113,8 @@ void prepare(bool given_response_files) {
              0, false);
   init_compilers_table();
   install_builtin_specs();
+  define_named_spec("include_counted", "", false);
+  define_named_spec("inc16", sixteen_includes().c_str(), false);
   had_response_files = given_response_files;
   verbose_only_flag = 1;
 }

@@ -122,6 +122,27 @@ private:
   int m_goal[256] = {};
 };
 
+// Whether one edit, with every byte compared exactly, makes T of S
+// (lengths within one of each other): a substitution, an insertion, a
+// deletion or a swap of two adjacent bytes.  Their distance is then at most
+// 2, a bound that lets the search skip all but the nearest candidates.
+bool one_edit_apart(const char *s, size_t length_s, const char *t, size_t length_t) {
+  if (length_s > length_t)
+    return one_edit_apart(t, length_t, s, length_s);
+  size_t i = 0;
+  while (i < length_s && s[i] == t[i])
+    i++;
+  if (length_s < length_t) // T has one byte more, at I
+    return std::memcmp(s + i, t + i + 1, length_s - i) == 0;
+  if (i == length_s)
+    return true;
+  const size_t rest = length_s - i - 1;
+  if (std::memcmp(s + i + 1, t + i + 1, rest) == 0)
+    return true;
+  return rest > 0 && s[i] == t[i + 1] && s[i + 1] == t[i] &&
+         std::memcmp(s + i + 2, t + i + 2, rest - 1) == 0;
+}
+
 // Reused from one search to the next.
 std::vector<size_t> &candidate_lengths() {
   static auto &s_lengths = *new std::vector<size_t>;
@@ -140,16 +161,23 @@ const char *find_closest_string(const char *target, const vec<const char *> *can
   // own cutoff could have never comes before such a one; were it the
   // closest of all, the answer would be none either way.  So no distance
   // past the greatest of those cutoffs needs measuring exactly.
+  // And the closest candidate is no farther than any other: a candidate
+  // one edit away (a typo of a real option, most often) bounds every
+  // distance worth measuring by 2 from the start, however late it comes.
   std::vector<size_t> &lengths = candidate_lengths();
   lengths.clear();
   edit_distance_t greatest_cutoff = 0;
+  edit_distance_t bound = UINT32_MAX;
   for (const char *candidate : *candidates) {
     wox_assert(candidate != nullptr);
     const size_t length = std::strlen(candidate);
     lengths.push_back(length);
+    const size_t difference = length_difference(length, target_length);
     const edit_distance_t cutoff = get_edit_distance_cutoff(target_length, length);
-    if (2 * length_difference(length, target_length) <= cutoff)
+    if (2 * difference <= cutoff)
       greatest_cutoff = std::max(greatest_cutoff, cutoff);
+    if (bound > 2 && difference <= 1 && one_edit_apart(target, target_length, candidate, length))
+      bound = 2;
   }
 
   byte_counts goal_bytes(target, target_length);
@@ -161,7 +189,7 @@ const char *find_closest_string(const char *target, const vec<const char *> *can
     const size_t length = lengths[i];
     const bool wins_ties = !target_ends_with_equals && ends_with_equals(candidate, length);
     // The farthest this candidate may be and still be the closest so far.
-    edit_distance_t cap = std::min(greatest_cutoff, best_distance - (wins_ties ? 0 : 1));
+    edit_distance_t cap = std::min({greatest_cutoff, bound, best_distance - (wins_ties ? 0 : 1)});
     if (best_distance == 0 && !wins_ties)
       continue;
     // Each byte of difference in length costs a whole edit, and so does

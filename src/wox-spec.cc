@@ -609,7 +609,7 @@ int evaluate_text(const char *spec, const spec_text &text, const char *soft_matc
     ~progress_restore() { spec_in_progress = outer; }
   } restore;
   // A spec function may redefine the spec being read (see wox-spec-texts.h).
-  spec_text_reading reading;
+  spec_text_reading reading(spec);
   group_stack stack;
   std::vector<brace_group> &groups = stack.groups();
   body_ends &bodies = *text.bodies;

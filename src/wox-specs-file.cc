@@ -4,16 +4,18 @@
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
 #include "portability/char-classes.h"
+#include "portability/whole-file.h"
 #include "wox-compilers.h"
 #include "wox-prefix.h"
 #include "wox-specs.h"
 #include "wox.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,22 +29,31 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Heap texts that a fatal error unwinding through the reader still frees.
+struct free_chars {
+  void operator()(char *text) const { std::free(text); }
+};
+using owned_text = std::unique_ptr<char, free_chars>;
+
+owned_text copy_of(const char *start, const char *end) {
+  return owned_text(strndup_or_die(start, uint64_t(end - start)));
+}
+
 // Drops the carriage returns of CR/LF and LF/CR pairs; a lone one ends a
-// line.
-std::string normalise_line_ends(const char *data, size_t size) {
-  std::string out;
-  out.reserve(size);
+// line.  In place, since the text only shrinks (a specs file may be as
+// large as memory allows); returns the new length.
+size_t normalise_line_ends(char *text, size_t size) {
+  size_t length = 0;
+  char before = '\0';
   for (size_t i = 0; i < size; i++) {
-    char c = data[i];
-    if (c != '\r') {
-      out += c;
-    } else if (i > 0 && data[i - 1] == '\n') {
-    } else if (i + 1 < size && data[i + 1] == '\n') {
-    } else {
-      out += '\n';
-    }
+    const char c = text[i];
+    if (c != '\r')
+      text[length++] = c;
+    else if (before != '\n' && !(i + 1 < size && text[i + 1] == '\n'))
+      text[length++] = '\n';
+    before = c;
   }
-  return out;
+  return length;
 }
 
 const char *skip_spec_whitespace(const char *p) {
@@ -73,15 +84,14 @@ struct specs_reader {
       p++;
     if (*p != '<' || line_end == p || line_end[-1] != '>')
       fatal_error(0, "specs %%include syntax malformed after %td characters", offset(p) + 1);
-    std::string name(p + 1, line_end - 1);
-    char *found = find_file_in_prefixes(&startfile_prefixes, name.c_str(), true);
+    owned_text name = copy_of(p + 1, line_end - 1);
+    owned_text found(find_file_in_prefixes(&startfile_prefixes, name.get(), true));
     if (found)
-      load_specs_file(found, false, user);
+      load_specs_file(found.get(), false, user);
     else if (!quiet)
-      load_specs_file(name.c_str(), false, user);
+      load_specs_file(name.get(), false, user);
     else if (verbose_flag)
-      std::fprintf(stderr, "could not find specs file %s\n", name.c_str());
-    std::free(found);
+      std::fprintf(stderr, "could not find specs file %s\n", name.get());
     return line_end;
   }
 
@@ -97,7 +107,7 @@ struct specs_reader {
     const char *old_start = p;
     while (p < line_end && !is_space(*p))
       p++;
-    std::string old_name(old_start, p);
+    owned_text old_name = copy_of(old_start, p);
     if (p == line_end || !is_blank_char(*p))
       malformed(p);
     while (is_blank_char(*p))
@@ -109,8 +119,8 @@ struct specs_reader {
       p++;
     if (p != line_end)
       malformed(p);
-    std::string new_name(new_start, p);
-    rename_named_spec(old_name.c_str(), new_name.c_str(), path, user);
+    owned_text new_name = copy_of(new_start, p);
+    rename_named_spec(old_name.get(), new_name.get(), path, user);
     return line_end;
   }
 
@@ -139,14 +149,15 @@ struct specs_reader {
     const char *name_end = p;
     while (name_end > start && is_blank_char(name_end[-1]))
       name_end--;
-    std::string name(start, name_end);
+    owned_text name = copy_of(start, name_end);
     p = skip_spec_whitespace(p + 1);
     if (!p[0] || !p[1])
       fatal_error(0, "specs file malformed after %td characters", offset(p));
     const char *text_start = p;
     while (*p && !(p[0] == '\n' && (p[1] == '\n' || p[1] == '\0')))
       p++;
-    std::string text;
+    owned_text text(static_cast<char *>(malloc_or_die(uint64_t(p - text_start) + 1)));
+    char *out = text.get();
     for (const char *q = text_start; q < p; q++) {
       if (q[0] == '\\' && q[1] == '\n' && q + 1 < p + 1) {
         q++;
@@ -158,21 +169,27 @@ struct specs_reader {
         if (q == p)
           break;
       }
-      text += *q;
+      *out++ = *q;
     }
-    if (name == "*link_command" || name.empty())
-      set_link_command_spec(strdup_or_die(text.c_str()));
-    else if (name[0] == '*')
-      define_named_spec(name.c_str() + 1, text.c_str(), user);
+    *out = '\0';
+    if (!std::strcmp(name.get(), "*link_command") || !name.get()[0])
+      set_link_command_spec(text.release());
+    else if (name.get()[0] == '*')
+      define_named_spec(name.get() + 1, text.get(), user);
     else
-      append_compiler_row(strdup_or_die(name.c_str()), strdup_or_die(text.c_str()));
+      append_compiler_row(name.release(), text.release());
     return p;
   }
 };
 
 } // namespace
 
-void load_specs_text(const char *path, const char *data, size_t size, bool main, bool user) {
+namespace {
+
+// Reads the specs in TEXT, a heap block of SIZE bytes and one more, which
+// the reader takes over.
+void load_specs_buffer(const char *path, char *text, size_t size, bool main, bool user) {
+  owned_text buffer(text);
   if (specs_file_nesting >= max_specs_file_nesting)
     fatal_error(0, "specs file %qs is nested too deeply", path);
   // Counted down however the reading ends, so that a run after a fatal
@@ -181,9 +198,9 @@ void load_specs_text(const char *path, const char *data, size_t size, bool main,
     level() { specs_file_nesting++; }
     ~level() { specs_file_nesting--; }
   } nested;
-  std::string buffer = normalise_line_ends(data, size);
-  specs_reader reader{path, buffer.c_str(), user};
-  const char *p = buffer.c_str();
+  text[normalise_line_ends(text, size)] = '\0';
+  specs_reader reader{path, text, user};
+  const char *p = text;
   for (;;) {
     p = skip_spec_whitespace(p);
     if (!*p) {
@@ -198,29 +215,26 @@ void load_specs_text(const char *path, const char *data, size_t size, bool main,
   }
 }
 
+} // namespace
+
+void load_specs_text(const char *path, const char *data, size_t size, bool main, bool user) {
+  load_specs_buffer(path, static_cast<char *>(memdup_or_die(data, size, uint64_t(size) + 1)), size,
+                    main, user);
+}
+
 void load_specs_file(const char *path, bool main, bool user) {
   if (verbose_flag)
     std::fprintf(stderr, "Reading specs from %s\n", path);
-  int fd = open(path, O_RDONLY);
+  whole_file file{whole_file_status::failed, nullptr, 0};
+  const int fd = open(path, O_RDONLY);
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) < 0)
+  if (fd >= 0 && fstat(fd, &info) == 0)
+    file = read_whole_file(fd, info);
+  const int error = errno;
+  if (fd >= 0)
+    close(fd);
+  errno = file.status == whole_file_status::too_large ? EFBIG : error;
+  if (file.status != whole_file_status::read)
     fatal_error(0, "cannot read spec file %qs: %m", path);
-  std::string data;
-  ssize_t got;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) {
-    data.resize(size_t(info.st_size));
-    got = read(fd, data.data(), data.size());
-    if (got >= 0)
-      data.resize(size_t(got));
-  } else {
-    // A pipe (-specs=<(...)) or a file that shows no size is read to its
-    // end.
-    char chunk[16384];
-    while ((got = read(fd, chunk, sizeof chunk)) > 0)
-      data.append(chunk, size_t(got));
-  }
-  close(fd);
-  if (got < 0)
-    fatal_error(0, "cannot read spec file %qs: %m", path);
-  load_specs_text(path, data.data(), data.size(), main, user);
+  load_specs_buffer(path, file.text, file.length, main, user);
 }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct static_spec {
   bool user_defined;
   bool allocated;
   const char *default_text;
+  // For a text this file made (allocated): its length and the size of its
+  // block, which '+' appends fill before they move it; 0 when unknown.
+  size_t length = 0;
+  size_t capacity = 0;
 };
 
 static_spec static_rows[static_spec_count];
@@ -141,6 +146,41 @@ void replace_text(static_spec *spec, const char *text, bool allocated) {
     retire_spec_text(const_cast<char *>(spec->text));
   spec->text = text;
   spec->allocated = allocated;
+  spec->length = spec->capacity = 0;
+}
+
+// Appends MORE to the text of SPEC.  A specs file may append to one spec
+// many times: the block grows by doubling, so that N appends cost N times
+// one.  A block that a spec being evaluated reads is left as it is.
+void append_text(static_spec *spec, const char *more) {
+  const char *old = spec->text ? spec->text : "";
+  const size_t old_length = spec->capacity ? spec->length : std::strlen(old);
+  const size_t more_length = std::strlen(more);
+  const size_t length = old_length + more_length;
+  char *block = const_cast<char *>(spec->text);
+  // MORE may come from the block itself, which growing would move.
+  const bool growable = spec->allocated && spec->capacity &&
+                        !(std::less_equal<const char *>()(old, more) &&
+                          std::less<const char *>()(more, old + spec->capacity)) &&
+                        !spec_text_being_read(block, old_length);
+  if (growable && length < spec->capacity) {
+    std::memcpy(block + old_length, more, more_length + 1);
+    spec->length = length;
+    return;
+  }
+  const size_t capacity = std::max(length + 1, 2 * (old_length + 1));
+  if (growable) {
+    block = static_cast<char *>(realloc_or_die(block, capacity));
+  } else {
+    block = static_cast<char *>(malloc_or_die(capacity));
+    std::memcpy(block, old, old_length);
+    replace_text(spec, block, true);
+  }
+  std::memcpy(block + old_length, more, more_length + 1);
+  spec->text = block;
+  spec->allocated = true;
+  spec->length = length;
+  spec->capacity = capacity;
 }
 
 void append_libwox_spec_choice(std::string &out, const char *static_library,
@@ -205,12 +245,10 @@ void define_named_spec(const char *name, const char *text, bool user) {
         strdup_or_die(name), nullptr, spec_list_head, int(length), false, false, nullptr};
     return spec_list_head;
   });
-  char *new_text;
   if (text[0] == '+' && std::strchr(" \t\n\v\f\r", text[1]) && text[1])
-    new_text = asprintf_or_die("%s%s", spec->text ? spec->text : "", text + 1);
+    append_text(spec, text + 1);
   else
-    new_text = strdup_or_die(text);
-  replace_text(spec, new_text, true);
+    replace_text(spec, strdup_or_die(text), true);
   spec->user_defined = user;
 }
 
@@ -254,7 +292,6 @@ void reset_named_specs() {
   retire_spec_text(owned_link_command);
   owned_link_command = nullptr;
   link_command_spec = builtin_specs::link_command;
-  release_retired_spec_texts();
 }
 
 void print_specs() {

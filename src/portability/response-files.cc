@@ -3,10 +3,13 @@
 #include "portability/alloc-or-die.h"
 #include "portability/argv.h"
 #include "portability/char-classes.h"
+#include "portability/whole-file.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,47 +44,9 @@ struct vector_builder {
   }
 };
 
-// The whole contents of a file that stat cannot size (a pipe, a terminal,
-// or a file such as those under /proc, which shows the size 0), read to
-// its end; null when reading fails.
-char *read_to_end(FILE *file) {
-  size_t capacity = 4096, length = 0;
-  char *text = static_cast<char *>(malloc_or_die(capacity));
-  for (;;) {
-    length += std::fread(text + length, 1, capacity - 1 - length, file);
-    if (length < capacity - 1)
-      break;
-    capacity *= 2;
-    text = static_cast<char *>(realloc_or_die(text, capacity));
-  }
-  if (std::ferror(file)) {
-    std::free(text);
-    return nullptr;
-  }
-  text[length] = '\0';
-  return text;
-}
-
-// The whole contents of the file as a NUL-terminated heap text, or null
-// when it cannot be read.  A regular file with a size is read in one call
-// of that size.
-char *read_whole_file(FILE *file, const struct stat &info) {
-  if (!S_ISREG(info.st_mode) || info.st_size == 0)
-    return read_to_end(file);
-  if (std::fseek(file, 0, SEEK_END) != 0)
-    return nullptr;
-  long length = std::ftell(file);
-  if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-    return nullptr;
-  char *text = static_cast<char *>(malloc_or_die(uint64_t(length) + 1));
-  size_t read = std::fread(text, 1, size_t(length), file);
-  if (read < size_t(length) && std::ferror(file)) {
-    std::free(text);
-    return nullptr;
-  }
-  text[read] = '\0';
-  return text;
-}
+// Said of a file longer than any argument vector could be.
+constexpr char too_large_message[] = "@-file is larger than 2147483647 bytes";
+static_assert(whole_file_limit == 2147483647);
 
 [[noreturn]] void fail_expansion(char *const *vector, const char *message) {
   std::fprintf(stderr, "%s: error: %s\n", vector[0], message);
@@ -190,19 +155,21 @@ void expand_argument_files(int *count, char ***vector) {
     }
     if (S_ISDIR(info.st_mode))
       fail_expansion(argv, "@-file refers to a directory");
-    FILE *file = std::fopen(name, "r");
-    if (!file) {
+    int fd = open(name, O_RDONLY);
+    whole_file file{whole_file_status::failed, nullptr, 0};
+    if (fd >= 0) {
+      if (fstat(fd, &info) == 0)
+        file = read_whole_file(fd, info);
+      close(fd);
+    }
+    if (file.status == whole_file_status::too_large)
+      fail_expansion(argv, too_large_message);
+    if (file.status != whole_file_status::read) {
       ++i;
       continue;
     }
-    char *text = read_whole_file(file, info);
-    std::fclose(file);
-    if (!text) {
-      ++i;
-      continue;
-    }
-    char **words = split_into_arguments(text);
-    std::free(text);
+    char **words = split_into_arguments(file.text);
+    std::free(file.text);
     int added = count_arguments(words);
 
     if (!copied) {

@@ -61,25 +61,39 @@ void drain(int out_fd, int err_fd, std::string &out, std::string &err) {
 program_result run_piped(const program_run &run) {
   std::vector<char *> args = c_vector(run.argv);
   std::vector<char *> env = c_vector(run.environment);
-  int out_pipe[2], err_pipe[2];
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
   program_result result{-1, "", "", 0};
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || (run.input_from_pipe && pipe(in_pipe) != 0)) {
     ADD_FAILURE() << "could not make pipes for " << run.executable;
     return result;
+  }
+  if (run.input_from_pipe) {
+    // Written before the program starts, so it must fit in the pipe.
+    EXPECT_LE(run.standard_input.size(), 65536u);
+    EXPECT_EQ(write(in_pipe[1], run.standard_input.data(), run.standard_input.size()),
+              ssize_t(run.standard_input.size()));
+    close(in_pipe[1]);
   }
   pid_t child = fork();
   if (child == 0) {
     signal(SIGPIPE, SIG_DFL);
-    int input = open("/dev/null", O_RDONLY);
+    int input = run.input_from_pipe ? in_pipe[0] : open("/dev/null", O_RDONLY);
     if (input < 0 || dup2(input, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0)
       _exit(126);
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
       _exit(126);
+    if (run.address_space_limit > 0) {
+      rlimit limit{rlim_t(run.address_space_limit), rlim_t(run.address_space_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0)
+        _exit(126);
+    }
     execve(run.executable.c_str(), args.data(), env.data());
     _exit(127);
   }
+  if (run.input_from_pipe)
+    close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
   drain(out_pipe[0], err_pipe[0], result.standard_output, result.standard_error);

@@ -33,6 +33,13 @@ struct program_run {
   // end (standard output is otherwise inherited), and SIGPIPE has its
   // default action in the program.
   bool pipe_outputs = false;
+  // With pipe_outputs: what the program reads on standard input, from a
+  // pipe (at most what a pipe holds, 64 KiB), instead of /dev/null.
+  std::string standard_input;
+  bool input_from_pipe = false;
+  // With pipe_outputs: the most bytes of address space the program may
+  // take, when not 0.
+  long address_space_limit = 0;
 };
 
 program_result run_program(const program_run &run);

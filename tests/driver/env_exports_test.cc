@@ -191,8 +191,7 @@ protected:
 TEST_F(DriverRunAgain, ResetTakesTheExportsBackOutAndKeepsNothing) {
   // A run exports four entries of some 20 to 40 bytes: 200 runs keeping
   // them, or a copy of each value, would pass the bound many times over.
-  EXPECT_LT(heap_growth_over_runs([this](int number) { run(number); }, settling_runs,
-                                  counted_runs),
+  EXPECT_LT(heap_growth_over_runs([this](int number) { run(number); }, settling_runs, counted_runs),
             1024u);
 }
 

@@ -71,7 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "*s1:\n+ more\n\n",
                       "*s1:\n%:include($W/inc.specs)" + tail + "\n\n.t1:\nas %(s1) %(s1)\n\n",
                       {"-c", "x.t1"},
-                      " $S/as " + tail + " " + tail + " more"}),
+                      " $S/as " + tail + " " + tail + " more"},
+        // The inner reading of the arguments of two spec functions
+        // redefines s1; the outer readings go on reading its old text.
+        redefine_case{"RedefinedInsideFunctionArguments",
+                      "*s1:\nnew-text\n\n",
+                      "*s1:\n%:gt(%:include($W/inc.specs) 2 1)" + tail +
+                          "\n\n.t1:\nas %(s1) %(s1)\n\n",
+                      {"-c", "x.t1"},
+                      " $S/as " + tail + " new-text"}),
     [](const auto &info) { return info.param.name; });
 
 // A row that includes a file adding many rows, then reads its own row

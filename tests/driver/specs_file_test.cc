@@ -261,6 +261,65 @@ TEST(SpecsFile, TemporaryFilesInsideWordsAreRemoved) {
   }
 }
 
+struct whole_file_case {
+  const char *name;
+  const char *program;  // z++ or zfortran
+  std::string argument; // "$W" as above; huge.sparse is a 3 GiB sparse file
+  std::string input;    // what the program reads on standard input, if anything
+  int status;
+  std::string err; // a part of standard error
+};
+
+class WholeFiles : public testing::TestWithParam<whole_file_case> {};
+
+// @files and specs files that are endless devices, huge, pipes or empty,
+// read with a memory limit the old readers ran into: an endless device is
+// as long as seeking to its end says (empty), a file larger than any
+// argument vector or specs text is an error, and /dev/stdin from a pipe is
+// read to its end.  The sanitizers' shadow memory does not fit under a
+// limit, so they run without one.
+TEST_P(WholeFiles, AreReadWithinTheirBounds) {
+  const whole_file_case &c = GetParam();
+  stand_in_env env(c.program);
+  env.write("a.cc", "");
+  env.write("huge.sparse", "");
+  if (truncate(env.path("huge.sparse").c_str(), off_t(3) << 30) != 0)
+    GTEST_SKIP() << "no sparse files here";
+  program_run run = env.command({"-###", expand_places(c.argument, env), "-c", "a.cc"});
+  run.input_from_pipe = !c.input.empty();
+  run.standard_input = c.input;
+#if !defined(__has_feature)
+  run.address_space_limit = 512l << 20;
+#elif !__has_feature(address_sanitizer)
+  run.address_space_limit = 512l << 20;
+#endif
+  program_result r = run_program(run);
+  EXPECT_EQ(r.exit_status, c.status) << r.standard_error;
+  EXPECT_NE(r.standard_error.find(expand_places(c.err, env)), std::string::npos)
+      << r.standard_error;
+}
+
+const std::string compile_line = " -dumpbase a.cc ";
+
+INSTANTIATE_TEST_SUITE_P(
+    SpecsFile, WholeFiles,
+    testing::Values(
+        whole_file_case{"AtFileDevZero", WOX_ZXX_PROGRAM, "@/dev/zero", "", 0, compile_line},
+        whole_file_case{"AtFileDevNull", WOX_ZXX_PROGRAM, "@/dev/null", "", 0, compile_line},
+        whole_file_case{"SpecsDevZero", WOX_ZXX_PROGRAM, "-specs=/dev/zero", "", 0, compile_line},
+        whole_file_case{"SpecsDevUrandom", WOX_ZFORTRAN_PROGRAM, "-specs=/dev/urandom", "", 0,
+                        "Reading specs from /dev/urandom\n"},
+        whole_file_case{"AtFileHugeSparse", WOX_ZXX_PROGRAM, "@huge.sparse", "", 1,
+                        "z++: error: @-file is larger than 2147483647 bytes\n"},
+        whole_file_case{"SpecsHugeSparse", WOX_ZXX_PROGRAM, "-specs=$W/huge.sparse", "", 1,
+                        "Reading specs from $W/huge.sparse\n" +
+                            fatal("cannot read spec file '$W/huge.sparse': File too large")},
+        whole_file_case{"AtFileStdinPipe", WOX_ZXX_PROGRAM, "@/dev/stdin", "-O2 '-DX=a b'\n", 0,
+                        " -D \"X=a b\" a.cc "},
+        whole_file_case{"SpecsStdinPipe", WOX_ZXX_PROGRAM, "-specs=/dev/stdin",
+                        "*asm:\n+ --from-stdin\n", 0, " --from-stdin "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(SpecsFile, DumpSpecsMatchesTheGoldenFile) {
   ste env;
   program_result r = env.run({"-dumpspecs"});

@@ -34,13 +34,18 @@ public:
   // PROGRAM -B<stand-ins>/ [--sysroot=W/root] ARGS.
   program_result run(const std::vector<std::string> &args,
                      const std::vector<std::string> &extra = {}, bool link = false) const {
+    return run_program(command(args, extra, link));
+  }
+  // What run runs, for a test to change before it runs it.
+  program_run command(const std::vector<std::string> &args,
+                      const std::vector<std::string> &extra = {}, bool link = false) const {
     std::vector<std::string> all{std::string("-B") + WOX_STAND_INS_DIR};
     if (link)
       all.push_back("--sysroot=" + path("root"));
     all.insert(all.end(), args.begin(), args.end());
     std::vector<std::string> environment{"STUB_LOG=" + path("log")};
     environment.insert(environment.end(), extra.begin(), extra.end());
-    return base_.run(all, environment);
+    return base_.command(all, environment);
   }
 
   std::vector<stub_record> records() const {

@@ -27,6 +27,11 @@ public:
   // environment.
   program_result run(const std::vector<std::string> &args,
                      const std::vector<std::string> &extra = {}) const {
+    return run_program(command(args, extra));
+  }
+  // What run runs, for a test to change before it runs it.
+  program_run command(const std::vector<std::string> &args,
+                      const std::vector<std::string> &extra = {}) const {
     program_run r{.executable = program_,
                   .argv = {program_},
                   .environment = environment_,
@@ -35,7 +40,7 @@ public:
                   .pipe_outputs = true};
     r.argv.insert(r.argv.end(), args.begin(), args.end());
     r.environment.insert(r.environment.end(), extra.begin(), extra.end());
-    return run_program(r);
+    return r;
   }
 
   // Whether the scratch TMPDIR is still empty: nothing left behind.

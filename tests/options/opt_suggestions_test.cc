@@ -237,6 +237,18 @@ TEST(OptionCandidates, SuggestionsAgreeWithMeasuringEveryCandidate) {
     }
     goals.push_back(changed);
   }
+  // One-letter typos, with and without a change of case elsewhere: a
+  // candidate one edit away bounds the search from the start.
+  for (unsigned i = 7; i < list.length(); i += list.length() / 40 + 1) {
+    std::string typo = list[i];
+    if (typo.size() < 3)
+      continue;
+    typo[typo.size() / 2] = typo[typo.size() / 2] == 'x' ? 'y' : 'x';
+    goals.push_back(typo);
+    typo[0] = char(std::toupper(static_cast<unsigned char>(typo[0])));
+    goals.push_back(typo);
+    goals.push_back(typo + "=");
+  }
   for (const std::string &goal : goals) {
     const char *expected = closest_by_every_distance(goal.c_str(), list);
     const char *found = find_closest_string(goal.c_str(), &list);

@@ -1,0 +1,102 @@
+// The texts that specs give up while a spec is evaluated: kept only while
+// something reads them, however often a running spec's includes redefine
+// or append to specs.
+#include "../live-heap-bytes.h"
+#include "../portability/scratch-directory.h"
+#include "driver-test-support.h"
+
+#include "wox-spec-state.h"
+#include "wox-spec.h"
+#include "wox-specs.h"
+#include "wox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SpecTextStore : public driver_state_test {
+protected:
+  void SetUp() override {
+    driver_state_test::SetUp();
+    terminate_switches_and_inputs();
+    install_builtin_specs();
+  }
+
+  // The words of TEXT, evaluated once.
+  static std::vector<std::string> words_of(const std::string &text) {
+    EXPECT_EQ(evaluate_spec(text.c_str(), nullptr), 0) << text;
+    return {spec_argument_vector.begin(), spec_argument_vector.end()};
+  }
+
+  scratch_directory dir;
+};
+
+// Every run is one evaluation that includes a file redefining another
+// spec: the text given up is read by nobody, so it goes at once.  Kept, it
+// would add its 4,000 bytes a run.
+TEST_F(SpecTextStore, RedefinitionsUnderEvaluationKeepNothing) {
+  const std::string file = dir.write("redefine.specs", "*s2:\n" + std::string(4000, 'r') + "\n");
+  const std::string include = "%:include(" + file + ")x";
+  auto run = [&](int) { EXPECT_EQ(words_of(include), std::vector<std::string>{"x"}); };
+  EXPECT_LT(heap_growth_over_runs(run, 10, 200), 16u * 1024);
+}
+
+// Appends under evaluation: the live heap grows with the spec's text (201
+// bytes an append, in a block at most twice the text), not with the sum of
+// all the texts it had, which would be some 20 MB over these 440 appends.
+TEST_F(SpecTextStore, AppendsUnderEvaluationKeepOnlyTheText) {
+  const std::string words(200, 'y');
+  const std::string file = dir.write("append.specs", "*s3:\n+ " + words + "\n");
+  const std::string includes = "%:include(" + file + ")%:include(" + file + ")%:include(" + file +
+                               ")%:include(" + file + ")";
+  auto run = [&](int) { EXPECT_EQ(words_of(includes), std::vector<std::string>{}); };
+  const size_t growth = heap_growth_over_runs(run, 10, 100);
+  EXPECT_LT(growth, 2u * 201 * 4 * 110 + 16 * 1024);
+  // What was appended is all there.
+  const std::vector<std::string> appended = words_of("%(s3)");
+  EXPECT_EQ(appended.size(), size_t(4 * 110));
+  EXPECT_EQ(appended.back(), words);
+}
+
+// Appends to the very spec being read: its block cannot grow where it is,
+// so each append moves the text to a new block, which must be sized by
+// the text, not by the block before it (doubling that at every move made
+// the blocks grow exponentially).
+TEST_F(SpecTextStore, AppendsToTheRunningSpecGrowWithItsText) {
+  const std::string words(200, 'z');
+  const std::string file = dir.write("append.specs", "*s4:\n+ " + words + "\n");
+  const std::string include = "%:include(" + file + ")";
+  define_named_spec("s4", (include + include + include + include).c_str(), false);
+  size_t count = 0;
+  auto run = [&](int) {
+    const std::vector<std::string> appended = words_of("%(s4)");
+    EXPECT_EQ(appended.size(), count);
+    count += 4;
+  };
+  // The text in a block at most twice its size, and its words.
+  const size_t growth = heap_growth_over_runs(run, 10, 100);
+  EXPECT_LT(growth, 3u * 201 * 4 * 110 + 16 * 1024);
+  EXPECT_EQ(words_of("%(s4)").back(), words);
+}
+
+// The running spec redefines itself from inside the arguments of two spec
+// functions, so its old text is read at three levels when it is given up:
+// it must last until the outermost reading ends (the sanitizers see a read
+// of it after it was freed), and go then, once.
+TEST_F(SpecTextStore, RunningTextLastsUntilItsOutermostReadingEnds) {
+  const std::string path = dir / "self.specs";
+  const std::string text = "%:gt(%:include(" + path + ") 2 1)read-after-the-include";
+  dir.write("self.specs", "*r:\n" + text + "\n");
+  define_named_spec("r", text.c_str(), false);
+  auto run = [&](int) {
+    EXPECT_EQ(words_of("%(r) %(r)"),
+              (std::vector<std::string>{"read-after-the-include", "read-after-the-include"}));
+  };
+  // Two texts of some 100 bytes given up a run.
+  EXPECT_LT(heap_growth_over_runs(run, 10, 200), 4096u);
+}
+
+} // namespace
