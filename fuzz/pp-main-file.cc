@@ -22,10 +22,12 @@ constexpr std::size_t max_input = 2048;
 } // namespace
 
 // Byte 0: bits 0-1 the language, then kept comments, directives-only mode,
-// the directory callback, the main file read with injection, and bit 6
-// clear for preprocessed input. The rest is the file "fuzz.i", which may
-// include "h.h" (the same bytes) and embed "r.bin" (its first half) and
-// "e.bin" (empty).
+// the directory callback, the main file read with injection, bit 6 clear
+// for preprocessed input, and bit 7 for "r.bin" and "h.h" pre-included in
+// that order before the main file (an include chain that runs too deep in
+// one leaves the other to be read). The rest is the file "fuzz.i", which
+// may include "h.h" (the same bytes) and embed "r.bin" (its first half)
+// and "e.bin" (empty).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > max_input)
     return 0;
@@ -50,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz.finalize();
   if (!cpp_open_main_file(reader, "fuzz.i", bits & 32))
     return 0;
+  if (bits & 128) {
+    // Pushed last first, so they are read in command order.
+    cpp_push_command_line_include(reader, "h.h");
+    cpp_push_command_line_include(reader, "r.bin");
+  }
   for (unsigned pulled = 0; pulled < max_tokens; pulled++)
     if (cpp_next_token(reader)->type == CPP_EOF)
       break;
