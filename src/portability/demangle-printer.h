@@ -147,7 +147,8 @@ struct demangle_printer {
 // the budget they were charged against, and of them the lookups along
 // chains and the links those walked. Chains are walked past their first
 // few links once per print, so the links walked stay within
-// demangle_direct_chain_steps per lookup plus the tree's size.
+// demangle_direct_chain_steps per lookup plus the links of the tree's
+// chains, each of which the reader made from at least one character.
 struct demangle_print_cost {
   uint64_t work;
   uint64_t budget;

@@ -208,7 +208,7 @@ TEST(files_probe, SelfIncludeTwiceIsOneErrorPerInclude) {
 // An include chain that runs too deep ends back at the file it started
 // from: in a pre-included file, the pre-includes after it and the main
 // file are still read, whichever comes first and however deep the failing
-// file sits.
+// file sits, in every mode.
 TEST(files_probe, DepthErrorKeepsLaterPreIncludes) {
   scratch_directory dir;
   dir.write("ra.h", "#include \"ra.h\"\nfrom_a\n");
@@ -216,34 +216,41 @@ TEST(files_probe, DepthErrorKeepsLaterPreIncludes) {
   dir.write("rn.h", "#include \"ra.h\"\nfrom_n\n");
   dir.write("m.c", "main_text\n");
   dir.write("mi.c", "#include \"ra.h\"\nmain_text\n");
-  const std::string error = "@/ra.h:1:16: error: '#include' nested depth 5 exceeds maximum of 5 "
-                            "(use '-fmax-include-depth=DEPTH' to increase the maximum)\n";
   const struct {
     std::vector<std::string> pre_includes;
     const char *main;
-    const char *out;
     int errors;
   } cases[] = {
-      {{"ra.h", "rb.h"}, "m.c", "from_b\nmain_text\n", 1},
-      {{"rb.h", "ra.h"}, "m.c", "from_b\nmain_text\n", 1},
-      {{"rb.h"}, "mi.c", "from_b\nmain_text\n", 1},
-      {{"rn.h", "rb.h"}, "m.c", "from_b\nmain_text\n", 1},
-      {{"ra.h", "ra.h", "rb.h"}, "m.c", "from_b\nmain_text\n", 2},
+      {{"ra.h", "rb.h"}, "m.c", 1}, {{"rb.h", "ra.h"}, "m.c", 1},         {{"rb.h"}, "mi.c", 1},
+      {{"rn.h", "rb.h"}, "m.c", 1}, {{"ra.h", "ra.h", "rb.h"}, "m.c", 2},
   };
-  for (const auto &c : cases) {
-    std::vector<std::string> words = {"pp", "--opt=max_include_depth=5"};
-    for (const std::string &name : c.pre_includes) {
-      words.push_back("-include");
-      words.push_back(at(dir, "@/" + name));
+  const struct {
+    const char *option, *location;
+  } modes[] = {
+      {"--opt=traditional=0", "@/ra.h:1:16"},
+      {"--opt=traditional=1", "@/ra.h:1"},
+      {"--opt=directives_only=1", "@/ra.h:1:16"},
+  };
+  for (const auto &mode : modes) {
+    const std::string error = at(dir, mode.location) +
+                              ": error: '#include' nested depth 5 exceeds maximum of 5 (use "
+                              "'-fmax-include-depth=DEPTH' to increase the maximum)\n";
+    for (const auto &c : cases) {
+      std::vector<std::string> words = {"pp", mode.option, "--opt=max_include_depth=5"};
+      for (const std::string &name : c.pre_includes) {
+        words.push_back("-include");
+        words.push_back(at(dir, "@/" + name));
+      }
+      words.push_back(at(dir, std::string("@/") + c.main));
+      probe_run::run_result result = probe_run::run_probe(dir, words);
+      std::string errors;
+      for (int i = 0; i < c.errors; ++i)
+        errors += error;
+      const std::string what = std::string(mode.option) + " " + c.pre_includes[0] + " " + c.main;
+      EXPECT_EQ(result.out, "from_b\nmain_text\n") << what;
+      EXPECT_EQ(result.err, errors) << what;
+      EXPECT_EQ(result.status, 1) << what;
     }
-    words.push_back(at(dir, std::string("@/") + c.main));
-    probe_run::run_result result = probe_run::run_probe(dir, words);
-    std::string errors;
-    for (int i = 0; i < c.errors; ++i)
-      errors += at(dir, error);
-    EXPECT_EQ(result.out, c.out) << c.pre_includes[0] << " " << c.main;
-    EXPECT_EQ(result.err, errors) << c.pre_includes[0] << " " << c.main;
-    EXPECT_EQ(result.status, 1) << c.pre_includes[0] << " " << c.main;
   }
 }
 
