@@ -1,5 +1,6 @@
 // Demangling names of the shapes backtraces and symbol listings show, read
-// and printed, in names per second; and a name of many saved scopes.
+// and printed, in names per second; a name of many saved scopes, and one
+// of long pack expansions.
 #include "portability/demangle.h"
 
 #include "demangle-names.h"
@@ -53,14 +54,35 @@ std::string many_references(int64_t references) {
   return name;
 }
 
-void demangle_saved_scopes(benchmark::State &state) {
-  std::string name = many_references(state.range(0));
+// The name MAKE builds for the benchmark's size, demangled; items are units
+// of that size.
+void demangle_scaled(benchmark::State &state, std::string (*make)(int64_t)) {
+  std::string name = make(state.range(0));
   for (auto _ : state)
     benchmark::DoNotOptimize(demangle_itanium_symbol_to_callback(
         name.c_str(), demangle_with_parameters | demangle_no_recursion_limit, discard, nullptr));
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
+
+void demangle_saved_scopes(benchmark::State &state) {
+  demangle_scaled(state, many_references);
+}
 BENCHMARK(demangle_saved_scopes)->Arg(2000)->Arg(20000)->Complexity();
+
+// A pack of N ints expanded in the parameters, and eight more times
+// through the expansion's substitution: each element is looked up in the
+// pack, so 10x the pack should cost about 10x the time (at most ~12x).
+std::string expanded_pack(int64_t elements) {
+  std::string name = "_Z1fIJ" + std::string(size_t(elements), 'i') + "EEvDpT_";
+  for (int i = 0; i < 8; ++i)
+    name += "S1_";
+  return name;
+}
+
+void demangle_pack_expansion(benchmark::State &state) {
+  demangle_scaled(state, expanded_pack);
+}
+BENCHMARK(demangle_pack_expansion)->Arg(100)->Arg(1000)->Complexity();
 
 } // namespace

@@ -1,9 +1,12 @@
 // Properties of printing one tree, shared by the demangler's fuzz targets:
 // a print leaves no mark on the tree, so a second print gives the same
 // text and result, and the callback form delivers what the string form
-// returns, in chunks of at most 255 characters.
+// returns, in chunks of at most 255 characters. Lookups along argument
+// lists, packs and lambda heads walk each chain past its first links once
+// per print, so a pack expansion costs steps linear in its elements.
 #pragma once
 
+#include "portability/demangle-printer.h"
 #include "portability/demangle-reader.h"
 #include "portability/demangle.h"
 
@@ -34,7 +37,18 @@ inline void check_agreement(char *text, int status, const std::string &chunks) {
 struct entry_point_result {
   int status;
   const std::string &text;
+  // Every link of a chain is a node the reader made from at least one
+  // character of the name.
+  size_t name_length;
 };
+
+// The links walked: at most the direct steps of each lookup, and once
+// more every chain, whose links are fewer than the name's characters.
+inline void check_chain_steps(const demangle_print_cost &cost, size_t name_length) {
+  uint64_t direct = uint64_t(demangle_direct_chain_steps - 1) * cost.chain_lookups;
+  if (cost.chain_steps > direct + name_length)
+    __builtin_trap();
+}
 
 // A demangle_tree_consumer: prints ROOT twice through the string form and
 // once through the callback form; all three agree, and agree with the
@@ -43,14 +57,17 @@ inline int check_renders(demangle_node *root, int options, void *context) {
   size_t allocation;
   char *first = render_tree_to_string(options, root, 0, &allocation);
   std::string chunks;
-  int status = render_tree_to_callback(options, root, collect, &chunks);
+  demangle_print_cost cost;
+  int status = render_tree_measured(options, root, collect, &chunks, &cost);
   char *second = render_tree_to_string(options, root, 0, &allocation);
   if ((first != nullptr) != (second != nullptr) || (first && std::strcmp(first, second) != 0))
     __builtin_trap();
   std::free(second);
-  if (const auto *entry = static_cast<const entry_point_result *>(context))
+  if (const auto *entry = static_cast<const entry_point_result *>(context)) {
     if (entry->status != status || (status && entry->text != chunks))
       __builtin_trap();
+    check_chain_steps(cost, entry->name_length);
+  }
   check_agreement(first, status, chunks);
   return 1;
 }

@@ -6,6 +6,7 @@
 #include "demangle-render-checks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string itanium;
   int status = demangle_itanium_symbol_to_callback(text, options, fuzz_demangle::collect, &itanium);
   fuzz_demangle::check_agreement(demangle_itanium_symbol(text, options), status, itanium);
-  fuzz_demangle::entry_point_result printed{status, itanium};
+  fuzz_demangle::entry_point_result printed{status, itanium, std::strlen(text)};
   demangle_parse(text, options, fuzz_demangle::check_renders, &printed);
 
   std::string java;

@@ -24,8 +24,12 @@ constexpr std::size_t max_input = 2048;
 
 // Byte 0: bits 0-1 the language, then kept comments, directives-only mode,
 // the directory callback, the main file read with injection, bit 6 clear
-// for preprocessed input, and traditional mode (read line by line). The rest is the file "fuzz.i",
-// which may include "h.h" (the same bytes) and embed "r.bin" (its first half) and "e.bin" (empty).
+// for preprocessed input, and bit 7 for "r.bin" and "h.h" pre-included in
+// that order before the main file (an include chain that runs too deep in
+// one leaves the other to be read). The rest is the file "fuzz.i", which
+// may include "h.h" (the same bytes) and embed "r.bin" (its first half)
+// and "e.bin" (empty); a last byte with its high bit set asks for
+// traditional mode (read line by line).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > max_input)
     return 0;
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   o->drop_comments = !(bits & 4);
   o->max_expansion_tokens = 16384;
   o->directives_only = bits & 8;
-  o->traditional = (bits & 128) && !o->directives_only;
+  o->traditional = pp_fuzz::traditional_requested(data, size) && !o->directives_only;
   // "h.h" holds the same text: deeper nesting would multiply it.
   o->max_include_depth = 2;
   if (bits & 16)
@@ -51,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz.finalize();
   if (!cpp_open_main_file(reader, "fuzz.i", bits & 32))
     return 0;
+  if (bits & 128) {
+    // Pushed last first, so they are read in command order.
+    cpp_push_command_line_include(reader, "h.h");
+    cpp_push_command_line_include(reader, "r.bin");
+  }
   pp_fuzz::read_all(reader, max_tokens);
   return 0;
 }

@@ -41,19 +41,33 @@ const char *string_file_name(cpp_preprocessor *reader, const cpp_token *token) {
   return name;
 }
 
-// Ends every file of the include chain above the outermost one. A file
-// that includes itself twice would otherwise come back to the limit twice
-// for each level above it: 2 to the power of the depth errors, and as much
-// time. So each include from the outermost file that runs too deep costs
+// The file an include chain started from: the outermost file, or the first
+// file below the chain that has not been read yet. Pre-included files are
+// stacked over the main file before any is read, and each starts a chain
+// of its own: the ones after it, and the main file, are still to be read.
+cpp_input_buffer *include_chain_start(cpp_preprocessor *reader) {
+  cpp_input_buffer *start = nullptr;
+  for (cpp_input_buffer *buffer = reader->buffer; buffer; buffer = buffer->below) {
+    if (!buffer->file)
+      continue;
+    start = buffer;
+    // A buffer gets a cursor with its first line.
+    if (!buffer->cursor)
+      break;
+  }
+  return start;
+}
+
+// Ends every file of the include chain above the file it started from. A
+// file that includes itself twice would otherwise come back to the limit
+// twice for each level above it: 2 to the power of the depth errors, and
+// as much time. So each include from that file that runs too deep costs
 // one error. The open conditionals of the ended files are dropped with
 // them (they were cut short, not left open), and none of them is taken for
 // a guarded file.
 void end_include_chain(cpp_preprocessor *reader) {
-  cpp_input_buffer *outermost = nullptr;
-  for (cpp_input_buffer *buffer = reader->buffer; buffer; buffer = buffer->below)
-    if (buffer->file)
-      outermost = buffer;
-  for (cpp_input_buffer *buffer = reader->buffer; buffer != outermost; buffer = buffer->below) {
+  cpp_input_buffer *start = include_chain_start(reader);
+  for (cpp_input_buffer *buffer = reader->buffer; buffer != start; buffer = buffer->below) {
     if (!buffer->file)
       continue;
     // In traditional mode the directive's line lies over its buffer, which

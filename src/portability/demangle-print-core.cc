@@ -480,18 +480,42 @@ void render_node(demangle_printer &p, demangle_node *node) {
   --node->printing_visits;
 }
 
+demangle_node *chain_link(demangle_printer &p, demangle_node *first, int64_t index,
+                          demangle_chain chain) {
+  if (!in_demangle_chain(first, chain))
+    return nullptr;
+  ++p.chain_lookups;
+  const demangle_chain_index::entry *indexed = nullptr;
+  if (index >= demangle_direct_chain_steps) {
+    indexed = p.chains.find(first, chain);
+    if (!indexed && (indexed = p.chains.add(first, chain))) {
+      p.chain_steps += indexed->length;
+      if (!charge(p, indexed->length))
+        return nullptr;
+    }
+  }
+  if (indexed)
+    return uint64_t(index) < indexed->length ? p.chains.link(*indexed, size_t(index)) : nullptr;
+  // Short lookups, and long ones past the index's limit, walk.
+  demangle_node *link = first;
+  for (int64_t i = 0; i < index; ++i) {
+    ++p.chain_steps;
+    if (!charge(p))
+      return nullptr;
+    link = link->right();
+    if (!in_demangle_chain(link, chain))
+      return nullptr;
+  }
+  return link;
+}
+
 demangle_node *resolve_template_parameter(demangle_printer &p, int64_t index) {
   if (!p.scopes || !p.scopes->node) {
     fail(p);
     return nullptr;
   }
-  demangle_node *link = p.scopes->node->right();
-  for (int64_t i = 0; i < index && link && link->kind == template_argument_list; ++i) {
-    if (!charge(p))
-      return nullptr;
-    link = link->right();
-  }
-  if (!link || link->kind != template_argument_list) {
+  demangle_node *link = chain_link(p, p.scopes->node->right(), index, demangle_chain::arguments);
+  if (!link) {
     fail(p);
     return nullptr;
   }
@@ -506,13 +530,8 @@ demangle_node *resolve_with_pack_index(demangle_printer &p, int64_t index) {
   }
   if (argument->kind != template_argument_list || p.pack_index < 0)
     return argument;
-  demangle_node *link = argument;
-  for (int i = 0; i < p.pack_index && link && link->kind == template_argument_list; ++i) {
-    if (!charge(p))
-      return nullptr;
-    link = link->right();
-  }
-  if (!link || link->kind != template_argument_list || !link->left()) {
+  demangle_node *link = chain_link(p, argument, p.pack_index, demangle_chain::arguments);
+  if (!link || !link->left()) {
     fail(p);
     return nullptr;
   }

@@ -470,9 +470,8 @@ void render_lambda_parameter(demangle_printer &p, int64_t index) {
     fail(p);
     return;
   }
-  const demangle_node *declaration = head->left();
-  for (int64_t i = 0; i < index && declaration; ++i)
-    declaration = declaration->right();
+  const demangle_node *declaration =
+      chain_link(p, head->left(), index, demangle_chain::declarations);
   demangle_node_kind kind;
   if (!declaration_kind(declaration, &kind)) {
     fail(p);

@@ -5,6 +5,7 @@
 // lambdas in demangle-print-expressions.cc.
 #pragma once
 
+#include "portability/demangle-chain-index.h"
 #include "portability/demangle-tree.h"
 #include "portability/demangle.h"
 
@@ -83,7 +84,6 @@ public:
   template_scope *new_record();
 
 private:
-  size_t slot_of(const demangle_node *parameter) const;
   bool grow_records();
 
   saved_scope small_scopes[8];
@@ -136,9 +136,31 @@ struct demangle_printer {
   saved_scope_store saved;
   const demangle_node *current_template;
   uint64_t work_done, characters_emitted, budget;
+  // Lookups along chains and the links they walked, for the measured form.
+  uint64_t chain_lookups, chain_steps;
   uint32_t search_generation;
   marked_nodes marked;
+  demangle_chain_index chains;
 };
+
+// What one print cost: its steps of work (node entries and lookup steps),
+// the budget they were charged against, and of them the lookups along
+// chains and the links those walked. Chains are walked past their first
+// few links once per print, so the links walked stay within
+// demangle_direct_chain_steps per lookup plus the links of the tree's
+// chains, each of which the reader made from at least one character.
+struct demangle_print_cost {
+  uint64_t work;
+  uint64_t budget;
+  uint64_t chain_lookups;
+  uint64_t chain_steps;
+};
+// Lookups this far along a chain walk it; further ones index it.
+inline constexpr int64_t demangle_direct_chain_steps = 16;
+
+// render_tree_to_callback, also telling what the print cost.
+int render_tree_measured(int options, demangle_node *root, demangle_sink sink, void *context,
+                         demangle_print_cost *cost);
 
 namespace demangle_print {
 
@@ -159,6 +181,11 @@ bool java_style(const demangle_printer &p);
 // name of a local entity under a declarator goes past its member
 // qualifiers, which print after the parameters.
 void render_scope_and_name(demangle_printer &p, demangle_node *node, bool past_member_qualifiers);
+
+// The link INDEX steps along CHAIN from FIRST, or null when the chain ends
+// before it; charges the links walked.
+demangle_node *chain_link(demangle_printer &p, demangle_node *first, int64_t index,
+                          demangle_chain chain);
 
 // Template parameters.
 demangle_node *resolve_template_parameter(demangle_printer &p, int64_t index);

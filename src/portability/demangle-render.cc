@@ -109,7 +109,8 @@ void marked_nodes::clear() {
   head = nullptr;
 }
 
-int render_tree_to_callback(int options, demangle_node *root, demangle_sink sink, void *context) {
+int render_tree_measured(int options, demangle_node *root, demangle_sink sink, void *context,
+                         demangle_print_cost *cost) {
   demangle_printer p{};
   p.sink = sink;
   p.context = context;
@@ -117,12 +118,19 @@ int render_tree_to_callback(int options, demangle_node *root, demangle_sink sink
   table_counts counts;
   count_scope_needs(root, 0, counts, p.marked);
   p.budget = demangle_print_budget(counts.tree_size);
+  p.chains.set_limit(p.budget);
   if (!reserve_scope_tables(p, counts))
     p.failed = true;
   demangle_print::render_node(p, root);
   demangle_print::flush(p);
   p.marked.clear();
+  if (cost)
+    *cost = {p.work_done, p.budget, p.chain_lookups, p.chain_steps};
   return p.failed ? 0 : 1;
+}
+
+int render_tree_to_callback(int options, demangle_node *root, demangle_sink sink, void *context) {
+  return render_tree_measured(options, root, sink, context, nullptr);
 }
 
 char *render_tree_to_string(int options, demangle_node *root, int estimate,

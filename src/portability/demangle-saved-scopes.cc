@@ -44,16 +44,10 @@ bool saved_scope_store::reserve(uint64_t scope_count, uint64_t records) {
   return true;
 }
 
-size_t saved_scope_store::slot_of(const demangle_node *parameter) const {
-  // Nodes are pool entries, so their low address bits say little.
-  uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(parameter)) >> 3;
-  return size_t((key * 0x9e3779b97f4a7c15ULL) >> 32) & slot_mask;
-}
-
 saved_scope *saved_scope_store::find(const demangle_node *parameter) const {
   if (!scopes_capacity)
     return nullptr;
-  for (size_t slot = slot_of(parameter);; slot = (slot + 1) & slot_mask) {
+  for (size_t slot = demangle_node_slot(parameter, slot_mask);; slot = (slot + 1) & slot_mask) {
     if (!slots[slot])
       return nullptr;
     saved_scope &saved = scopes[slots[slot] - 1];
@@ -65,7 +59,7 @@ saved_scope *saved_scope_store::find(const demangle_node *parameter) const {
 saved_scope *saved_scope_store::add(const demangle_node *parameter) {
   if (scopes_used >= scopes_capacity)
     return nullptr;
-  size_t slot = slot_of(parameter);
+  size_t slot = demangle_node_slot(parameter, slot_mask);
   while (slots[slot])
     slot = (slot + 1) & slot_mask;
   saved_scope &saved = scopes[scopes_used++];

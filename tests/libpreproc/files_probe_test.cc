@@ -134,25 +134,41 @@ TEST(files_probe, OpenFailuresPointAtTheHeaderName) {
   scratch_directory dir;
   dir.write("emptyinc/.keep", "");
   const probe_case cases[] = {
-      {{}, "#include \"missing.h\"\nafter\n", "after\n",
+      {{},
+       "#include \"missing.h\"\nafter\n",
+       "after\n",
        "@/t.c:1:10: fatal error: @/missing.h: No such file or directory\n"},
-      {{"-I", "emptyinc"}, "  #  include   <nosys.h>\n", "",
+      {{"-I", "emptyinc"},
+       "  #  include   <nosys.h>\n",
+       "",
        "@/t.c:1:16: fatal error: @/emptyinc/nosys.h: No such file or directory\n"},
-      {{}, "#import \"missing.h\"\n", "",
+      {{},
+       "#import \"missing.h\"\n",
+       "",
        "@/t.c:1:2: pedwarn[22]: '#import' is a WOX extension\n"
        "@/t.c:1:9: fatal error: @/missing.h: No such file or directory\n"},
-      {{}, "#include_next \"missing.h\"\n", "",
+      {{},
+       "#include_next \"missing.h\"\n",
+       "",
        "@/t.c:1:2: pedwarn[22]: '#include_next' is a WOX extension\n"
        "@/t.c:1:2: warning: '#include_next' in primary source file\n"
        "@/t.c:1:15: fatal error: @/missing.h: No such file or directory\n"},
-      {{}, "#if __has_include(\"zz.h\")\n#endif\n  #  include   \"zz.h\"\n", "",
+      {{},
+       "#if __has_include(\"zz.h\")\n#endif\n  #  include   \"zz.h\"\n",
+       "",
        "@/t.c:3:16: fatal error: @/zz.h: No such file or directory\n"},
       // With no chain to search: the header name, not the end of the line.
-      {{}, "#include <nosys.h>\n", "",
+      {{},
+       "#include <nosys.h>\n",
+       "",
        "@/t.c:1:10: error: no include path in which to search for nosys.h\n"},
-      {{}, "#embed <e.bin> limit(1)\n", "",
+      {{},
+       "#embed <e.bin> limit(1)\n",
+       "",
        "@/t.c:1:8: error: no include path in which to search for e.bin\n"},
-      {{"--deps=user", "-I", "emptyinc"}, "#include <sys.h>\n#include \"user.h\"\nx\n", "x\n",
+      {{"--deps=user", "-I", "emptyinc"},
+       "#include <sys.h>\n#include \"user.h\"\nx\n",
+       "x\n",
        "@/t.c:1:10: warning: @/emptyinc/sys.h: No such file or directory\n"
        "@/t.c:2:10: fatal error: @/emptyinc/user.h: No such file or directory\n"},
   };
@@ -189,6 +205,55 @@ TEST(files_probe, SelfIncludeTwiceIsOneErrorPerInclude) {
   check_probe_cases("pp", cases);
 }
 
+// An include chain that runs too deep ends back at the file it started
+// from: in a pre-included file, the pre-includes after it and the main
+// file are still read, whichever comes first and however deep the failing
+// file sits, in every mode.
+TEST(files_probe, DepthErrorKeepsLaterPreIncludes) {
+  scratch_directory dir;
+  dir.write("ra.h", "#include \"ra.h\"\nfrom_a\n");
+  dir.write("rb.h", "from_b\n");
+  dir.write("rn.h", "#include \"ra.h\"\nfrom_n\n");
+  dir.write("m.c", "main_text\n");
+  dir.write("mi.c", "#include \"ra.h\"\nmain_text\n");
+  const struct {
+    std::vector<std::string> pre_includes;
+    const char *main;
+    int errors;
+  } cases[] = {
+      {{"ra.h", "rb.h"}, "m.c", 1}, {{"rb.h", "ra.h"}, "m.c", 1},         {{"rb.h"}, "mi.c", 1},
+      {{"rn.h", "rb.h"}, "m.c", 1}, {{"ra.h", "ra.h", "rb.h"}, "m.c", 2},
+  };
+  const struct {
+    const char *option, *location;
+  } modes[] = {
+      {"--opt=traditional=0", "@/ra.h:1:16"},
+      {"--opt=traditional=1", "@/ra.h:1"},
+      {"--opt=directives_only=1", "@/ra.h:1:16"},
+  };
+  for (const auto &mode : modes) {
+    const std::string error = at(dir, mode.location) +
+                              ": error: '#include' nested depth 5 exceeds maximum of 5 (use "
+                              "'-fmax-include-depth=DEPTH' to increase the maximum)\n";
+    for (const auto &c : cases) {
+      std::vector<std::string> words = {"pp", mode.option, "--opt=max_include_depth=5"};
+      for (const std::string &name : c.pre_includes) {
+        words.push_back("-include");
+        words.push_back(at(dir, "@/" + name));
+      }
+      words.push_back(at(dir, std::string("@/") + c.main));
+      probe_run::run_result result = probe_run::run_probe(dir, words);
+      std::string errors;
+      for (int i = 0; i < c.errors; ++i)
+        errors += error;
+      const std::string what = std::string(mode.option) + " " + c.pre_includes[0] + " " + c.main;
+      EXPECT_EQ(result.out, "from_b\nmain_text\n") << what;
+      EXPECT_EQ(result.err, errors) << what;
+      EXPECT_EQ(result.status, 1) << what;
+    }
+  }
+}
+
 // A default pre-include is optional: with no chain to search it, as with
 // one that does not hold it, nothing is said.
 TEST(files_probe, MissingDefaultPreIncludeIsQuiet) {
@@ -205,12 +270,15 @@ TEST(files_probe, HasEmbedOnAnEndlessSourceIsBounded) {
   const probe_case cases[] = {
       {{}, "#if __has_embed(\"/dev/zero\")\nyes\n#endif\n", "yes\n", ""},
       {{}, "#if __has_embed(\"/dev/zero\" limit(0)) == 2\nempty\n#endif\n", "empty\n", ""},
-      {{}, "#if __has_embed(\"/dev/zero\" limit(7) zeb::offset(70000)) == 1\nyes\n#endif\n",
-       "yes\n", ""},
+      {{},
+       "#if __has_embed(\"/dev/zero\" limit(7) zeb::offset(70000)) == 1\nyes\n#endif\n",
+       "yes\n",
+       ""},
       {{},
        "#if __has_embed(\"/dev/zero\")\n#endif\n#embed \"/dev/zero\" limit(5)\n"
        "#if __has_embed(\"/dev/zero\" zeb::offset(3))\n#embed \"/dev/zero\" limit(2)\n#endif\n",
-       "0,0,0,0,0\n0,0\n", ""},
+       "0,0,0,0,0\n0,0\n",
+       ""},
   };
   const probe_run::address_space_limit bounded(rlim_t(2000) << 20);
   check_probe_cases("pp", cases);

@@ -5,6 +5,7 @@
 #include "portability/alloc-or-die.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,32 @@ void print_commands(FILE *out) {
   for (const command &cmd : sorted)
     std::fprintf(out, "  wox-probe %.*s %.*s\n", int(cmd.name.size()), cmd.name.data(),
                  int(cmd.usage.size()), cmd.usage.data());
+}
+
+extern "C" void note_broken_pipe(int) {}
+
+// A write to a closed pipe fails (EPIPE) rather than ending the probe, so
+// that the status tells the output was lost, as for a full disk. A handler
+// that does nothing rather than an ignored signal: programs the probe
+// starts get the default back when they are executed, where an ignored
+// signal would stay ignored in them.
+void survive_broken_pipes() {
+  struct sigaction action = {};
+  action.sa_handler = note_broken_pipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+// STATUS, or 2 with a message when standard output lost some of what was
+// written to it (a full disk, a closed pipe): a result nobody received is
+// no success. What is still buffered is written here, before the exit.
+int status_after_output(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "wox-probe: cannot write to standard output\n");
+    return 2;
+  }
+  return status;
 }
 
 } // namespace
@@ -63,5 +90,6 @@ int usage_error(std::string_view name) {
     std::fprintf(stderr, "wox-probe: unknown command '%s'\n", argv[1]);
     return 2;
   }
-  return cmd->run(std::span<char *const>(argv + 2, size_t(argc - 2)));
+  probe::survive_broken_pipes();
+  return probe::status_after_output(cmd->run(std::span<char *const>(argv + 2, size_t(argc - 2))));
 }

@@ -34,17 +34,6 @@ template <typename F> void for_each_name(std::span<char *const> names, F each) {
   std::free(line);
 }
 
-// STATUS, or 2 with a message when standard output lost some of what was
-// written to it (a full disk, a closed pipe): a result nobody received is
-// no success.
-int status_after_output(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "wox-probe: cannot write to standard output\n");
-    return 2;
-  }
-  return status;
-}
-
 // Decimal, or hexadecimal after "0x"; false unless the whole text is a
 // number of at most 32 bits (the option bits).
 bool parse_options_value(const char *text, int *value) {
@@ -234,7 +223,7 @@ int probe_demangle_parse(std::span<char *const> args) {
     std::puts(parsed ? "parsed" : "failed");
     all_parsed = all_parsed && parsed;
   });
-  return status_after_output(all_parsed ? 0 : 1);
+  return all_parsed ? 0 : 1;
 }
 
 // The demangled text of each name, or "\failed".
@@ -266,7 +255,7 @@ int probe_demangle(std::span<char *const> args) {
       all_demangled = demangled && all_demangled;
     });
   }
-  return status_after_output(all_demangled ? 0 : 1);
+  return all_demangled ? 0 : 1;
 }
 
 // "C D": the constructor and destructor kinds of each name.
@@ -275,7 +264,7 @@ int probe_structor_kinds(std::span<char *const> args) {
     std::printf("%d %d\n", name ? constructor_kind_of(name) : 0,
                 name ? destructor_kind_of(name) : 0);
   });
-  return status_after_output(0);
+  return 0;
 }
 
 [[maybe_unused]] const bool demangle_parse_registered =

@@ -64,11 +64,8 @@ namespace {
 int probe_write_rsp(std::span<char *const> args) {
   std::vector<char *> words(args.begin(), args.end());
   words.push_back(nullptr);
-  if (write_argument_file(words.data(), stdout) != 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "wox-probe: cannot write to standard output\n");
-    return 1;
-  }
-  return 0;
+  // A failed write is reported as every lost output is, on the way out.
+  return write_argument_file(words.data(), stdout) != 0 ? 2 : 0;
 }
 
 [[maybe_unused]] const bool write_rsp_registered =
