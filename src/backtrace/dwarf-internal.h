@@ -175,6 +175,18 @@ struct unit_range {
   dwarf_unit *unit;
 };
 
+// One range of a range list that several units name. The map keeps the
+// list's ranges once, for the unit a lookup tries first (the owner); the
+// others, in the order a lookup tries them after it, are the module's
+// sharers [first, first + count).
+struct shared_list_range {
+  uint64_t low;
+  uint64_t high;
+  dwarf_unit *owner;
+  size_t first;
+  size_t count;
+};
+
 // Every block of one module, so that a failed or forgotten module gives
 // all its memory back.
 struct owned_block {
@@ -204,6 +216,11 @@ struct dwarf_module {
   uintptr_t base_address;
   unit_range *ranges;
   size_t range_count;
+  // Sorted by owner (its offset), then low; with the units they lead to.
+  shared_list_range *shared_ranges;
+  size_t shared_range_count;
+  dwarf_unit **sharers;
+  size_t sharer_count;
   dwarf_unit **units;
   size_t unit_count;
   dwarf_sections sections;
@@ -222,6 +239,10 @@ struct dwarf_module_stats {
   size_t line_rows;
   // Entries of the unit address map.
   size_t unit_ranges;
+  // Ranges of lists that several units name, and the units after each
+  // list's owner.
+  size_t shared_list_ranges;
+  size_t list_sharers;
   // Names joined to a unit's compilation directory.
   size_t joined_paths;
 };

@@ -1,6 +1,7 @@
 // Looking a pc up: the module and unit that cover it, the unit's line row
 // and function, and the calls inlined at the pc, innermost first.
 #include "backtrace/dwarf-internal.h"
+#include "backtrace/dwarf-list-sharers.h"
 #include "backtrace/memory.h"
 
 namespace framewalk {
@@ -22,6 +23,23 @@ ptrdiff_t find_line_entry(const line_entry *lines, size_t count, uintptr_t pc) {
       return ptrdiff_t(middle);
   }
   return -1;
+}
+
+// The unit that answers for PC, found at map entry AT: while a unit's lines
+// are unusable, the next unit naming a list with it that holds the pc, or
+// else the previous entry's unit when that entry holds the pc too.
+dwarf_unit *answering_unit(backtrace_state *state, const dwarf_module &module, ptrdiff_t at,
+                           uintptr_t pc) {
+  for (;;) {
+    dwarf_unit *unit = module.ranges[at].unit;
+    if (load_shared(state, &unit->lines) != unusable_lines)
+      return unit;
+    if (dwarf_unit *sharer = usable_sharer(state, module, *unit, pc))
+      return sharer;
+    if (at == 0 || module.ranges[at - 1].low > pc || pc >= module.ranges[at - 1].high)
+      return unit;
+    --at;
+  }
 }
 
 // The innermost inlined function of FUNCTION's table that holds PC.
@@ -76,16 +94,12 @@ int lookup_pc_in_module(backtrace_state *state, dwarf_module *module, uintptr_t 
       *found = 0;
       return 0;
     }
-    ptrdiff_t at = find_covering_range(module->ranges, module->range_count, pc);
+    const ptrdiff_t at = find_covering_range(module->ranges, module->range_count, pc);
     if (at < 0) {
       *found = 0;
       return 0;
     }
-    // Another unit may answer where this one's lines are unusable.
-    while (load_shared(state, &module->ranges[at].unit->lines) == unusable_lines && at > 0 &&
-           module->ranges[at - 1].low <= pc && pc < module->ranges[at - 1].high)
-      --at;
-    dwarf_unit *unit = module->ranges[at].unit;
+    dwarf_unit *unit = answering_unit(state, *module, at, pc);
     line_entry *lines = load_shared(state, &unit->lines);
     if (!lines) {
       if (!read_unit_lines(state, module, unit, on_error, data))

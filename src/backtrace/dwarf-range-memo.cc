@@ -68,7 +68,7 @@ range_list_record *memo_find_or_add(backtrace_state *state, range_list_memo *mem
   range_list_record *record = probe(memo->slots, memo->capacity, memo->generation, key);
   *added = record->generation != memo->generation;
   if (*added) {
-    *record = {key, 0, 0, nullptr, false, memo->generation};
+    *record = {key, 0, 0, nullptr, false, memo->generation, memo->count, nullptr, 0};
     ++memo->count;
   }
   return record;

@@ -30,6 +30,9 @@ bool range_list_key_of(const dwarf_unit &unit, uint64_t base, const pc_range_att
 
 // One list added to a table: the ranges it gave, as indexes [FIRST, END) of
 // the table's records, and their owner, which a later DIE may take over.
+// ID numbers the records of one generation from 0 in the order they were
+// added; NAMERS counts the owners that named the list, LAST_NAMER being
+// the latest (a table that cares about them notes each one).
 struct range_list_record {
   range_list_key key;
   size_t first;
@@ -37,6 +40,9 @@ struct range_list_record {
   void *owner;
   bool retargeted;
   unsigned generation;
+  size_t id;
+  const void *last_namer;
+  size_t namers;
 };
 
 // An open-addressing set of records. Emptying it starts a new generation,

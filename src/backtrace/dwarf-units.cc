@@ -1,6 +1,7 @@
 // Reading one file's debug information: unit headers, the address ranges
 // each unit covers, and the sorted unit address map.
 #include "backtrace/dwarf-internal.h"
+#include "backtrace/dwarf-list-sharers.h"
 #include "backtrace/dwarf-range-memo.h"
 #include "backtrace/memory.h"
 #include "backtrace/module-list.h"
@@ -106,14 +107,6 @@ int compare_unit_ranges(const void *a, const void *b) {
   return 0;
 }
 
-// Whether a lookup reports LATER's range before EARLIER's when the two are
-// equal: it reports the last of them in the map's order.
-bool reported_over(const dwarf_unit &later, const dwarf_unit &earlier) {
-  if (later.line_offset != earlier.line_offset)
-    return later.line_offset > earlier.line_offset;
-  return later.start_offset > earlier.start_offset;
-}
-
 struct unit_range_target {
   growable_buffer *map;
   dwarf_unit *unit;
@@ -169,20 +162,26 @@ void note_unit_attribute(dwarf_unit *unit, uint64_t name, const attribute_value 
   }
 }
 
+// The range lists added to one unit map, and the units naming each.
+struct map_lists {
+  range_list_memo memo;
+  list_namings namings;
+};
+
 // Adds the ranges of one DIE of UNIT to the map of TARGET. A range list
 // that other DIEs, of this unit or another, named before is not added
 // again: of the units that name it, the one a lookup would report among
 // equal ranges owns its ranges, which get their final owner when the map
-// is complete.
+// is complete, and the others are noted for the lookups it cannot answer.
 int add_die_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                   const pc_range_attributes &ranges, range_list_memo *lists,
-                   unit_range_target *target, error_callback on_error, void *data) {
+                   const pc_range_attributes &ranges, map_lists *lists, unit_range_target *target,
+                   error_callback on_error, void *data) {
   range_list_key key{};
   range_list_record *list = nullptr;
   if (range_list_key_of(*unit, unit->base_address, ranges, &key)) {
     bool added = false;
-    list = memo_find_or_add(state, lists, key, &added, on_error, data);
-    if (!list)
+    list = memo_find_or_add(state, &lists->memo, key, &added, on_error, data);
+    if (!list || !note_list_naming(state, &lists->namings, list, unit, on_error, data))
       return 0;
     if (!added) {
       auto *owner = static_cast<dwarf_unit *>(list->owner);
@@ -214,7 +213,7 @@ int add_die_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *uni
 // the unit, or else of its subprograms, to MAP. LISTS holds the range
 // lists added to the map so far, by any unit.
 int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
-                     growable_buffer *map, range_list_memo *lists, range_budget *budget,
+                     growable_buffer *map, map_lists *lists, range_budget *budget,
                      error_callback on_error, void *data) {
   dwarf_cursor cursor = unit_cursor(*module, *unit, on_error, data);
   unit_range_target target{map, unit, budget, map->used / sizeof(unit_range)};
@@ -359,7 +358,8 @@ public:
     discard_buffer(state_, &map_, on_error_, data_);
     discard_buffer(state_, &units_, on_error_, data_);
     release_shared_abbreviations(state_, &abbrevs_);
-    memo_release(state_, &lists_);
+    memo_release(state_, &lists_.memo);
+    release_list_namings(state_, &lists_.namings);
   }
   module_building(const module_building &) = delete;
   module_building &operator=(const module_building &) = delete;
@@ -377,7 +377,7 @@ private:
   growable_buffer map_{};
   growable_buffer units_{};
   shared_abbreviations abbrevs_{};
-  range_list_memo lists_{};
+  map_lists lists_{};
   range_budget budget_ = range_budget::for_bytes(*module_, module_->sections.size[debug_info]);
 };
 
@@ -462,12 +462,12 @@ int module_building::read_unit_ranges() {
       return 0;
   }
   auto *map = reinterpret_cast<unit_range *>(map_.base);
-  memo_each(&lists_, [&](const range_list_record &list) {
+  memo_each(&lists_.memo, [&](const range_list_record &list) {
     if (list.retargeted)
       for (size_t i = list.first; i < list.end; ++i)
         map[i].unit = static_cast<dwarf_unit *>(list.owner);
   });
-  return 1;
+  return keep_list_sharers(state_, module_, &lists_.memo, lists_.namings, map, on_error_, data_);
 }
 
 int module_building::run() {

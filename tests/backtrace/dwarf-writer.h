@@ -383,8 +383,11 @@ struct list_case {
 // naming one list of PAIRS ranges [0x1000 + 16 i, + 8). Line programs of
 // one row at 0x1000 (line 7 of "/src/u.c", up to 0x1000 + 16 PAIRS).
 // Lists of their own, for odd units when the case asks, cover
-// [0x100000 + 16 k, + 8), where the program's one row still answers.
-inline void write_units_naming_one_list(harness &h, const list_case &c, int units, int pairs) {
+// [0x100000 + 16 k, + 8), where the program's one row still answers. The
+// units in PAST_END name line programs past the end of .debug_line, the
+// n-th of them at the section's size + n.
+inline void write_units_naming_one_list(harness &h, const list_case &c, int units, int pairs,
+                                        const std::vector<int> &past_end = {}) {
   const bool v5 = c.version >= 5;
   const uint64_t ranges_form = c.by_index ? form_rnglistx : form_sec_offset;
   abbrev(h.abbrevs(), 1, tag_compile_unit, true,
@@ -449,7 +452,10 @@ inline void write_units_naming_one_list(harness &h, const list_case &c, int unit
   for (int k = 0; k < units; ++k) {
     const bool apart = c.odd_units_apart && k % 2 == 1;
     const uint64_t list = reference(apart ? 1 + own++ : 0);
-    const uint64_t line_offset = k == 0 && c.first_unit_later_program ? second_program : 0;
+    uint64_t line_offset = k == 0 && c.first_unit_later_program ? second_program : 0;
+    for (size_t n = 0; n < past_end.size(); ++n)
+      if (past_end[n] == k)
+        line_offset = h.lines().size() + n;
     bytes d;
     auto write = [&](auto &&write_list) {
       d.uleb(c.on_subprogram ? 2 : 1)

@@ -169,4 +169,100 @@ TEST(DwarfSharedUnits, RangeListNamedByManyUnitsIsStoredOnce) {
   }
 }
 
+// Where the unit a lookup tries first for a shared list has no usable
+// lines, each other unit naming the list answers in turn, in the order the
+// lookup tries them: the unit whose line program comes later first, and of
+// those the later unit. The list is still kept once.
+TEST(DwarfSharedUnits, UnitsNamingOneListAnswerInTurnWhenLinesAreUnusable) {
+  constexpr int units = 400;
+  constexpr int pairs = 200;
+  const list_case v5 = {"units, rnglists", 5, false, false, false, false};
+  const list_case by_index = {"units, rnglists by index", 5, false, true, false, false};
+  const list_case ranges = {"units, ranges", 4, false, false, false, false};
+  const list_case subprograms = {"subprograms, ranges", 4, true, false, false, false};
+  const list_case apart = {"units, some apart", 5, false, false, true, false};
+  const list_case later = {"subprograms, first with a later program", 4, true, false, false, true};
+  std::vector<int> every_unit;
+  for (int k = 0; k < units; ++k)
+    every_unit.push_back(k);
+  const struct {
+    const list_case &shape;
+    std::vector<int> past_end;
+    // The unit whose function answers; -1 for none.
+    int answering;
+  } cases[] = {
+      {v5, {0}, units - 1},
+      {by_index, {7}, units - 1},
+      {ranges, {units - 1}, units - 2},
+      {subprograms, {0, units - 1, units - 2}, units - 3},
+      // Odd units name lists of their own: of the even ones, units - 2 comes
+      // first (its program is the later one), then 0, then units - 4.
+      {apart, {0, units - 2}, units - 4},
+      // Unit 0's program comes after the others' but before the section's end.
+      {later, {units - 1}, 0},
+      {ranges, every_unit, -1},
+  };
+  for (const auto &c : cases) {
+    const std::string name = std::string(c.shape.name) + ", " + std::to_string(c.past_end.size()) +
+                             " past the end, first " + std::to_string(c.past_end[0]);
+    harness h;
+    write_units_naming_one_list(h, c.shape, units, pairs, c.past_end);
+    ASSERT_EQ(h.build(), 1) << name;
+    const std::vector<frame> expected =
+        c.answering < 0 ? std::vector<frame>{{"(null)", 0, "(null)"}}
+                        : std::vector<frame>{{"/src/u.c", 7, text("f", c.answering)}};
+    // The second round finds the unusable units marked.
+    for (int round = 0; round < 2; ++round)
+      for (int pair : {pairs - 1, 0, 1, pairs / 2})
+        EXPECT_EQ(h.lookup(0x1000 + 16 * uintptr_t(pair) + 3), expected)
+            << name << " round " << round << " pair " << pair;
+    for (int k = 1; k < units && c.shape.odd_units_apart; k += 2)
+      EXPECT_EQ(h.lookup(0x100000 + 16 * uintptr_t(k) + 1),
+                (std::vector<frame>{{"/src/u.c", 7, text("f", k)}}))
+          << name << " unit " << k;
+    const framewalk::dwarf_module_stats stats = framewalk::module_stats(*h.module);
+    const int namers = c.shape.odd_units_apart ? units / 2 : units;
+    EXPECT_EQ(stats.unit_ranges, size_t(pairs + units - namers)) << name;
+    EXPECT_EQ(stats.shared_list_ranges, size_t(pairs)) << name;
+    EXPECT_EQ(stats.list_sharers, size_t(namers - 1)) << name;
+    // Each unusable unit is read once, however often it is passed.
+    EXPECT_EQ(h.errors,
+              std::vector<std::string>(c.past_end.size(), "unit line offset out of range"))
+        << name;
+  }
+}
+
+// A unit's range inside one of the shared list's ranges cuts that range in
+// the unit map; on both sides of it the list's other units still answer.
+TEST(DwarfSharedUnits, UnitsNamingOneListAnswerAroundARangeInsideIt) {
+  constexpr int units = 5;
+  constexpr int pairs = 4;
+  for (int version : {4, 5}) {
+    harness h;
+    const list_case shape = {"units", version, false, false, false, false};
+    write_units_naming_one_list(h, shape, units, pairs, {units - 1});
+    // Unit "in.c" over [0x1012, 0x1014), inside the list's second range,
+    // with a table of abbreviations of its own.
+    const uint64_t table = h.abbrevs().size();
+    abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+           {{at_name, form_string},
+            {at_stmt_list, form_sec_offset},
+            {at_low_pc, form_addr},
+            {at_high_pc, form_data4}});
+    abbrev(h.abbrevs(), 2, tag_subprogram, false,
+           {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}})
+        .u8(0);
+    bytes d;
+    d.uleb(1).str("in.c").u32(0).u64(0x1012).u32(2);
+    d.uleb(2).str("inner").u64(0x1012).u32(2).uleb(0);
+    unit(h.info(), 4, false, table, d);
+    ASSERT_EQ(h.build(), 1) << version;
+    const std::vector<frame> shared{{"/src/u.c", 7, text("f", units - 2)}};
+    for (uintptr_t pc : {0x1011, 0x1014, 0x1017, 0x1001})
+      EXPECT_EQ(h.lookup(pc), shared) << version << " pc " << pc;
+    EXPECT_EQ(h.lookup(0x1013), (std::vector<frame>{{"/src/u.c", 7, "inner"}})) << version;
+    EXPECT_EQ(h.errors, std::vector<std::string>{"unit line offset out of range"}) << version;
+  }
+}
+
 } // namespace

@@ -1,0 +1,41 @@
+// The units that name one range list. The unit map keeps the list's ranges
+// once, for the unit a lookup tries first among those units; the others are
+// kept beside the map, so that a lookup still reaches each of them in turn
+// when the units before it have no usable lines.
+#pragma once
+
+#include "backtrace/dwarf-internal.h"
+#include "backtrace/dwarf-range-memo.h"
+
+namespace framewalk {
+
+// Whether a lookup tries LATER before EARLIER where both cover a pc with
+// the same range: it tries the unit whose line program comes later, and of
+// those the later unit.
+bool reported_over(const dwarf_unit &later, const dwarf_unit &earlier);
+
+// The units that named each list of one unit map being built.
+struct list_namings {
+  growable_buffer entries;
+};
+
+// Notes that UNIT named LIST (once, however many of its DIEs do). Returns
+// 0 when memory runs out.
+int note_list_naming(backtrace_state *state, list_namings *namings, range_list_record *list,
+                     dwarf_unit *unit, error_callback on_error, void *data);
+
+// Gives MODULE the ranges of each list of LISTS that several units named,
+// as MAP (before sorting) holds them, each with the units other than its
+// owner in the order a lookup tries them. Returns 0 when memory runs out.
+int keep_list_sharers(backtrace_state *state, dwarf_module *module, range_list_memo *lists,
+                      const list_namings &namings, const unit_range *map, error_callback on_error,
+                      void *data);
+
+void release_list_namings(backtrace_state *state, list_namings *namings);
+
+// The first unit after OWNER, among those naming with it a list that holds
+// PC, whose lines are not known to be unusable; null when there is none.
+dwarf_unit *usable_sharer(backtrace_state *state, const dwarf_module &module,
+                          const dwarf_unit &owner, uint64_t pc);
+
+} // namespace framewalk
