@@ -10,12 +10,11 @@
 #include "backtrace/zstd.h"
 
 #include "../tests/backtrace/stream-builders.h"
+#include "process-times.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -124,31 +123,9 @@ void report(benchmark::State &state, bool ok) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_size));
 }
 
-double seconds(const timeval &t) {
-  return double(t.tv_sec) + 1e-6 * double(t.tv_usec);
-}
-
-// The processor time the benchmark's loop took, user and system apart, in
-// milliseconds per iteration, beside the peer tools' own: system time is
-// mostly the page faults of fresh output.
-class processor_time {
-public:
-  processor_time() { getrusage(RUSAGE_SELF, &start_); }
-  void report(benchmark::State &state) const {
-    rusage end{};
-    getrusage(RUSAGE_SELF, &end);
-    add(state, seconds(end.ru_utime) - seconds(start_.ru_utime),
-        seconds(end.ru_stime) - seconds(start_.ru_stime));
-  }
-  static void add(benchmark::State &state, double user, double system) {
-    state.counters["user_ms"] += benchmark::Counter(1e3 * user, benchmark::Counter::kAvgIterations);
-    state.counters["sys_ms"] +=
-        benchmark::Counter(1e3 * system, benchmark::Counter::kAvgIterations);
-  }
-
-private:
-  rusage start_{};
-};
+// The decoders' processor time, beside the peer tools' own: system time
+// is mostly the page faults of fresh output.
+using bench_times::processor_time;
 
 // Decodes STREAM into the text's size with DECODE(input, size, work,
 // output, output size) and a work table of type WORK. The output is mapped
@@ -253,28 +230,11 @@ void tool_text(benchmark::State &state, const char *tool, const bytes &stream) {
   const std::string dir = pattern;
   const std::string file = dir + "/text";
   std::ofstream(file, std::ios::binary).write(stream.data(), std::streamsize(stream.size()));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> args = {tool, "-d", "-c"};
   if (std::string(tool) == "xz")
     args.push_back("-T1");
   args.push_back(file);
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  bool ok = true;
-  for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    rusage usage{};
-    ok &= posix_spawnp(&pid, tool, &actions, nullptr, argv.data(), environ) == 0 &&
-          wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
-    processor_time::add(state, seconds(usage.ru_utime), seconds(usage.ru_stime));
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  const bool ok = bench_times::time_peer(state, args);
   std::filesystem::remove_all(dir);
   report(state, ok);
 }

@@ -81,6 +81,13 @@ constexpr int word_of_step(int i) {
   }
 }
 
+// Makes the compiler take VALUE as computed here: it would otherwise
+// reassociate sums and rewrite the round functions into forms with more
+// operations after the word the previous step has just computed.
+[[gnu::always_inline]] inline void settle(uint32_t &value) {
+  asm("" : "+r"(value));
+}
+
 // One step: A becomes B plus the rotation of A, the round's function of
 // B, C and D, a message word and a constant. B is the word the previous
 // step has just computed, so what does not need it is added first, and the
@@ -88,41 +95,57 @@ constexpr int word_of_step(int i) {
 // the second round its two halves have no bit in common, so they can be
 // added one at a time.
 template <int i> uint32_t add_mix(uint32_t sum, uint32_t b, uint32_t c, uint32_t d) {
-  if constexpr (i < 16)
+  if constexpr (i < 16) {
     return sum + (d ^ (b & (c ^ d))); // (b & c) | (~b & d)
-  else if constexpr (i < 32)
-    return sum + (c & ~d) + (b & d); // (b & d) | (c & ~d)
-  else if constexpr (i < 48)
-    return sum + ((c ^ d) ^ b);
-  else
+  } else if constexpr (i < 32) {
+    sum += c & ~d; // (b & d) | (c & ~d)
+    settle(sum);
+    return sum + (b & d);
+  } else if constexpr (i < 48) {
+    uint32_t c_d = c ^ d;
+    settle(c_d);
+    return sum + (c_d ^ b);
+  } else {
     return sum + (c ^ (b | ~d));
+  }
 }
 
 // The words take turns as A: step i updates words[-i mod 4] in place
-// instead of moving all four along.
-template <int i> [[gnu::always_inline]] inline void step(uint32_t (&words)[4], const uint32_t *x) {
+// instead of moving all four along. The message word is read from the
+// block where the step needs it.
+template <int i>
+[[gnu::always_inline]] inline void step(uint32_t (&words)[4], const unsigned char *block) {
   uint32_t &a = words[(4 - i % 4) % 4];
   uint32_t b = words[(5 - i % 4) % 4], c = words[(6 - i % 4) % 4], d = words[(7 - i % 4) % 4];
-  a = b +
-      std::rotl(add_mix<i>(a + x[word_of_step(i)] + sine_table[i], b, c, d), shifts[i / 16][i % 4]);
+  uint32_t sum = a + load_little_endian(block + 4 * word_of_step(i)) + sine_table[i];
+  // Left alone, the compiler moves the constant to the end: one more
+  // addition after B on every step.
+  settle(sum);
+  a = b + std::rotl(add_mix<i>(sum, b, c, d), shifts[i / 16][i % 4]);
 }
 
 template <int... i>
-[[gnu::always_inline]] inline void all_steps(uint32_t (&words)[4], const uint32_t *x,
+[[gnu::always_inline]] inline void all_steps(uint32_t (&words)[4], const unsigned char *block,
                                              std::integer_sequence<int, i...>) {
-  (step<i>(words, x), ...);
+  (step<i>(words, block), ...);
 }
 
-void compress_block(const unsigned char *block, md5_context *context) {
-  uint32_t x[16];
-  for (int i = 0; i < 16; ++i)
-    x[i] = load_little_endian(block + 4 * i);
-  uint32_t words[4] = {context->a, context->b, context->c, context->d};
-  all_steps(words, x, std::make_integer_sequence<int, 64>());
-  context->a += words[0];
-  context->b += words[1];
-  context->c += words[2];
-  context->d += words[3];
+// Compresses COUNT 64-byte blocks from BLOCKS on, with the chaining words
+// kept in registers from one block to the next.
+void compress_blocks(const unsigned char *blocks, size_t count, md5_context *context) {
+  uint32_t a = context->a, b = context->b, c = context->c, d = context->d;
+  for (const unsigned char *block = blocks; count > 0; --count, block += 64) {
+    uint32_t words[4] = {a, b, c, d};
+    all_steps(words, block, std::make_integer_sequence<int, 64>());
+    a += words[0];
+    b += words[1];
+    c += words[2];
+    d += words[3];
+  }
+  context->a = a;
+  context->b = b;
+  context->c = c;
+  context->d = d;
 }
 
 void add_to_count(md5_context *context, uint64_t length) {
@@ -144,9 +167,7 @@ void md5_context_init(md5_context *context) {
 
 void md5_feed_blocks(const void *data, size_t length, md5_context *context) {
   add_to_count(context, length);
-  const unsigned char *p = static_cast<const unsigned char *>(data);
-  for (size_t done = 0; done + 64 <= length; done += 64)
-    compress_block(p + done, context);
+  compress_blocks(static_cast<const unsigned char *>(data), length / 64, context);
 }
 
 void md5_feed(const void *data, size_t length, md5_context *context) {
@@ -197,9 +218,7 @@ void *md5_finish(md5_context *context, void *digest) {
   store_little_endian(bits_low, context->buffer + waiting + fill);
   store_little_endian(bits_high, context->buffer + waiting + fill + 4);
   // The filler and the length are not part of the message count.
-  uint32_t blocks_end = waiting + fill + 8;
-  for (uint32_t done = 0; done < blocks_end; done += 64)
-    compress_block(context->buffer + done, context);
+  compress_blocks(context->buffer, (waiting + fill + 8) / 64, context);
   return md5_context_digest(context, digest);
 }
 
