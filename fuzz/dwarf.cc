@@ -12,17 +12,26 @@
 // (2 to 5), the line program's offset and the range list's (4 bytes each,
 // little-endian), and a byte of choices (bit 0: the list through a
 // DW_FORM_rnglistx index; bit 1: on a subprogram rather than the unit; bit
-// 2: only every other unit names the line program). They follow the
-// section's own units, with an abbreviation table of their own.
+// 2: only every other unit names the line program; bit 3: unit (choices >>
+// 4) modulo the count names a line program at the end of .debug_line,
+// which it cannot use). They follow the section's own units, with an
+// abbreviation table of their own.
 //
 // Whatever the units share, each unit's answers are its own: the pcs are
 // looked up in order in one module and in the opposite order in a second
-// one built alike, and every pc must get the same frames in both.
-#include "backtrace/dwarf.h"
+// one built alike, and every pc must get the same frames in both. When the
+// added units are the only ones, each pc, and the ends of each range of
+// the unit map, must also get the frames of a model that walks the units
+// naming the list in the order a lookup tries them (the unit whose line
+// program comes later first, and of those the later unit), each alone in
+// a module of its own, up to the first whose lines are usable.
+#include "backtrace/dwarf-internal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +43,7 @@ using fuzz_backtrace::ignore_error;
 
 constexpr size_t max_lookups = 64;
 constexpr size_t max_added_units = 64;
+constexpr size_t description_size = 11;
 
 using section_bytes = std::vector<unsigned char>;
 
@@ -55,23 +65,53 @@ void put_text(section_bytes &out, const std::string &text) {
   out.push_back(0);
 }
 
-// The sections with the units that DESCRIPTION (11 bytes) asks for added
-// to .debug_info and their abbreviations to .debug_abbrev: copies in
-// INFO and ABBREVS, which SECTIONS then points at.
-void add_units(const unsigned char *description, bool big_endian,
-               framewalk::dwarf_sections *sections, section_bytes *info, section_bytes *abbrevs) {
-  const size_t count = 1 + description[0] % max_added_units;
-  const int version = 2 + description[1] % 4;
-  uint32_t line_offset = 0;
-  uint32_t list = 0;
-  for (int i = 0; i < 4; ++i) {
-    line_offset |= uint32_t(description[2 + i]) << (8 * i);
-    list |= uint32_t(description[6 + i]) << (8 * i);
+// What the 11 bytes describing the added units ask for.
+struct added_units {
+  size_t count;
+  int version;
+  uint32_t line_offset;
+  uint32_t list;
+  bool by_index;
+  bool on_subprogram;
+  bool every_other;
+  std::optional<size_t> damaged;
+
+  added_units(const unsigned char *description) {
+    count = 1 + description[0] % max_added_units;
+    version = 2 + description[1] % 4;
+    line_offset = 0;
+    list = 0;
+    for (int i = 0; i < 4; ++i) {
+      line_offset |= uint32_t(description[2 + i]) << (8 * i);
+      list |= uint32_t(description[6 + i]) << (8 * i);
+    }
+    const unsigned choices = description[10];
+    by_index = version >= 5 && (choices & 1);
+    on_subprogram = choices & 2;
+    every_other = choices & 4;
+    if (choices & 8)
+      damaged = (choices >> 4) % count;
   }
-  const unsigned choices = description[10];
-  const bool by_index = version >= 5 && (choices & 1);
-  const bool on_subprogram = choices & 2;
-  const bool every_other = choices & 4;
+  // Unit K's line-program offset, if it names one, in a module whose
+  // .debug_line has LINE_SIZE bytes.
+  std::optional<uint64_t> line_offset_of(size_t k, size_t line_size) const {
+    if (damaged == k)
+      return line_size;
+    if (every_other && k % 2 == 1)
+      return std::nullopt;
+    return line_offset;
+  }
+};
+
+// The sections with the units that UNITS describes added to .debug_info
+// (only unit ONLY when given) and their abbreviations to .debug_abbrev:
+// copies in INFO and ABBREVS, which SECTIONS then points at.
+void add_units(const added_units &units, std::optional<size_t> only, bool big_endian,
+               framewalk::dwarf_sections *sections, section_bytes *info, section_bytes *abbrevs) {
+  const int version = units.version;
+  const uint32_t list = units.list;
+  const bool by_index = units.by_index;
+  const bool on_subprogram = units.on_subprogram;
   const uint64_t ranges_form = by_index ? 0x23 : 0x17;
   const uint64_t offset_form = version >= 4 ? 0x17 : 0x06;
 
@@ -111,14 +151,17 @@ void add_units(const unsigned char *description, bool big_endian,
   // The subprogram's end, then the table's.
   abbrevs->insert(abbrevs->end(), {0, 0, 0});
 
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < units.count; ++k) {
+    if (only && k != *only)
+      continue;
     section_bytes dies;
-    const bool named = !every_other || k % 2 == 0;
-    put_uleb(dies, named ? 1 : 2);
+    const std::optional<uint64_t> line_offset =
+        units.line_offset_of(k, sections->size[framewalk::debug_line]);
+    put_uleb(dies, line_offset ? 1 : 2);
     put_text(dies, "u" + std::to_string(k) + ".c");
     put_text(dies, "/d" + std::to_string(k % 3));
-    if (named)
-      put(dies, line_offset, 4, big_endian);
+    if (line_offset)
+      put(dies, *line_offset, 4, big_endian);
     // The index form counts from a base of 0: its entry is the list's.
     if (version >= 5)
       put(dies, by_index ? list : 0, 4, big_endian);
@@ -180,47 +223,114 @@ framewalk::dwarf_sections take_sections(const uint8_t *data, size_t size, size_t
   return sections;
 }
 
-// Builds the modules of the input and looks its pcs up, in the opposite
-// order when REVERSED; the frames of each pc, in the input's order. Empty
-// when the main module is not built.
-std::vector<std::string> look_up(backtrace_state *state, const uint8_t *data, size_t size,
-                                 bool reversed) {
-  const bool big_endian = data[0] & 1;
-  size_t at = 1;
-  framewalk::lines_resolver_fn resolver = nullptr;
-  framewalk::dwarf_module *alternate = nullptr;
-  if (data[0] & 2) {
-    // The supplementary file's module, which forms 0x1f20, 0x1f21 and
-    // strp_sup of the main one reach into.
-    const framewalk::dwarf_sections sections = take_sections(data, size, &at);
-    if (!framewalk::build_dwarf_module(state, 0, sections, big_endian, nullptr, ignore_error,
-                                       nullptr, &resolver, &alternate))
-      alternate = nullptr;
-  }
-  framewalk::dwarf_sections sections = take_sections(data, size, &at);
-  section_bytes info;
-  section_bytes abbrevs;
-  if ((data[0] & 4) && size - at >= 11) {
-    add_units(data + at, big_endian, &sections, &info, &abbrevs);
-    at += 11;
-  }
+// The input taken apart; the sections point into it.
+struct fuzz_input {
+  bool big_endian = false;
+  std::optional<framewalk::dwarf_sections> alternate;
+  framewalk::dwarf_sections sections{};
+  std::optional<added_units> units;
   std::vector<uint64_t> pcs;
-  for (; pcs.size() < max_lookups && size - at >= 8; at += 8) {
+};
+
+fuzz_input take_input(const uint8_t *data, size_t size) {
+  fuzz_input input;
+  input.big_endian = data[0] & 1;
+  size_t at = 1;
+  // The supplementary file's sections, which forms 0x1f20, 0x1f21 and
+  // strp_sup of the main module reach into.
+  if (data[0] & 2)
+    input.alternate = take_sections(data, size, &at);
+  input.sections = take_sections(data, size, &at);
+  if ((data[0] & 4) && size - at >= description_size) {
+    input.units.emplace(data + at);
+    at += description_size;
+  }
+  for (; input.pcs.size() < max_lookups && size - at >= 8; at += 8) {
     uint64_t pc = 0;
     std::memcpy(&pc, data + at, 8);
-    pcs.push_back(pc);
+    input.pcs.push_back(pc);
   }
+  return input;
+}
+
+// What one build of the input's modules answered.
+struct lookups {
+  bool built = false;
+  // The frames of each pc, in the order of the pcs.
   std::vector<std::string> frames;
+  // The first and last pc of the leading ranges of the unit map.
+  std::vector<uint64_t> map_ends;
+  // Whether the last unit's lines were found unusable.
+  bool last_unit_unusable = false;
+};
+
+// Builds the modules of INPUT, with only added unit ONLY when given, and
+// looks PCS up, in the opposite order when REVERSED.
+lookups look_up(backtrace_state *state, const fuzz_input &input, const std::vector<uint64_t> &pcs,
+                bool reversed, std::optional<size_t> only = std::nullopt) {
+  framewalk::lines_resolver_fn resolver = nullptr;
+  framewalk::dwarf_module *alternate = nullptr;
+  if (input.alternate &&
+      !framewalk::build_dwarf_module(state, 0, *input.alternate, input.big_endian, nullptr,
+                                     ignore_error, nullptr, &resolver, &alternate))
+    alternate = nullptr;
+  framewalk::dwarf_sections sections = input.sections;
+  section_bytes info;
+  section_bytes abbrevs;
+  if (input.units)
+    add_units(*input.units, only, input.big_endian, &sections, &info, &abbrevs);
+  lookups out;
   framewalk::dwarf_module *module = nullptr;
-  if (framewalk::build_dwarf_module(state, 0, sections, big_endian, alternate, ignore_error,
-                                    nullptr, &resolver, &module)) {
-    frames.resize(pcs.size());
+  out.built = framewalk::build_dwarf_module(state, 0, sections, input.big_endian, alternate,
+                                            ignore_error, nullptr, &resolver, &module);
+  if (out.built) {
+    out.frames.resize(pcs.size());
     for (size_t n = 0; n < pcs.size(); ++n) {
       const size_t i = reversed ? pcs.size() - 1 - n : n;
-      resolver(state, uintptr_t(pcs[i]), record_frame, ignore_error, &frames[i]);
+      resolver(state, uintptr_t(pcs[i]), record_frame, ignore_error, &out.frames[i]);
     }
+    for (size_t i = 0; i < module->range_count && out.map_ends.size() < max_lookups; ++i) {
+      out.map_ends.push_back(module->ranges[i].low);
+      out.map_ends.push_back(module->ranges[i].high - 1);
+    }
+    out.last_unit_unusable = module->unit_count && module->units[module->unit_count - 1]->lines ==
+                                                       framewalk::unusable_lines;
   }
   framewalk::release_dwarf_modules(state);
+  return out;
+}
+
+// The frames of the model for PCS: the answers of each added unit alone,
+// in the order a lookup tries the units naming the list, up to the first
+// whose lines are usable (or are never read: then no pc reaches them).
+// Null when a module of one unit is not built.
+std::optional<std::vector<std::string>>
+model_frames(backtrace_state *state, const fuzz_input &input, const std::vector<uint64_t> &pcs) {
+  const added_units &units = *input.units;
+  const size_t line_size = input.sections.size[framewalk::debug_line];
+  auto offset_of = [&](size_t k) { return units.line_offset_of(k, line_size).value_or(0); };
+  std::vector<size_t> order;
+  for (size_t k = units.count; k-- > 0;)
+    order.push_back(k);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return offset_of(a) > offset_of(b); });
+  // Whether the lines can be used depends on the program alone: these
+  // units differ in nothing else that reading it uses.
+  std::vector<uint64_t> unusable_offsets;
+  std::vector<std::string> frames;
+  for (size_t k : order) {
+    const uint64_t offset = offset_of(k);
+    if (std::find(unusable_offsets.begin(), unusable_offsets.end(), offset) !=
+        unusable_offsets.end())
+      continue;
+    lookups alone = look_up(state, input, pcs, false, k);
+    if (!alone.built)
+      return std::nullopt;
+    frames = std::move(alone.frames);
+    if (!alone.last_unit_unusable)
+      break;
+    unusable_offsets.push_back(offset);
+  }
   return frames;
 }
 
@@ -230,7 +340,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static backtrace_state *state = create_backtrace_state(nullptr, 0, nullptr, nullptr);
   if (!state || size < 1)
     return 0;
-  if (look_up(state, data, size, false) != look_up(state, data, size, true))
+  const fuzz_input input = take_input(data, size);
+  const lookups forward = look_up(state, input, input.pcs, false);
+  if (forward.frames != look_up(state, input, input.pcs, true).frames)
+    std::abort();
+  if (!forward.built || !input.units || input.sections.size[framewalk::debug_info] != 0)
+    return 0;
+  std::vector<uint64_t> pcs = input.pcs;
+  pcs.insert(pcs.end(), forward.map_ends.begin(), forward.map_ends.end());
+  const std::optional<std::vector<std::string>> expected = model_frames(state, input, pcs);
+  if (expected && look_up(state, input, pcs, false).frames != *expected)
     std::abort();
   return 0;
 }
