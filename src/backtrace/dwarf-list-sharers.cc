@@ -28,22 +28,14 @@ int compare_namings(const void *a, const void *b) {
   return reported_over(*left->unit, *right->unit) ? -1 : 1;
 }
 
-// By owner, then by the units they lead to (one run per list), then low.
-int compare_by_list(const void *a, const void *b) {
+// By owner, then (BY_LIST) by the units they lead to, one run per list,
+// then by low; without BY_LIST the order lookups search.
+template <bool by_list> int compare_shared_ranges(const void *a, const void *b) {
   const auto *left = static_cast<const shared_list_range *>(a);
   const auto *right = static_cast<const shared_list_range *>(b);
   if (const int order = order_of(left->owner->start_offset, right->owner->start_offset))
     return order;
-  if (const int order = order_of(left->first, right->first))
-    return order;
-  return order_of(left->low, right->low);
-}
-
-// By owner, then low: the order lookups search.
-int compare_by_owner(const void *a, const void *b) {
-  const auto *left = static_cast<const shared_list_range *>(a);
-  const auto *right = static_cast<const shared_list_range *>(b);
-  if (const int order = order_of(left->owner->start_offset, right->owner->start_offset))
+  if (const int order = by_list ? order_of(left->first, right->first) : 0)
     return order;
   if (const int order = order_of(left->low, right->low))
     return order;
@@ -54,7 +46,7 @@ int compare_by_owner(const void *a, const void *b) {
 // list's ranges are apart and a search finds the one holding a pc.
 // Returns the count left.
 size_t join_list_ranges(shared_list_range *ranges, size_t count) {
-  sort_records(ranges, count, sizeof *ranges, compare_by_list);
+  sort_records(ranges, count, sizeof *ranges, compare_shared_ranges<true>);
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
     shared_list_range *last = kept ? &ranges[kept - 1] : nullptr;
@@ -66,7 +58,7 @@ size_t join_list_ranges(shared_list_range *ranges, size_t count) {
     }
     ranges[kept++] = ranges[i];
   }
-  sort_records(ranges, kept, sizeof *ranges, compare_by_owner);
+  sort_records(ranges, kept, sizeof *ranges, compare_shared_ranges<false>);
   return kept;
 }
 
