@@ -87,17 +87,51 @@ TEST(Md5, RfcSuite) {
   }
 }
 
+// MESSAGE with the filler and the length laid out by hand.
+std::string padded_by_hand(const std::string &message) {
+  std::string padded = message + '\x80';
+  while (padded.size() % 64 != 56)
+    padded += '\0';
+  uint64_t bits = uint64_t(message.size()) * 8;
+  for (int i = 0; i < 8; ++i)
+    padded += char(bits >> (8 * i));
+  return padded;
+}
+
+// The hex digest of the whole blocks of PADDED, compressed with one call
+// for all, or with one call per block when ONE_BY_ONE.
+std::string digest_of_blocks(const std::string &padded, bool one_by_one) {
+  md5_context context;
+  md5_context_init(&context);
+  const size_t step = one_by_one ? 64 : padded.size();
+  for (size_t done = 0; done < padded.size(); done += step)
+    md5_feed_blocks(padded.data() + done, step, &context);
+  unsigned char digest[md5_digest_size];
+  md5_context_digest(&context, digest);
+  return hex(digest);
+}
+
+// The RFC digests, and those of longer messages, come out alike whether
+// the blocks are compressed in one call or one call each.
+TEST(Md5, BlocksInOneCallOrOneByOne) {
+  for (const rfc_case &c : rfc_suite)
+    for (bool one_by_one : {false, true})
+      EXPECT_EQ(digest_of_blocks(padded_by_hand(c.message), one_by_one), c.digest)
+          << '"' << c.message << "\" one by one " << one_by_one;
+  for (size_t length : {1000, 4096, 10000}) {
+    const std::string message = message_of_length(length);
+    EXPECT_EQ(digest_of_blocks(padded_by_hand(message), false),
+              digest_of_blocks(padded_by_hand(message), true))
+        << length;
+  }
+}
+
 // The filler and length, laid out by hand and compressed as whole blocks,
 // give the digest md5_finish gives: 55 bytes fit one block, 56 need two.
 TEST(Md5, PaddingBoundaries) {
   for (size_t length : {0, 55, 56, 63, 64, 119, 120}) {
     std::string message = message_of_length(length);
-    std::string padded = message + '\x80';
-    while (padded.size() % 64 != 56)
-      padded += '\0';
-    uint64_t bits = uint64_t(length) * 8;
-    for (int i = 0; i < 8; ++i)
-      padded += char(bits >> (8 * i));
+    std::string padded = padded_by_hand(message);
     EXPECT_EQ(padded.size(), length < 56 ? 64u : length < 120 ? 128u : 192u);
 
     md5_context context;
