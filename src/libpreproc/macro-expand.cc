@@ -34,6 +34,9 @@ struct cpp_macro_argument {
   std::size_t view_start = 0;
   std::vector<const cpp_token *> own_tokens;
   std::vector<location_t> own_locations;
+  // The parenthesis table of OWN_TOKENS, made when a row viewing them
+  // first asks.
+  std::vector<std::uint32_t> own_close_parens;
   std::vector<const cpp_token *> expanded;
   std::vector<location_t> expanded_locations;
   const cpp_token *stringified = nullptr;
@@ -76,6 +79,7 @@ struct cpp_macro_argument {
     viewed = nullptr;
     own_tokens.clear();
     own_locations.clear();
+    own_close_parens.clear();
   }
 
   // Empties the argument for the next use, keeping its arrays' room.
@@ -198,18 +202,23 @@ constexpr std::size_t kept_spare_arrays = 64;
 void recycle_context(cpp_preprocessor *reader, cpp_token_context *context) {
   std::vector<const cpp_token *> pointers;
   std::vector<location_t> locations;
+  std::vector<std::uint32_t> parens;
   pointers.swap(context->pointers);
   locations.swap(context->locations);
+  parens.swap(context->paren_table);
   if (reader->expansion_pool->spare_contexts.size() < kept_spare_arrays) {
     empty_for_reuse(pointers);
     empty_for_reuse(locations);
+    empty_for_reuse(parens);
   } else {
     std::vector<const cpp_token *>().swap(pointers);
     std::vector<location_t>().swap(locations);
+    std::vector<std::uint32_t>().swap(parens);
   }
   *context = cpp_token_context{};
   context->pointers.swap(pointers);
   context->locations.swap(locations);
+  context->paren_table.swap(parens);
   reader->expansion_pool->spare_contexts.push_back(context);
 }
 
@@ -225,6 +234,8 @@ cpp_token_context *push_context(cpp_preprocessor *reader, cpp_identifier_node *m
   context->base = top->base ? top->base : top;
   top->next = context;
   context->macro = macro;
+  if (macro)
+    reader->macro_contexts++;
   context->kind = kind;
   context->serial = ++reader->expansion_pool->last_serial;
   reader->context = context;
@@ -618,8 +629,12 @@ void add_argument_token(const cpp_preprocessor *reader, cpp_macro_argument &arg,
   const bool in_row = context && reader->context == context && context->serial == at.serial &&
                       context->cursor == at.index + 1 &&
                       (!context->end_marker || at.index < context->view_size);
-  if (in_row) {
-    const cpp_token *const *row = context->end_marker ? context->view : context->pointers.data();
+  const cpp_token *const *row = !in_row               ? nullptr
+                                : context->end_marker ? context->view
+                                                      : context->pointers.data();
+  // A disabled macro's name was read as a copy marked never to expand,
+  // which the argument keeps instead.
+  if (row && row[at.index] == token) {
     const location_t *row_locations = !tracking             ? nullptr
                                       : context->end_marker ? context->view_locations
                                                             : context->locations.data();
@@ -642,6 +657,106 @@ void add_argument_token(const cpp_preprocessor *reader, cpp_macro_argument &arg,
   arg.own_tokens.push_back(token);
   if (tracking)
     arg.own_locations.push_back(location);
+}
+
+// Whether gathering may take TOKEN from a row without reading it, while
+// no macro is disabled: the read would give TOKEN itself and change
+// nothing. (A name's read may ask the client for a late definition; that
+// is asked again when the name is read to be expanded.)
+bool gathered_unread(const cpp_token *token) {
+  if (token->flags & TOKEN_PASTE_LEFT)
+    return false;
+  switch (token->type) {
+  case CPP_EOF:
+  case CPP_COMMENT:
+    return false;
+  case CPP_HASH:
+    return !(token->flags & TOKEN_BOL);
+  case CPP_PRAGMA:
+    return token->flags & TOKEN_PRAGMA_OP;
+  default:
+    return true;
+  }
+}
+
+// Fills TABLE for the SIZE pointers of ROW (see close_parens): one pass
+// with a stack of the open parentheses.
+void fill_close_parens(const cpp_token *const *row, std::size_t size,
+                       std::vector<std::uint32_t> &table) {
+  table.assign(size, 0);
+  std::vector<std::size_t> open;
+  // Spans across the last token that must be read are not taken whole.
+  std::size_t read_from = 0;
+  for (std::size_t i = 0; i < size; i++) {
+    const cpp_token *token = row[i];
+    if (!gathered_unread(token)) {
+      read_from = i + 1;
+    } else if (token->type == CPP_OPEN_PAREN) {
+      open.push_back(i);
+    } else if (token->type == CPP_CLOSE_PAREN && !open.empty()) {
+      const std::size_t start = open.back();
+      open.pop_back();
+      if (start >= read_from && i - start <= UINT32_MAX)
+        table[start] = std::uint32_t(i - start);
+    }
+  }
+}
+
+// The parenthesis table of CONTEXT's row, or null. A row that views an
+// argument takes the table of the row that argument views, offset; the
+// chain of such rows is walked without recursion and each keeps what it
+// found.
+const std::uint32_t *row_close_parens(cpp_token_context *context) {
+  std::vector<cpp_token_context *> chain;
+  cpp_token_context *at = context;
+  while (!at->close_parens_known) {
+    at->close_parens_known = true;
+    if (!at->end_marker) {
+      fill_close_parens(at->pointers.data(), at->pointers.size(), at->paren_table);
+      at->close_parens = at->paren_table.data();
+      break;
+    }
+    cpp_macro_argument *source = at->source_argument;
+    if (!source->view) {
+      if (source->own_close_parens.size() != source->own_tokens.size())
+        fill_close_parens(source->own_tokens.data(), source->own_tokens.size(),
+                          source->own_close_parens);
+      at->close_parens = source->own_close_parens.data();
+      break;
+    }
+    // The viewed row lies below this one, so it is still there.
+    auto *viewed = const_cast<cpp_token_context *>(source->viewed);
+    wox_assert(viewed->serial == source->viewed_serial);
+    chain.push_back(at);
+    at = viewed;
+  }
+  for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+    const cpp_token_context *viewed = (*link)->source_argument->viewed;
+    if (viewed->close_parens)
+      (*link)->close_parens = viewed->close_parens + (*link)->source_argument->view_start;
+  }
+  return context->close_parens;
+}
+
+// After ARG took the '(' at AT from its row as the view's last entry,
+// takes the tokens up to the matching ')' at once when the row's table
+// allows: the ')' is read next. Nested invocations otherwise read the
+// innermost arguments once per level.
+void take_parenthesised(cpp_preprocessor *reader, cpp_macro_argument &arg, const row_position &at) {
+  cpp_token_context *context = reader->context;
+  if (reader->macro_contexts || context != at.context || context->serial != at.serial ||
+      context->cursor != at.index + 1 || arg.viewed != context || arg.viewed_serial != at.serial ||
+      !arg.view || arg.view_start + arg.view_size != at.index + 1)
+    return;
+  const std::uint32_t *close = row_close_parens(context);
+  if (!close)
+    return;
+  const std::size_t distance = close[at.index];
+  const std::size_t row_size = context->end_marker ? context->view_size : context->pointers.size();
+  if (distance < 2 || at.index + distance >= row_size)
+    return;
+  arg.view_size += distance - 1;
+  context->cursor = at.index + distance;
 }
 
 // Reads the arguments after the '('; false when the list is unterminated or
@@ -675,6 +790,7 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       }
       const row_position at = next_row_position(reader, tracking);
       token = next_expanded(reader, &location);
+      reader->gathered_token_reads++;
       if (token->type == CPP_PADDING) {
         if (!arg.count())
           continue;
@@ -696,6 +812,8 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
         continue;
       }
       add_argument_token(reader, arg, token, location, at, tracking);
+      if (token->type == CPP_OPEN_PAREN)
+        take_parenthesised(reader, arg, at);
     }
     arg.end_location = location;
     while (arg.count() && arg.tokens()[arg.count() - 1]->type == CPP_PADDING)
@@ -741,6 +859,7 @@ ahead_settings push_argument_context(cpp_preprocessor *reader, cpp_macro_argumen
   context->view_size = arg.count();
   context->end_marker = &reader->end_of_argument;
   context->end_location = arg.end_location;
+  context->source_argument = &arg;
   arg.expanded_done = true;
   return saved;
 }
@@ -820,25 +939,6 @@ void pop_argument_context(cpp_preprocessor *reader, const cpp_token_context *con
   reader->ignore_pragma_operator = saved.ignore_pragma_operator;
 }
 
-// Expands ARG's tokens here, on the machine stack: for the variadic
-// argument a __VA_OPT__ group asks about and no use expanded ahead.
-void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                           cpp_macro_argument &arg) {
-  if (arg.expanded_done)
-    return;
-  expansion_nesting_scope nested(reader);
-  const ahead_settings saved = push_argument_context(reader, arg);
-  const cpp_token_context *context = reader->context;
-  for (;;) {
-    location_t location;
-    const cpp_token *token = next_expanded(reader, &location);
-    if (token->type == CPP_EOF)
-      break;
-    add_expanded_token(reader, node, arg, token, location);
-  }
-  pop_argument_context(reader, context, saved);
-}
-
 // Pastes the tokens of OUT from START on that carry the paste-left flag
 // to the real token after them, in place, until a paste fails: the
 // operands of '##' inside a stringified __VA_OPT__ group.
@@ -875,18 +975,17 @@ void paste_group(cpp_preprocessor *reader, std::vector<const cpp_token *> &out, 
 }
 
 // Whether a macro's variadic argument has a real token once expanded; it
-// is expanded only when a __VA_OPT__ group asks.
+// was expanded ahead because a __VA_OPT__ group asks.
 class variadic_presence final : public va_opt_argument {
 public:
-  variadic_presence(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                    const cpp_macro_record *macro, std::vector<cpp_macro_argument> &args)
-      : m_reader(reader), m_node(node), m_macro(macro), m_args(args) {}
+  variadic_presence(const cpp_macro_record *macro, const std::vector<cpp_macro_argument> &args)
+      : m_macro(macro), m_args(args) {}
 
   bool has_tokens() override {
-    cpp_macro_argument &variable = m_args[m_macro->parameter_count - 1];
+    const cpp_macro_argument &variable = m_args[m_macro->parameter_count - 1];
     if (variable.omitted)
       return false;
-    expand_macro_argument(m_reader, m_node, variable);
+    wox_assert(variable.expanded_done);
     for (const cpp_token *token : variable.expanded)
       if (token->type != CPP_PADDING)
         return true;
@@ -894,10 +993,8 @@ public:
   }
 
 private:
-  cpp_preprocessor *m_reader;
-  const cpp_identifier_node *m_node;
   const cpp_macro_record *m_macro;
-  std::vector<cpp_macro_argument> &m_args;
+  const std::vector<cpp_macro_argument> &m_args;
 };
 
 // A copy of TOKEN in CONTEXT with the paste-left flag set or cleared.
@@ -950,9 +1047,24 @@ std::uint32_t substituted_count(const cpp_macro_record *macro) {
   return count;
 }
 
+// Whether substituting MACRO asks whether its variadic argument has a
+// real token once expanded: its body has a __VA_OPT__ group.
+bool asks_variadic_presence(const cpp_preprocessor *reader, const cpp_macro_record *macro) {
+  if (!(macro->flags & MACRO_VARIADIC))
+    return false;
+  const std::uint32_t body_count = substituted_count(macro);
+  for (std::uint32_t i = 0; i < body_count; i++)
+    if (is_va_opt(reader, &macro->tokens[i]))
+      return true;
+  return false;
+}
+
 // Walks MACRO's parameter uses from body index *AT on, making the strings
 // of stringifying uses, up to the first use that expands an argument not
-// expanded yet: that argument, or null at the body's end.
+// expanded yet: that argument; after the uses, the variadic argument when
+// a __VA_OPT__ group asks about it and no use expanded it; else null. So
+// substitution itself never expands, which would add line maps while it
+// holds its own.
 cpp_macro_argument *next_argument_ahead(cpp_preprocessor *reader, const cpp_macro_record *macro,
                                         std::vector<cpp_macro_argument> &args, std::uint32_t *at) {
   const cpp_token *body = macro->tokens;
@@ -968,7 +1080,12 @@ cpp_macro_argument *next_argument_ahead(cpp_preprocessor *reader, const cpp_macr
     else if (form == use_form::expanded && !arg.expanded_done)
       return &arg;
   }
-  return nullptr;
+  if (!macro->parameter_count)
+    return nullptr;
+  cpp_macro_argument &variable = args[macro->parameter_count - 1];
+  if (variable.omitted || variable.expanded_done || !asks_variadic_presence(reader, macro))
+    return nullptr;
+  return &variable;
 }
 
 // The number of output slots substitution needs, once the strings and
@@ -1021,6 +1138,9 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
   const macro_line_map *map = nullptr;
   if (tracking)
     map = start_macro_map(reader, node, location, tracking == 1 ? body_count + 2 * uses : total);
+  // MAP points into the table's array of macro maps: nothing below may add
+  // one (every argument was expanded ahead), or the array would move.
+  const std::uint64_t macro_maps = reader->line_table ? reader->line_table->macro_maps.used : 0;
   std::vector<const cpp_token *> &out = context->pointers;
   std::vector<location_t> &out_locations = context->locations;
   out.reserve(std::size_t(total));
@@ -1036,7 +1156,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
   // The running map index with full tracking.
   std::uint32_t index = 0;
   // The open __VA_OPT__ group, and where its output starts.
-  variadic_presence presence(reader, node, macro, args);
+  variadic_presence presence(macro, args);
   va_opt_tracker va_opt(reader, macro->flags & MACRO_VARIADIC, &presence);
   bool in_group = false;
   std::size_t group_start = 0;
@@ -1147,6 +1267,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (!in_directive && !paste_left)
       add_marker(&reader->avoid_paste);
   }
+  wox_assert(!reader->line_table || reader->line_table->macro_maps.used == macro_maps);
   num_macro_tokens_counter += out.size();
 }
 
@@ -1221,7 +1342,7 @@ struct pending_expansion {
   cpp_macro_arguments args;
   pragma_blocks pragmas;
   cpp_identifier_node *node = nullptr;
-  const cpp_macro_record *macro = nullptr;
+  cpp_macro_record *macro = nullptr;
   const cpp_token *name = nullptr;
   location_t location = 0;
   // Where the walk over the body's uses goes on, the argument being
@@ -1298,18 +1419,27 @@ bool start_next_argument(cpp_preprocessor *reader, pending_expansion &expansion)
 }
 
 // Steps 4 to 6 of an expansion, after any substitution: 1, or 2 when
-// deferred pragmas from the arguments were pushed above it. EXPANSION is
-// null for an object-like macro.
-int complete_expansion(cpp_preprocessor *reader, cpp_identifier_node *node, const cpp_token *name,
-                       location_t location, std::unique_ptr<pending_expansion> expansion) {
-  cpp_macro_record *macro = node->value.macro;
+// deferred pragmas from the arguments were pushed above it. MACRO is the
+// definition NODE had when its name was read: a directive among the
+// arguments may have undefined or redefined NODE since, and records stay
+// in the reader's pool until the reader goes, so MACRO is still whole.
+// EXPANSION is null for an object-like macro.
+int complete_expansion(cpp_preprocessor *reader, cpp_identifier_node *node, cpp_macro_record *macro,
+                       const cpp_token *name, location_t location,
+                       std::unique_ptr<pending_expansion> expansion) {
   if (expansion && macro->parameter_count)
     replace_args(reader, node, macro, expansion->args, location);
   node->bits |= NODE_DISABLED;
-  if (!(node->bits & NODE_USED))
+  if (node->value.macro != macro) {
+    // The name no longer stands for MACRO: its use is told, but the node's
+    // current definition (or the lack of one) is not marked used.
+    if (reader->hooks.on_macro_used)
+      reader->hooks.on_macro_used(reader, name->loc, node);
+  } else if (!(node->bits & NODE_USED)) {
     _cpp_notify_macro_use(reader, node, name->loc);
-  else if (reader->hooks.on_macro_used)
+  } else if (reader->hooks.on_macro_used) {
     reader->hooks.on_macro_used(reader, name->loc, node);
+  }
   macro->flags |= MACRO_USED;
   if (!macro->parameter_count)
     push_object_like(reader, node, macro, location);
@@ -1350,7 +1480,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
   }
   cpp_macro_record *macro = node->value.macro;
   if (!(macro->flags & MACRO_FUNCTION_LIKE))
-    return complete_expansion(reader, node, name, location, nullptr);
+    return complete_expansion(reader, node, macro, name, location, nullptr);
   cpp_lexer_state &state = reader->state;
   state.gathering_args = 1;
   state.expansion_blocked++;
@@ -1399,7 +1529,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
     reader->pending_expansions++;
     return expansion_pending;
   }
-  return complete_expansion(reader, node, name, location, std::move(expansion));
+  return complete_expansion(reader, node, macro, name, location, std::move(expansion));
 }
 
 location_t delivered_location(const cpp_preprocessor *reader, location_t virtual_location);
@@ -1427,9 +1557,11 @@ const cpp_token *take_ahead(cpp_preprocessor *reader, pending_expansion &expansi
   pending_stack(reader).pop_back();
   reader->pending_expansions--;
   cpp_identifier_node *node = done->node;
+  cpp_macro_record *macro = done->macro;
   const cpp_token *name = done->name;
   const location_t name_location = done->location;
-  const int expanded = complete_expansion(reader, node, name, name_location, std::move(done));
+  const int expanded =
+      complete_expansion(reader, node, macro, name, name_location, std::move(done));
   if (reader->state.directive_mode || expanded == 2)
     return nullptr;
   *virtual_location = name_location;
@@ -1529,8 +1661,11 @@ bool _cpp_expansion_nesting_allows(cpp_preprocessor *reader, const cpp_token *na
 void _cpp_pop_context(cpp_preprocessor *reader) {
   cpp_token_context *context = reader->context;
   wox_assert(context && context->prev);
-  if (context->macro && context->macro != context->prev->macro)
-    context->macro->bits &= ~NODE_DISABLED;
+  if (context->macro) {
+    reader->macro_contexts--;
+    if (context->macro != context->prev->macro)
+      context->macro->bits &= ~NODE_DISABLED;
+  }
   _cpp_release_buffers(reader, context->owned_block);
   reader->context = context->prev;
   reader->context->next = nullptr;
