@@ -26,6 +26,7 @@ SANITIZER = re.compile(rb"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:
                        rb"UndefinedBehaviorSanitizer")
 INTERNAL = re.compile(rb"internal compiler error:(?![^\n]*signal terminated program)[^\n]*")
 PROCESS_ID = re.compile(r"^==\d+==")
+OUR_PATH = re.compile(r"\S*/src/")
 ADDRESSES = re.compile(r" (?:on|at) (?:address|pc) 0x[0-9a-f]+.*$")
 FRAME = re.compile(rb"#\d+ 0x[0-9a-f]+ in (.*?) (\S*/src/\S+:\d+(?::\d+)?)\n")
 
@@ -39,7 +40,7 @@ def sanitizer_summary(stderr):
     start = stderr.rfind(b"\n", 0, at.start()) + 1
     first = stderr[start:stderr.find(b"\n", start)].decode("utf-8", "replace")
     # Process ids and addresses differ from run to run of one fault.
-    lines = [ADDRESSES.sub("", PROCESS_ID.sub("", first))]
+    lines = [ADDRESSES.sub("", PROCESS_ID.sub("", OUR_PATH.sub("src/", first)))]
     for m in FRAME.finditer(stderr, start):
         where = m.group(2).decode("utf-8", "replace")
         if "alloc-or-die" in where:
