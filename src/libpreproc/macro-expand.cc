@@ -820,25 +820,6 @@ void pop_argument_context(cpp_preprocessor *reader, const cpp_token_context *con
   reader->ignore_pragma_operator = saved.ignore_pragma_operator;
 }
 
-// Expands ARG's tokens here, on the machine stack: for the variadic
-// argument a __VA_OPT__ group asks about and no use expanded ahead.
-void expand_macro_argument(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                           cpp_macro_argument &arg) {
-  if (arg.expanded_done)
-    return;
-  expansion_nesting_scope nested(reader);
-  const ahead_settings saved = push_argument_context(reader, arg);
-  const cpp_token_context *context = reader->context;
-  for (;;) {
-    location_t location;
-    const cpp_token *token = next_expanded(reader, &location);
-    if (token->type == CPP_EOF)
-      break;
-    add_expanded_token(reader, node, arg, token, location);
-  }
-  pop_argument_context(reader, context, saved);
-}
-
 // Pastes the tokens of OUT from START on that carry the paste-left flag
 // to the real token after them, in place, until a paste fails: the
 // operands of '##' inside a stringified __VA_OPT__ group.
@@ -875,18 +856,17 @@ void paste_group(cpp_preprocessor *reader, std::vector<const cpp_token *> &out, 
 }
 
 // Whether a macro's variadic argument has a real token once expanded; it
-// is expanded only when a __VA_OPT__ group asks.
+// was expanded ahead because a __VA_OPT__ group asks.
 class variadic_presence final : public va_opt_argument {
 public:
-  variadic_presence(cpp_preprocessor *reader, const cpp_identifier_node *node,
-                    const cpp_macro_record *macro, std::vector<cpp_macro_argument> &args)
-      : m_reader(reader), m_node(node), m_macro(macro), m_args(args) {}
+  variadic_presence(const cpp_macro_record *macro, const std::vector<cpp_macro_argument> &args)
+      : m_macro(macro), m_args(args) {}
 
   bool has_tokens() override {
-    cpp_macro_argument &variable = m_args[m_macro->parameter_count - 1];
+    const cpp_macro_argument &variable = m_args[m_macro->parameter_count - 1];
     if (variable.omitted)
       return false;
-    expand_macro_argument(m_reader, m_node, variable);
+    wox_assert(variable.expanded_done);
     for (const cpp_token *token : variable.expanded)
       if (token->type != CPP_PADDING)
         return true;
@@ -894,10 +874,8 @@ public:
   }
 
 private:
-  cpp_preprocessor *m_reader;
-  const cpp_identifier_node *m_node;
   const cpp_macro_record *m_macro;
-  std::vector<cpp_macro_argument> &m_args;
+  const std::vector<cpp_macro_argument> &m_args;
 };
 
 // A copy of TOKEN in CONTEXT with the paste-left flag set or cleared.
@@ -950,9 +928,24 @@ std::uint32_t substituted_count(const cpp_macro_record *macro) {
   return count;
 }
 
+// Whether substituting MACRO asks whether its variadic argument has a
+// real token once expanded: its body has a __VA_OPT__ group.
+bool asks_variadic_presence(const cpp_preprocessor *reader, const cpp_macro_record *macro) {
+  if (!(macro->flags & MACRO_VARIADIC))
+    return false;
+  const std::uint32_t body_count = substituted_count(macro);
+  for (std::uint32_t i = 0; i < body_count; i++)
+    if (is_va_opt(reader, &macro->tokens[i]))
+      return true;
+  return false;
+}
+
 // Walks MACRO's parameter uses from body index *AT on, making the strings
 // of stringifying uses, up to the first use that expands an argument not
-// expanded yet: that argument, or null at the body's end.
+// expanded yet: that argument; after the uses, the variadic argument when
+// a __VA_OPT__ group asks about it and no use expanded it; else null. So
+// substitution itself never expands, which would add line maps while it
+// holds its own.
 cpp_macro_argument *next_argument_ahead(cpp_preprocessor *reader, const cpp_macro_record *macro,
                                         std::vector<cpp_macro_argument> &args, std::uint32_t *at) {
   const cpp_token *body = macro->tokens;
@@ -968,7 +961,12 @@ cpp_macro_argument *next_argument_ahead(cpp_preprocessor *reader, const cpp_macr
     else if (form == use_form::expanded && !arg.expanded_done)
       return &arg;
   }
-  return nullptr;
+  if (!macro->parameter_count)
+    return nullptr;
+  cpp_macro_argument &variable = args[macro->parameter_count - 1];
+  if (variable.omitted || variable.expanded_done || !asks_variadic_presence(reader, macro))
+    return nullptr;
+  return &variable;
 }
 
 // The number of output slots substitution needs, once the strings and
@@ -1021,6 +1019,9 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
   const macro_line_map *map = nullptr;
   if (tracking)
     map = start_macro_map(reader, node, location, tracking == 1 ? body_count + 2 * uses : total);
+  // MAP points into the table's array of macro maps: nothing below may add
+  // one (every argument was expanded ahead), or the array would move.
+  const std::uint64_t macro_maps = reader->line_table ? reader->line_table->macro_maps.used : 0;
   std::vector<const cpp_token *> &out = context->pointers;
   std::vector<location_t> &out_locations = context->locations;
   out.reserve(std::size_t(total));
@@ -1036,7 +1037,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
   // The running map index with full tracking.
   std::uint32_t index = 0;
   // The open __VA_OPT__ group, and where its output starts.
-  variadic_presence presence(reader, node, macro, args);
+  variadic_presence presence(macro, args);
   va_opt_tracker va_opt(reader, macro->flags & MACRO_VARIADIC, &presence);
   bool in_group = false;
   std::size_t group_start = 0;
@@ -1147,6 +1148,7 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (!in_directive && !paste_left)
       add_marker(&reader->avoid_paste);
   }
+  wox_assert(!reader->line_table || reader->line_table->macro_maps.used == macro_maps);
   num_macro_tokens_counter += out.size();
 }
 
@@ -1221,7 +1223,7 @@ struct pending_expansion {
   cpp_macro_arguments args;
   pragma_blocks pragmas;
   cpp_identifier_node *node = nullptr;
-  const cpp_macro_record *macro = nullptr;
+  cpp_macro_record *macro = nullptr;
   const cpp_token *name = nullptr;
   location_t location = 0;
   // Where the walk over the body's uses goes on, the argument being
@@ -1298,18 +1300,27 @@ bool start_next_argument(cpp_preprocessor *reader, pending_expansion &expansion)
 }
 
 // Steps 4 to 6 of an expansion, after any substitution: 1, or 2 when
-// deferred pragmas from the arguments were pushed above it. EXPANSION is
-// null for an object-like macro.
-int complete_expansion(cpp_preprocessor *reader, cpp_identifier_node *node, const cpp_token *name,
-                       location_t location, std::unique_ptr<pending_expansion> expansion) {
-  cpp_macro_record *macro = node->value.macro;
+// deferred pragmas from the arguments were pushed above it. MACRO is the
+// definition NODE had when its name was read: a directive among the
+// arguments may have undefined or redefined NODE since, and records stay
+// in the reader's pool until the reader goes, so MACRO is still whole.
+// EXPANSION is null for an object-like macro.
+int complete_expansion(cpp_preprocessor *reader, cpp_identifier_node *node, cpp_macro_record *macro,
+                       const cpp_token *name, location_t location,
+                       std::unique_ptr<pending_expansion> expansion) {
   if (expansion && macro->parameter_count)
     replace_args(reader, node, macro, expansion->args, location);
   node->bits |= NODE_DISABLED;
-  if (!(node->bits & NODE_USED))
+  if (node->value.macro != macro) {
+    // The name no longer stands for MACRO: its use is told, but the node's
+    // current definition (or the lack of one) is not marked used.
+    if (reader->hooks.on_macro_used)
+      reader->hooks.on_macro_used(reader, name->loc, node);
+  } else if (!(node->bits & NODE_USED)) {
     _cpp_notify_macro_use(reader, node, name->loc);
-  else if (reader->hooks.on_macro_used)
+  } else if (reader->hooks.on_macro_used) {
     reader->hooks.on_macro_used(reader, name->loc, node);
+  }
   macro->flags |= MACRO_USED;
   if (!macro->parameter_count)
     push_object_like(reader, node, macro, location);
@@ -1350,7 +1361,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
   }
   cpp_macro_record *macro = node->value.macro;
   if (!(macro->flags & MACRO_FUNCTION_LIKE))
-    return complete_expansion(reader, node, name, location, nullptr);
+    return complete_expansion(reader, node, macro, name, location, nullptr);
   cpp_lexer_state &state = reader->state;
   state.gathering_args = 1;
   state.expansion_blocked++;
@@ -1399,7 +1410,7 @@ int begin_macro_expansion(cpp_preprocessor *reader, cpp_identifier_node *node,
     reader->pending_expansions++;
     return expansion_pending;
   }
-  return complete_expansion(reader, node, name, location, std::move(expansion));
+  return complete_expansion(reader, node, macro, name, location, std::move(expansion));
 }
 
 location_t delivered_location(const cpp_preprocessor *reader, location_t virtual_location);
@@ -1427,9 +1438,11 @@ const cpp_token *take_ahead(cpp_preprocessor *reader, pending_expansion &expansi
   pending_stack(reader).pop_back();
   reader->pending_expansions--;
   cpp_identifier_node *node = done->node;
+  cpp_macro_record *macro = done->macro;
   const cpp_token *name = done->name;
   const location_t name_location = done->location;
-  const int expanded = complete_expansion(reader, node, name, name_location, std::move(done));
+  const int expanded =
+      complete_expansion(reader, node, macro, name, name_location, std::move(done));
   if (reader->state.directive_mode || expanded == 2)
     return nullptr;
   *virtual_location = name_location;

@@ -5,7 +5,7 @@ va_opt_update va_opt_tracker::update(const cpp_token *token) {
   if (!m_variadic)
     return VAOPT_INCLUDE;
   cpp_preprocessor *reader = m_reader;
-  if (token->type == CPP_NAME && token->val.ident.node == reader->node_va_opt) {
+  if (is_va_opt(reader, token)) {
     if (m_state > 0) {
       cpp_report_error_at(reader, CPP_DL_ERROR, token->loc,
                           "%<__VA_OPT__%> may not appear in a %<__VA_OPT__%>");

@@ -26,6 +26,11 @@ protected:
   ~va_opt_argument() = default;
 };
 
+// Whether TOKEN is the name __VA_OPT__.
+inline bool is_va_opt(const cpp_preprocessor *reader, const cpp_token *token) {
+  return token->type == CPP_NAME && token->val.ident.node == reader->node_va_opt;
+}
+
 class va_opt_tracker {
 public:
   // ARGUMENT is null when a definition is checked: groups are then kept.

@@ -151,10 +151,6 @@ bool definition_parser::parse_parameters() {
   }
 }
 
-bool is_va_opt(cpp_preprocessor *reader, const cpp_token *token) {
-  return token->type == CPP_NAME && token->val.ident.node == reader->node_va_opt;
-}
-
 // Traditional preprocessors replaced parameter names inside literals.
 void definition_parser::warn_stringified_parameter(const cpp_token &token) {
   const bool dollars = m_reader->opts.dollars_in_identifiers;

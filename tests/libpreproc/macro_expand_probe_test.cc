@@ -115,13 +115,6 @@ TEST(macro_expand_probe, ExpandsBuiltinMacros) {
   check_probe_cases("pp", cases);
 }
 
-std::string repeated(const char *text, int count) {
-  std::string result;
-  while (count--)
-    result += text;
-  return result;
-}
-
 // Arguments are expanded ahead by the reading loop, not on the machine
 // stack: invocations nested past the bound that built-ins keep (1000) still
 // expand, and the next line too.

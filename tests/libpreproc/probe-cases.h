@@ -9,6 +9,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct probe_case {
@@ -44,4 +45,12 @@ inline std::string at(const scratch_directory &dir, std::string text) {
   for (std::size_t found; (found = text.find("@/")) != std::string::npos;)
     text.replace(found, 2, prefix);
   return text;
+}
+
+// COUNT copies of TEXT.
+inline std::string repeated(std::string_view text, int count) {
+  std::string result;
+  while (count-- > 0)
+    result += text;
+  return result;
 }
