@@ -77,6 +77,18 @@ class Masks(unittest.TestCase):
         for ours, theirs in differ:
             self.assertNotEqual(rpp.peer_tokens(ours), rpp.peer_tokens(theirs), ours)
 
+    def test_only_the_peer_may_glue_tokens(self):
+        cases = [([b"a", b"b"], [b"a", b"b"], None),
+                 ([b"zid", b"n1", b"x"], [b"zidn1", b"x"], None),
+                 ([b"-", b"-", b"-"], [b"--", b"-"], None),
+                 ([b"zidn1", b"x"], [b"zid", b"n1", b"x"], 0),
+                 ([b"a", b"b"], [b"a", b"bc"], 1),
+                 ([b"a", b"b", b"c"], [b"a", b"bc", b"d"], 3),
+                 ([b"a"], [b"a", b"b"], 1),
+                 ([b"a", b"b"], [b"a"], 1)]
+        for ours, theirs, at in cases:
+            self.assertEqual(rpp.first_unexplained(ours, theirs), at, (ours, theirs))
+
 
 if __name__ == "__main__":
     unittest.main()
