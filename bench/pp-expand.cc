@@ -99,6 +99,36 @@ void BM_nested(benchmark::State &state) {
 }
 BENCHMARK(BM_nested)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// F(F(...F(1)...)) nested as deep as the first argument, at the tracking
+// level of the second, with F(x) x: the time per level (items per second)
+// should stay the same from 1,000 to 16,000 levels, 4x the depth costing
+// at most about 5x the time. The third argument 1 defines F(x) as (x)
+// instead, whose expansion at each level is as long as the rest of the
+// nesting: that output is rescanned once per level, so its time grows with
+// the square of the depth.
+void BM_nested_depth(benchmark::State &state) {
+  const std::int64_t depth = state.range(0);
+  std::string source = state.range(2) ? "#define F(x) (x)\n" : "#define F(x) x\n";
+  for (std::int64_t i = 0; i < depth; i++)
+    source += "F(";
+  source += "1";
+  source.append(std::size_t(depth), ')');
+  source += "\n";
+  for (auto _ : state) {
+    pp_text_reader reader(lang_zebc23);
+    reader.options()->track_macro_expansion = std::uint8_t(state.range(1));
+    reader.start();
+    reader.enter_text(source.data(), source.size(), "bench.c");
+    while (cpp_next_token(reader.get())->type != CPP_EOF) {
+    }
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * depth);
+}
+BENCHMARK(BM_nested_depth)
+    ->ArgsProduct({{1000, 4000, 16000}, {0, 2}, {0}})
+    ->ArgsProduct({{1000, 4000}, {0}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

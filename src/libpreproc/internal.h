@@ -186,6 +186,12 @@ struct cpp_preprocessor {
   // the client's and those nested in the library.
   unsigned pending_expansions;
   unsigned reading_depth;
+  // The tokens argument gathering has read one by one: the work nested
+  // invocations cost, which must grow in step with their depth.
+  std::uint64_t gathered_token_reads;
+  // Contexts on the stack that replay a macro's tokens: while there are
+  // none, no macro is disabled.
+  unsigned macro_contexts;
   // Whether one expansion of the current outermost one passed
   // max_expansion_tokens.
   bool expansion_dropped;

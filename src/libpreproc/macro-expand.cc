@@ -34,6 +34,9 @@ struct cpp_macro_argument {
   std::size_t view_start = 0;
   std::vector<const cpp_token *> own_tokens;
   std::vector<location_t> own_locations;
+  // The parenthesis table of OWN_TOKENS, made when a row viewing them
+  // first asks.
+  std::vector<std::uint32_t> own_close_parens;
   std::vector<const cpp_token *> expanded;
   std::vector<location_t> expanded_locations;
   const cpp_token *stringified = nullptr;
@@ -76,6 +79,7 @@ struct cpp_macro_argument {
     viewed = nullptr;
     own_tokens.clear();
     own_locations.clear();
+    own_close_parens.clear();
   }
 
   // Empties the argument for the next use, keeping its arrays' room.
@@ -198,18 +202,23 @@ constexpr std::size_t kept_spare_arrays = 64;
 void recycle_context(cpp_preprocessor *reader, cpp_token_context *context) {
   std::vector<const cpp_token *> pointers;
   std::vector<location_t> locations;
+  std::vector<std::uint32_t> parens;
   pointers.swap(context->pointers);
   locations.swap(context->locations);
+  parens.swap(context->paren_table);
   if (reader->expansion_pool->spare_contexts.size() < kept_spare_arrays) {
     empty_for_reuse(pointers);
     empty_for_reuse(locations);
+    empty_for_reuse(parens);
   } else {
     std::vector<const cpp_token *>().swap(pointers);
     std::vector<location_t>().swap(locations);
+    std::vector<std::uint32_t>().swap(parens);
   }
   *context = cpp_token_context{};
   context->pointers.swap(pointers);
   context->locations.swap(locations);
+  context->paren_table.swap(parens);
   reader->expansion_pool->spare_contexts.push_back(context);
 }
 
@@ -225,6 +234,8 @@ cpp_token_context *push_context(cpp_preprocessor *reader, cpp_identifier_node *m
   context->base = top->base ? top->base : top;
   top->next = context;
   context->macro = macro;
+  if (macro)
+    reader->macro_contexts++;
   context->kind = kind;
   context->serial = ++reader->expansion_pool->last_serial;
   reader->context = context;
@@ -618,8 +629,12 @@ void add_argument_token(const cpp_preprocessor *reader, cpp_macro_argument &arg,
   const bool in_row = context && reader->context == context && context->serial == at.serial &&
                       context->cursor == at.index + 1 &&
                       (!context->end_marker || at.index < context->view_size);
-  if (in_row) {
-    const cpp_token *const *row = context->end_marker ? context->view : context->pointers.data();
+  const cpp_token *const *row = !in_row               ? nullptr
+                                : context->end_marker ? context->view
+                                                      : context->pointers.data();
+  // A disabled macro's name was read as a copy marked never to expand,
+  // which the argument keeps instead.
+  if (row && row[at.index] == token) {
     const location_t *row_locations = !tracking             ? nullptr
                                       : context->end_marker ? context->view_locations
                                                             : context->locations.data();
@@ -642,6 +657,106 @@ void add_argument_token(const cpp_preprocessor *reader, cpp_macro_argument &arg,
   arg.own_tokens.push_back(token);
   if (tracking)
     arg.own_locations.push_back(location);
+}
+
+// Whether gathering may take TOKEN from a row without reading it, while
+// no macro is disabled: the read would give TOKEN itself and change
+// nothing. (A name's read may ask the client for a late definition; that
+// is asked again when the name is read to be expanded.)
+bool gathered_unread(const cpp_token *token) {
+  if (token->flags & TOKEN_PASTE_LEFT)
+    return false;
+  switch (token->type) {
+  case CPP_EOF:
+  case CPP_COMMENT:
+    return false;
+  case CPP_HASH:
+    return !(token->flags & TOKEN_BOL);
+  case CPP_PRAGMA:
+    return token->flags & TOKEN_PRAGMA_OP;
+  default:
+    return true;
+  }
+}
+
+// Fills TABLE for the SIZE pointers of ROW (see close_parens): one pass
+// with a stack of the open parentheses.
+void fill_close_parens(const cpp_token *const *row, std::size_t size,
+                       std::vector<std::uint32_t> &table) {
+  table.assign(size, 0);
+  std::vector<std::size_t> open;
+  // Spans across the last token that must be read are not taken whole.
+  std::size_t read_from = 0;
+  for (std::size_t i = 0; i < size; i++) {
+    const cpp_token *token = row[i];
+    if (!gathered_unread(token)) {
+      read_from = i + 1;
+    } else if (token->type == CPP_OPEN_PAREN) {
+      open.push_back(i);
+    } else if (token->type == CPP_CLOSE_PAREN && !open.empty()) {
+      const std::size_t start = open.back();
+      open.pop_back();
+      if (start >= read_from && i - start <= UINT32_MAX)
+        table[start] = std::uint32_t(i - start);
+    }
+  }
+}
+
+// The parenthesis table of CONTEXT's row, or null. A row that views an
+// argument takes the table of the row that argument views, offset; the
+// chain of such rows is walked without recursion and each keeps what it
+// found.
+const std::uint32_t *row_close_parens(cpp_token_context *context) {
+  std::vector<cpp_token_context *> chain;
+  cpp_token_context *at = context;
+  while (!at->close_parens_known) {
+    at->close_parens_known = true;
+    if (!at->end_marker) {
+      fill_close_parens(at->pointers.data(), at->pointers.size(), at->paren_table);
+      at->close_parens = at->paren_table.data();
+      break;
+    }
+    cpp_macro_argument *source = at->source_argument;
+    if (!source->view) {
+      if (source->own_close_parens.size() != source->own_tokens.size())
+        fill_close_parens(source->own_tokens.data(), source->own_tokens.size(),
+                          source->own_close_parens);
+      at->close_parens = source->own_close_parens.data();
+      break;
+    }
+    // The viewed row lies below this one, so it is still there.
+    auto *viewed = const_cast<cpp_token_context *>(source->viewed);
+    wox_assert(viewed->serial == source->viewed_serial);
+    chain.push_back(at);
+    at = viewed;
+  }
+  for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+    const cpp_token_context *viewed = (*link)->source_argument->viewed;
+    if (viewed->close_parens)
+      (*link)->close_parens = viewed->close_parens + (*link)->source_argument->view_start;
+  }
+  return context->close_parens;
+}
+
+// After ARG took the '(' at AT from its row as the view's last entry,
+// takes the tokens up to the matching ')' at once when the row's table
+// allows: the ')' is read next. Nested invocations otherwise read the
+// innermost arguments once per level.
+void take_parenthesised(cpp_preprocessor *reader, cpp_macro_argument &arg, const row_position &at) {
+  cpp_token_context *context = reader->context;
+  if (reader->macro_contexts || context != at.context || context->serial != at.serial ||
+      context->cursor != at.index + 1 || arg.viewed != context || arg.viewed_serial != at.serial ||
+      !arg.view || arg.view_start + arg.view_size != at.index + 1)
+    return;
+  const std::uint32_t *close = row_close_parens(context);
+  if (!close)
+    return;
+  const std::size_t distance = close[at.index];
+  const std::size_t row_size = context->end_marker ? context->view_size : context->pointers.size();
+  if (distance < 2 || at.index + distance >= row_size)
+    return;
+  arg.view_size += distance - 1;
+  context->cursor = at.index + distance;
 }
 
 // Reads the arguments after the '('; false when the list is unterminated or
@@ -675,6 +790,7 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
       }
       const row_position at = next_row_position(reader, tracking);
       token = next_expanded(reader, &location);
+      reader->gathered_token_reads++;
       if (token->type == CPP_PADDING) {
         if (!arg.count())
           continue;
@@ -696,6 +812,8 @@ bool gather_arguments(cpp_preprocessor *reader, cpp_identifier_node *node,
         continue;
       }
       add_argument_token(reader, arg, token, location, at, tracking);
+      if (token->type == CPP_OPEN_PAREN)
+        take_parenthesised(reader, arg, at);
     }
     arg.end_location = location;
     while (arg.count() && arg.tokens()[arg.count() - 1]->type == CPP_PADDING)
@@ -741,6 +859,7 @@ ahead_settings push_argument_context(cpp_preprocessor *reader, cpp_macro_argumen
   context->view_size = arg.count();
   context->end_marker = &reader->end_of_argument;
   context->end_location = arg.end_location;
+  context->source_argument = &arg;
   arg.expanded_done = true;
   return saved;
 }
@@ -1542,8 +1661,11 @@ bool _cpp_expansion_nesting_allows(cpp_preprocessor *reader, const cpp_token *na
 void _cpp_pop_context(cpp_preprocessor *reader) {
   cpp_token_context *context = reader->context;
   wox_assert(context && context->prev);
-  if (context->macro && context->macro != context->prev->macro)
-    context->macro->bits &= ~NODE_DISABLED;
+  if (context->macro) {
+    reader->macro_contexts--;
+    if (context->macro != context->prev->macro)
+      context->macro->bits &= ~NODE_DISABLED;
+  }
   _cpp_release_buffers(reader, context->owned_block);
   reader->context = context->prev;
   reader->context->next = nullptr;

@@ -59,6 +59,8 @@ constexpr unsigned CONTEXT_TOKEN_POINTERS = 0;
 constexpr unsigned CONTEXT_TOKENS = 1;
 constexpr unsigned CONTEXT_TRACKED = 2;
 
+struct cpp_macro_argument;
+
 // Contexts are recycled: a popped one keeps its arrays' room for the next
 // expansion, so that an expansion costs no allocation once the reader has
 // warmed up.
@@ -78,6 +80,16 @@ struct cpp_token_context {
   std::size_t view_size = 0;
   const cpp_token *end_marker = nullptr;
   location_t end_location = 0;
+  // The argument an END_MARKER context expands ahead.
+  cpp_macro_argument *source_argument = nullptr;
+  // For each '(' of the replayed row, how many entries on its ')' is when
+  // argument gathering may take the tokens between without reading them
+  // one by one, else 0: found once per row and shared by the rows that
+  // view part of it, so that nested invocations are gathered in linear
+  // time. PAREN_TABLE holds them for a row of POINTERS.
+  const std::uint32_t *close_parens = nullptr;
+  bool close_parens_known = false;
+  std::vector<std::uint32_t> paren_table;
   std::size_t cursor = 0;
   const unsigned char *text_cursor = nullptr;
   const unsigned char *text_limit = nullptr;

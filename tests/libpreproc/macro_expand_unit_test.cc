@@ -221,4 +221,41 @@ TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
   }
 }
 
+// F(F(...F(1)...)): each level gathers its argument from the row the
+// level around it views, taking the nested parentheses at once; reading
+// them token by token made the work grow with the square of the depth.
+// Four times the depth may read at most five times the tokens, at every
+// tracking level, for a macro that adds tokens at each level too; the
+// output stays what the nesting gives.
+TEST(macro_expand_text, GathersNestedInvocationsInLinearWork) {
+  for (const bool wrapped : {false, true})
+    for (std::uint8_t tracking : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(wrapped ? "(x)" : "x") + " at " + std::to_string(tracking));
+      auto gathered = [&](int depth) {
+        const std::unique_ptr<pp_text_reader> text = started_reader(tracking);
+        cpp_preprocessor *reader = text->get();
+        cpp_define_macro(reader, wrapped ? "F(x)=(x)" : "F(x)=x");
+        std::string source, expected;
+        for (int i = 0; i < depth; i++) {
+          source += "F(";
+          expected += wrapped ? "(" : "";
+        }
+        source += "1" + std::string(std::size_t(depth), ')') + "\n";
+        expected += "1" + std::string(wrapped ? std::size_t(depth) : 0, ')');
+        text->enter_text(source.data(), source.size(), "t.c");
+        const std::uint64_t before = reader->gathered_token_reads;
+        std::string seen;
+        for (const cpp_token *token; (token = cpp_next_token(reader))->type != CPP_EOF;)
+          if (token->type != CPP_PADDING)
+            seen += reinterpret_cast<const char *>(cpp_token_text(reader, *token));
+        EXPECT_EQ(seen, expected) << depth;
+        return reader->gathered_token_reads - before;
+      };
+      const std::uint64_t shallow = gathered(150);
+      const std::uint64_t deep = gathered(600);
+      EXPECT_GT(shallow, 0u);
+      EXPECT_LE(deep, 5 * shallow);
+    }
+}
+
 } // namespace

@@ -73,6 +73,16 @@ TEST(macro_midway_probe, ExpandsTheDefinitionItsNameWasReadWith) {
   check_at_every_level("pp", {{{}, input, out, err.c_str()}});
 }
 
+// A name read while its macro is disabled is gathered into an argument as
+// a copy that never expands, also from the rows that arguments view: when
+// the argument is expanded after the macro's context ended, the name with
+// a '(' after it stays as it is.
+TEST(macro_midway_probe, GathersNamesMarkedNeverToExpand) {
+  const std::string input = "#define F(x) G(F\n#define G(x) x\nF(1))(2)\n"
+                            "#define H I(H H\n#define I(x) x\nH)(3)\n";
+  check_at_every_level("pp", {{{}, input, "F(2)\nH H(3)\n", ""}});
+}
+
 // The tokens keep the virtual locations of the definition that was read.
 TEST(macro_midway_probe, LocatesTokensOfTheReplacedDefinition) {
   const std::string input = "#define F(x) [x]\nF(\n#undef F\n#define F(a, b) b a\n1)\n";
