@@ -1,0 +1,94 @@
+"""tools/random-pp-runs without the probe: a case is its seed and index
+alone, and the masks of its comparisons hide what may differ and nothing
+else."""
+
+import importlib.machinery
+import importlib.util
+import os
+import sys
+import unittest
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+# Running from a source tree leaves no byte code in it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, TOOLS)
+loader = importlib.machinery.SourceFileLoader("random_pp_runs",
+                                              os.path.join(TOOLS, "random-pp-runs"))
+spec = importlib.util.spec_from_loader(loader.name, loader)
+rpp = importlib.util.module_from_spec(spec)
+loader.exec_module(rpp)
+
+
+class Cases(unittest.TestCase):
+    def test_a_case_is_its_seed_and_index(self):
+        for index in range(40):
+            a, b = rpp.make_project(74, index), rpp.make_project(74, index)
+            self.assertEqual((a.files, a.options, a.standard), (b.files, b.options, b.standard))
+        self.assertNotEqual(rpp.make_project(74, 1).files, rpp.make_project(74, 2).files)
+        self.assertNotEqual(rpp.make_project(74, 1).files, rpp.make_project(75, 1).files)
+
+    def test_both_kinds_of_project_are_made(self):
+        kinds = {rpp.make_project(3, i).standard for i in range(40)}
+        self.assertEqual(kinds, {True, False})
+
+    def test_standard_projects_keep_to_standard_c(self):
+        for index in range(200):
+            project = rpp.make_project(11, index)
+            if not project.standard:
+                continue
+            text = "\n".join(project.files.values())
+            for word in ("_Pragma", "#pragma", "__COUNTER__", "__INCLUDE_LEVEL__", "__FILE__",
+                         ", ## __VA_ARGS__"):
+                self.assertNotIn(word, text, "case %d" % index)
+
+
+def run_output(command, out):
+    run = rpp.Run("x", command, [], 0)
+    run.out = out
+    return rpp.masked(run)
+
+
+class Masks(unittest.TestCase):
+    def test_line_values_after_the_marker_are_masked(self):
+        self.assertEqual(run_output("pp", b"a __line_mark 12 b\n"),
+                         run_output("pp", b"a __line_mark 3 b\n"))
+        self.assertEqual(run_output("pp", b"x.5__line_mark 12\n"),
+                         run_output("pp", b"x.5__line_mark 13\n"))
+        self.assertNotEqual(run_output("pp", b"a 12 b\n"), run_output("pp", b"a 3 b\n"))
+
+    def test_token_lists_mask_ranges_and_marked_lines(self):
+        a = (b"1:1-1:2 NAME - __line_mark\n2:1-2:1 PADDING -\n1:20-1:21 NUMBER - 7\n"
+             b"1:3-1:9 STRING - \"__line_mark 7\"\n")
+        b = (b"3:1-3:2 NAME - __line_mark\n4:1-4:1 PADDING -\n5:20-5:21 NUMBER - 9\n"
+             b"9:3-9:9 STRING - \"__line_mark 9\"\n")
+        self.assertEqual(run_output("pp-tokens", a), run_output("pp-tokens", b))
+        self.assertNotEqual(run_output("pp-tokens", b"1:1-1:2 NAME - x\n1:3-1:3 NUMBER - 7\n"),
+                            run_output("pp-tokens", b"1:1-1:2 NAME - x\n1:3-1:3 NUMBER - 9\n"))
+        self.assertNotEqual(run_output("pp-tokens", b"1:1-1:2 NAME - x\n"),
+                            run_output("pp-tokens", b"1:1-1:2 NAME PREV_WHITE x\n"))
+
+    def test_peer_tokens_ignore_spacing_and_nothing_else(self):
+        same = [(b"f(a , b)\n\n g", b"f(a,b) g"), (b"\"a b\" 'x'", b"\"ab\" 'x'"),
+                (b"__line_mark 4 +", b"__line_mark\n9 +"), (b"a+ +b", b"a + + b")]
+        for ours, theirs in same:
+            self.assertEqual(rpp.peer_tokens(ours), rpp.peer_tokens(theirs), ours)
+        differ = [(b"a+ +b", b"a++b"), (b"x y", b"xy"), (b"1 2", b"1 3"), (b"\"a\"", b"'a'"),
+                  (b"u8\"x\"", b"u8 \"x\""), (b"<<=", b"<< =")]
+        for ours, theirs in differ:
+            self.assertNotEqual(rpp.peer_tokens(ours), rpp.peer_tokens(theirs), ours)
+
+    def test_only_the_peer_may_glue_tokens(self):
+        cases = [([b"a", b"b"], [b"a", b"b"], None),
+                 ([b"zid", b"n1", b"x"], [b"zidn1", b"x"], None),
+                 ([b"-", b"-", b"-"], [b"--", b"-"], None),
+                 ([b"zidn1", b"x"], [b"zid", b"n1", b"x"], 0),
+                 ([b"a", b"b"], [b"a", b"bc"], 1),
+                 ([b"a", b"b", b"c"], [b"a", b"bc", b"d"], 3),
+                 ([b"a"], [b"a", b"b"], 1),
+                 ([b"a", b"b"], [b"a"], 1)]
+        for ours, theirs, at in cases:
+            self.assertEqual(rpp.first_unexplained(ours, theirs), at, (ours, theirs))
+
+
+if __name__ == "__main__":
+    unittest.main()
