@@ -190,7 +190,7 @@ def sanitizer(stderr, status):
     for frame in OUR_FRAME.finditer(stderr, m.end()):
         lines.append("  %s %s" % (frame.group(1).decode("utf-8", "replace")[:80],
                                   frame.group(2).decode("utf-8", "replace")))
-        if len(lines) > 5:
+        if len(lines) > 9:
             break
     return "\n".join(lines)
 

@@ -8,12 +8,14 @@ FIFOS = ["f1", "f2"]
 OUTPUT_NAMES = ["o1.sarif", "o1.sarif", "o2.sarif", "o.html", "o2.html", "f1", "f1", "f2",
                 "sub", "nodir/x.sarif", "/dev/null", ""]
 BASES = ["out", "out", "sub/out", "nodir/out", ""]
-SARIF_KEYS = {"version": ["2.1", "2.1", "2.2-prerelease", "2.0"],
-              "state-graphs": ["yes", "no", "maybe"], "serialization": ["json", "json", "xml"]}
-HTML_KEYS = {k: ["yes", "no", "on"] for k in ("css", "javascript", "show-state-diagrams",
-                                              "show-graph-dot-src", "show-graph-sarif")}
-TEXT_KEYS = {k: ["yes", "no", "1"] for k in ("color", "show-nesting", "show-nesting-locations",
-                                             "show-nesting-levels")}
+# Each key's good values; BAD_VALUES are refused by every key.
+SARIF_KEYS = {"version": ["2.1", "2.2-prerelease"], "state-graphs": ["yes", "no"],
+              "serialization": ["json"]}
+HTML_KEYS = {k: ["yes", "no"] for k in ("css", "javascript", "show-state-diagrams",
+                                        "show-graph-dot-src", "show-graph-sarif")}
+TEXT_KEYS = {k: ["yes", "no"] for k in ("color", "show-nesting", "show-nesting-locations",
+                                        "show-nesting-levels")}
+BAD_VALUES = ["", "maybe", "2.0", "xml", "1"]
 SCHEMES = {"sarif": SARIF_KEYS, "experimental-html": HTML_KEYS, "text": TEXT_KEYS}
 EXTENSIONS = {"sarif": ".sarif", "experimental-html": ".html"}
 
@@ -41,18 +43,22 @@ class OutputMaker:
         self.inputs = list(inputs)
         self.with_base = with_base
         self.base = None
+        self.used = set()
         self.out = OutputList()
 
     def file_name(self):
         rng = self.rng
+        if self.used and rng.random() < 0.2:
+            return rng.choice(sorted(self.used))   # one file named twice
         if self.inputs and rng.random() < 0.08:
             return rng.choice(self.inputs)
-        return rng.choice(OUTPUT_NAMES)
+        name = rng.choice(OUTPUT_NAMES)
+        self.used.add(name)
+        return name
 
     def spec(self):
         rng = self.rng
-        scheme = rng.choice(["sarif", "sarif", "sarif", "experimental-html", "experimental-html",
-                             "text", "json"])
+        scheme = rng.choice(["sarif"] * 6 + ["experimental-html"] * 4 + ["text"] * 2 + ["json"])
         keys = SCHEMES.get(scheme, {})
         pairs = []
         well_formed = scheme in SCHEMES
@@ -61,9 +67,11 @@ class OutputMaker:
             file = self.file_name()
             pairs.append(("file", file))
         for key in rng.sample(sorted(keys), rng.randrange(0, min(3, len(keys)) + 1)):
-            value = rng.choice(keys[key])
-            well_formed &= value == keys[key][0] or value in ("no", "2.2-prerelease", "yes")
-            pairs.append((key, value))
+            if rng.random() < 0.06:
+                pairs.append((key, rng.choice(BAD_VALUES)))
+                well_formed = False
+            else:
+                pairs.append((key, rng.choice(keys[key])))
         if rng.random() < 0.04:
             pairs.append(("bogus", "1"))
             well_formed = False

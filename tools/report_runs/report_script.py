@@ -2,7 +2,7 @@
 (docs/probe.md, "Structured outputs: report")."""
 
 from graphs import GraphLines
-from texts import bare_or_quoted, file_text, quote, word
+from texts import URLS, bare_or_quoted, file_text, quote, word
 
 # Names with blanks, non-ASCII letters, characters URIs escape, and a colon
 # that could be taken for a URI scheme.  None holds '-', which a location
@@ -154,7 +154,7 @@ class ReportScript:
             return ["cwe %d" % rng.choice([1, 79, 416, 416, 2147483647])]
         if r < 0.26:
             line = "rule " + quote(word(rng))
-            return [line + " " + quote(word(rng)) if rng.random() < 0.5 else line]
+            return [line + " " + quote(rng.choice(URLS)) if rng.random() < 0.5 else line]
         if r < 0.36:
             return ["label " + quote(word(rng))]
         if r < 0.52:
@@ -207,7 +207,9 @@ class ReportScript:
             words.append("state=" + rng.choice(self.graph.graph_names()))
         text = word(rng).replace(b"@", b"@@")
         if rng.random() < 0.4:
-            text += b" @%d" % rng.randrange(0, path["events"] + 2)
+            # Only events that exist: a reference past the end is a contract
+            # failure.
+            text += b" @%d" % rng.randrange(0, path["events"] + 1)
         if rng.random() < 0.1:
             text += b" @@"
         words.append(quote(text))
@@ -276,15 +278,15 @@ class ReportScript:
             n = rng.randrange(1, 50)
             self.options.append(n)
             line = "option %d %s" % (n, quote(b"-W" + word(rng)))
-            return [line + " " + quote(word(rng)) if rng.random() < 0.5 else line]
+            return [line + " " + quote(rng.choice(URLS)) if rng.random() < 0.5 else line]
         if r < 0.45:
-            return ["urlify %s %s" % (quote(word(rng)), quote(word(rng)))]
+            return ["urlify %s %s" % (quote(word(rng)), quote(rng.choice(URLS + ["", "a b"])))]
         if r < 0.6:
             words = ["tool", quote(word(rng))]
             if rng.random() < 0.6:
                 words.append(quote(word(rng)))
                 if rng.random() < 0.5:
-                    words.append(quote(word(rng)))
+                    words.append(quote(rng.choice(URLS)))
             return [" ".join(words)]
         if r < 0.8:
             line = "plugin %s %s %s" % (quote(word(rng)), quote(word(rng)), quote(word(rng)))

@@ -22,6 +22,12 @@ WORD_PIECES = [
     "\x01\x1b", "\x7f", "\r", "\n", "line\nbreak", "%", "@", "http://example.com/a b",
     "file:///x?y#z", "\ufffe", "\ufeff",
 ]
+# URLs the log takes as URIs (tool, rule and option URLs): the client's own
+# texts, which the log carries as given, so only well-formed ones, with
+# percent escapes, queries, fragments and odd schemes.
+URLS = ["https://example.com/x", "http://example.com/a%20b", "file:///x?y#z", "urn:x:y",
+        "https://example.com/%E6%97%A5?q=1&r=2#f", "mailto:a@b.c", "https://[::1]:8/p",
+        "x-y+z.w:rest"]
 RAW_WORD_BYTES = [b"\xff", b"\xc3(", b"\xed\xa0\x80", b"\xc0\xaf"]
 
 
