@@ -45,18 +45,21 @@ bool keyword_p(std::string_view text) {
 // byte of a sequence that is not UTF-8 or not a character XML admits
 // (U+FFFE, U+FFFF) becomes a reference to U+FFFD followed by the byte's
 // two hexadecimal digits: all three forms begin with "&", which the text
-// itself can no longer hold. Newline and carriage return are references
-// too: "dot" drops a line end that follows an escape in a quoted string,
-// so the texts \" and \" followed by a newline would name one node.
+// itself can no longer hold. In an id, newline and carriage return are
+// references too: "dot" drops a line end that follows an escape in a
+// quoted string, so the texts \" and \" followed by a newline would name
+// one node. An attribute value names nothing, and there a line end is a
+// line break of the label or tooltip drawn: with RAW_LINE_ENDS both stay.
 // Writes the character at TEXT[I] and returns the number of bytes it took.
-size_t write_xml_admitted_character(dot_writer &writer, const std::string &text, size_t i) {
+size_t write_xml_admitted_character(dot_writer &writer, const std::string &text, size_t i,
+                                    bool raw_line_ends) {
   static const char hex_digits[] = "0123456789abcdef";
   const unsigned char c = text[i];
   if (c == '&') {
     writer.write_string("&amp;");
     return 1;
   }
-  if (c < 0x20 && c != '\t') {
+  if (c < 0x20 && c != '\t' && !(raw_line_ends && (c == '\n' || c == '\r'))) {
     const char reference[] = {'&', '#', 'x', '2', '4', hex_digits[c >> 4], hex_digits[c & 0xF],
                               ';'};
     writer.write_bytes(std::string_view(reference, sizeof reference));
@@ -84,16 +87,16 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
 
 // Inside a quoted string a backslash escapes the next byte, so a run of
 // backslashes before a double quote or the closing quote would end the
-// string early or leave it open. Such runs are doubled; every other run
-// stays as written, so that label escapes such as \l and \n keep their
-// meaning.
+// string early or leave it open, and one before a raw newline would join
+// lines. Such runs are doubled; every other run stays as written, so that
+// label escapes such as \l and \n keep their meaning.
 //
 // "dot" reads no quoted string longer than 16384 bytes, so a long text is
 // written as several joined with "+", each holding at most
 // max_quoted_piece bytes of the text (at most ten bytes written for each).
 constexpr size_t max_quoted_piece = 1024;
 
-void write_quoted(dot_writer &writer, const std::string &text) {
+void write_quoted(dot_writer &writer, const std::string &text, bool raw_line_ends) {
   writer.write_character('"');
   const size_t length = text.size();
   size_t piece_start = 0;
@@ -108,7 +111,8 @@ void write_quoted(dot_writer &writer, const std::string &text) {
       size_t end = i;
       while (end < length && text[end] == '\\')
         end++;
-      const bool protect = end == length || text[end] == '"';
+      const bool protect =
+          end == length || text[end] == '"' || (raw_line_ends && text[end] == '\n');
       const size_t count = (end - i) * (protect ? 2 : 1);
       for (size_t k = 0; k < count; k++)
         writer.write_character('\\');
@@ -117,7 +121,7 @@ void write_quoted(dot_writer &writer, const std::string &text) {
     }
     if (c == '"')
       writer.write_character('\\');
-    i += write_xml_admitted_character(writer, text, i);
+    i += write_xml_admitted_character(writer, text, i, raw_line_ends);
   }
   writer.write_character('"');
 }
@@ -152,12 +156,20 @@ bool id::is_identifier_p(const char *text) {
 }
 
 void id::print(dot_writer &writer) const {
+  print_text(writer, false);
+}
+
+void id::print_as_value(dot_writer &writer) const {
+  print_text(writer, true);
+}
+
+void id::print_text(dot_writer &writer, bool raw_line_ends) const {
   switch (m_kind) {
   case kind::identifier:
     writer.write_bytes(m_text);
     return;
   case kind::quoted:
-    write_quoted(writer, m_text);
+    write_quoted(writer, m_text, raw_line_ends);
     return;
   case kind::html:
     writer.write_character('<');
@@ -171,7 +183,7 @@ void id::print(dot_writer &writer) const {
 void attr::print(dot_writer &writer) const {
   m_key.print(writer);
   writer.write_character('=');
-  m_value.print(writer);
+  m_value.print_as_value(writer);
 }
 
 void attr_list::print(dot_writer &writer) const {

@@ -42,6 +42,9 @@ public:
   explicit id(const xml::node &node);
 
   void print(dot_writer &writer) const override;
+  // As the value of an attribute: the same, but for the line ends of a
+  // quoted text, which stay line ends.
+  void print_as_value(dot_writer &writer) const;
 
   static bool is_identifier_p(const char *text);
 
@@ -49,6 +52,8 @@ public:
   kind get_kind() const { return m_kind; }
 
 private:
+  void print_text(dot_writer &writer, bool raw_line_ends) const;
+
   std::string m_text;
   kind m_kind;
 };

@@ -212,6 +212,37 @@ TEST(DotProbe, IdsEndingInALineEndStayDistinct) {
   EXPECT_EQ(probe_run::count(json.out, "\"tail\": "), std::size(texts) - 1) << r.out;
 }
 
+// A line end in a label is a line break: every label of the graph below
+// (the graph's, a cluster's, nodes' and an edge's, a line end after a
+// backslash, a quote and a carriage return among them) draws as two lines,
+// while the nodes, whose ids hold the same texts, stay apart.
+TEST(DotProbe, LineEndsInLabelsBreakLines) {
+  const char *const texts[] = {"x\\ny", "p\\x5c\\nq", "q\\x22\\nr", "r\\x0d\\ns"};
+  std::string script = "graph G \"g1\\ng2\"\nnode G box label=\"b1\\nb2\"\n";
+  for (const char *text : texts)
+    script += std::string("node G \"") + text + "\" parent=box label=\"" + text + "\"\n";
+  // Nodes in no edge would be drawn as clusters.
+  for (size_t i = 0; i + 1 < std::size(texts); i++)
+    script += std::string("edge G \"") + texts[i] + "\" \"" + texts[i + 1] + "\"" +
+              (i == 0 ? " label=\"e1\\ne2\"" : "") + "\n";
+  probe_run::run_result r = run_script("dot", script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("[label=\"x\ny\"]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[label=\"p\\\\\nq\"]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"x&#x240a;y\""), std::string::npos) << r.out;
+  scratch_directory dir;
+  const probe_run::run_result json = dot_check::run_tool(dir, {"dot", "-Tjson"}, r.out);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  // Two lines of text drawn for each of the seven labels.
+  EXPECT_EQ(probe_run::count(json.out, "\"op\": \"T\""), 14u) << r.out << json.out;
+  for (const char *line : {"\"x\"", "\"y\"", "\"p\\\\\"", "\"q\\\"\"", "\"e2\""})
+    EXPECT_NE(json.out.find("\"text\": " + std::string(line)), std::string::npos) << line;
+  // The graph, the cluster and four nodes.
+  EXPECT_EQ(probe_run::count(json.out, "\"name\": "), 6u) << r.out;
+}
+
 // The simple graph: a cluster, and labels on the graph, a node and an edge.
 const char simple_graph_script[] = "graph G \"test graph\"\n"
                                    "node G a\n"

@@ -77,6 +77,38 @@ TEST(DotId, PrintedForms) {
   }
 }
 
+// An attribute value keeps its line ends as line breaks, a backslash run
+// before a newline doubled so that it joins no lines; its key, like every
+// id, writes them as references.
+TEST(DotAttr, ValuesKeepLineEnds) {
+  struct c {
+    const char *key;
+    const char *value;
+    const char *printed;
+  } cases[] = {
+      {"label", "a\nb", "label=\"a\nb\""},
+      {"label", "a\r\nb\r", "label=\"a\r\nb\r\""},
+      {"label", "a\\\nb", "label=\"a\\\\\nb\""},
+      {"label", "a\\\\\nb", "label=\"a\\\\\\\\\nb\""},
+      {"label", "a\\\r\nb", "label=\"a\\\r\nb\""},
+      {"label", "a\"\nb", "label=\"a\\\"\nb\""},
+      {"label", "\n", "label=\"\n\""},
+      {"tooltip", "x\001\ny&", "tooltip=\"x&#x2401;\ny&amp;\""},
+      {"a\nb", "c\nd", "\"a&#x240a;b\"=\"c\nd\""},
+  };
+  for (const c &tc : cases) {
+    const std::string printed = print(dot::attr(tc.key, tc.value));
+    EXPECT_EQ(printed, tc.printed) << tc.value;
+    EXPECT_TRUE(accepted_by_dot("digraph {\n    n [" + printed + "];\n}\n")) << tc.value;
+  }
+  dot::node_stmt node("a\nb");
+  node.set_label("a\nb");
+  EXPECT_EQ(print(node), "\"a&#x240a;b\" [label=\"a\nb\"]");
+  dot::stmt_list statements;
+  statements.add_assignment("label", "g\nh");
+  EXPECT_EQ(print(statements), "label=\"g\nh\";\n");
+}
+
 // "dot" reads no quoted string of 16384 bytes or more: long texts are
 // written as pieces joined with "+", never split right after a backslash
 // (which would escape the closing quote).

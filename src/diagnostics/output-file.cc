@@ -24,9 +24,9 @@ namespace diagnostics {
 
 namespace {
 
-// The regular files that diagnostic outputs hold open, as (device, inode).
-// Two outputs writing one file would leave it holding both texts, which no
-// reader can take apart.
+// The files that diagnostic outputs hold open, as (device, inode). Two
+// outputs writing one file would leave it, or its reader, holding both
+// texts, which no reader can take apart.
 std::vector<std::pair<dev_t, ino_t>> &claimed_files() {
   static std::vector<std::pair<dev_t, ino_t>> files;
   return files;
@@ -50,6 +50,19 @@ bool source_file_p(line_map_table *line_maps, const struct stat &st) {
       return true;
   }
   return false;
+}
+
+// Whether ST is a file that one output at a time may write: a regular file,
+// a FIFO, a socket, or a character device other than the null device
+// (under any of its names), which keeps nothing and may serve any number.
+bool exclusive_file_p(const struct stat &st) {
+  if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+    return true;
+  if (!S_ISCHR(st.st_mode))
+    return false;
+  struct stat null_device;
+  return stat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode) ||
+         null_device.st_rdev != st.st_rdev;
 }
 
 } // namespace
@@ -97,12 +110,15 @@ void output_file::take(output_file &other) {
 bool output_file::claim_for_output() {
   wox_assert(m_stream && !m_claimed);
   struct stat st;
-  if (fstat(fileno(m_stream), &st) != 0 || !S_ISREG(st.st_mode))
+  if (fstat(fileno(m_stream), &st) != 0 || !exclusive_file_p(st))
     return true;
   auto &files = claimed_files();
   const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
-  // The outputs being replaced write their files before the new one does.
-  if (replacing_outputs_depth == 0 && std::find(files.begin(), files.end(), key) != files.end())
+  // The outputs being replaced write their files before the new one
+  // empties and writes a regular file again; what they write to a pipe or
+  // a device is gone to its reader, so the new one cannot take those.
+  const bool taken_over = replacing_outputs_depth > 0 && S_ISREG(st.st_mode);
+  if (!taken_over && std::find(files.begin(), files.end(), key) != files.end())
     return false;
   files.push_back(key);
   m_claimed = true;

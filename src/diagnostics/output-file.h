@@ -42,10 +42,10 @@ public:
   int truncate();
 
   // Takes the open file for one diagnostic output until the stream is
-  // closed. False when the file is a regular file that another output
-  // holds already (by device and inode, so other spellings of a path and
-  // symbolic links count as the same file); devices and pipes may serve
-  // several outputs.
+  // closed. False when the file is a regular file, a FIFO, a socket or a
+  // character device that another output holds already (by device and
+  // inode, so other spellings of a path and symbolic links count as the
+  // same file); the null device may serve several outputs.
   bool claim_for_output();
 
   // Flushes the stream and closes it when owned; the value keeps its name

@@ -84,6 +84,12 @@ void sarif_builder::finish_result(std::unique_ptr<sarif_result> result) {
   m_results_array->append(result.release());
 }
 
+std::unique_ptr<sarif_result> sarif_builder::take_current_result() {
+  if (m_cur_group_result)
+    m_cur_group_result->identify_nested_locations();
+  return std::move(m_cur_group_result);
+}
+
 void sarif_builder::emit_diagram(const diagram &diag) {
   wox_assert(m_cur_group_result);
   m_cur_group_result->add_diagram_location(diag, *this);

@@ -166,6 +166,9 @@ public:
   size_t worklist_mark() const { return m_worklist.size(); }
   void withdraw_work_since(size_t mark);
   void drain_worklist(sarif_builder &builder);
+  // Gives the related locations of notes and diagrams made so far the ids
+  // they lack; the worklist's ids come first when it is drained.
+  void identify_nested_locations();
   void add_nested_diagnostic_location(const diagnostic_record &diagnostic, sarif_builder &builder);
   void add_diagram_location(const diagram &diag, sarif_builder &builder);
   unsigned allocate_location_id() { return m_next_location_id++; }
@@ -339,7 +342,9 @@ public:
   void on_report_diagnostic(const diagnostic_record &diagnostic, kind initial_kind,
                             sarif_sink_buffer *buffer);
   void end_group();
-  std::unique_ptr<sarif_result> take_current_result() { return std::move(m_cur_group_result); }
+  // The open result, taken to be sent on its own: its worklist stays
+  // undone, so its related locations are told apart here.
+  std::unique_ptr<sarif_result> take_current_result();
   void emit_diagram(const diagram &diag);
   void note_main_input_file(const char *filename);
   std::unique_ptr<sarif_log> flush_to_object();

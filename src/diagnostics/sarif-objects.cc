@@ -156,6 +156,10 @@ void sarif_location_manager::drain_worklist(sarif_builder &builder) {
     process_worklist_item(builder, item);
     m_worklist.pop_front();
   }
+  identify_nested_locations();
+}
+
+void sarif_location_manager::identify_nested_locations() {
   // Related locations are to be unique, and a note or a diagram may be
   // repeated word for word: one that no relationship gave an id gets one
   // now, after the ids of the relationships' targets.

@@ -3,6 +3,7 @@
 // or crashed before writing its logs leaves no log of an earlier run to be
 // taken for its own. Devices and pipes serve as outputs all the same.
 #include "../probe/probe-run.h"
+#include "../replace-all.h"
 #include "sarif-test-support.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,13 +110,42 @@ private:
   std::string m_text;
 };
 
+// A FIFO made at PATH and held open for reading without waiting, so that
+// the probe's opening it for writing does not wait either; a log of a few
+// diagnostics fits in its buffer.
+class fifo_reader {
+public:
+  explicit fifo_reader(const std::string &path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    m_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(m_fd, 0) << path;
+  }
+  ~fifo_reader() {
+    if (m_fd >= 0)
+      close(m_fd);
+  }
+  fifo_reader(const fifo_reader &) = delete;
+  fifo_reader &operator=(const fifo_reader &) = delete;
+
+  // What the FIFO holds now; never waits.
+  std::string take() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, size_t(n));
+    return text;
+  }
+
+private:
+  int m_fd = -1;
+};
+
 // Options with "D/" standing for the directory.
 std::vector<std::string> in_directory(const scratch_directory &dir,
                                       std::vector<std::string> options) {
   const std::string prefix = dir.path().string() + "/";
   for (std::string &option : options)
-    for (size_t at = option.find("D/"); at != std::string::npos; at = option.find("D/", at))
-      option.replace(at, 2, prefix);
+    option = test_text::replace_all(option, "D/", prefix);
   return options;
 }
 
@@ -151,10 +182,7 @@ TEST(OutputFiles, RunKilledMidwayLeavesNoEarlierLog) {
   for (int i = 0; i < 20000; i++)
     script += "warning 0 \"w" + std::to_string(i) + "\"\n";
   const std::string script_path = dir.write("many", script);
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  // A reader, so that the probe's opening of the FIFO does not wait.
-  const int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
+  fifo_reader fifo(dir / "fifo");
   for (const auto &row : rows) {
     for (int signal : {SIGKILL, SIGTERM, SIGABRT}) {
       SCOPED_TRACE(row.options.back() + " killed by " + strsignal(signal));
@@ -167,9 +195,9 @@ TEST(OutputFiles, RunKilledMidwayLeavesNoEarlierLog) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
       for (const std::string &file : row.files)
         EXPECT_EQ(read_file(dir / file), "") << file;
+      fifo.take();
     }
   }
-  close(fifo);
 }
 
 // An output that replaces another may take its file: the file holds the
@@ -200,9 +228,7 @@ TEST(OutputFiles, ReplacedOutputOfAKilledRunLeavesThisRunsLog) {
 TEST(OutputFiles, DevicesAndPipesServeAsOutputs) {
   scratch_directory dir;
   const std::string script_path = dir.write("one", "warning 0 \"w\"\n");
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const int fifo = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(fifo, 0);
+  fifo_reader fifo(dir / "fifo");
   dir.write("k.sarif", old_text);
   running_report run(dir,
                      in_directory(dir, {"-fdiagnostics-add-output=sarif:file=D/fifo",
@@ -215,13 +241,59 @@ TEST(OutputFiles, DevicesAndPipesServeAsOutputs) {
   const int status = run.wait();
   EXPECT_EQ(run.err(), "wox-probe: warning: w\n");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::string from_fifo;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fifo, buffer, sizeof buffer)) > 0;)
-    from_fifo.append(buffer, size_t(n));
-  close(fifo);
-  EXPECT_EQ(from_fifo, read_file(dir / "k.sarif"));
+  const std::string from_fifo = fifo.take();
+  // Each sink takes its start time when it is made, so the two logs may
+  // hold different times.
+  EXPECT_EQ(timeless(from_fifo), timeless(read_file(dir / "k.sarif")));
   expect_sarif_schema_valid(dir / "k.sarif");
+}
+
+// Two outputs never share a FIFO, nor a character device that is not the
+// null device, however they are named: the second is refused as for a
+// regular file, even when it would replace every output (what the replaced
+// output writes there cannot be taken back), and the FIFO's reader gets
+// the first output's log alone. The null device serves any number.
+TEST(OutputFiles, OneFifoOrDeviceForOneOutput) {
+  const std::string fifo_log = "-fdiagnostics-add-output=sarif:file=D/fifo";
+  const struct {
+    std::vector<std::string> options;
+    const char *refused; // null: every output is made
+  } rows[] = {
+      {{fifo_log, "-fdiagnostics-add-output=experimental-html:file=D/fifo"}, "D/fifo"},
+      {{fifo_log, "-fdiagnostics-add-output=sarif:file=D/./fifo"}, "D/./fifo"},
+      {{fifo_log, "-fdiagnostics-add-output=sarif:file=D/link"}, "D/link"},
+      {{fifo_log, "-fdiagnostics-set-output=sarif:file=D/fifo"}, "D/fifo"},
+      {{fifo_log, "-fdiagnostics-add-output=sarif:file=/dev/zero",
+        "-fdiagnostics-add-output=experimental-html:file=/dev/zero"},
+       "/dev/zero"},
+      {{fifo_log, "-fdiagnostics-add-output=sarif:file=/dev/null",
+        "-fdiagnostics-add-output=experimental-html:file=D/null",
+        "-fdiagnostics-add-output=experimental-html:file=/dev/null"},
+       nullptr},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.options[1]);
+    scratch_directory dir;
+    const std::string script_path = dir.write("one", "warning 0 \"w\"\n");
+    fifo_reader fifo(dir / "fifo");
+    std::filesystem::create_symlink("fifo", dir / "link");
+    std::filesystem::create_symlink("/dev/null", dir / "null");
+    running_report run(dir, in_directory(dir, row.options), script_path);
+    const int status = run.wait();
+    if (row.refused) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_EQ(run.err(), "wox-probe: error: unable to open '" +
+                               in_directory(dir, {row.refused})[0] +
+                               "': already written by another diagnostic output\n"
+                               "wox-probe: warning: w\n");
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(run.err(), "wox-probe: warning: w\n");
+    }
+    const std::string log = fifo.take();
+    EXPECT_EQ(count(log, "\"version\": \"2.1.0\""), 1u) << log;
+    expect_sarif_schema_valid(dir.write("got.sarif", log));
+  }
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string compact(const json::value &v) {
   text_printer pp;
@@ -46,6 +48,17 @@ inline std::string key_list(json::value *v) {
   return keys;
 }
 
+// A formatted LOG without the lines of its times: what two outputs of one
+// run share.
+inline std::string timeless(const std::string &log) {
+  std::istringstream in(log);
+  std::string out;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("TimeUtc") == std::string::npos)
+      out += line + "\n";
+  return out;
+}
+
 // Fails the current test unless the file at PATH reads as strict UTF-8 and
 // JSON and satisfies the SARIF 2.1.0 schema.
 inline void expect_sarif_schema_valid(const std::string &path) {
@@ -60,6 +73,49 @@ inline void expect_sarif_schema_valid(const json::value &log) {
   text_printer pp;
   log.print(&pp, true);
   expect_sarif_schema_valid(dir.write("log.sarif", std::string(pp_formatted_text(&pp)) + "\n"));
+}
+
+// The result of each notification in STREAM, the bytes a socket sink sent:
+// "Content-Length: N", two line feeds, and N bytes of compact JSON-RPC
+// around the result. Bytes framed or wrapped otherwise fail the test.
+inline std::vector<std::string> socket_results(const std::string &stream) {
+  static const std::string header = "Content-Length: ";
+  static const std::string wrapper =
+      "{\"jsonrpc\": \"2.0\", \"method\": \"OnSarifResult\", \"params\": {\"result\": ";
+  std::vector<std::string> results;
+  for (size_t at = 0; at < stream.size();) {
+    const size_t end = stream.find("\n\n", at);
+    if (stream.compare(at, header.size(), header) != 0 || end == std::string::npos) {
+      ADD_FAILURE() << "no header at byte " << at << " of:\n" << stream;
+      break;
+    }
+    const std::string digits = stream.substr(at + header.size(), end - at - header.size());
+    char *stop = nullptr;
+    const unsigned long long length = std::strtoull(digits.c_str(), &stop, 10);
+    if (digits.empty() || *stop || length > stream.size() - end - 2) {
+      ADD_FAILURE() << "bad length '" << digits << "' in:\n" << stream;
+      break;
+    }
+    const std::string body = stream.substr(end + 2, length);
+    if (body.compare(0, wrapper.size(), wrapper) != 0 || body.size() < wrapper.size() + 2 ||
+        body.compare(body.size() - 2, 2, "}}") != 0) {
+      ADD_FAILURE() << "not an OnSarifResult notification: " << body;
+      break;
+    }
+    results.push_back(body.substr(wrapper.size(), body.size() - wrapper.size() - 2));
+    at = end + 2 + length;
+  }
+  return results;
+}
+
+// Fails the current test unless RESULT, the JSON text of one result,
+// satisfies the schema as the only result of a log.
+inline void expect_sarif_result_schema_valid(const std::string &result) {
+  scratch_directory dir;
+  expect_sarif_schema_valid(dir.write(
+      "result.sarif", "{\"version\": \"2.1.0\", \"runs\": [{\"tool\": {\"driver\": {\"name\": "
+                      "\"t\"}}, \"results\": [" +
+                          result + "]}]}\n"));
 }
 
 class sarif_test_context {

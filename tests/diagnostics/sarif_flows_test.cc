@@ -1,6 +1,7 @@
 // Logical locations, fixes, code flows and graphs in SARIF logs; every log
 // is also checked against the SARIF 2.1.0 schema.
 #include "../input-test-support.h"
+#include "../replace-all.h"
 #include "diagnostics/digraphs.h"
 #include "diagnostics/metadata.h"
 #include "fake-logical-locations.h"
@@ -98,12 +99,6 @@ TEST(SarifLogicalLocations, KindsAndAbsentTable) {
   EXPECT_EQ(member(the_run(*log), "logicalLocations"), nullptr);
 }
 
-std::string replace_all(std::string text, const std::string &from, const std::string &to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // Fix-its of one diagnostic: descriptions for a single hint within a line,
 // braces doubled only there; one change per file in order of first hint.
 TEST(SarifFixes, DescriptionsAndChangesPerFile) {
@@ -158,8 +153,8 @@ TEST(SarifFixes, DescriptionsAndChangesPerFile) {
     r.add(richloc, locs);
     t.report(kind::error, richloc, "e");
     auto log = t.flush();
-    std::string expected = replace_all(replace_all(r.fix, "@A@", "{\"uri\": \"" + a + "\"}"), "@B@",
-                                       "{\"uri\": \"" + b + "\"}");
+    const std::string expected = test_text::replace_all(
+        r.fix, {{"@A@", "{\"uri\": \"" + a + "\"}"}, {"@B@", "{\"uri\": \"" + b + "\"}"}});
     EXPECT_EQ(compact(element(member(result_at(*log, 0), "fixes"), 0)), expected) << r.name;
   }
 
@@ -254,7 +249,7 @@ TEST(SarifCodeFlows, ThreadsLinksKindsAndStateGraphs) {
       EXPECT_EQ(compact(member(tfl, "kinds")), row.kinds) << row.order;
       EXPECT_EQ(compact(member(tfl, "nestingLevel")), row.nesting);
       EXPECT_EQ(compact(member(tfl, "executionOrder")), row.order);
-      std::string message = replace_all(row.message, "%s", url);
+      std::string message = test_text::replace_all(row.message, "%s", url);
       EXPECT_EQ(compact(member(member(tfl, "location"), "message")),
                 "{\"text\": \"" + message + "\"}");
     }

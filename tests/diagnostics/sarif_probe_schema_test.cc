@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,16 +36,6 @@ std::string one_line(const std::string &log) {
     if (i + 1 < log.size())
       out += ' ';
   }
-  return out;
-}
-
-// LOG without the lines of its times: what two outputs of one run share.
-std::string timeless(const std::string &log) {
-  std::istringstream in(log);
-  std::string out;
-  for (std::string line; std::getline(in, line);)
-    if (line.find("TimeUtc") == std::string::npos)
-      out += line + "\n";
   return out;
 }
 

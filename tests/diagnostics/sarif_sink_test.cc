@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -601,33 +602,67 @@ TEST(SarifSinks, TheLogShowsReportsAndFlushes) {
             std::string::npos);
 }
 
+// A Unix-domain socket listening in DIR for the socket sink of one run,
+// which connects, sends and ends before the test reads: what a run sends
+// must fit in the socket's buffer. Every wait is bounded.
+class socket_listener {
+public:
+  explicit socket_listener(const scratch_directory &dir) : m_path(dir / "s") {
+    m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(m_fd, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    EXPECT_LT(m_path.size(), sizeof addr.sun_path) << m_path;
+    std::strncpy(addr.sun_path, m_path.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << m_path;
+    EXPECT_EQ(listen(m_fd, 1), 0);
+  }
+  ~socket_listener() { close(m_fd); }
+  socket_listener(const socket_listener &) = delete;
+  socket_listener &operator=(const socket_listener &) = delete;
+
+  // The environment entry that points the socket sink here.
+  std::string variable() const { return "EXPERIMENTAL_SARIF_SOCKET=" + m_path; }
+
+  // All that the first connection sent, up to its end; empty when nobody
+  // connected, and cut short after a minute of silence.
+  std::string received() {
+    pollfd listening = {m_fd, POLLIN, 0};
+    if (poll(&listening, 1, 60000) != 1)
+      return "";
+    const int conn = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (conn < 0)
+      return "";
+    std::string text;
+    char buffer[4096];
+    for (pollfd p = {conn, POLLIN, 0}; poll(&p, 1, 60000) == 1;) {
+      const ssize_t n = read(conn, buffer, sizeof buffer);
+      if (n <= 0)
+        break;
+      text.append(buffer, size_t(n));
+    }
+    close(conn);
+    return text;
+  }
+
+private:
+  std::string m_path;
+  int m_fd = -1;
+};
+
 TEST(SarifSocket, NotificationsReachAListener) {
   scratch_directory dir;
-  std::string path = dir / "s";
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un addr = {};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
+  socket_listener listener(dir);
   run_result r =
       report(dir, "begin-group\nwarning 0 \"w\"\nnote 0 \"n\"\nend-group\nerror 0 \"e\"\n",
-             {"--sarif-socket"}, {"EXPERIMENTAL_SARIF_SOCKET=" + path});
+             {"--sarif-socket"}, {listener.variable()});
   EXPECT_EQ(r.status, 1);
-  int conn = accept(listener, nullptr, nullptr);
-  ASSERT_GE(conn, 0);
-  std::string received;
-  char buffer[4096];
-  for (ssize_t n; (n = read(conn, buffer, sizeof buffer)) > 0;)
-    received.append(buffer, size_t(n));
-  close(conn);
-  close(listener);
+  const std::string received = listener.received();
   const std::string first_body =
       "{\"jsonrpc\": \"2.0\", \"method\": \"OnSarifResult\", \"params\": {\"result\": "
       "{\"ruleId\": \"warning\", \"level\": \"warning\", \"message\": {\"text\": \"w\"}, "
       "\"locations\": [], \"relatedLocations\": [{\"message\": {\"text\": \"n\"}, "
-      "\"properties\": {\"nestingLevel\": 0}}]}}}";
+      "\"properties\": {\"nestingLevel\": 0}, \"id\": 0}]}}}";
   const std::string second_body =
       "{\"jsonrpc\": \"2.0\", \"method\": \"OnSarifResult\", \"params\": {\"result\": "
       "{\"ruleId\": \"error\", \"level\": \"error\", \"message\": {\"text\": \"e\"}, "
@@ -635,6 +670,50 @@ TEST(SarifSocket, NotificationsReachAListener) {
   EXPECT_EQ(received, "Content-Length: " + std::to_string(first_body.size()) + "\n\n" + first_body +
                           "Content-Length: " + std::to_string(second_body.size()) + "\n\n" +
                           second_body);
+}
+
+// Each result the socket sink sends is valid on its own, like the file
+// log of the same run: notes and diagrams repeated word for word, in the
+// main file or an included one, with unlabelled ranges or without a
+// location, are told apart by ids although the sink leaves the worklist
+// that the file log drains undone.
+TEST(SarifSocket, ResultsAreSchemaValid) {
+  const std::string a_c = "file a.c \"int x;\\n\"\n";
+  const std::string included = "file m.c \"#include \\\"h.h\\\"\\n\"\n"
+                               "file h.h \"int y;\\n\" from m.c 1\n";
+  const struct {
+    std::string script;
+    size_t results, ids;
+  } rows[] = {
+      {a_c + "begin-group\nerror a.c:1:1 \"e\"\nnote a.c:1:5 \"n\"\nnote a.c:1:5 \"n\"\nend-group\n",
+       1, 2},
+      {a_c + "begin-group\nwarning a.c:1:1 \"w\"\ndiagram \"ALT\" \"+-+\"\n"
+             "diagram \"ALT\" \"+-+\"\nnote 0 \"n\"\nnote 0 \"n\"\nnote 0 \"n\"\nend-group\n",
+       1, 5},
+      {included + "begin-group\nwarning h.h:1:5 \"w\"\nnote h.h:1:1 \"n\"\n"
+                  "note h.h:1:1 \"n\"\nend-group\n",
+       1, 2},
+      {a_c + "begin-group\nerror a.c:1:1 \"e\"\nrange a.c:1:1-3\nnote a.c:1:5 \"n\"\n"
+             "range a.c:1:1-3\nnote a.c:1:5 \"n\"\nend-group\n",
+       1, 2},
+      {"begin-group\nwarning 0 \"w\"\nnote 1 \"n\"\nnote 1 \"n\"\nend-group\n"
+       "begin-group\nwarning 0 \"w\"\nnote 0 \"n\"\nend-group\nerror 0 \"e\"\n",
+       3, 3},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.script);
+    scratch_directory dir;
+    socket_listener listener(dir);
+    report(dir, row.script, {"--sarif-socket", "-fdiagnostics-add-output=sarif:file=u.sarif"},
+           {listener.variable()});
+    const std::string received = listener.received();
+    const std::vector<std::string> results = socket_results(received);
+    EXPECT_EQ(results.size(), row.results) << received;
+    for (const std::string &result : results)
+      expect_sarif_result_schema_valid(result);
+    EXPECT_EQ(count(received, "\"id\": "), row.ids) << received;
+    expect_sarif_schema_valid(dir / "u.sarif");
+  }
 }
 
 TEST(SarifSocket, ConnectionFailures) {
