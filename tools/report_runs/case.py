@@ -56,7 +56,10 @@ def report_case(rng, c):
         if r < 0.9:
             c.socket = True
         elif r < 0.95:
+            # A fatal error at the socket's option: later outputs are never
+            # made, so their files keep what they held.
             c.env["EXPERIMENTAL_SARIF_SOCKET"] = "nodir/s"
+            c.outputs.earlier.clear()
 
 
 def diag_case(rng, c):

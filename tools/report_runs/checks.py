@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -133,16 +132,9 @@ class Checker:
 
     # -- HTML -------------------------------------------------------------
     def html(self, where, data, findings):
-        if not self.xmllint:
-            return
-        with tempfile.NamedTemporaryFile(suffix=".html") as f:
-            f.write(data)
-            f.flush()
-            r = subprocess.run([self.xmllint, "--noout", "--nonet", f.name], capture_output=True,
-                               timeout=60)
-        if r.returncode:
-            message = r.stderr.decode("utf-8", "replace").replace(f.name, where)
-            findings.append(("html", message.strip()[:600]))
+        refusal = xmllint_refusal(self.xmllint, where, data)
+        if refusal:
+            findings.append(("html", refusal))
 
     def document(self, where, data, findings):
         """A file or FIFO an output wrote: a SARIF log or an HTML page."""
@@ -152,6 +144,29 @@ class Checker:
             self.html(where, data, findings)
         else:
             self.sarif_text(where, data, findings)
+
+
+def run_tool(argv, data, timeout=60):
+    """ARGV run on DATA: (status, standard output, standard error), status
+    None when it did not finish in TIMEOUT seconds."""
+    try:
+        r = subprocess.run(argv, input=data, capture_output=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, b"", b""
+    return r.returncode, r.stdout, r.stderr
+
+
+def xmllint_refusal(xmllint, where, data):
+    """What xmllint says of DATA as an XML document, or None when it reads
+    it (or is not installed)."""
+    if not xmllint:
+        return None
+    status, _, err = run_tool([xmllint, "--noout", "--nonet", "-"], data)
+    if status is None:
+        return "%s: xmllint did not finish" % where
+    if status:
+        return "%s: %s" % (where, err.decode("utf-8", "replace").replace("-:", "line ").strip()[:600])
+    return None
 
 
 def columns(where, value, findings):
