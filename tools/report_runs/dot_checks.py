@@ -11,8 +11,10 @@ import checks
 
 DOT = shutil.which("dot")
 XMLLINT = shutil.which("xmllint")
-# Labels whose text "dot" keeps as it stands, so that it can be looked for.
-PLAIN_LABEL = re.compile(rb"[ !#-%'-;=?-\[\]-~\n]*\n[ !#-%'-;=?-\[\]-~\n]*")
+# Labels whose text "dot" keeps as it stands, so that it can be looked for:
+# lines of plain characters (no quote, backslash, '&' or '<' and '>'),
+# none of them empty.
+PLAIN_LABEL = re.compile(rb"[ !#-%'-;=?-\[\]-~]+(?:\n[ !#-%'-;=?-\[\]-~]+)+")
 
 
 def expected(graph):

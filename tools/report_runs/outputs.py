@@ -123,6 +123,10 @@ def report_outputs(rng, inputs):
     maker = OutputMaker(rng, inputs, with_base=True)
     for _ in range(rng.choice([0, 1, 1, 2, 3, 4, 6])):
         maker.report_option()
+        if rng.random() < 0.06:
+            # The main input given again, to the outputs made after it.
+            maker.out.args += ["--main-input=" + rng.choice(maker.inputs + ["", "b.c"])
+                               for _ in range(rng.randrange(2, 4))]
     return maker.out
 
 
