@@ -139,7 +139,7 @@ def allowed_statuses(c, sent):
     return allowed
 
 
-def check_run(c, run, checker, outcome, work):
+def check_run(c, run, outcome):
     findings = outcome.findings
     if run.timed_out:
         findings.append(("timeout", "no end in time (%.0f s)" % run.elapsed))
@@ -207,13 +207,13 @@ def run_case(probe, seed, index, work, timeout, checker, show=False):
     for args in c.runs:
         kill = (c.kill[0], c.kill[1], MARK) if c.kill else None
         run = execute.run([probe] + args, work,
-                          {k.encode(): v.encode("utf-8", "surrogateescape") for k, v in env.items()},
-                          timeout, fifos=sorted(c.outputs.fifos) if c.outputs else (),
+                          {k.encode(): v.encode("utf-8", "surrogateescape")
+                           for k, v in env.items()}, timeout, fifos=sorted(c.outputs.fifos) if c.outputs else (),
                           socket_path=env.get("EXPERIMENTAL_SARIF_SOCKET") if c.socket else None,
                           kill=kill)
         outcome.statuses.append(run.status)
         outcome.sent = outcome.sent or run.sent
-        check_run(c, run, checker, outcome, work)
+        check_run(c, run, outcome)
         if c.outputs:
             check_outputs(c, run, checker, outcome, work)
         elif not run.timed_out and run.status == 0:

@@ -14,7 +14,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 SCHEMA_PLACES = [os.path.join(REPO, "tests", "data", "sarif-schema-2.1.0.json"),
                  os.path.join(os.path.dirname(REPO), "shared", "data", "sarif-schema-2.1.0.json")]
-SCHEMA_URL_2_1 = "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json"
+SCHEMA_URL_2_1 = ("https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/"
+                  "sarif-schema-2.1.0.json")
 
 
 def load_validators():
@@ -165,7 +166,8 @@ def xmllint_refusal(xmllint, where, data):
     if status is None:
         return "%s: xmllint did not finish" % where
     if status:
-        return "%s: %s" % (where, err.decode("utf-8", "replace").replace("-:", "line ").strip()[:600])
+        text = err.decode("utf-8", "replace").replace("-:", "line ")
+        return "%s: %s" % (where, text.strip()[:600])
     return None
 
 

@@ -1,7 +1,7 @@
 """Random `wox-probe diag` scripts over every line of the script language
 (docs/probe.md, "Diagnostics engine: diag")."""
 
-from texts import WORD_PIECES, file_text, probe_escaped, word
+from texts import file_text, probe_escaped, word
 
 # Names without blanks: a diag script splits its lines at blanks.
 FILE_NAMES = ["d.c", "\u00e9.c", "x%41.c", "u:v.c", "d.h"]
@@ -106,7 +106,8 @@ class DiagScript:
         if r < 0.3:
             return "set " + rng.choice(QUOTE_SETTINGS)
         if r < 0.4:
-            return "set %s %d" % (rng.choice(["margin", "width"]), rng.choice([0, 1, 3, 10, 40, 200]))
+            return "set %s %d" % (rng.choice(["margin", "width"]),
+                                  rng.choice([0, 1, 3, 10, 40, 200]))
         if r < 0.45:
             return "set carets " + rng.choice(["^~-", "abc", "***"])
         if r < 0.5:

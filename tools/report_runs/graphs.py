@@ -1,7 +1,7 @@
 """Random graph and logical-location lines, shared by `report` scripts and
 the DOT subcommands; the graphs are remembered for the checks."""
 
-from texts import bare_or_quoted, quote, word
+from texts import quote, word
 
 # Node ids that DOT treats specially: keywords in any case, numbers, line
 # ends, references and the characters a reference stands for, controls and

@@ -46,7 +46,8 @@ class ReportScript:
     def column(self, text):
         rng = self.rng
         n = len(text)
-        return rng.choice([0, 1, 1, n, n + 1, n + 2, rng.randrange(0, n + 3), rng.randrange(0, n + 3)])
+        return rng.choice([0, 1, 1, n, n + 1, n + 2, rng.randrange(0, n + 3),
+                           rng.randrange(0, n + 3)])
 
     def loc(self):
         """0, 1 or FILE:L:C with or without a range: columns at 0, 1, inside
@@ -148,7 +149,8 @@ class ReportScript:
         rng = self.rng
         r = rng.random()
         if r < 0.1:
-            n = rng.choice(self.options) if self.options and rng.random() < 0.7 else rng.randrange(1, 50)
+            n = (rng.choice(self.options) if self.options and rng.random() < 0.7
+                 else rng.randrange(1, 50))
             return ["opt %d" % n]
         if r < 0.18:
             return ["cwe %d" % rng.choice([1, 79, 416, 416, 2147483647])]
@@ -202,7 +204,8 @@ class ReportScript:
         if self.graph.logical and rng.random() < 0.4:
             words.append("fn=" + rng.choice(self.graph.logical))
         if rng.random() < 0.3:
-            words.append("meaning=%d,%d,%d" % (rng.randrange(14), rng.randrange(7), rng.randrange(3)))
+            words.append("meaning=%d,%d,%d" % (rng.randrange(14), rng.randrange(7),
+                                               rng.randrange(3)))
         if self.graph.graphs and rng.random() < 0.2:
             words.append("state=" + rng.choice(self.graph.graph_names()))
         text = word(rng).replace(b"@", b"@@")
