@@ -1,7 +1,7 @@
 """Random `wox-probe diag` scripts over every line of the script language
 (docs/probe.md, "Diagnostics engine: diag")."""
 
-from texts import file_text, probe_escaped, word
+from texts import new_file, probe_escaped, word
 
 # Names without blanks: a diag script splits its lines at blanks.
 FILE_NAMES = ["d.c", "\u00e9.c", "x%41.c", "u:v.c", "d.h"]
@@ -39,14 +39,10 @@ class DiagScript:
         return " ".join(self.position() for _ in range(3))
 
     def add_file(self):
-        rng = self.rng
-        # Each name once: the probe reads the file when the line runs, and
-        # the harness writes each file once, before the run.
-        free = [n for n in FILE_NAMES if n not in self.files]
-        if not free:
+        made = new_file(self.rng, FILE_NAMES, self.files)
+        if not made:
             return
-        name = rng.choice(free)
-        data = file_text(rng)
+        name, data = made
         self.files[name] = data
         lines = data.split(b"\n")
         if data.endswith(b"\n"):

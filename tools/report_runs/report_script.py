@@ -2,7 +2,7 @@
 (docs/probe.md, "Structured outputs: report")."""
 
 from graphs import GraphLines
-from texts import URLS, bare_or_quoted, file_text, quote, word
+from texts import URLS, bare_or_quoted, new_file, quote, word
 
 # Names with blanks, non-ASCII letters, characters URIs escape, and a colon
 # that could be taken for a URI scheme.  None holds '-', which a location
@@ -76,11 +76,10 @@ class ReportScript:
     # -- set-up lines -------------------------------------------------------
     def add_file(self):
         rng = self.rng
-        free = [n for n in FILE_NAMES if n not in self.files]
-        if not free:
+        made = new_file(rng, FILE_NAMES, self.files)
+        if not made:
             return
-        name = rng.choice(free)
-        text = file_text(rng)
+        name, text = made
         line = "file %s %s" % (quote(name), quote(text))
         if self.files and rng.random() < 0.25:
             parent = rng.choice(sorted(self.files))

@@ -47,6 +47,16 @@ def file_text(rng):
     return text + end if rng.random() < 0.8 else text
 
 
+def new_file(rng, names, taken):
+    """A name of NAMES not in TAKEN and the file's text, or None when every
+    name is taken: each name once, since the probe reads or writes a file
+    when its line runs and the harness writes each file once."""
+    free = [n for n in names if n not in taken]
+    if not free:
+        return None
+    return rng.choice(free), file_text(rng)
+
+
 def word(rng, allow_raw=True):
     """A short text as bytes: one to three pieces, at times a raw byte that
     is no UTF-8."""
