@@ -418,6 +418,27 @@ inline const char *sarif_region_or_unique_fault(const json_node &node) {
   return nullptr;
 }
 
+// The first fault of the locations of OWNER, a result or a notification,
+// or null: ids that are unique and relationships that name one of them.
+inline const char *sarif_location_ids_fault(const json_node &owner) {
+  std::vector<std::string> ids, targets;
+  collect_ids_and_targets(owner, ids, targets);
+  const std::set<std::string> id_set(ids.begin(), ids.end());
+  if (id_set.size() != ids.size())
+    return "two locations of one result have one id";
+  for (const std::string &target : targets)
+    if (!id_set.contains(target))
+      return "a relationship names a location its result does not have";
+  return nullptr;
+}
+
+// The first fault of one result, standing alone, or null.
+inline const char *sarif_result_fault(const json_node &result) {
+  if (const char *fault = sarif_region_or_unique_fault(result))
+    return fault;
+  return sarif_location_ids_fault(result);
+}
+
 // The first fault of a SARIF 2.1.0 log's structure, or null: the checks
 // above, and within each result and each notification location ids that
 // are unique and relationships that name one of them.
@@ -436,16 +457,9 @@ inline const char *sarif_structure_fault(const json_node &log) {
         if (const json_node *notes = invocation.get("toolExecutionNotifications"))
           for (const json_node &note : notes->elements)
             owners.push_back(&note);
-    for (const json_node *owner : owners) {
-      std::vector<std::string> ids, targets;
-      collect_ids_and_targets(*owner, ids, targets);
-      const std::set<std::string> id_set(ids.begin(), ids.end());
-      if (id_set.size() != ids.size())
-        return "two locations of one result have one id";
-      for (const std::string &target : targets)
-        if (!id_set.contains(target))
-          return "a relationship names a location its result does not have";
-    }
+    for (const json_node *owner : owners)
+      if (const char *fault = sarif_location_ids_fault(*owner))
+        return fault;
   }
   return nullptr;
 }

@@ -8,7 +8,10 @@
 // names the log writes, so those must be unique as written; every array
 // the schema declares unique must be, every region's lines and columns
 // count from 1, every relationship names a location of its result, and two
-// SARIF outputs of one run write one log (but for its times).
+// SARIF outputs of one run write one log (but for its times). A socket
+// sink sends each result on its own, its worklist undone, through a
+// socket pair: one notification per result of the log, each strict JSON
+// whose result passes the same checks.
 //
 // Input: five pieces separated by the byte 0xF5 (which UTF-8 never uses):
 // a message, a file name, a source line, a graph text and a script (see
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +49,9 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -360,8 +367,7 @@ struct fuzz_files {
 struct script_state {
   script_state(diagnostics::context &ctx_, const fuzz_files &files_, const std::string &message_,
                const graph_maker &text_graph_, const graph_maker &located_graph_,
-               fuzz_hooks &hooks_,
-               const std::vector<diagnostics::sarif_buffered_sink *> &sarif_sinks_)
+               fuzz_hooks &hooks_, const std::vector<diagnostics::sarif_sink *> &sarif_sinks_)
       : ctx(ctx_), files(files_), message(message_), text_graph(text_graph_),
         located_graph(located_graph_), hooks(hooks_), sarif_sinks(sarif_sinks_) {}
 
@@ -371,7 +377,8 @@ struct script_state {
   const graph_maker &text_graph;
   const graph_maker &located_graph;
   fuzz_hooks &hooks;
-  const std::vector<diagnostics::sarif_buffered_sink *> &sarif_sinks;
+  // Those that take diagrams.
+  const std::vector<diagnostics::sarif_sink *> &sarif_sinks;
 
   location_t primary = 0;
   std::vector<std::pair<location_t, bool>> ranges;
@@ -456,7 +463,7 @@ void run_script(script_state &s, const std::string &script) {
         text_art::canvas canvas({2, 1}, s.styles);
         canvas.put_text({0, 0}, text_art::styled_string(s.styles, "ab"));
         const diagnostics::diagram diagram(canvas, s.message.c_str());
-        for (diagnostics::sarif_buffered_sink *sink : s.sarif_sinks)
+        for (diagnostics::sarif_sink *sink : s.sarif_sinks)
           sink->report_diagram(diagram);
       }
       break;
@@ -500,6 +507,74 @@ json_checker checked_log(diagnostics::sarif_log &log, std::string &text) {
     fail(fault);
   check_unique_names(log);
   return json;
+}
+
+// The bytes the socket sink sends to FD, read by a thread of their own
+// until the sink closes its end, so that no notification waits for room.
+class socket_reader {
+public:
+  explicit socket_reader(int fd)
+      : m_thread([this, fd] {
+          char buffer[4096];
+          for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0)
+              m_received.append(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+              break;
+          }
+          close(fd);
+        }) {}
+  ~socket_reader() {
+    if (m_thread.joinable())
+      m_thread.join();
+  }
+  socket_reader(const socket_reader &) = delete;
+  socket_reader &operator=(const socket_reader &) = delete;
+
+  // All that was sent, once the sending end is closed.
+  const std::string &received() {
+    m_thread.join();
+    return m_received;
+  }
+
+private:
+  std::string m_received;
+  std::thread m_thread;
+};
+
+// Checks the notifications in STREAM, as the socket sink frames them, and
+// returns how many there were: a header with the body's length, a body of
+// strict JSON, and in it a result that passes the checks of a log's
+// results.
+size_t checked_socket_results(const std::string &stream) {
+  static const std::string header = "Content-Length: ";
+  size_t count = 0;
+  for (size_t at = 0; at < stream.size(); count++) {
+    const size_t end = stream.find("\n\n", at);
+    if (stream.compare(at, header.size(), header) != 0 || end == std::string::npos)
+      fail("a socket notification has no header");
+    const std::string digits = stream.substr(at + header.size(), end - at - header.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      fail("a socket notification's length is not a number");
+    const size_t length = std::strtoul(digits.c_str(), nullptr, 10);
+    if (length > stream.size() - end - 2)
+      fail("a socket notification is shorter than its header says");
+    // The checker reads the text where it stands.
+    const std::string body = stream.substr(end + 2, length);
+    json_checker json(body);
+    if (!json.parse())
+      fail("a socket notification is not strict JSON in UTF-8");
+    const json_node *params = json.root().get("params");
+    const json_node *result = params ? params->get("result") : nullptr;
+    if (!result || result->kind != json_node::type::object)
+      fail("a socket notification holds no result");
+    if (const char *fault = sarif_result_fault(*result))
+      fail(fault);
+    at = end + 2 + length;
+  }
+  return count;
 }
 
 // What two logs of one run are to share: everything but their times.
@@ -588,6 +663,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ctx.add_sink(sarif.release());
       }
     }
+    // Its socket's other end is read while the script runs.
+    int socket_ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket_ends) != 0)
+      fail("no socket pair");
+    socket_reader socket_results(socket_ends[1]);
+    auto *socket_sink = new diagnostics::sarif_socket_sink(
+        ctx, line_table, std::make_unique<diagnostics::sarif_serialization_format_json>(true),
+        diagnostics::sarif_generation_options(), socket_ends[0]);
+    socket_sink->refresh_printer();
+    ctx.add_sink(socket_sink);
+    std::vector<diagnostics::sarif_sink *> diagram_sinks(sarif_sinks.begin(), sarif_sinks.end());
+    diagram_sinks.push_back(socket_sink);
+
     diagnostics::html_generation_options html_options;
     html_options.m_css = false;
     html_options.m_javascript = false;
@@ -606,7 +694,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       sink->report_global_graph(graph);
 
     const located_graph_holder located_graph({locs[0], locs[1], locs[2]});
-    script_state state(ctx, files, message, graph, located_graph, *hooks, sarif_sinks);
+    script_state state(ctx, files, message, graph, located_graph, *hooks, diagram_sinks);
     run_script(state, script);
     while (ctx.get_group_depth() > 0)
       ctx.end_group();
@@ -638,6 +726,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx.finish();
     // finish leaves the emptied vector of sinks to its owner.
     ctx.m_sinks.free_storage();
+    const json_node *runs = json.root().get("runs");
+    const json_node *results =
+        runs && !runs->elements.empty() ? runs->elements[0].get("results") : nullptr;
+    if (checked_socket_results(socket_results.received()) !=
+        (results ? results->elements.size() : 0))
+      fail("the socket sink did not send one result for each result of the log");
   }
   line_table = saved;
   progname = "";

@@ -48,8 +48,15 @@ sarif_builder::sarif_builder(context &ctx, text_printer &printer, line_map_table
 }
 
 sarif_builder::~sarif_builder() {
+  // The map's keys are the artifacts' own names, and walking it looks keys
+  // up again: the map is emptied before any artifact goes. A builder that
+  // never wrote its log (a socket sink's, say) still holds them here.
+  std::vector<sarif_artifact *> artifacts;
   for (auto entry : m_filename_to_artifact_map)
-    delete entry.value;
+    artifacts.push_back(entry.value);
+  m_filename_to_artifact_map.empty();
+  for (sarif_artifact *artifact : artifacts)
+    delete artifact;
 }
 
 void sarif_builder::on_report_diagnostic(const diagnostic_record &diagnostic, kind initial_kind,

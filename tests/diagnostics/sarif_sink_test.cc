@@ -676,7 +676,8 @@ TEST(SarifSocket, NotificationsReachAListener) {
 // log of the same run: notes and diagrams repeated word for word, in the
 // main file or an included one, with unlabelled ranges or without a
 // location, are told apart by ids although the sink leaves the worklist
-// that the file log drains undone.
+// that the file log drains undone. The sink, which never writes a log,
+// ends cleanly however many files its results name.
 TEST(SarifSocket, ResultsAreSchemaValid) {
   const std::string a_c = "file a.c \"int x;\\n\"\n";
   const std::string included = "file m.c \"#include \\\"h.h\\\"\\n\"\n"
@@ -684,15 +685,24 @@ TEST(SarifSocket, ResultsAreSchemaValid) {
   const struct {
     std::string script;
     size_t results, ids;
+    int status = 1;
   } rows[] = {
-      {a_c + "begin-group\nerror a.c:1:1 \"e\"\nnote a.c:1:5 \"n\"\nnote a.c:1:5 \"n\"\nend-group\n",
+      {a_c +
+           "begin-group\nerror a.c:1:1 \"e\"\nnote a.c:1:5 \"n\"\nnote a.c:1:5 \"n\"\nend-group\n",
        1, 2},
       {a_c + "begin-group\nwarning a.c:1:1 \"w\"\ndiagram \"ALT\" \"+-+\"\n"
              "diagram \"ALT\" \"+-+\"\nnote 0 \"n\"\nnote 0 \"n\"\nnote 0 \"n\"\nend-group\n",
-       1, 5},
+       1, 5, 0},
       {included + "begin-group\nwarning h.h:1:5 \"w\"\nnote h.h:1:1 \"n\"\n"
                   "note h.h:1:1 \"n\"\nend-group\n",
-       1, 2},
+       1, 2, 0},
+      // Artifacts whose names meet in the builder's table.
+      {"file a.c \"x\\n\"\nfile \"[x].c\" \"\"\nnote a.c:1:1 \"n\"\nnote \"[x].c:1:1\" \"n\"\n", 2,
+       0, 0},
+      {"file a.c \"x\\n\"\nfile \"[x].c\" \"\"\nfile b.c \"\"\nfile \"[y].c\" \"\"\n"
+       "begin-group\nwarning a.c:1:1 \"w\"\nnote \"[x].c:1:1\" \"n\"\nnote b.c:1:1 \"n\"\n"
+       "note \"[y].c:1:1\" \"n\"\nend-group\n",
+       1, 3, 0},
       {a_c + "begin-group\nerror a.c:1:1 \"e\"\nrange a.c:1:1-3\nnote a.c:1:5 \"n\"\n"
              "range a.c:1:1-3\nnote a.c:1:5 \"n\"\nend-group\n",
        1, 2},
@@ -704,8 +714,10 @@ TEST(SarifSocket, ResultsAreSchemaValid) {
     SCOPED_TRACE(row.script);
     scratch_directory dir;
     socket_listener listener(dir);
-    report(dir, row.script, {"--sarif-socket", "-fdiagnostics-add-output=sarif:file=u.sarif"},
-           {listener.variable()});
+    const run_result r =
+        report(dir, row.script, {"--sarif-socket", "-fdiagnostics-add-output=sarif:file=u.sarif"},
+               {listener.variable()});
+    EXPECT_EQ(r.status, row.status) << r.err;
     const std::string received = listener.received();
     const std::vector<std::string> results = socket_results(received);
     EXPECT_EQ(results.size(), row.results) << received;
