@@ -1,0 +1,247 @@
+"""One case, made from (seed, index) alone: a `report`, `diag` or DOT run
+with its files, outputs, environment and at times a signal; and the checks
+of what it left."""
+
+import os
+import random
+import signal
+
+import checks
+import dot_checks
+import execute
+from diag_script import DiagScript
+from diag_script import FILE_NAMES as DIAG_FILES
+from graphs import GraphLines
+from outputs import diag_outputs, report_outputs
+from report_script import ReportScript
+
+EARLIER = b"EARLIER RUN'S OUTPUT\n"
+MARK = b"random-report-runs mark"
+KILL_SIGNALS = [signal.SIGKILL, signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGABRT]
+
+
+class Case:
+    def __init__(self):
+        self.command = "report"
+        self.runs = []             # argument lists after the probe's path
+        self.files = {}            # name -> bytes written before the run
+        self.inputs = {}           # name -> bytes the script has the probe write
+        self.outputs = None        # outputs.OutputList
+        self.env = {}
+        self.socket = False        # a listener at "s"
+        self.kill = None           # (signal, delay), after MARK shows
+        self.asked_internal = False
+        self.asked_abort = False
+        self.graphs = None         # graphs.GraphLines of a DOT case
+
+
+def report_case(rng, c):
+    script = ReportScript(rng).make()
+    c.outputs = report_outputs(rng, sorted(script.files) + ["script"])
+    c.inputs = dict(script.texts)
+    head, tail = [], []
+    args = list(c.outputs.args)
+    if rng.random() < 0.12:
+        c.kill = (rng.choice(KILL_SIGNALS), rng.uniform(0, 0.3))
+        # The mark shows once every output is made; a text output shows it
+        # whatever the others are, and many warnings keep the run going.
+        head = ['warning 0 "%s"' % MARK.decode()]
+        tail = ['warning 0 "w%d"' % i for i in range(rng.choice([300, 1000, 3000]))]
+        args.append("-fdiagnostics-add-output=text")
+    c.files["script"] = script.text(head, tail).encode("utf-8", "surrogateescape")
+    c.runs = [["report"] + args + ["script"]]
+    c.asked_internal = script.asked_internal
+    if c.outputs.sockets or rng.random() < 0.05:
+        r = rng.random()
+        if r < 0.9:
+            c.socket = True
+        elif r < 0.95:
+            # A fatal error at the socket's option: later outputs are never
+            # made, so their files keep what they held.
+            c.env["EXPERIMENTAL_SARIF_SOCKET"] = "nodir/s"
+            c.outputs.earlier.clear()
+
+
+def diag_case(rng, c):
+    c.command = "diag"
+    c.outputs = diag_outputs(rng, DIAG_FILES + ["script"])
+    text_sink = not any(a.startswith("-fdiagnostics-set-output=") for a in c.outputs.args)
+    script = DiagScript(rng, text_sink).make()
+    c.files.update(script.files)
+    c.files["script"] = script.script().encode("utf-8", "surrogateescape")
+    c.runs = [["diag"] + c.outputs.args + ["script"]]
+    c.asked_internal = script.asked_internal
+    c.asked_abort = script.asked_abort
+
+
+def dot_case(rng, c):
+    c.command = "dot"
+    g = GraphLines(rng)
+    lines = []
+    for _ in range(rng.randrange(1, 4)):
+        lines += g.new_graph()
+    for _ in range(rng.randrange(0, 8)):
+        lines += g.any_line()
+    c.files["graph"] = ("\n".join(lines) + "\n").encode("utf-8", "surrogateescape")
+    c.graphs = g
+    for name in g.graph_names():
+        c.runs.append(["dot", "graph", name])
+        c.runs.append(["state-dot", "graph", name])
+        if rng.random() < 0.2:
+            c.runs.append(["svg", "graph", name])
+
+
+def make_case(seed, index):
+    rng = random.Random("%d:%d" % (seed, index))
+    c = Case()
+    r = rng.random()
+    if r < 0.7:
+        report_case(rng, c)
+    elif r < 0.88:
+        diag_case(rng, c)
+    else:
+        dot_case(rng, c)
+    if rng.random() < 0.1:
+        c.env["WOX_DIAGNOSTICS_LOG"] = "diag.log"
+    if rng.random() < 0.2:
+        c.env["COLUMNS"] = rng.choice(["0", "1", "40", "100000", "x"])
+    c.env["LC_ALL"] = rng.choice(["C", "C.UTF-8"])
+    return c
+
+
+def environment(c, work):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TMPDIR": os.path.join(work, "tmp"),
+           "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86",
+           "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=87"}
+    env.update(c.env)
+    if c.socket:
+        env["EXPERIMENTAL_SARIF_SOCKET"] = os.path.join(work, "s")
+    return env
+
+
+class Outcome:
+    def __init__(self):
+        self.findings = []
+        self.statuses = []
+        self.refused = 0
+        self.sent = None
+        self.logs = 0              # SARIF documents and notifications checked
+
+
+def allowed_statuses(c, sent):
+    allowed = {0, 1, 2}
+    if c.asked_internal:
+        allowed.add(4)
+    if c.asked_abort:
+        allowed.add(-signal.SIGABRT)
+    if sent:
+        allowed.add(-sent)
+    return allowed
+
+
+def check_run(c, run, outcome):
+    findings = outcome.findings
+    if run.timed_out:
+        findings.append(("timeout", "no end in time (%.0f s)" % run.elapsed))
+    report = checks.sanitizer(run.stderr, run.status)
+    if report:
+        findings.append(("sanitizer", report))
+    elif not run.timed_out and run.status not in allowed_statuses(c, run.sent):
+        findings.append(("status", "exit status %d%s" % (
+            run.status, " after signal %d" % run.sent if run.sent else "")))
+    internal = checks.internal_error(run.stderr)
+    if internal and not c.asked_internal:
+        findings.append(("internal", internal))
+    if run.status == 2:
+        outcome.refused += 1
+
+
+def check_outputs(c, run, checker, outcome, work):
+    """The files, FIFOs, socket and standard error of a report or diag run."""
+    findings = outcome.findings
+    if run.timed_out or (run.status == 2 and not run.sent):
+        return
+    for name in sorted(c.outputs.earlier):
+        path = os.path.join(work, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                if EARLIER in f.read():
+                    findings.append(("earlier-output", "%s still holds the earlier run's output"
+                                     "%s" % (name, " after signal %d" % run.sent if run.sent
+                                             else "")))
+    if run.sent:
+        return  # a log cut short by the signal is no fault
+    for name in sorted(c.outputs.named):
+        path = os.path.join(work, name)
+        if not os.path.isfile(path):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+        if data in (c.files.get(name), c.inputs.get(name)) or EARLIER in data:
+            continue
+        outcome.logs += 1
+        checker.document(name, data, findings)
+    for name, data in sorted(run.fifo_data.items()):
+        outcome.logs += bool(data)
+        checker.document("FIFO " + name, data, findings)
+    outcome.logs += len(run.socket_data)
+    checker.socket(run.socket_data, findings)
+    checker.sarif_in_stderr(run.stderr, findings)
+
+
+def run_case(probe, seed, index, work, timeout, checker, show=False):
+    c = make_case(seed, index)
+    os.makedirs(os.path.join(work, "sub"))
+    os.makedirs(os.path.join(work, "tmp"))
+    for name, data in c.files.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    if c.outputs:
+        for name in c.outputs.earlier:
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(EARLIER)
+    env = environment(c, work)
+    outcome = Outcome()
+    if show:
+        show_case(c, env)
+    for args in c.runs:
+        kill = (c.kill[0], c.kill[1], MARK) if c.kill else None
+        run = execute.run([probe] + args, work,
+                          {k.encode(): v.encode("utf-8", "surrogateescape")
+                           for k, v in env.items()}, timeout, fifos=sorted(c.outputs.fifos) if c.outputs else (),
+                          socket_path=env.get("EXPERIMENTAL_SARIF_SOCKET") if c.socket else None,
+                          kill=kill)
+        outcome.statuses.append(run.status)
+        outcome.sent = outcome.sent or run.sent
+        check_run(c, run, outcome)
+        if c.outputs:
+            check_outputs(c, run, checker, outcome, work)
+        elif not run.timed_out and run.status == 0:
+            outcome.logs += dot_checks.check(c.graphs, args, run.stdout, outcome.findings)
+        if show:
+            show_run(args, run)
+    return outcome
+
+
+def show_case(c, env):
+    print("command:", c.command)
+    print("environment:", {k: v for k, v in env.items() if k not in ("PATH",)})
+    print("signal:", c.kill)
+    for name, data in sorted(c.files.items()):
+        text = data.decode("utf-8", "backslashreplace")
+        print("--- file %s (%d bytes)" % (name, len(data)))
+        print(text if len(text) < 20000 else text[:20000] + "\n...")
+
+
+def show_run(args, run):
+    print("--- run:", " ".join(args))
+    print("status:", run.status, "signal sent:", run.sent, "timed out:", run.timed_out,
+          "elapsed: %.2f s" % run.elapsed)
+    for name, data in sorted(run.fifo_data.items()):
+        print("FIFO %s: %d bytes: %r" % (name, len(data), data[:300]))
+    for i, data in enumerate(run.socket_data):
+        print("socket connection %d: %d bytes: %r" % (i, len(data), data[:300]))
+    print("stdout (%d bytes):" % len(run.stdout))
+    print(run.stdout[:3000].decode("utf-8", "backslashreplace"))
+    print("stderr (%d bytes):" % len(run.stderr))
+    print(run.stderr[:6000].decode("utf-8", "backslashreplace"))

@@ -1,0 +1,83 @@
+"""The DOT of a random graph read back by "dot -Tjson": distinct node ids
+stay distinct nodes and clusters, and a label's line ends draw as line
+breaks.  A node that ends an edge is a DOT node; any other is a cluster,
+holding its children."""
+
+import json
+import re
+import shutil
+
+import checks
+
+DOT = shutil.which("dot")
+XMLLINT = shutil.which("xmllint")
+# Labels whose text "dot" keeps as it stands, so that it can be looked for:
+# lines of plain characters (no quote, backslash, '&' or '<' and '>'),
+# none of them empty.
+PLAIN_LABEL = re.compile(rb"[ !#-%'-;=?-\[\]-~]+(?:\n[ !#-%'-;=?-\[\]-~]+)+")
+
+
+def expected(graph):
+    """The ids of the DOT nodes and of the clusters the graph should give,
+    and those of the nodes written with their labels: every node at the top
+    and every child of a cluster (a child of a DOT node is not drawn)."""
+    ends = {e for src, dst, _ in graph["edge_ends"] for e in (src, dst)}
+    clusters, written = set(), set()
+    children = {}
+    for ident, parent in graph["parents"].items():
+        children.setdefault(parent, []).append(ident)
+    todo = list(children.get(None, []))
+    while todo:
+        ident = todo.pop()
+        written.add(ident)
+        if ident not in ends:
+            clusters.add(ident)
+            todo += children.get(ident, [])
+    return ends, clusters, written
+
+
+def svg(stdout, findings):
+    if stdout.strip() in (b"", b"(null)"):
+        return 0
+    refusal = checks.xmllint_refusal(XMLLINT, "svg", stdout)
+    if refusal:
+        findings.append(("dot", "xmllint refuses the SVG: " + refusal))
+    return 1
+
+
+def check(graphs, args, stdout, findings):
+    """Checks one run of `dot`, `state-dot` or `svg`; the number of
+    outputs checked."""
+    subcommand, name = args[0], args[2]
+    if subcommand == "svg":
+        return svg(stdout, findings)
+    if not DOT:
+        return 0
+    status, out, err = checks.run_tool([DOT, "-Tjson"], stdout)
+    if status is None:
+        findings.append(("dot", "dot did not finish the %s form of %s" % (subcommand, name)))
+        return 1
+    if status:
+        findings.append(("dot", "dot refuses the %s form of %s: %s" %
+                         (subcommand, name, err.decode("utf-8", "replace").strip()[:400])))
+        return 1
+    graph = graphs.graphs[name]
+    if subcommand != "dot" or len(set(graph["nodes"])) < len(graph["nodes"]):
+        return 1  # with an id given twice the script itself names one node
+    read = json.loads(out.decode("utf-8", "replace"))
+    n_clusters = read.get("_subgraph_cnt", 0)
+    objects = read.get("objects", [])
+    ends, clusters, written = expected(graph)
+    nodes = objects[n_clusters:]
+    if len(nodes) != len(ends) or n_clusters != len(clusters):
+        findings.append(("dot-ids", "graph %s: %d ids ending edges give %d nodes, %d other ids "
+                         "give %d clusters; ids %r" % (name, len(ends), len(nodes), len(clusters),
+                                                       n_clusters, sorted(graph["nodes"]))))
+    labels = {o.get("label") for o in objects} | {e.get("label") for e in read.get("edges", [])}
+    wanted = [label for ident, label in graph["labels"].items() if ident in written]
+    wanted += [label for _, _, label in graph["edge_ends"] if label is not None]
+    for label in sorted(set(wanted)):
+        if PLAIN_LABEL.fullmatch(label) and label.decode() not in labels:
+            findings.append(("dot-label", "graph %s: label %r does not draw as its lines; "
+                             "dot read labels %r" % (name, label, sorted(map(str, labels)))))
+    return 1
