@@ -163,6 +163,7 @@ void compiler_driver::init_global_state() const {
   if (atexit(remove_temp_files) != 0)
     fatal_error(0, "atexit failed");
   install_fatal_signal_handlers();
+  own_library_temp_files();
   signal(SIGCHLD, SIG_DFL);
   raise_stack_limit(64 * 1024 * 1024);
   init_spec_evaluation();
