@@ -7,8 +7,8 @@
 #include "diagnostics/location-text.h"
 #include "portability/alloc-or-die.h"
 #include "portability/pex.h"
-#include "portability/temp-files.h"
 #include "wox-print.h"
+#include "wox-temp-files.h"
 #include "wox.h"
 
 #include <cerrno>
@@ -200,8 +200,10 @@ void try_reproduce_crash(char **argv) {
   char *files[repro_attempts * 2] = {};
   bool all_failed = true;
   for (int attempt = 0; attempt < repro_attempts && all_failed; attempt++) {
-    files[attempt * 2] = create_temp_file(".out");
-    files[attempt * 2 + 1] = create_temp_file(".err");
+    // On the driver's list as they are made: a fatal signal while the
+    // attempts run leaves none of them behind.
+    files[attempt * 2] = create_registered_temp_file(".out", false);
+    files[attempt * 2 + 1] = create_registered_temp_file(".err", false);
     bool last = attempt == repro_attempts - 1;
     all_failed = run_repro_attempt(command.data(), files[attempt * 2], files[attempt * 2 + 1], last,
                                    last) == 2;
@@ -217,6 +219,8 @@ void try_reproduce_crash(char **argv) {
       preprocess.back() = const_cast<char *>("-E");
       preprocess.push_back(nullptr);
       if (run_repro_attempt(preprocess.data(), report, files[5], false, true) == 1) {
+        // Kept from here on, even by the exit that follows.
+        forget_temp_file(report);
         std::fprintf(stderr,
                      "Preprocessed source stored into %s file, please attach this to your "
                      "bugreport.\n",
@@ -226,8 +230,10 @@ void try_reproduce_crash(char **argv) {
     }
   }
   for (char *file : files) {
-    if (file && file != kept)
+    if (file && file != kept) {
       unlink(file);
+      forget_temp_file(file);
+    }
   }
   for (char *file : files)
     std::free(file);

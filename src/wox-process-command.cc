@@ -267,7 +267,12 @@ void apply_self_specs(const char *spec) {
   for (int i = 0; i < n_switches; i++)
     if (switches[i].live_flags & SWITCH_SUPPRESSED)
       switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
-  if (count)
+  if (count) {
     apply_self_spec_words(words, count);
+    // A switch found live before these words came may be cancelled by one
+    // of them: its liveness is worked out again when next asked.
+    for (int i = 0; i < n_switches; i++)
+      switches[i].live_flags &= ~(SWITCH_LIVE | SWITCH_CANCELLED);
+  }
   std::free(words);
 }

@@ -117,8 +117,11 @@ maybe_owned_text sanitize_spec_function(int argc, const char *const *argv) {
   return result ? empty_text() : none();
 }
 
+// Before the slots exist (in a self spec) there is nothing to change.
 maybe_owned_text replace_outfile_spec_function(int argc, const char *const *argv) {
   wox_assert(argc == 2);
+  if (!have_output_slots())
+    return none();
   for (int i = 0; i < n_infiles; i++)
     if (outfiles[i] && *outfiles[i] && !std::strcmp(outfiles[i], argv[0]))
       outfiles[i] = keep_output_name(argv[1]);
@@ -127,6 +130,8 @@ maybe_owned_text replace_outfile_spec_function(int argc, const char *const *argv
 
 maybe_owned_text remove_outfile_spec_function(int argc, const char *const *argv) {
   wox_assert(argc == 1);
+  if (!have_output_slots())
+    return none();
   for (int i = 0; i < n_infiles; i++)
     if (outfiles[i] && !std::strcmp(outfiles[i], argv[0]))
       outfiles[i] = nullptr;

@@ -124,7 +124,7 @@ void append_combined_inputs() {
 void append_output_names() {
   if (had_response_files)
     open_response_group();
-  if (outfiles)
+  if (have_output_slots())
     for (int i = 0; i < output_slot_count(); i++)
       if (outfiles[i])
         append_command_arg(strdup_or_die(outfiles[i]), false, false);
@@ -341,7 +341,7 @@ const char *do_escape(const char *p, const spec_text &text, const char *soft_mat
     spec_word.linker_script = true;
     break;
   case 'V':
-    if (outfiles)
+    if (have_output_slots())
       outfiles[current_input_index] = nullptr;
     break;
   case 'W':
@@ -484,8 +484,11 @@ void finish_current_arg() {
   }
   char *word = strndup_or_die(text.data(), text.size());
   text.clear();
-  append_command_arg(word, spec_word.delete_this_word != 0, spec_word.output_file);
-  if (spec_word.output_file && outfiles)
+  // An output marked before the inputs are checked belongs to no input,
+  // so no input's failure may delete it.
+  bool input_output = spec_word.output_file && have_output_slots();
+  append_command_arg(word, spec_word.delete_this_word != 0, input_output);
+  if (input_output)
     outfiles[current_input_index] = keep_output_name(word);
   spec_word.going = false;
 }
@@ -593,7 +596,7 @@ void finish_group(const brace_group &group) {
       close_response_file_arg();
   } else if (group.kind == 'W') {
     end_pending_word();
-    if (spec_argument_vector.size() > group.words_before)
+    if (spec_argument_vector.size() > group.words_before && have_output_slots())
       register_temp_file(spec_argument_vector.back(), false, true);
   }
 }

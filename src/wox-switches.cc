@@ -241,6 +241,12 @@ void set_current_input(const char *name) {
   current_input_examined = false;
 }
 
+void clear_current_input() {
+  current_input_name = current_input_basename = current_input_suffix = nullptr;
+  current_input_length = current_input_basename_length = current_input_suffixed_length = 0;
+  current_input_examined = false;
+}
+
 void append_preprocessor_option(const char *text, size_t length) {
   push_copy(preprocessor_options, text, length);
 }

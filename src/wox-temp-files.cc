@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,52 @@ void free_list(temp_file_node *volatile *list) {
 
 constexpr int fatal_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
 
+// The fatal signals held off while a list changes, so that the handler
+// never meets a list midway through a change.
+class fatal_signals_held {
+public:
+  fatal_signals_held() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : fatal_signals)
+      sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_BLOCK, &blocked, &m_previous);
+  }
+  ~fatal_signals_held() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+  fatal_signals_held(const fatal_signals_held &) = delete;
+  fatal_signals_held &operator=(const fatal_signals_held &) = delete;
+
+private:
+  sigset_t m_previous;
+};
+
+void forget_in(temp_file_node *volatile *list, const char *name) {
+  for (temp_file_node *volatile *link = list; *link; link = &(*link)->next) {
+    temp_file_node *node = *link;
+    if (file_names_equal_p(node->name, name)) {
+      *link = node->next;
+      std::free(node->name);
+      std::free(node);
+      return;
+    }
+  }
+}
+
+// The owner of the temporary files that the libraries make: the signals
+// are held off between the making and the registering, as in
+// create_registered_temp_file.
+std::optional<fatal_signals_held> library_temp_file_hold;
+
+const temp_file_owner library_temp_file_owner = {
+    [] { library_temp_file_hold.emplace(); },
+    [](const char *name) {
+      if (name)
+        register_temp_file(name, true, false);
+      library_temp_file_hold.reset();
+    },
+    [](const char *name) { forget_temp_file(name); },
+};
+
 // What a signal handler may do: stat and unlink, nothing that allocates
 // or reports, since the signal may have landed inside malloc.
 void unlink_if_regular_quietly(const char *name) {
@@ -64,15 +111,20 @@ void register_temp_file(const char *name, bool always_delete, bool delete_on_fai
 }
 
 char *create_registered_temp_file(const char *suffix, bool delete_on_failure) {
-  sigset_t blocked, previous;
-  sigemptyset(&blocked);
-  for (int signal_number : fatal_signals)
-    sigaddset(&blocked, signal_number);
-  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  fatal_signals_held held;
   char *name = create_temp_file(suffix);
   register_temp_file(name, true, delete_on_failure);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return name;
+}
+
+void forget_temp_file(const char *name) {
+  fatal_signals_held held;
+  forget_in(&always_delete_list, name);
+  forget_in(&failure_delete_list, name);
+}
+
+void own_library_temp_files() {
+  set_temp_file_owner(&library_temp_file_owner);
 }
 
 void delete_if_regular_file(const char *name) {

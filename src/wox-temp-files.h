@@ -10,6 +10,12 @@ void register_temp_file(const char *name, bool always_delete, bool delete_on_fai
 // signal can end the driver in between, so a run killed midway leaves
 // nothing behind.  The name is the caller's to free.
 char *create_registered_temp_file(const char *suffix, bool delete_on_failure);
+// Takes NAME off both lists: its maker removed or keeps the file itself.
+void forget_temp_file(const char *name);
+// Makes the driver the owner of the temporary files that the libraries
+// make for themselves (see portability/temp-files.h), so that they join
+// the always list as they are made.
+void own_library_temp_files();
 // Unlinks NAME when it is a regular file; a failure is reported under -v.
 void delete_if_regular_file(const char *name);
 // Deletes the files of the failure list; the list stays.

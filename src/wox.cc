@@ -163,6 +163,7 @@ void compiler_driver::init_global_state() const {
   if (atexit(remove_temp_files) != 0)
     fatal_error(0, "atexit failed");
   install_fatal_signal_handlers();
+  own_library_temp_files();
   signal(SIGCHLD, SIG_DFL);
   raise_stack_limit(64 * 1024 * 1024);
   init_spec_evaluation();
@@ -305,6 +306,10 @@ const char *keep_output_name(const char *name) {
   return kept_output_names.back();
 }
 
+bool have_output_slots() {
+  return outfiles != nullptr;
+}
+
 int output_slot_count() {
   return n_infiles + (active_language_driver ? active_language_driver->extra_output_slots : 0);
 }
@@ -364,6 +369,7 @@ void reset_driver_state() {
   combine_inputs = false;
   current_compiler = nullptr;
   current_input_index = 0;
+  clear_current_input();
   reset_spec_evaluation();
   reset_named_specs();
   reset_multilib_state();

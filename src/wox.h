@@ -132,6 +132,10 @@ extern int execution_count;
 // driver's extra slots follow the inputs.
 extern const char **outfiles;
 int output_slot_count();
+// Whether the output slots exist: from the check of the inputs on.  Specs
+// that run earlier (self specs, the set-up specs) have no current input
+// and no output of one to name, change or delete.
+bool have_output_slots();
 // A copy of NAME for an output slot, kept until the driver state is reset
 // (a slot may be cleared or replaced while other slots share names).
 const char *keep_output_name(const char *name);
@@ -151,6 +155,8 @@ void append_input(const char *name, const char *language, bool artificial);
 void append_input_file(const char *name);
 void terminate_switches_and_inputs();
 void set_current_input(const char *name);
+// No input is current (as before the first one).
+void clear_current_input();
 // -o NAME.
 void set_output_file(const char *name);
 

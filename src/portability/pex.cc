@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -78,16 +79,40 @@ char *temp_file_from_base(const char *base) {
   return name;
 }
 
+// How a stage's temporary file is named: from the base alone, from the
+// base and a suffix, or in the temporary directory.
+struct temp_request {
+  const char *base;   // may be null
+  const char *suffix; // may be null
+};
+
+// The named file, created (a joined name that cannot be created is left to
+// the caller's open, which reports why).
+char *make_stage_temp(const void *context) {
+  const auto *request = static_cast<const temp_request *>(context);
+  if (!request->base)
+    return create_temp_file(request->suffix);
+  if (!request->suffix)
+    return temp_file_from_base(request->base);
+  char *name = join_strings(request->base, request->suffix, nullptr);
+  int descriptor = open(name, O_WRONLY | O_CREAT, 0666);
+  if (descriptor >= 0)
+    close(descriptor);
+  return name;
+}
+
 // The file a stage writes for its successor (or the input file's name).
-// `made_here` tells whether the result is a new heap string.
+// `made_here` tells whether the result is a new heap string.  A file the
+// pipeline removes afterwards is the program's temporary file from the
+// moment it exists (see temp-files.h).
 char *pex_stage_temp_name(pex_pipeline *pex, int flags, const char *name, bool &made_here) {
-  made_here = true;
-  if (!name)
-    return pex->temp_base ? temp_file_from_base(pex->temp_base) : create_temp_file(nullptr);
-  if (flags & PEX_NAME_IS_SUFFIX)
-    return pex->temp_base ? join_strings(pex->temp_base, name, nullptr) : create_temp_file(name);
-  made_here = false;
-  return const_cast<char *>(name);
+  made_here = !name || (flags & PEX_NAME_IS_SUFFIX);
+  if (!made_here)
+    return const_cast<char *>(name);
+  temp_request request{pex->temp_base, name};
+  if (pex->flags & PEX_KEEP_TEMPORARIES)
+    return make_stage_temp(&request);
+  return make_owned_temp_file(make_stage_temp, &request);
 }
 
 // Waits for every started stage not yet waited for, storing statuses (and
@@ -383,7 +408,7 @@ void pex_destroy(pex_pipeline *pex) {
   std::free(pex->status);
   std::free(pex->time);
   for (int i = 0; i < pex->remove_count; ++i) {
-    std::remove(pex->remove[i]);
+    remove_owned_temp_file(pex->remove[i]);
     std::free(pex->remove[i]);
   }
   std::free(pex->remove);

@@ -13,6 +13,8 @@ namespace {
 
 const char *temp_directory;
 
+const temp_file_owner *owner;
+
 bool usable_temp_directory_p(const char *name) {
   struct stat info;
   return name && access(name, R_OK | W_OK | X_OK) == 0 && stat(name, &info) == 0 &&
@@ -64,4 +66,23 @@ char *create_temp_file_with_prefix(const char *prefix, const char *suffix) {
 
 char *create_temp_file(const char *suffix) {
   return create_temp_file_with_prefix(nullptr, suffix);
+}
+
+void set_temp_file_owner(const temp_file_owner *new_owner) {
+  owner = new_owner;
+}
+
+char *make_owned_temp_file(char *(*make)(const void *context), const void *context) {
+  if (!owner)
+    return make(context);
+  owner->hold();
+  char *name = make(context);
+  owner->release(name);
+  return name;
+}
+
+void remove_owned_temp_file(const char *name) {
+  std::remove(name);
+  if (owner)
+    owner->forget(name);
 }

@@ -79,6 +79,12 @@ whole_file read_sized(int fd, uint64_t size, uint64_t limit) {
 } // namespace
 
 whole_file read_whole_file(int fd, const struct stat &info, uint64_t limit) {
+  // What seeking to a folder's end gives depends on its file system (a
+  // hash offset, 0, or an error); reading it fails alike everywhere.
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return failure(nullptr);
+  }
   if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ||
       (S_ISREG(info.st_mode) && info.st_size == 0))
     return read_to_end(fd, limit);

@@ -3,9 +3,9 @@
 // sockets, and regular files that show no size (such as those under
 // /proc).  A regular file is read to the size it shows, and any other file
 // (a device) to the size that seeking to its end gives, so that an endless
-// device such as /dev/zero reads as the empty text its size claims.  No
-// read goes past a limit, and running out of memory ends the program
-// through malloc_or_die.
+// device such as /dev/zero reads as the empty text its size claims.  A
+// folder is not read: it fails with EISDIR.  No read goes past a limit,
+// and running out of memory ends the program through malloc_or_die.
 #pragma once
 
 #include <climits>

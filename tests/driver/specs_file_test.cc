@@ -275,8 +275,9 @@ class WholeFiles : public testing::TestWithParam<whole_file_case> {};
 // read with a memory limit the old readers ran into: an endless device is
 // as long as seeking to its end says (empty), a file larger than any
 // argument vector or specs text is an error, and /dev/stdin from a pipe is
-// read to its end.  The sanitizers' shadow memory does not fit under a
-// limit, so they run without one.
+// read to its end.  A folder (a symbolic link to one too) is no specs file
+// on any file system, and no @file either.  The sanitizers' shadow memory
+// does not fit under a limit, so they run without one.
 TEST_P(WholeFiles, AreReadWithinTheirBounds) {
   const whole_file_case &c = GetParam();
   stand_in_env env(c.program);
@@ -284,6 +285,8 @@ TEST_P(WholeFiles, AreReadWithinTheirBounds) {
   env.write("huge.sparse", "");
   if (truncate(env.path("huge.sparse").c_str(), off_t(3) << 30) != 0)
     GTEST_SKIP() << "no sparse files here";
+  env.base().dir().make_dir("folder");
+  ASSERT_EQ(symlink(env.path("folder").c_str(), env.path("folder-link").c_str()), 0);
   program_run run = env.command({"-###", expand_places(c.argument, env), "-c", "a.cc"});
   run.input_from_pipe = !c.input.empty();
   run.standard_input = c.input;
@@ -313,6 +316,17 @@ INSTANTIATE_TEST_SUITE_P(
         whole_file_case{"SpecsHugeSparse", WOX_ZXX_PROGRAM, "-specs=$W/huge.sparse", "", 1,
                         "Reading specs from $W/huge.sparse\n" +
                             fatal("cannot read spec file '$W/huge.sparse': File too large")},
+        whole_file_case{"SpecsFolderOfTheBuildTree", WOX_ZXX_PROGRAM, "-specs=" WOX_STAND_INS_DIR,
+                        "", 1,
+                        fatal("cannot read spec file '" WOX_STAND_INS_DIR "': Is a directory")},
+        whole_file_case{"SpecsProc", WOX_ZXX_PROGRAM, "-specs=/proc", "", 1,
+                        fatal("cannot read spec file '/proc': Is a directory")},
+        whole_file_case{"SpecsDev", WOX_ZFORTRAN_PROGRAM, "-specs=/dev", "", 1,
+                        "zfortran: fatal error: cannot read spec file '/dev': Is a directory\n"},
+        whole_file_case{"SpecsLinkToAFolder", WOX_ZXX_PROGRAM, "-specs=$W/folder-link", "", 1,
+                        fatal("cannot read spec file '$W/folder-link': Is a directory")},
+        whole_file_case{"AtFileFolder", WOX_ZXX_PROGRAM, "@/proc", "", 1,
+                        "z++: error: @-file refers to a directory\n"},
         whole_file_case{"AtFileStdinPipe", WOX_ZXX_PROGRAM, "@/dev/stdin", "-O2 '-DX=a b'\n", 0,
                         " -D \"X=a b\" a.cc "},
         whole_file_case{"SpecsStdinPipe", WOX_ZXX_PROGRAM, "-specs=/dev/stdin",

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -222,6 +223,28 @@ void big_output() {
   std::fflush(stdout);
 }
 
+// Counts this run in COUNTER (one byte a run).  The run numbered HANG_AT
+// makes COUNTER.hung and waits for a signal, so that a test can signal the
+// whole run at a moment it knows rather than after a guessed delay.
+void hang_at_run(const char *counter, const char *hang_at) {
+  int fd = open(counter, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  if (fd < 0 || write(fd, "+", 1) != 1)
+    std::exit(1);
+  struct stat info;
+  if (fstat(fd, &info) != 0)
+    std::exit(1);
+  close(fd);
+  if (!hang_at || info.st_size != std::atol(hang_at))
+    return;
+  for (int number : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
+    signal(number, SIG_DFL);
+  int marker = open((std::string(counter) + ".hung").c_str(), O_WRONLY | O_CREAT, 0644);
+  if (marker >= 0)
+    close(marker);
+  for (;;)
+    pause();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -241,6 +264,9 @@ int main(int argc, char **argv) {
       std::printf("stub %s help\n", tool_name.c_str());
       return 0;
     }
+
+  if (const char *counter = setting("COUNT"))
+    hang_at_run(counter, setting("HANG_AT"));
 
   bool preprocess = has_argument(argc, argv, "-E");
   if (const char *text = setting("STDERR"))

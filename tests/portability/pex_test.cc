@@ -1,4 +1,5 @@
 #include "portability/pex.h"
+#include "portability/temp-files.h"
 
 #include "scratch-directory.h"
 
@@ -201,6 +202,56 @@ TEST_F(Pex, TemporaryNamesFromTheBase) {
   EXPECT_NE(names[0], "tmpXXXXXX");
   EXPECT_EQ(read_file(dir / names[0]), "one\n");
   EXPECT_EQ(read_file(path("tmpXXXXXX.s")), "ONE\n");
+}
+
+// What the owner of temporary files was told, in order, with whether the
+// file was there at that moment.
+std::vector<std::string> &owner_log = *new std::vector<std::string>;
+
+const temp_file_owner recording_owner = {
+    [] { owner_log.push_back("hold"); },
+    [](const char *name) {
+      owner_log.push_back(std::string("release ") + (name ? name : "(none)") +
+                          (name && fs::exists(name) ? " there" : " missing"));
+    },
+    [](const char *name) {
+      owner_log.push_back(std::string("forget ") + name +
+                          (fs::exists(name) ? " there" : " missing"));
+    },
+};
+
+// The temporary files a pipeline makes for itself (from the base alone, and
+// from the base and a suffix) reach the program's owner the moment they
+// exist and leave it once removed; kept ones never reach it.
+TEST_F(Pex, TemporaryFilesJoinTheOwnersList) {
+  set_temp_file_owner(&recording_owner);
+  for (int keep : {0, PEX_KEEP_TEMPORARIES}) {
+    owner_log.clear();
+    std::string base = path("stage");
+    pex = pex_create(keep, "test", base.c_str());
+    ASSERT_EQ(add(0, {"print", "one"}), nullptr);
+    ASSERT_EQ(add(PEX_NAME_IS_SUFFIX, {"upper"}, ".i"), nullptr);
+    ASSERT_EQ(add(PEX_FINAL_STAGE, {"upper"}, path("out").c_str()), nullptr);
+    EXPECT_EQ(statuses(), (std::vector<int>{0, 0, 0}));
+    std::vector<std::string> names = directory_names(dir);
+    std::erase(names, "out");
+    std::erase(names, "stage.i");
+    ASSERT_EQ(names.size(), 1u);
+    std::string first = path(names[0].c_str()), second = base + ".i";
+    pex_destroy(pex);
+    pex = nullptr;
+    if (keep) {
+      EXPECT_EQ(owner_log, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(owner_log, (std::vector<std::string>{"hold", "release " + first + " there", "hold",
+                                                     "release " + second + " there",
+                                                     "forget " + first + " missing",
+                                                     "forget " + second + " missing"}));
+    }
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+  }
+  set_temp_file_owner(nullptr);
 }
 
 TEST_F(Pex, AddingAfterTheFinalStage) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -120,6 +121,19 @@ TEST(WholeFile, HugeSparseFileIsTooLarge) {
   if (truncate(path.c_str(), off_t(3) << 30) != 0)
     GTEST_SKIP() << "no sparse files here";
   EXPECT_EQ(read_path(path), "<too large>");
+}
+
+// A folder has no text, whatever its file system says its size is (a hash
+// offset on some, 0 under /proc, no answer at all under /dev): reading it
+// fails as read() does, through a symbolic link too.
+TEST(WholeFile, FoldersFailAsFolders) {
+  scratch_directory dir;
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "link");
+  const std::string is_a_directory = std::string("<failed: ") + std::strerror(EISDIR) + ">";
+  for (const std::string &path :
+       {dir / "sub", dir / "link", std::string("/proc"), std::string("/dev"), std::string("/")})
+    EXPECT_EQ(read_path(path), is_a_directory) << path;
 }
 
 TEST(WholeFile, ReadErrorsFailWithErrno) {
