@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../portability/scratch-directory.h"
+#include "../replace-all.h"
 
 #include <gtest/gtest.h>
 
@@ -94,10 +95,8 @@ struct probe_file_case {
   std::string out;
 };
 
-inline std::string with_path(std::string text, const std::string &path, char marker) {
-  for (size_t pos = text.find(marker); pos != std::string::npos; pos = text.find(marker, pos))
-    text.replace(pos, 1, path), pos += path.size();
-  return text;
+inline std::string with_path(const std::string &text, const std::string &path, char marker) {
+  return test_text::replace_all(text, std::string_view(&marker, 1), path);
 }
 
 template <size_t N>

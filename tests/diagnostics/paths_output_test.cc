@@ -2,6 +2,7 @@
 #include "diagnostics/paths-output.h"
 
 #include "../libpreproc/line_map_test_support.h"
+#include "../replace-all.h"
 
 #include "diagnostics/text-sink.h"
 #include "selftest.h"
@@ -106,14 +107,10 @@ TEST(PathText, CallsAndReturnsUnicode) {
   path_fixture p;
   p.f.ctx.set_text_art_charset(2);
   add_calls_and_returns(p.path);
-  std::string expected = calls_ascii;
-  auto replace_all = [&](const std::string &from, const std::string &to) {
-    for (size_t pos = 0; (pos = expected.find(from, pos)) != std::string::npos; pos += to.size())
-      expected.replace(pos, from.size(), to);
-  };
-  replace_all("|", "\u2502");
-  replace_all("+-->", "\u2514\u2500\u2500>");
-  replace_all("<------+", "<\u2500\u2500\u2500\u2500\u2500\u2500\u2518");
+  const std::string expected = test_text::replace_all(
+      calls_ascii, {{"|", "\u2502"},
+                    {"+-->", "\u2514\u2500\u2500>"},
+                    {"<------+", "<\u2500\u2500\u2500\u2500\u2500\u2500\u2518"}});
   EXPECT_EQ(p.text(), expected);
   EXPECT_NE(expected.find("    \u2514\u2500\u2500> `bar': events 3-4 (depth 1)\n"),
             std::string::npos);

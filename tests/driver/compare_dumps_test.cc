@@ -1,5 +1,6 @@
 // The comparison of the two final-insns dumps of -fcompare-debug.
 #include "../archive-wrappers/scratch-dir.h"
+#include "../replace-all.h"
 #include "driver-test-support.h"
 #include "named-case.h"
 
@@ -33,12 +34,8 @@ const dumps_case cases[] = {
 class CompareDumpsTest : public driver_state_test,
                          public testing::WithParamInterface<dumps_case> {};
 
-std::string substitute(std::string text, const std::string &a, const std::string &b) {
-  for (size_t at; (at = text.find("$1")) != std::string::npos;)
-    text.replace(at, 2, a);
-  for (size_t at; (at = text.find("$2")) != std::string::npos;)
-    text.replace(at, 2, b);
-  return text;
+std::string substitute(const std::string &text, const std::string &a, const std::string &b) {
+  return test_text::replace_all(text, {{"$1", a}, {"$2", b}});
 }
 
 TEST_P(CompareDumpsTest, Compare) {

@@ -2,6 +2,7 @@
 // translation through the probe.
 #include "../archive-wrappers/run-program.h"
 #include "../archive-wrappers/scratch-dir.h"
+#include "../replace-all.h"
 #include "named-case.h"
 
 #include "wox-prefix.h"
@@ -49,11 +50,7 @@ TEST_P(InstallPath, Translates) {
   scratch_dir dir;
   dir.make_dir("here");
   std::string w = dir.path().string();
-  auto expand = [&](std::string text) {
-    for (size_t at; (at = text.find("$W")) != std::string::npos;)
-      text.replace(at, 2, w);
-    return text;
-  };
+  auto expand = [&](const std::string &text) { return test_text::replace_all(text, "$W", w); };
   program_run run{.executable = WOX_PROBE_PATH,
                   .argv = {WOX_PROBE_PATH, "install-path"},
                   .environment = c.environment,

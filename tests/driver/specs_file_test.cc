@@ -158,9 +158,8 @@ std::string link_echo(const std::string &specs) {
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
   std::string text = r.standard_error;
   std::string w = env.base().dir().path().string();
-  for (size_t at; (at = text.find(w)) != std::string::npos;)
-    text.replace(at, w.size(), "W");
-  return std::regex_replace(text, std::regex("W/tmp/cc[A-Za-z0-9]{6}"), "TEMP");
+  return std::regex_replace(test_text::replace_all(text, w, "W"),
+                            std::regex("W/tmp/cc[A-Za-z0-9]{6}"), "TEMP");
 }
 
 TEST(SpecsFile, PlusAppendsToASpecAndOtherTextReplacesIt) {

@@ -4,6 +4,7 @@
 // links, and every stand-in run logged to W/log, read back as records.
 #pragma once
 
+#include "../replace-all.h"
 #include "ste.h"
 
 #include <string>
@@ -90,14 +91,11 @@ private:
 
 // TEXT with every "$W" replaced by the scratch directory and "$S" by the
 // stand-ins directory (without its final '/').
-inline std::string expand_places(std::string text, const stand_in_env &env) {
+inline std::string expand_places(const std::string &text, const stand_in_env &env) {
   std::string stand_ins = WOX_STAND_INS_DIR;
   stand_ins.pop_back();
-  for (size_t at; (at = text.find("$W")) != std::string::npos;)
-    text.replace(at, 2, env.base().dir().path().string());
-  for (size_t at; (at = text.find("$S")) != std::string::npos;)
-    text.replace(at, 2, stand_ins);
-  return text;
+  return test_text::replace_all(text,
+                                {{"$W", env.base().dir().path().string()}, {"$S", stand_ins}});
 }
 
 // TEXT with every temporary name (random: "cc" and six characters in W/tmp,
@@ -105,7 +103,7 @@ inline std::string expand_places(std::string text, const stand_in_env &env) {
 inline std::string mask_temporaries(const std::string &text, const stand_in_env &env) {
   std::string tmp = env.base().dir().path().string() + "/tmp/cc";
   std::string out = text;
-  for (size_t at = 0; (at = out.find(tmp, at)) != std::string::npos;)
+  for (size_t at = 0; (at = out.find(tmp, at)) != std::string::npos; at += 2)
     out.replace(at, tmp.size() + 6, "$T");
   return out;
 }

@@ -2,6 +2,7 @@
 // compiled: exact standard output, standard error and exit status. zfortran
 // runs the same table: the driver is one code base, and the Fortran hook
 // changes none of these answers.
+#include "../replace-all.h"
 #include "ste.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,8 @@ void PrintTo(const zxx_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-std::string expand(std::string text, const std::string &w) {
-  for (size_t at; (at = text.find("$W")) != std::string::npos;)
-    text.replace(at, 2, w);
-  return text;
+std::string expand(const std::string &text, const std::string &w) {
+  return test_text::replace_all(text, "$W", w);
 }
 
 const std::string no_link = ": linker input file unused because linking not done\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../replace-all.h"
 #include "file-tree-fixture.h"
 #include "libpreproc/include/cpp-files.h"
 #include "libpreproc/lex-internal.h"
@@ -84,11 +85,7 @@ protected:
     linemap_line_start(&table, ++line, 127);
     return _cpp_push_include(reader, name, true, kind, table.highest_line);
   }
-  std::string at_root(std::string text) {
-    for (std::size_t at; (at = text.find(root)) != std::string::npos;)
-      text.replace(at, root.size(), "@");
-    return text;
-  }
+  std::string at_root(const std::string &text) { return test_text::replace_all(text, root, "@"); }
   std::string events_text() {
     std::string all;
     for (const std::string &event : seen)

@@ -1,5 +1,6 @@
 // Files through wox-probe pp end to end: markers across nested includes
 // and search chains, dependency files, and their write errors.
+#include "../replace-all.h"
 #include "probe-cases.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +66,7 @@ TEST(files_probe, DependencyFiles) {
     EXPECT_EQ(result.err, "");
     // Wrapping at 72 columns depends on the scratch path's length; the
     // rule is compared unwrapped.
-    std::string make = probe_run::read_file(deps);
-    for (std::size_t found; (found = make.find(" \\\n")) != std::string::npos;)
-      make.erase(found, 3);
-    EXPECT_EQ(make, at(dir, r.make));
+    EXPECT_EQ(test_text::replace_all(probe_run::read_file(deps), " \\\n", ""), at(dir, r.make));
     if (!r.p1689.empty())
       EXPECT_EQ(probe_run::read_file(json), r.p1689);
   }
@@ -88,10 +86,8 @@ TEST(files_probe, GuardedHeaderFromSeveralStartDirectories) {
   EXPECT_EQ(result.out, "common\n");
   EXPECT_EQ(result.err, "");
   // Wrapping at 72 columns depends on the scratch path's length.
-  std::string make = probe_run::read_file(at(dir, "@/w3.d"));
-  for (std::size_t found; (found = make.find(" \\\n")) != std::string::npos;)
-    make.erase(found, 3);
-  EXPECT_EQ(make, at(dir, "m3.o: @/m3.c @/d0/h.h @/inc/common.h @/d1/h.h @/d2/h.h\n"));
+  EXPECT_EQ(test_text::replace_all(probe_run::read_file(at(dir, "@/w3.d")), " \\\n", ""),
+            at(dir, "m3.o: @/m3.c @/d0/h.h @/inc/common.h @/d1/h.h @/d2/h.h\n"));
 }
 
 TEST(files_probe, IncludeGuardReport) {

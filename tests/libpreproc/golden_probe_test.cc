@@ -6,6 +6,7 @@
 // error when there is any, and "[exit N]" when the status is not 0.
 #include "../portability/scratch-directory.h"
 #include "../probe/probe-run.h"
+#include "../replace-all.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 namespace {
 
 const std::filesystem::path golden_root = WOX_TEST_SOURCE_DIR "/libpreproc/golden";
-
-void replace_all(std::string &text, const std::string &from, const std::string &to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-}
 
 std::string transcript(const std::filesystem::path &case_dir) {
   scratch_directory dir;
@@ -38,15 +34,12 @@ std::string transcript(const std::filesystem::path &case_dir) {
     std::vector<std::string> words;
     std::istringstream split(line);
     for (std::string word; split >> word;) {
-      replace_all(word, "@/", prefix);
-      words.push_back(word);
+      words.push_back(test_text::replace_all(word, "@/", prefix));
     }
     probe_run::run_result run = probe_run::run_probe(dir, words);
-    replace_all(run.out, prefix, "@/");
-    replace_all(run.err, prefix, "@/");
-    result += "$ " + line + "\n" + run.out;
+    result += "$ " + line + "\n" + test_text::replace_all(run.out, prefix, "@/");
     if (!run.err.empty())
-      result += "[stderr]\n" + run.err;
+      result += "[stderr]\n" + test_text::replace_all(run.err, prefix, "@/");
     if (run.status != 0)
       result += "[exit " + std::to_string(run.status) + "]\n";
   }

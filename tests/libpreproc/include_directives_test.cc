@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../replace-all.h"
 #include "libpreproc/directives-internal.h"
 #include "libpreproc/files-internal.h"
 #include "libpreproc/lex-internal.h"
@@ -68,10 +69,7 @@ protected:
     }
     for (const recorded_diagnostic &d : diagnostics)
       seen += std::to_string(d.level) + " " + d.message + "\n";
-    std::string text = seen;
-    for (std::size_t at; (at = text.find(root)) != std::string::npos;)
-      text.replace(at, root.size(), "@");
-    return text;
+    return test_text::replace_all(seen, root, "@");
   }
 
   std::string root;

@@ -5,6 +5,7 @@
 
 #include "../portability/scratch-directory.h"
 #include "../probe/probe-run.h"
+#include "../replace-all.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,7 @@ probe_run::run_result run(const char *subcommand, const lex_case &c) {
   words.insert(words.end(), c.options.begin(), c.options.end());
   words.push_back(path);
   probe_run::run_result result = probe_run::run_probe(dir, words);
-  const std::string prefix = (dir.path() / "").string();
-  for (std::size_t at; (at = result.err.find(prefix)) != std::string::npos;)
-    result.err.erase(at, prefix.size());
+  result.err = test_text::replace_all(result.err, (dir.path() / "").string(), "");
   return result;
 }
 

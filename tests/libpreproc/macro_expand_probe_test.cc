@@ -3,6 +3,7 @@
 // printer spaces tokens by. The C standard's examples are golden files
 // (golden/).
 
+#include "../replace-all.h"
 #include "probe-cases.h"
 
 #include <string>
@@ -216,18 +217,16 @@ TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
   probe_run::run_result result = probe_run::run_probe(
       dir, {"pp-tokens", "--lang=lang_cxx20", "--opt=module_control_lines=1", "-I",
             dir.path().string(), file});
-  const std::string prefix = dir.path().string();
-  for (std::size_t at; (at = result.out.find(prefix)) != std::string::npos;)
-    result.out.replace(at, prefix.size(), "DIR");
-  EXPECT_EQ(result.out, "1:1-1:6 NAME NO_EXPAND|BOL import \n"
-                        "1:8-1:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
-                        "1:13-1:13 ; - ;\n"
-                        "1:14-1:14 PRAGMA_EOL -\n"
-                        "2:1-2:6 NAME NO_EXPAND|BOL import \n"
-                        "2:8-2:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
-                        "2:13-2:13 ; - ;\n"
-                        "2:14-2:14 PRAGMA_EOL -\n"
-                        "EOF\n");
+  EXPECT_EQ(test_text::replace_all(result.out, dir.path().string(), "DIR"),
+            "1:1-1:6 NAME NO_EXPAND|BOL import \n"
+            "1:8-1:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
+            "1:13-1:13 ; - ;\n"
+            "1:14-1:14 PRAGMA_EOL -\n"
+            "2:1-2:6 NAME NO_EXPAND|BOL import \n"
+            "2:8-2:12 HEADER_NAME PREV_WHITE DIR/h.h\n"
+            "2:13-2:13 ; - ;\n"
+            "2:14-2:14 PRAGMA_EOL -\n"
+            "EOF\n");
   EXPECT_EQ(result.err, "");
 
   // Preprocessed input keeps the names as written, made relative.

@@ -4,6 +4,7 @@
 
 #include "../portability/scratch-directory.h"
 #include "../probe/probe-run.h"
+#include "../replace-all.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,13 @@ inline void check_probe_cases(const char *subcommand, std::span<const probe_case
     else
       words.push_back(dir.write("t.c", c.input));
     probe_run::run_result result = probe_run::run_probe(dir, words);
-    const std::string prefix = (dir.path() / "").string();
-    for (std::size_t at; (at = result.err.find(prefix)) != std::string::npos;)
-      result.err.erase(at, prefix.size());
+    result.err = test_text::replace_all(result.err, (dir.path() / "").string(), "");
     EXPECT_EQ(result.out, c.out) << subcommand << " input: " << c.input;
     EXPECT_EQ(result.err, c.err) << subcommand << " input: " << c.input;
   }
 }
 
 // Replaces every "@/" in TEXT with DIR's path.
-inline std::string at(const scratch_directory &dir, std::string text) {
-  const std::string prefix = (dir.path() / "").string();
-  for (std::size_t found; (found = text.find("@/")) != std::string::npos;)
-    text.replace(found, 2, prefix);
-  return text;
+inline std::string at(const scratch_directory &dir, const std::string &text) {
+  return test_text::replace_all(text, "@/", (dir.path() / "").string());
 }

@@ -6,68 +6,26 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct closed_pipe_run {
-  bool exited = false;
-  int status = -1;
-  int signal = 0;
-  std::string err;
-};
-
 // Runs the probe with WORDS, standard input from INPUT_FILE and standard
-// output into a pipe that nobody reads. The child gets the default action
-// for SIGPIPE whatever this process was given, as a shell would give it.
-closed_pipe_run run_into_closed_pipe(const scratch_directory &dir,
-                                     const std::vector<std::string> &words,
-                                     const std::string &input_file) {
-  closed_pipe_run run;
+// output into a pipe that nobody reads.
+probe_run::run_result run_into_closed_pipe(const scratch_directory &dir,
+                                           const std::vector<std::string> &words,
+                                           const std::string &input_file) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "no pipe";
-    return run;
+    return {};
   }
   close(ends[0]);
-  std::vector<std::string> args = {WOX_PROBE_PATH};
-  args.insert(args.end(), words.begin(), words.end());
-  std::vector<char *> argv;
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string err = dir / "closed-pipe.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  probe_run::run_result run = probe_run::run_probe(dir, words, {}, input_file, ends[1]);
   close(ends[1]);
-  EXPECT_EQ(spawned, 0);
-  int status;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid) {
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -1;
-    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  }
-  run.err = probe_run::read_file(err);
   return run;
 }
 
@@ -95,8 +53,8 @@ TEST(ProbeLostOutput, ClosedPipeExitsWithTwo) {
       {{"pp", source}, empty},
   };
   for (const auto &c : cases) {
-    closed_pipe_run run = run_into_closed_pipe(dir, c.words, c.input);
-    EXPECT_TRUE(run.exited) << c.words[0] << " signal " << run.signal;
+    probe_run::run_result run = run_into_closed_pipe(dir, c.words, c.input);
+    EXPECT_EQ(run.signal, 0) << c.words[0];
     EXPECT_EQ(run.status, 2) << c.words[0];
     EXPECT_EQ(run.err, "wox-probe: cannot write to standard output\n") << c.words[0];
   }

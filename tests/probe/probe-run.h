@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,7 +60,8 @@ private:
 };
 
 struct run_result {
-  int status = -1;
+  int status = -1; // the exit status; -1 when it did not exit
+  int signal = 0;  // the signal that ended it, or 0
   std::string out, err;
 };
 
@@ -78,11 +80,14 @@ inline std::string read_file(const std::string &name) {
 
 // Runs wox-probe with the words, standard output and error captured in
 // files of `dir`; `env` entries ("NAME=value" or "NAME" to remove) change
-// the environment the probe gets, and a non-empty `input_file` becomes its
-// standard input.
+// the environment the probe gets, a non-empty `input_file` becomes its
+// standard input, and an `output_fd` other than -1 (a pipe, say) its
+// standard output, `out` then left empty. The probe gets the default
+// action for SIGPIPE whatever this process was given, as a shell would
+// give it.
 inline run_result run_probe(const scratch_directory &dir, const std::vector<std::string> &words,
                             const std::vector<std::string> &env = {},
-                            const std::string &input_file = {}) {
+                            const std::string &input_file = {}, int output_fd = -1) {
   std::vector<std::string> environment;
   for (char **e = environ; *e; ++e)
     environment.emplace_back(*e);
@@ -111,17 +116,33 @@ inline run_result run_probe(const scratch_directory &dir, const std::vector<std:
   posix_spawn_file_actions_init(&actions);
   if (!input_file.empty())
     posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (output_fd != -1)
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
   run_result result;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   EXPECT_EQ(spawned, 0);
   int status;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  result.out = read_file(out);
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status))
+      result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+      result.signal = WTERMSIG(status);
+  }
+  if (output_fd == -1)
+    result.out = read_file(out);
   result.err = read_file(err);
   return result;
 }
