@@ -58,17 +58,21 @@ std::string invocations(std::size_t size) {
   return text;
 }
 
+// Reads SOURCE's whole token stream at the tracking level TRACKING.
+void expand_all(const std::string &source, std::int64_t tracking) {
+  pp_text_reader reader(lang_zebc23);
+  reader.options()->track_macro_expansion = std::uint8_t(tracking);
+  reader.start();
+  reader.enter_text(source.data(), source.size(), "bench.c");
+  while (cpp_next_token(reader.get())->type != CPP_EOF) {
+  }
+}
+
 // Argument: the tracking level.
 void BM_expand(benchmark::State &state) {
   const std::string source = invocations(std::size_t(1) << 18);
-  for (auto _ : state) {
-    pp_text_reader reader(lang_zebc23);
-    reader.options()->track_macro_expansion = std::uint8_t(state.range(0));
-    reader.start();
-    reader.enter_text(source.data(), source.size(), "bench.c");
-    while (cpp_next_token(reader.get())->type != CPP_EOF) {
-    }
-  }
+  for (auto _ : state)
+    expand_all(source, state.range(0));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(source.size()));
 }
 BENCHMARK(BM_expand)->Arg(0)->Arg(1)->Arg(2);
@@ -114,14 +118,8 @@ void BM_nested_depth(benchmark::State &state) {
   source += "1";
   source.append(std::size_t(depth), ')');
   source += "\n";
-  for (auto _ : state) {
-    pp_text_reader reader(lang_zebc23);
-    reader.options()->track_macro_expansion = std::uint8_t(state.range(1));
-    reader.start();
-    reader.enter_text(source.data(), source.size(), "bench.c");
-    while (cpp_next_token(reader.get())->type != CPP_EOF) {
-    }
-  }
+  for (auto _ : state)
+    expand_all(source, state.range(1));
   state.SetItemsProcessed(std::int64_t(state.iterations()) * depth);
 }
 BENCHMARK(BM_nested_depth)
