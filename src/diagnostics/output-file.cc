@@ -121,6 +121,12 @@ bool output_file::claim_for_output() {
   if (!taken_over && std::find(files.begin(), files.end(), key) != files.end())
     return false;
   files.push_back(key);
+  // A pipe or a device cannot be emptied: once an output has written
+  // there, any other output would add a second text for the reader, even
+  // after the first is gone (replaced by -fdiagnostics-format=, say). So
+  // such a claim is never given back.
+  if (!S_ISREG(st.st_mode))
+    return true;
   m_claimed = true;
   m_device = st.st_dev;
   m_inode = st.st_ino;

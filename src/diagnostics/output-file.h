@@ -42,8 +42,8 @@ public:
   int truncate();
 
   // Takes the open file for one diagnostic output until the stream is
-  // closed. False when the file is a regular file, a FIFO, a socket or a
-  // character device that another output holds already (by device and
+  // closed (a FIFO, socket or device for the rest of the run). False when the file is a regular
+  // file, a FIFO, a socket or a character device that another output holds already (by device and
   // inode, so other spellings of a path and symbolic links count as the
   // same file); the null device may serve several outputs.
   bool claim_for_output();

@@ -258,11 +258,15 @@ TEST(OutputFiles, OneFifoOrDeviceForOneOutput) {
   const struct {
     std::vector<std::string> options;
     const char *refused; // null: every output is made
+    bool text_replaced = false;
   } rows[] = {
       {{fifo_log, "-fdiagnostics-add-output=experimental-html:file=D/fifo"}, "D/fifo"},
       {{fifo_log, "-fdiagnostics-add-output=sarif:file=D/./fifo"}, "D/./fifo"},
       {{fifo_log, "-fdiagnostics-add-output=sarif:file=D/link"}, "D/link"},
       {{fifo_log, "-fdiagnostics-set-output=sarif:file=D/fifo"}, "D/fifo"},
+      // The output that named the FIFO first is gone by the last option;
+      // the error goes to the log that replaced it.
+      {{fifo_log, "--base=D/k", "-fdiagnostics-format=sarif-file", fifo_log}, "D/fifo", true},
       {{fifo_log, "-fdiagnostics-add-output=sarif:file=/dev/zero",
         "-fdiagnostics-add-output=experimental-html:file=/dev/zero"},
        "/dev/zero"},
@@ -282,10 +286,12 @@ TEST(OutputFiles, OneFifoOrDeviceForOneOutput) {
     const int status = run.wait();
     if (row.refused) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-      EXPECT_EQ(run.err(), "wox-probe: error: unable to open '" +
-                               in_directory(dir, {row.refused})[0] +
-                               "': already written by another diagnostic output\n"
-                               "wox-probe: warning: w\n");
+      const std::string error = "unable to open '" + in_directory(dir, {row.refused})[0] +
+                                "': already written by another diagnostic output";
+      if (row.text_replaced)
+        EXPECT_EQ(count(read_file(dir / "k.sarif"), "already written by another"), 1u);
+      else
+        EXPECT_EQ(run.err(), "wox-probe: error: " + error + "\nwox-probe: warning: w\n");
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       EXPECT_EQ(run.err(), "wox-probe: warning: w\n");
