@@ -6,6 +6,7 @@
 #include "libpreproc/lex-internal.h"
 #include "libpreproc/macro-internal.h"
 #include "libpreproc/macro-va-opt.h"
+#include "libpreproc/token-row.h"
 #include "libpreproc/traditional-internal.h"
 
 #include "portability/alloc-or-die.h"
@@ -37,7 +38,7 @@ struct cpp_macro_argument {
   // The parenthesis table of OWN_TOKENS, made when a row viewing them
   // first asks.
   std::vector<std::uint32_t> own_close_parens;
-  std::vector<const cpp_token *> expanded;
+  token_row expanded;
   std::vector<location_t> expanded_locations;
   const cpp_token *stringified = nullptr;
   // Where the token that ended the argument is.
@@ -881,7 +882,7 @@ const cpp_token *source_after(const cpp_token *source, const cpp_token *padding)
 // them up level by level. False when there is nothing to fold.
 bool fold_padding(cpp_preprocessor *reader, cpp_macro_argument &arg, const cpp_token *padding,
                   location_t location) {
-  std::vector<const cpp_token *> &out = arg.expanded;
+  token_row &out = arg.expanded;
   const std::size_t size = out.size();
   if (size < 3 || out[size - 1]->type != CPP_PADDING || out[size - 2]->type != CPP_PADDING ||
       out[size - 3]->type != CPP_PADDING)
@@ -897,7 +898,7 @@ bool fold_padding(cpp_preprocessor *reader, cpp_macro_argument &arg, const cpp_t
     from_plain = source_after(from_plain, token);
   }
   const bool tracking = tracking_level(reader) != 0;
-  out.resize(size - 3);
+  out.cut(size - 3);
   if (tracking)
     arg.expanded_locations.resize(size - 3);
   auto add = [&](const cpp_token *token) {
@@ -1119,6 +1120,54 @@ std::uint64_t count_substitution(const cpp_macro_record *macro, std::uint32_t bo
   return total;
 }
 
+// The token in the room before a row's first entry.
+const cpp_token *row_room_filler() {
+  static const cpp_token filler = [] {
+    cpp_token token{};
+    token.type = CPP_PADDING;
+    return token;
+  }();
+  return &filler;
+}
+
+// Whether substituting MACRO's body only appends: no '##' and no
+// __VA_OPT__ group goes back over what was added.
+bool appends_only(const cpp_preprocessor *reader, const cpp_macro_record *macro,
+                  std::uint32_t body_count) {
+  for (std::uint32_t i = 0; i < body_count; i++)
+    if ((macro->tokens[i].flags & TOKEN_PASTE_LEFT) || is_va_opt(reader, &macro->tokens[i]))
+      return false;
+  return true;
+}
+
+constexpr std::uint32_t no_use = UINT32_MAX;
+// Arguments expanded to fewer tokens are copied into the row.
+constexpr std::size_t handed_over_minimum = 64;
+
+// The body index of the use whose argument's expansion the substituted row
+// takes over rather than copies: the largest that no later use needs, or
+// no_use.
+std::uint32_t handed_over_use(const cpp_macro_record *macro, std::uint32_t body_count,
+                              const std::vector<cpp_macro_argument> &args) {
+  const cpp_token *body = macro->tokens;
+  std::vector<bool> used_later(macro->parameter_count, false);
+  std::uint32_t chosen = no_use;
+  std::size_t largest = handed_over_minimum - 1;
+  for (std::uint32_t i = body_count; i-- > 0;) {
+    if (body[i].type != CPP_MACRO_ARG || form_of_use(body, i) != use_form::expanded)
+      continue;
+    const unsigned parameter = body[i].val.param.index - 1;
+    if (used_later[parameter])
+      continue;
+    used_later[parameter] = true;
+    if (args[parameter].expanded.size() > largest) {
+      largest = args[parameter].expanded.size();
+      chosen = i;
+    }
+  }
+  return chosen;
+}
+
 // Substitutes the arguments into MACRO's body, expanded at LOCATION, and
 // pushes the result.
 void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
@@ -1143,7 +1192,18 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
   const std::uint64_t macro_maps = reader->line_table ? reader->line_table->macro_maps.used : 0;
   std::vector<const cpp_token *> &out = context->pointers;
   std::vector<location_t> &out_locations = context->locations;
-  out.reserve(std::size_t(total));
+  // With tracking off, a body that only appends gets its row's settled
+  // window, and may take an argument's row over.
+  const bool windowed = !tracking && appends_only(reader, macro, body_count);
+  const std::uint32_t handed_over = windowed ? handed_over_use(macro, body_count, args) : no_use;
+  settled_window window;
+  std::size_t noted = 0;
+  auto note_added = [&] {
+    for (; noted < out.size(); noted++)
+      window.add(noted, out[noted]);
+  };
+  if (handed_over == no_use)
+    out.reserve(std::size_t(total));
   out_locations.reserve(tracking ? std::size_t(total) : 0);
   auto add_marker = [&](const cpp_token *token) {
     add_token(context, token, token->loc, token->loc, nullptr, 0);
@@ -1250,6 +1310,29 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
     if (!arg.count() && !(src->flags & TOKEN_STRINGIFY_ARG))
       warn_empty_argument(reader, node, macro, parameter);
     const std::size_t start = out.size();
+    if (i == handed_over) {
+      note_added();
+      // The argument's row becomes this row, what came before put in
+      // front of it.
+      const std::size_t settled_begin = arg.expanded.settled().begin();
+      const std::size_t settled_end = arg.expanded.settled().end();
+      std::size_t first;
+      std::vector<const cpp_token *> items = arg.expanded.surrender(&first);
+      const std::size_t cursor = put_before(items, first, out.data(), out.size(), row_room_filler());
+      out.swap(items);
+      context->cursor = cursor;
+      window.shift(cursor);
+      const std::size_t at = cursor + start;
+      if (settled_begin > 0)
+        window.breaks();
+      if (settled_end > settled_begin)
+        window.add_run(at + settled_begin, out.data() + at + settled_begin,
+                       settled_end - settled_begin);
+      if (settled_end < from_count)
+        window.breaks();
+      noted = out.size();
+      from_count = 0;
+    }
     for (std::size_t j = 0; j < from_count; j++) {
       const location_t spelling = from_locations ? from_locations[j] : from[j]->loc;
       if (tracking == 1 && j > 0) {
@@ -1268,7 +1351,12 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
       add_marker(&reader->avoid_paste);
   }
   wox_assert(!reader->line_table || reader->line_table->macro_maps.used == macro_maps);
-  num_macro_tokens_counter += out.size();
+  num_macro_tokens_counter += out.size() - context->cursor;
+  if (windowed) {
+    note_added();
+    context->settled_begin = window.begin();
+    context->settled_end = window.end();
+  }
 }
 
 } // namespace
@@ -1381,7 +1469,7 @@ void give_back_expansion(cpp_preprocessor *reader, std::unique_ptr<pending_expan
   for (cpp_macro_argument &arg : expansion->args) {
     empty_for_reuse(arg.own_tokens);
     empty_for_reuse(arg.own_locations);
-    empty_for_reuse(arg.expanded);
+    arg.expanded.clear_for_reuse(kept_array_entries);
     empty_for_reuse(arg.expanded_locations);
     arg.reset();
   }
@@ -1566,6 +1654,49 @@ const cpp_token *take_ahead(cpp_preprocessor *reader, pending_expansion &expansi
     return nullptr;
   *virtual_location = name_location;
   return padding_token(reader, name);
+}
+
+// Takes the settled run the row being read goes on with as the next tokens
+// of the argument EXPANSION expands ahead, as reading them one by one
+// would add them; false when there is none (tracking on, the row not a
+// substituted one, a padding next, or the bound in the way). A run that is
+// most of the row takes the row's array over: an expansion that nested
+// invocations hand outward is then not copied at every level.
+bool take_settled_run(cpp_preprocessor *reader, pending_expansion &expansion) {
+  cpp_token_context *context = reader->context;
+  if (context->kind != CONTEXT_TOKEN_POINTERS || context->end_marker || !context->prev ||
+      tracking_level(reader) || reader->expansion_dropped || reader->state.header_token_countdown)
+    return false;
+  std::vector<const cpp_token *> &row = context->pointers;
+  const std::size_t begin = context->cursor;
+  const std::size_t end = context->settled_end;
+  if (begin < context->settled_begin || begin >= end || row[begin]->type == CPP_PADDING)
+    return false;
+  token_row &expanded = expansion.expanding->expanded;
+  const std::size_t count = end - begin;
+  if (expanded.size() + count > reader->opts.max_expansion_tokens)
+    return false;
+  reader->about_to_expand = true;
+  const std::size_t tail = row.size() - end;
+  if (count < handed_over_minimum || count <= expanded.size() + tail) {
+    expanded.append_run(row.data() + begin, count);
+    context->cursor = end;
+    return true;
+  }
+  // The row keeps only its tail; nothing views it (arguments gathered
+  // since it was pushed were expanded and let go before it was read on).
+  std::vector<const cpp_token *> items;
+  items.swap(row);
+  row.assign(items.begin() + std::ptrdiff_t(end), items.end());
+  items.resize(end);
+  context->cursor = 0;
+  context->settled_begin = context->settled_end = 0;
+  context->close_parens_known = false;
+  context->close_parens = nullptr;
+  context->paren_table.clear();
+  context->serial = ++reader->expansion_pool->last_serial;
+  expanded.adopt_run(std::move(items), begin, row_room_filler());
+  return true;
 }
 
 // The name token NAME as a copy that is never expanded.
@@ -1930,8 +2061,12 @@ const cpp_token *cpp_next_token_with_location(cpp_preprocessor *reader, location
   location_t virtual_location = 0;
   const cpp_token *result = nullptr;
   for (;;) {
-    if (!result)
+    if (!result) {
+      pending_expansion *ahead = expanding_ahead(reader, depth);
+      if (ahead && take_settled_run(reader, *ahead))
+        continue;
       result = read_one(reader, &virtual_location, depth);
+    }
     pending_expansion *ahead = expanding_ahead(reader, depth);
     if (!ahead)
       break;

@@ -91,6 +91,12 @@ struct cpp_token_context {
   bool close_parens_known = false;
   std::vector<std::uint32_t> paren_table;
   std::size_t cursor = 0;
+  // Entries of a substituted row (with tracking off) that reading them
+  // again would not change, from SETTLED_BEGIN to SETTLED_END: an argument
+  // being expanded ahead takes them at once. Entries before the first
+  // CURSOR are room for tokens put before the row, not the row's.
+  std::size_t settled_begin = 0;
+  std::size_t settled_end = 0;
   const unsigned char *text_cursor = nullptr;
   const unsigned char *text_limit = nullptr;
   // Released to the reader's pool when the context is popped.
