@@ -104,15 +104,19 @@ void BM_nested(benchmark::State &state) {
 BENCHMARK(BM_nested)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // F(F(...F(1)...)) nested as deep as the first argument, at the tracking
-// level of the second, with F(x) x: the time per level (items per second)
+// level of the second, with the third choosing F's body: 0 for x, 1 for
+// (x), 2 for G(x) with G(x) as <x>. The time per level (items per second)
 // should stay the same from 1,000 to 16,000 levels, 4x the depth costing
-// at most about 5x the time. The third argument 1 defines F(x) as (x)
-// instead, whose expansion at each level is as long as the rest of the
-// nesting: that output is rescanned once per level, so its time grows with
-// the square of the depth.
+// at most about 5x the time. With (x) and G(x) each level's expansion is
+// as long as the rest of the nesting: with tracking off each level hands
+// its settled row outward whole; with tracking on each level gives every
+// token a location of its own, so the time grows with the square of the
+// depth there (shown only up to 4,000).
 void BM_nested_depth(benchmark::State &state) {
   const std::int64_t depth = state.range(0);
-  std::string source = state.range(2) ? "#define F(x) (x)\n" : "#define F(x) x\n";
+  static const char *const bodies[] = {"#define F(x) x\n", "#define F(x) (x)\n",
+                                       "#define G(x) <x>\n#define F(x) G(x)\n"};
+  std::string source = bodies[state.range(2)];
   for (std::int64_t i = 0; i < depth; i++)
     source += "F(";
   source += "1";
@@ -123,8 +127,9 @@ void BM_nested_depth(benchmark::State &state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * depth);
 }
 BENCHMARK(BM_nested_depth)
-    ->ArgsProduct({{1000, 4000, 16000}, {0, 2}, {0}})
-    ->ArgsProduct({{1000, 4000}, {0}, {1}})
+    ->ArgsProduct({{1000, 4000, 16000}, {0}, {0, 1, 2}})
+    ->ArgsProduct({{1000, 4000, 16000}, {2}, {0}})
+    ->ArgsProduct({{1000, 4000}, {2}, {1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

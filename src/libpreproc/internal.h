@@ -189,6 +189,10 @@ struct cpp_preprocessor {
   // The tokens argument gathering has read one by one: the work nested
   // invocations cost, which must grow in step with their depth.
   std::uint64_t gathered_token_reads;
+  // The tokens that went one by one into an argument expanded ahead or
+  // from an expanded argument into a substituted row (rows taken over
+  // whole do not count): the work of rescanning nested invocations.
+  std::uint64_t rescanned_token_moves;
   // Contexts on the stack that replay a macro's tokens: while there are
   // none, no macro is disabled.
   unsigned macro_contexts;

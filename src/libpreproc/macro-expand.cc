@@ -1333,6 +1333,8 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
       noted = out.size();
       from_count = 0;
     }
+    if (!(src->flags & TOKEN_STRINGIFY_ARG))
+      reader->rescanned_token_moves += from_count;
     for (std::size_t j = 0; j < from_count; j++) {
       const location_t spelling = from_locations ? from_locations[j] : from[j]->loc;
       if (tracking == 1 && j > 0) {
@@ -1635,6 +1637,7 @@ const cpp_token *take_ahead(cpp_preprocessor *reader, pending_expansion &expansi
   reader->about_to_expand = true;
   finish_module_steps(reader, result);
   if (result->type != CPP_EOF) {
+    reader->rescanned_token_moves++;
     add_expanded_token(reader, expansion.node, *expansion.expanding, result, location);
     return nullptr;
   }
@@ -1656,46 +1659,119 @@ const cpp_token *take_ahead(cpp_preprocessor *reader, pending_expansion &expansi
   return padding_token(reader, name);
 }
 
-// Takes the settled run the row being read goes on with as the next tokens
-// of the argument EXPANSION expands ahead, as reading them one by one
-// would add them; false when there is none (tracking on, the row not a
-// substituted one, a padding next, or the bound in the way). A run that is
-// most of the row takes the row's array over: an expansion that nested
-// invocations hand outward is then not copied at every level.
+// The settled run CONTEXT goes on with, in its replay indexes from its
+// cursor to *END; false when there is none. An argument's context has the
+// part of the settled window of the row its argument views.
+bool settled_run(const cpp_token_context *context, std::size_t *end) {
+  std::size_t from = context->settled_begin;
+  std::size_t to = context->settled_end;
+  if (context->end_marker) {
+    const cpp_macro_argument *arg = context->source_argument;
+    const cpp_token_context *row = arg->view ? arg->viewed : nullptr;
+    if (!row || row->serial != arg->viewed_serial || row->end_marker)
+      return false;
+    const std::size_t start = arg->view_start;
+    from = std::max(row->settled_begin, start) - start;
+    to = std::min(row->settled_end, start + arg->view_size);
+    if (to <= start)
+      return false;
+    to -= start;
+  }
+  if (context->cursor < from || context->cursor >= to)
+    return false;
+  *end = to;
+  return true;
+}
+
+// Whether every use of parameter PARAMETER (from 1) in MACRO's body takes
+// its argument expanded.
+bool expanded_uses_only(const cpp_macro_record *macro, unsigned parameter) {
+  const std::uint32_t body_count = substituted_count(macro);
+  for (std::uint32_t i = 0; i < body_count; i++)
+    if (macro->tokens[i].type == CPP_MACRO_ARG && macro->tokens[i].val.param.index == parameter &&
+        form_of_use(macro->tokens, i) != use_form::expanded)
+      return false;
+  return true;
+}
+
+// The row whose settled run from BEGIN to END an argument expanded ahead
+// takes: the row's array itself when nothing else will read it, so that
+// an expansion nested invocations hand outward is not copied at every
+// level. CONTEXT is the row's context, or the context of the argument
+// EXPANSION expands when that argument views the row (the run then ends
+// the view). False when the row must stay.
+bool take_row_over(cpp_preprocessor *reader, pending_expansion &expansion,
+                   cpp_token_context *context, std::size_t begin, std::size_t end) {
+  cpp_token_context *row = context;
+  std::size_t first = begin;
+  if (context->end_marker) {
+    // The viewed row was read to its end while the arguments were
+    // gathered, and no other argument and no later use reads the view.
+    cpp_macro_argument &arg = *context->source_argument;
+    row = const_cast<cpp_token_context *>(arg.viewed);
+    if (&arg != expansion.expanding || row->kind != CONTEXT_TOKEN_POINTERS ||
+        row->cursor != row->pointers.size())
+      return false;
+    for (const cpp_macro_argument &other : expansion.args)
+      if (&other != &arg && other.view && other.viewed == row)
+        return false;
+    if (!expanded_uses_only(expansion.macro, unsigned(&arg - expansion.args.data()) + 1))
+      return false;
+    first = arg.view_start + begin;
+    end = arg.view_start + arg.view_size;
+  }
+  std::vector<const cpp_token *> items;
+  items.swap(row->pointers);
+  // A row read on keeps the tokens after the run.
+  if (row == context)
+    row->pointers.assign(items.begin() + std::ptrdiff_t(end), items.end());
+  items.resize(end);
+  row->cursor = 0;
+  row->settled_begin = row->settled_end = 0;
+  row->serial = ++reader->expansion_pool->last_serial;
+  if (row == context) {
+    row->close_parens_known = false;
+    row->close_parens = nullptr;
+    row->paren_table.clear();
+  } else {
+    context->cursor = context->view_size;
+  }
+  expansion.expanding->expanded.adopt_run(std::move(items), first, row_room_filler());
+  return true;
+}
+
+// Takes the settled run the context being read goes on with as the next
+// tokens of the argument EXPANSION expands ahead, as reading them one by
+// one would add them; false when there is none (tracking on, no settled
+// window, a padding next, or the bound in the way).
 bool take_settled_run(cpp_preprocessor *reader, pending_expansion &expansion) {
   cpp_token_context *context = reader->context;
-  if (context->kind != CONTEXT_TOKEN_POINTERS || context->end_marker || !context->prev ||
-      tracking_level(reader) || reader->expansion_dropped || reader->state.header_token_countdown)
+  std::size_t end;
+  if (context->kind != CONTEXT_TOKEN_POINTERS || !context->prev || tracking_level(reader) ||
+      reader->expansion_dropped || reader->state.header_token_countdown ||
+      !settled_run(context, &end))
     return false;
-  std::vector<const cpp_token *> &row = context->pointers;
   const std::size_t begin = context->cursor;
-  const std::size_t end = context->settled_end;
-  if (begin < context->settled_begin || begin >= end || row[begin]->type == CPP_PADDING)
+  const cpp_token *const *row = context->end_marker ? context->view : context->pointers.data();
+  if (row[begin]->type == CPP_PADDING)
     return false;
   token_row &expanded = expansion.expanding->expanded;
   const std::size_t count = end - begin;
   if (expanded.size() + count > reader->opts.max_expansion_tokens)
     return false;
   reader->about_to_expand = true;
-  const std::size_t tail = row.size() - end;
-  if (count < handed_over_minimum || count <= expanded.size() + tail) {
-    expanded.append_run(row.data() + begin, count);
-    context->cursor = end;
+  // Taking the row over moves what the argument already has and, for a
+  // row read on, the tokens after the run.
+  const std::size_t rest =
+      context->end_marker ? context->view_size - end : context->pointers.size() - end;
+  const bool worth = count >= handed_over_minimum &&
+                     (context->end_marker ? !rest && count > expanded.size()
+                                          : count > expanded.size() + rest);
+  if (worth && take_row_over(reader, expansion, context, begin, end))
     return true;
-  }
-  // The row keeps only its tail; nothing views it (arguments gathered
-  // since it was pushed were expanded and let go before it was read on).
-  std::vector<const cpp_token *> items;
-  items.swap(row);
-  row.assign(items.begin() + std::ptrdiff_t(end), items.end());
-  items.resize(end);
-  context->cursor = 0;
-  context->settled_begin = context->settled_end = 0;
-  context->close_parens_known = false;
-  context->close_parens = nullptr;
-  context->paren_table.clear();
-  context->serial = ++reader->expansion_pool->last_serial;
-  expanded.adopt_run(std::move(items), begin, row_room_filler());
+  expanded.append_run(row + begin, count);
+  reader->rescanned_token_moves += count;
+  context->cursor = end;
   return true;
 }
 

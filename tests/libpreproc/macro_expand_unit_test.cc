@@ -258,4 +258,56 @@ TEST(macro_expand_text, GathersNestedInvocationsInLinearWork) {
     }
 }
 
+// P(P(...P(1)...)) with a body that puts tokens around its argument: each
+// level's expansion holds the one inside it, and the level around it
+// reads it again. With tracking off the settled part of each row goes
+// outward whole, so four times the depth may move at most five times the
+// tokens; the output stays what the nesting gives. (With tracking on,
+// every level gives every token a location of its own.)
+TEST(macro_expand_text, RescansNestedInvocationsInLinearWork) {
+  struct nesting {
+    const char *definition;
+    const char *before;
+    const char *after;
+  };
+  const nesting cases[] = {
+      {"P(x)=(x)", "(", ")"},
+      {"P(x)=(x y)", "(", "y)"},
+      {"P(x)=[x] H", "[", "]7"},
+      {"P(x)=G(x)", "<", ">"},
+      {"P(x)={ x , #x }", "{", ",STR}"},
+      {"P(x)=x", "", ""},
+  };
+  for (const nesting &shape : cases) {
+    SCOPED_TRACE(shape.definition);
+    auto moved = [&](int depth) {
+      const std::unique_ptr<pp_text_reader> text = started_reader(0);
+      cpp_preprocessor *reader = text->get();
+      cpp_define_macro(reader, shape.definition);
+      cpp_define_macro(reader, "H=7");
+      cpp_define_macro(reader, "G(x)=<x>");
+      std::string source, expected = "1";
+      for (int i = 0; i < depth; i++)
+        source += "P(";
+      source += "1" + std::string(std::size_t(depth), ')') + "\n";
+      for (int i = 0; i < depth; i++)
+        expected = shape.before + expected + shape.after;
+      text->enter_text(source.data(), source.size(), "t.c");
+      const std::uint64_t before = reader->rescanned_token_moves;
+      std::string seen;
+      for (const cpp_token *token; (token = cpp_next_token(reader))->type != CPP_EOF;)
+        if (token->type == CPP_STRING)
+          seen += "STR";
+        else if (token->type != CPP_PADDING)
+          seen += reinterpret_cast<const char *>(cpp_token_text(reader, *token));
+      EXPECT_EQ(seen, expected) << depth;
+      return reader->rescanned_token_moves - before;
+    };
+    const std::uint64_t shallow = moved(150);
+    const std::uint64_t deep = moved(600);
+    EXPECT_GT(shallow, 0u);
+    EXPECT_LE(deep, 5 * shallow);
+  }
+}
+
 } // namespace
