@@ -1318,7 +1318,8 @@ void replace_args(cpp_preprocessor *reader, cpp_identifier_node *node,
       const std::size_t settled_end = arg.expanded.settled().end();
       std::size_t first;
       std::vector<const cpp_token *> items = arg.expanded.surrender(&first);
-      const std::size_t cursor = put_before(items, first, out.data(), out.size(), row_room_filler());
+      const std::size_t cursor =
+          put_before(items, first, out.data(), out.size(), row_room_filler());
       out.swap(items);
       context->cursor = cursor;
       window.shift(cursor);
@@ -1764,9 +1765,9 @@ bool take_settled_run(cpp_preprocessor *reader, pending_expansion &expansion) {
   // row read on, the tokens after the run.
   const std::size_t rest =
       context->end_marker ? context->view_size - end : context->pointers.size() - end;
-  const bool worth = count >= handed_over_minimum &&
-                     (context->end_marker ? !rest && count > expanded.size()
-                                          : count > expanded.size() + rest);
+  const bool worth =
+      count >= handed_over_minimum &&
+      (context->end_marker ? !rest && count > expanded.size() : count > expanded.size() + rest);
   if (worth && take_row_over(reader, expansion, context, begin, end))
     return true;
   expanded.append_run(row + begin, count);

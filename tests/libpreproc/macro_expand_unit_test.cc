@@ -271,12 +271,8 @@ TEST(macro_expand_text, RescansNestedInvocationsInLinearWork) {
     const char *after;
   };
   const nesting cases[] = {
-      {"P(x)=(x)", "(", ")"},
-      {"P(x)=(x y)", "(", "y)"},
-      {"P(x)=[x] H", "[", "]7"},
-      {"P(x)=G(x)", "<", ">"},
-      {"P(x)={ x , #x }", "{", ",STR}"},
-      {"P(x)=x", "", ""},
+      {"P(x)=(x)", "(", ")"},  {"P(x)=(x y)", "(", "y)"},         {"P(x)=[x] H", "[", "]7"},
+      {"P(x)=G(x)", "<", ">"}, {"P(x)={ x , #x }", "{", ",STR}"}, {"P(x)=x", "", ""},
   };
   for (const nesting &shape : cases) {
     SCOPED_TRACE(shape.definition);
