@@ -131,6 +131,27 @@ struct cpp_expansion_pool {
 
 namespace {
 
+// Whether reading TOKEN involves no paste, no end of input or argument
+// and no comment a directive drops.
+bool plain_read(const cpp_token *token) {
+  return !(token->flags & TOKEN_PASTE_LEFT) && token->type != CPP_EOF &&
+         token->type != CPP_COMMENT;
+}
+
+} // namespace
+
+// No directive runs while an argument is expanded ahead, so a name that is
+// no macro stays none until the run is read.
+bool settled_token(const cpp_token *token) {
+  if (!plain_read(token))
+    return false;
+  if (token->type == CPP_NAME)
+    return (token->flags & TOKEN_NO_EXPAND) || !cpp_node_is_macro(token->val.ident.node);
+  return true;
+}
+
+namespace {
+
 unsigned tracking_level(const cpp_preprocessor *reader) {
   return reader->opts.track_macro_expansion;
 }
@@ -665,12 +686,9 @@ void add_argument_token(const cpp_preprocessor *reader, cpp_macro_argument &arg,
 // nothing. (A name's read may ask the client for a late definition; that
 // is asked again when the name is read to be expanded.)
 bool gathered_unread(const cpp_token *token) {
-  if (token->flags & TOKEN_PASTE_LEFT)
+  if (!plain_read(token))
     return false;
   switch (token->type) {
-  case CPP_EOF:
-  case CPP_COMMENT:
-    return false;
   case CPP_HASH:
     return !(token->flags & TOKEN_BOL);
   case CPP_PRAGMA:

@@ -3,7 +3,6 @@
 // would not change.
 #pragma once
 
-#include "libpreproc/include/cpp-identifiers.h"
 #include "libpreproc/include/cpp-token.h"
 
 #include <algorithm>
@@ -11,23 +10,8 @@
 #include <vector>
 
 // Whether reading TOKEN again while an argument is expanded ahead gives
-// TOKEN itself and does nothing else: no paste, no end, no comment a
-// directive drops, no name that may stand for a macro. (No directive runs
-// while an argument is expanded ahead, so a name that is no macro stays
-// none until the tokens are read.)
-inline bool settled_token(const cpp_token *token) {
-  if (token->flags & TOKEN_PASTE_LEFT)
-    return false;
-  switch (token->type) {
-  case CPP_EOF:
-  case CPP_COMMENT:
-    return false;
-  case CPP_NAME:
-    return (token->flags & TOKEN_NO_EXPAND) || !cpp_node_is_macro(token->val.ident.node);
-  default:
-    return true;
-  }
-}
+// TOKEN itself and does nothing else (macro-expand.cc).
+bool settled_token(const cpp_token *token);
 
 // The longest run of settled tokens among those appended to a row, with
 // no four paddings in a row inside it (reading them would fold them): a

@@ -7,6 +7,7 @@
 #include "probe-cases.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +120,32 @@ TEST(macro_expand_probe, ExpandsBuiltinMacros) {
 // Arguments are expanded ahead by the reading loop, not on the machine
 // stack: invocations nested past the bound that built-ins keep (1000) still
 // expand, and the next line too.
+// Runs of 80 tokens, long enough that an argument expanded ahead takes
+// the row it reads over rather than copying it: the invocations later in
+// that row, arguments that view the same row, stringified and pasted uses
+// after the expanded one, a name read one by one before the run, and
+// levels that add tokens on both sides must all read what they would have
+// read token by token (tracking 1 and 2 still read token by token).
+TEST(macro_expand_probe, HandsSettledRowsOverUnchanged) {
+  const std::string b = repeated("b ", 79) + "b";
+  const std::string input = test_text::replace_all(
+      "#define K(x) x\n#define H 7\n#define G(x) x\n"
+      "#define P(x) P(x) Q(x) K(x)\nK(P(B))\n"
+      "#define W(a, b) a b\n#define R(x) W(x, x)\nK(R(B))\n"
+      "#define S(x) x #x\n#define T(x) S(x)\nK(T(B)) K(T(G B))\n"
+      "#define C(x) x x ## 1\n#define D(x) C(x)\nK(D(B))\n"
+      "#define X(c, a) [ 1 2 3 4 5 6 7 8 c a ## 1 ]\n#define Y(x) X(x, H x)\nK(Y(B))\n"
+      "#define N(x) [x]\nN(a N(c N(d B e) f) g)\n",
+      {{"B", b}});
+  const std::string out = test_text::replace_all("P(B) Q(B) B\nB B\nB \"B\" G B \"G B\"\nB B1\n"
+                                                 "[ 1 2 3 4 5 6 7 8 B 7 B1 ]\n[a [c [d B e] f] g]\n",
+                                                 {{"B", b}});
+  std::vector<probe_case> cases;
+  for (const char *level : {"0", "1", "2"})
+    cases.push_back({{std::string("--opt=track_macro_expansion=") + level}, input, out.c_str(), ""});
+  check_probe_cases("pp", cases);
+}
+
 TEST(macro_expand_probe, ExpandsDeeplyNestedArguments) {
   const probe_case cases[] = {
       {{}, "#define f(x) x\n" + repeated("f(", 1200) + "1" + repeated(")", 1200) + "\nf(2)\n",
