@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,55 +222,61 @@ TEST(macro_expand_text, ALongLineReusesItsTokenRuns) {
   }
 }
 
-// The spellings of the tokens READER gives up to the end of its input, run
-// together.
-std::string spellings_to_end(cpp_preprocessor *reader) {
+// P(P(...P(1)...)) nested DEPTH deep, read at TRACKING with DEFINITIONS
+// (P's among them): checks that each level put BEFORE and AFTER around
+// the one inside, and returns how much the reader's COUNTER grew.
+std::uint64_t nested_work(std::uint8_t tracking, std::initializer_list<const char *> definitions,
+                          const char *before, const char *after, int depth,
+                          std::uint64_t cpp_preprocessor::*counter) {
+  const std::unique_ptr<pp_text_reader> text = started_reader(tracking);
+  cpp_preprocessor *reader = text->get();
+  for (const char *definition : definitions)
+    cpp_define_macro(reader, definition);
+  std::string source, expected = "1";
+  for (int i = 0; i < depth; i++) {
+    source += "P(";
+    expected = before + expected + after;
+  }
+  source += "1" + std::string(std::size_t(depth), ')') + "\n";
+  text->enter_text(source.data(), source.size(), "t.c");
+  const std::uint64_t start = reader->*counter;
   std::string seen;
   for (const cpp_token *token; (token = cpp_next_token(reader))->type != CPP_EOF;)
     if (token->type != CPP_PADDING)
       seen += reinterpret_cast<const char *>(cpp_token_text(reader, *token));
-  return seen;
+  EXPECT_EQ(seen, expected) << depth;
+  return reader->*counter - start;
+}
+
+// Four times the depth may cost at most five times the work.
+void expect_linear(const std::function<std::uint64_t(int)> &work) {
+  const std::uint64_t shallow = work(150);
+  const std::uint64_t deep = work(600);
+  EXPECT_GT(shallow, 0u);
+  EXPECT_LE(deep, 5 * shallow);
 }
 
 // F(F(...F(1)...)): each level gathers its argument from the row the
 // level around it views, taking the nested parentheses at once; reading
 // them token by token made the work grow with the square of the depth.
-// Four times the depth may read at most five times the tokens, at every
-// tracking level, for a macro that adds tokens at each level too; the
-// output stays what the nesting gives.
+// That holds at every tracking level, for a macro that adds tokens at each
+// level too; the output stays what the nesting gives.
 TEST(macro_expand_text, GathersNestedInvocationsInLinearWork) {
   for (const bool wrapped : {false, true})
     for (std::uint8_t tracking : {0, 1, 2}) {
       SCOPED_TRACE(std::string(wrapped ? "(x)" : "x") + " at " + std::to_string(tracking));
-      auto gathered = [&](int depth) {
-        const std::unique_ptr<pp_text_reader> text = started_reader(tracking);
-        cpp_preprocessor *reader = text->get();
-        cpp_define_macro(reader, wrapped ? "F(x)=(x)" : "F(x)=x");
-        std::string source, expected;
-        for (int i = 0; i < depth; i++) {
-          source += "F(";
-          expected += wrapped ? "(" : "";
-        }
-        source += "1" + std::string(std::size_t(depth), ')') + "\n";
-        expected += "1" + std::string(wrapped ? std::size_t(depth) : 0, ')');
-        text->enter_text(source.data(), source.size(), "t.c");
-        const std::uint64_t before = reader->gathered_token_reads;
-        EXPECT_EQ(spellings_to_end(reader), expected) << depth;
-        return reader->gathered_token_reads - before;
-      };
-      const std::uint64_t shallow = gathered(150);
-      const std::uint64_t deep = gathered(600);
-      EXPECT_GT(shallow, 0u);
-      EXPECT_LE(deep, 5 * shallow);
+      expect_linear([&](int depth) {
+        return nested_work(tracking, {wrapped ? "P(x)=(x)" : "P(x)=x"}, wrapped ? "(" : "",
+                           wrapped ? ")" : "", depth, &cpp_preprocessor::gathered_token_reads);
+      });
     }
 }
 
-// P(P(...P(1)...)) with a body that puts tokens around its argument: each
-// level's expansion holds the one inside it, and the level around it
-// reads it again. With tracking off the settled part of each row goes
-// outward whole, so four times the depth may move at most five times the
-// tokens; the output stays what the nesting gives. (With tracking on,
-// every level gives every token a location of its own.)
+// A body that puts tokens around its argument: each level's expansion
+// holds the one inside it, and the level around it reads it again. With
+// tracking off the settled part of each row goes outward whole, so the
+// tokens moved grow in step with the depth. (With tracking on, every level
+// gives every token a location of its own.)
 TEST(macro_expand_text, RescansNestedInvocationsInLinearWork) {
   struct nesting {
     const char *definition;
@@ -277,32 +284,15 @@ TEST(macro_expand_text, RescansNestedInvocationsInLinearWork) {
     const char *after;
   };
   const nesting cases[] = {
-      {"P(x)=(x)", "(", ")"},  {"P(x)=(x y)", "(", "y)"},         {"P(x)=[x] H", "[", "]7"},
+      {"P(x)=(x)", "(", ")"},  {"P(x)=(x y)", "(", "y)"},     {"P(x)=[x] H", "[", "]7"},
       {"P(x)=G(x)", "<", ">"}, {"P(x)={ x , 1 }", "{", ",1}"}, {"P(x)=x", "", ""},
   };
   for (const nesting &shape : cases) {
     SCOPED_TRACE(shape.definition);
-    auto moved = [&](int depth) {
-      const std::unique_ptr<pp_text_reader> text = started_reader(0);
-      cpp_preprocessor *reader = text->get();
-      cpp_define_macro(reader, shape.definition);
-      cpp_define_macro(reader, "H=7");
-      cpp_define_macro(reader, "G(x)=<x>");
-      std::string source, expected = "1";
-      for (int i = 0; i < depth; i++)
-        source += "P(";
-      source += "1" + std::string(std::size_t(depth), ')') + "\n";
-      for (int i = 0; i < depth; i++)
-        expected = shape.before + expected + shape.after;
-      text->enter_text(source.data(), source.size(), "t.c");
-      const std::uint64_t before = reader->rescanned_token_moves;
-      EXPECT_EQ(spellings_to_end(reader), expected) << depth;
-      return reader->rescanned_token_moves - before;
-    };
-    const std::uint64_t shallow = moved(150);
-    const std::uint64_t deep = moved(600);
-    EXPECT_GT(shallow, 0u);
-    EXPECT_LE(deep, 5 * shallow);
+    expect_linear([&](int depth) {
+      return nested_work(0, {shape.definition, "H=7", "G(x)=<x>"}, shape.before, shape.after,
+                         depth, &cpp_preprocessor::rescanned_token_moves);
+    });
   }
 }
 
