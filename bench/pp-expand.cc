@@ -111,7 +111,9 @@ BENCHMARK(BM_nested)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 // as long as the rest of the nesting: with tracking off each level hands
 // its settled row outward whole; with tracking on each level gives every
 // token a location of its own, so the time grows with the square of the
-// depth there (shown only up to 4,000).
+// depth there (shown only up to 4,000). G(x) also gathers G's argument
+// from F's row token by token at each level, which still grows with the
+// square of the depth (shown only up to 4,000 too).
 void BM_nested_depth(benchmark::State &state) {
   const std::int64_t depth = state.range(0);
   static const char *const bodies[] = {"#define F(x) x\n", "#define F(x) (x)\n",
@@ -127,7 +129,8 @@ void BM_nested_depth(benchmark::State &state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * depth);
 }
 BENCHMARK(BM_nested_depth)
-    ->ArgsProduct({{1000, 4000, 16000}, {0}, {0, 1, 2}})
+    ->ArgsProduct({{1000, 4000, 16000}, {0}, {0, 1}})
+    ->ArgsProduct({{1000, 4000}, {0}, {2}})
     ->ArgsProduct({{1000, 4000, 16000}, {2}, {0}})
     ->ArgsProduct({{1000, 4000}, {2}, {1}})
     ->Unit(benchmark::kMillisecond);
