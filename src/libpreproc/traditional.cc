@@ -63,6 +63,25 @@ bool trad_idchar_p(const cpp_preprocessor *reader, unsigned char c) {
   return lex_idchar_p(c) || (c == '$' && reader->opts.dollars_in_identifiers);
 }
 
+// A directive name after P in assembler source, where other lines that
+// start with '#' are text.
+bool assembler_directive_p(cpp_preprocessor *reader, const unsigned char *p) {
+  while (lex_hspace_p(*p))
+    p++;
+  if (!lex_idstart_p(*p) && !(*p == '$' && reader->opts.dollars_in_identifiers))
+    return false;
+  const unsigned char *end = p;
+  while (trad_idchar_p(reader, *end))
+    end++;
+  return cpp_node_is_directive(cpp_find_identifier(reader, p, std::uint32_t(end - p)));
+}
+
+// Whether a line whose first byte is at LINE starts a directive.
+bool directive_line_p(cpp_preprocessor *reader, const unsigned char *line) {
+  return *line == '#' &&
+         (reader->opts.language != lang_asm || assembler_directive_p(reader, line + 1));
+}
+
 class line_copier {
 public:
   line_copier(cpp_preprocessor *reader, cpp_macro_record *macro, bool in_args)
@@ -161,6 +180,10 @@ bool line_copier::base_newline() {
   if (reader->state.directive_mode || m_in_args || !_cpp_load_fresh_line(reader) ||
       reader->buffer != buffer)
     return false;
+  // A name whose '(' has not come yet is not invoked by a directive line:
+  // its line ends before it, and the directive runs as the next line.
+  if (m_state == ST_FUN_OPEN && directive_line_p(reader, buffer->cursor))
+    return false;
   if (m_state == ST_FUN_ARGS)
     out().cur[-1] = ' ';
   load_context();
@@ -185,19 +208,6 @@ void line_copier::directive_line(const unsigned char *hash) {
     return;
   }
   _cpp_dispatch_directive(reader, false);
-}
-
-// A directive name after P in assembler source, where other lines that
-// start with '#' are text.
-bool assembler_directive_p(cpp_preprocessor *reader, const unsigned char *p) {
-  while (lex_hspace_p(*p))
-    p++;
-  if (!lex_idstart_p(*p) && !(*p == '$' && reader->opts.dollars_in_identifiers))
-    return false;
-  const unsigned char *end = p;
-  while (trad_idchar_p(reader, *end))
-    end++;
-  return cpp_node_is_directive(cpp_find_identifier(reader, p, std::uint32_t(end - p)));
 }
 
 bool line_copier::identifier(const unsigned char *start) {
@@ -417,7 +427,7 @@ bool line_copier::run() {
       break;
     case '#':
       if (out().used() == 1 && in_base() && !state.directive_mode && !m_in_args &&
-          (reader->opts.language != lang_asm || assembler_directive_p(reader, m_cur))) {
+          directive_line_p(reader, at)) {
         directive_line(at);
         return false;
       }
