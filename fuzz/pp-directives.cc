@@ -2,6 +2,7 @@
 // definitions and assertions must stay in bounds and leave definitions
 // whose text can be written back, whatever the language and options.
 #include "../tests/libpreproc/pp-text-reader.h"
+#include "pp-macro-source.h"
 #include "pp-modes.h"
 
 namespace {
@@ -22,8 +23,9 @@ constexpr unsigned max_lines = 100000;
 
 // Byte 0: bits 0-2 the language, then pedantic, traditional warnings, the
 // sign-change and undefined-name warnings, a 128-bit precision, and kept
-// comments. The rest is the source; traditional mode (read line by line)
-// when its last byte has the high bit set.
+// comments. The rest is the source, or, when its first byte has the high
+// bit set, the choices that build one (pp-macro-source.h); traditional mode
+// (read line by line) when the input's last byte has the high bit set.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1)
     return 0;
@@ -43,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz.start();
   cpp_install_builtins(reader, true);
   cpp_add_assertion(reader, "machine=x86");
-  fuzz.enter_text(data + 1, size - 1);
+  std::string built;
+  const std::string_view source = pp_fuzz::chosen_source(data + 1, size - 1, built);
+  fuzz.enter_text(source.data(), source.size());
   if (o->traditional) {
     pp_fuzz::read_all(reader, max_lines);
   } else {

@@ -3,7 +3,7 @@
 // definitions and invocations. Sources built from the bytes (below) must
 // also give the same tokens at every location tracking level.
 #include "../tests/libpreproc/pp-text-reader.h"
-#include "pp-expand-source.h"
+#include "pp-macro-source.h"
 #include "pp-modes.h"
 
 #include <cstdlib>
@@ -60,18 +60,19 @@ void run(unsigned bits, unsigned tracking, const void *text, std::size_t size,
 // would repeat level 2, picks a text mode instead: traditional with the
 // strict ISO bit, else directives-only. The rest is the source; when its
 // first byte has the high bit set, the bytes after it are choices that
-// build one (pp-expand-source.h), and a token stream is read at a second
+// build one (pp-macro-source.h), and a token stream is read at a second
 // tracking level too, which must give the same tokens.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > max_input)
     return 0;
   const unsigned bits = data[0];
   const unsigned tracking = bits >> 6;
-  if (size < 2 || !(data[1] & 0x80)) {
+  if (!pp_fuzz::source_is_built(data + 1, size - 1)) {
     run(bits, tracking, data + 1, size - 1, nullptr);
     return 0;
   }
-  const std::string text = pp_fuzz::expansion_source(data + 2, size - 2).build();
+  std::string built;
+  const std::string_view text = pp_fuzz::chosen_source(data + 1, size - 1, built);
   if (tracking == 3) {
     run(bits, tracking, text.data(), text.size(), nullptr);
     return 0;

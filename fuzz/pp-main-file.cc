@@ -4,6 +4,7 @@
 #include "../tests/libpreproc/pp-memory-files.h"
 #include "../tests/libpreproc/pp-text-reader.h"
 #include "libpreproc/include/cpp-files.h"
+#include "pp-macro-source.h"
 #include "pp-modes.h"
 
 namespace {
@@ -29,12 +30,20 @@ constexpr std::size_t max_input = 2048;
 // one leaves the other to be read). The rest is the file "fuzz.i", which
 // may include "h.h" (the same bytes) and embed "r.bin" (its first half)
 // and "e.bin" (empty); a last byte with its high bit set asks for
-// traditional mode (read line by line).
+// traditional mode (read line by line). Ordinary input (bit 6 set) whose
+// first byte has the high bit set holds the choices that build "fuzz.i"
+// (pp-macro-source.h) instead; pre-included as "h.h" (bit 7), its
+// definitions and argument lists left open at its end meet the main file.
+// Preprocessed input keeps its bytes, so the recorded inputs that start
+// with such a byte keep their meaning.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > max_input)
     return 0;
   const unsigned bits = data[0];
   std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
+  std::string built;
+  if (bits & 64)
+    text = pp_fuzz::chosen_source(data + 1, size - 1, built);
   pp_memory_files files;
   files.add("fuzz.i", text);
   files.add("h.h", text);

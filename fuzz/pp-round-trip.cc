@@ -5,6 +5,7 @@
 #include "../tests/libpreproc/pp-memory-files.h"
 #include "../tests/libpreproc/pp-text-reader.h"
 #include "../tests/probe/pp-token-line.h"
+#include "pp-macro-source.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,11 +108,15 @@ bool printed_as_spelled(const lexed &token) {
 } // namespace
 
 // Byte 0: bits 0-2 the language, bit 3 trigraphs, bit 4 no dollars in
-// names, bit 5 no macro location tracking. The rest is the source.
+// names, bit 5 no macro location tracking. The rest is the source, or,
+// when its first byte has the high bit set, the choices that build one
+// (pp-macro-source.h).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > max_input)
     return 0;
   const unsigned bits = data[0];
+  std::string built;
+  const std::string_view source = pp_fuzz::chosen_source(data + 1, size - 1, built);
 
   char *printed = nullptr;
   std::size_t printed_size = 0;
@@ -119,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     // Only the input itself can be opened, also as a header.
     pp_memory_files files;
-    files.add("fuzz.c", std::string_view(reinterpret_cast<const char *>(data + 1), size - 1));
+    files.add("fuzz.c", source);
     pp_text_reader reader(languages[bits & 7]);
     set_options(reader.options(), bits);
     pass.line.out = open_memstream(&printed, &printed_size);

@@ -4,6 +4,7 @@
 // #pragma once, recursive includes and __has_include run as on disk while
 // nothing else can be opened.
 #include "../tests/libpreproc/pp-memory-files.h"
+#include "pp-macro-source.h"
 #include "pp-modes.h"
 
 namespace {
@@ -25,18 +26,9 @@ constexpr std::string_view default_texts[] = {
     "#include \"c.h\"\n#if __has_include(<a.h>)\nc __INCLUDE_LEVEL__\n#endif\n",
 };
 
-} // namespace
-
-// Byte 0: bits 0-2 the language, then pedantic and traditional warnings,
-// then directives-only processing and traditional mode.
-// The rest is the main file, then the headers' replacement texts, each
-// after a NUL byte.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 1)
-    return 0;
-  const unsigned bits = data[0];
-  pp_memory_files files(max_opens);
-  std::string_view rest(reinterpret_cast<const char *>(data + 1), size - 1);
+// Holds the main file and the headers: the input's texts, each after a NUL
+// byte, with the default texts for those it leaves out.
+void add_given_files(pp_memory_files &files, std::string_view rest) {
   bool more = true;
   for (std::size_t i = 0; i < std::size(file_names); i++) {
     if (!more) {
@@ -48,6 +40,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     more = end != std::string_view::npos;
     rest = more ? rest.substr(end + 1) : std::string_view();
   }
+}
+
+// Holds two built sources (pp-macro-source.h): "a.h" from the first half of
+// CHOICES and the main file, which includes "a.h" first, from the second,
+// so the header's definitions and argument lists left open at its end meet
+// the main file's invocations. MAIN_TEXT and HEADER_TEXT keep the texts.
+void add_built_files(pp_memory_files &files, const uint8_t *choices, std::size_t size,
+                     std::string &main_text, std::string &header_text) {
+  const std::size_t half = size / 2;
+  header_text = pp_fuzz::macro_source(choices, half).build();
+  main_text = "#include \"a.h\"\n" + pp_fuzz::macro_source(choices + half, size - half).build();
+  files.add(file_names[0], main_text);
+  files.add(file_names[1], header_text);
+  for (std::size_t i = 2; i < std::size(file_names); i++)
+    files.add(file_names[i], default_texts[i]);
+}
+
+} // namespace
+
+// Byte 0: bits 0-2 the language, then pedantic and traditional warnings,
+// then directives-only processing and traditional mode.
+// The rest is the main file, then the headers' replacement texts, each
+// after a NUL byte; when its first byte has the high bit set, the bytes
+// after it build the main file and "a.h" instead.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1)
+    return 0;
+  const unsigned bits = data[0];
+  pp_memory_files files(max_opens);
+  std::string main_text, header_text;
+  if (pp_fuzz::source_is_built(data + 1, size - 1))
+    add_built_files(files, data + 2, size - 2, main_text, header_text);
+  else
+    add_given_files(files, std::string_view(reinterpret_cast<const char *>(data + 1), size - 1));
 
   pp_text_reader reader(languages[bits & 7]);
   cpp_option_block *o = reader.options();

@@ -3,6 +3,7 @@
 // operator), client handlers reading their line, and the words given back
 // for an unknown pragma must stay in bounds and end.
 #include "../tests/libpreproc/pp-text-reader.h"
+#include "pp-macro-source.h"
 #include "pp-modes.h"
 
 namespace {
@@ -38,9 +39,11 @@ void register_pragmas(cpp_preprocessor *reader, unsigned bits) {
 } // namespace
 
 // Byte 0: bits 0-2 the language, then pedantic and the pragma choices of
-// register_pragmas. The rest is the source; traditional mode (read line by
-// line, its pragma handlers still reading tokens) when its last byte has
-// the high bit set.
+// register_pragmas. The rest is the source, or, when its first byte has
+// the high bit set, the choices that build one (pp-macro-source.h), whose
+// argument lists hold pragma lines and _Pragma; traditional mode (read line
+// by line, its pragma handlers still reading tokens) when the input's last
+// byte has the high bit set.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0)
     return 0;
@@ -51,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   reader.options()->max_expansion_tokens = 65536;
   reader.start();
   register_pragmas(reader.get(), data[0]);
-  reader.enter_text(data + 1, size - 1);
+  std::string built;
+  const std::string_view source = pp_fuzz::chosen_source(data + 1, size - 1, built);
+  reader.enter_text(source.data(), source.size());
   pp_fuzz::read_all(reader.get(), max_tokens);
   return 0;
 }

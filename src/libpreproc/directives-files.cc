@@ -131,10 +131,11 @@ char *concatenate_header_name_tokens(cpp_preprocessor *reader) {
       break;
     if (token->type == CPP_EOF || token->type == CPP_PRAGMA_EOL) {
       cpp_report_error(reader, CPP_DL_ERROR, "missing terminating %<>%> character");
-      // An import line ends in a line-end token rather than the end of a
-      // directive: it stays for the line's reader, never part of the name.
-      if (token->type == CPP_PRAGMA_EOL)
-        _cpp_backup_tokens(reader, 1);
+      // The end stays for the reader it belongs to, never part of the
+      // name: an import line's line-end token, a directive's end, or the
+      // end of a macro argument being expanded ahead, which an operand of
+      // __has_include may run into.
+      _cpp_backup_tokens(reader, 1);
       break;
     }
     std::size_t needed = cpp_token_spelling_bound(*token);

@@ -6,6 +6,7 @@
 
 #include "libpreproc/directives-internal.h"
 #include "libpreproc/embed-internal.h"
+#include "libpreproc/macro-internal.h"
 #include "portability/alloc-or-die.h"
 
 namespace {
@@ -262,6 +263,10 @@ bool skip_balanced_tokens(cpp_preprocessor *reader, cpp_token_kind closing,
   for (;;) {
     const cpp_token *token = directive_token(reader, nullptr);
     if (token->type == CPP_EOF) {
+      // The end of a macro argument expanded ahead (a pushed context's)
+      // stays for the argument's reader.
+      if (reader->context->prev)
+        _cpp_backup_tokens(reader, 1);
       // One report per bracket still open, the innermost first.
       for (auto level = open.rbegin(); level != open.rend(); ++level)
         cpp_report_error(reader, CPP_DL_ERROR, "unbalanced '%c'", opening_of(*level));
@@ -299,6 +304,9 @@ bool parse_embed_parameters(cpp_preprocessor *reader, cpp_embed_parameters *para
   if (end->type == CPP_EOF) {
     if (params->has_embed) {
       cpp_report_error(reader, CPP_DL_ERROR, "expected %<)%>");
+      // The end may be a macro argument's, expanded ahead: its reader
+      // must see it.
+      _cpp_backup_tokens(reader, 1);
       return false;
     }
   } else if (end->type != CPP_CLOSE_PAREN || !params->has_embed) {

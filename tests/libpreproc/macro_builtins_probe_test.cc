@@ -265,6 +265,42 @@ TEST(macro_builtins_probe, HasInclude) {
   check_cases(cases);
 }
 
+// A header name left open inside a macro argument ends at the argument's
+// end, which the expansion still reads: also in a directive, and for each
+// operator that takes a header name.
+TEST(macro_builtins_probe, HeaderNameOpenAtAnArgumentsEnd) {
+  auto messages = [](const std::string &at, const std::string &name, bool embed) {
+    const std::string error = "t.c:" + at + ": error: ";
+    std::string text = error + "'" + name + "' used outside of preprocessing directive\n" + error +
+                       "missing '(' before '" + name + "' operand\n" + error +
+                       "missing terminating '>' character\n";
+    if (embed)
+      text += error + "expected ')'\n";
+    return text;
+  };
+  const std::string err = messages("3:20", "__has_include", false) +
+                          messages("3:46", "__has_include_next", false) +
+                          messages("3:63", "__has_embed", true) +
+                          "t.c:4:26: error: missing terminating '>' character\n"
+                          "t.c:4:26: error: missing ')' after '__has_include' operand\n"
+                          "t.c:7:31: error: '__has_embed' used outside of preprocessing directive\n"
+                          "t.c:7:31: error: unbalanced ')'\n"
+                          "t.c:7:31: error: unbalanced ')'\n"
+                          "t.c:7:31: error: unbalanced '['\n"
+                          "t.c:7:31: error: unbalanced '('\n"
+                          "t.c:7:31: error: expected ')'\n";
+  const builtin_case cases[] = {
+      {{},
+       "#define F(x) x\n#define V(...) [__VA_ARGS__]\n"
+       "F(__has_include<x.h) V(__has_include_next<a.h) F(__has_embed<x)\n"
+       "#if F(__has_include(<t.c))\nyes\n#endif\n"
+       "F(__has_embed(\"t.c\" prefix([)))\n",
+       "0 [0] 0\n0\n",
+       err.c_str()},
+  };
+  check_cases(cases);
+}
+
 // The callback operators: without callbacks __has_feature and
 // __has_extension consume a balanced operand and answer 0, and the
 // attribute and builtin operators are no built-ins; with them every

@@ -261,6 +261,25 @@ TEST(macro_expand_probe, ResolvesHeaderUnitNames) {
 // On a long line the reader reuses the slots of tokens read long before:
 // the printer spaces "+" by the "+" written last, which came from the start
 // of a long argument list, after another long list was read.
+// A literal ends before a name that is a macro's (in C++, where the name
+// would otherwise be its suffix); printed next to it, the name would read
+// back as the suffix. Without user-defined literals they stay together.
+TEST(macro_expand_probe, SpacesALiteralFromAMacroNameAfterIt) {
+  std::string warnings;
+  for (const char *at : {"2:1", "2:5", "2:10", "2:16", "4:1", "4:6"})
+    warnings += std::string("t.c:") + at +
+                ": warning[19]: invalid suffix on literal; C++11 requires a space between "
+                "literal and string macro\n";
+  const probe_case cases[] = {
+      {{"--lang=lang_cxx20"},
+       "#define P()\n\"\"P 'a'P u8\"\"P R\"(x)\"P\n#define N P\n'a'N \"\"N _P\n",
+       "\"\" P 'a' P u8\"\" P R\"(x)\" P\n'a' P \"\" P _P\n",
+       warnings.c_str()},
+      {{"--lang=lang_stdc17"}, "#define P()\n\"\"P 'a'P\n", "\"\"P 'a'P\n", ""},
+  };
+  check_probe_cases("pp", cases);
+}
+
 TEST(macro_expand_probe, SpacesByATokenReadLongBefore) {
   std::string input = "#define SWAP(a, b) b a\n#define NOTHING(x)\nSWAP(+,";
   std::string out;

@@ -34,8 +34,9 @@ struct pp_token_line {
     }
     if (written) {
       const bool white = have_source ? source_white : bool(token->flags & TOKEN_PREV_WHITE);
-      const bool space = pending ? white || cpp_tokens_would_paste(reader, previous, *token)
-                                 : bool(token->flags & TOKEN_PREV_WHITE);
+      const bool space =
+          pending ? white || cpp_tokens_would_paste(reader, previous, *token)
+                  : bool(token->flags & TOKEN_PREV_WHITE) || suffix_split_off(reader, *token);
       if (space)
         std::fputc(' ', out);
     }
@@ -49,5 +50,14 @@ struct pp_token_line {
     previous = *token;
     pending = false;
     have_source = false;
+  }
+
+  // Where the language has user-defined literals the lexer ends a literal
+  // before a name that is a macro's, so the two meet in the source; written
+  // together, the name would read back as the literal's suffix.
+  bool suffix_split_off(cpp_preprocessor *reader, const cpp_token &token) const {
+    const cpp_token_kind kind = previous.type;
+    return cpp_string_kind_to_userdef(cpp_char_kind_to_userdef(kind)) != kind &&
+           cpp_tokens_would_paste(reader, previous, token);
   }
 };

@@ -1,21 +1,22 @@
 // A macro-heavy source made from fuzz bytes, each byte one choice: the
-// shapes that random text seldom hits. A few names are defined over and
-// over, so invocations meet redefinitions of themselves; argument lists
-// hold directives, _Pragma, push_macro and pop_macro that name the macro
-// being called, nested invocations, and macros for __VA_OPT__ to ask
-// about. Once the bytes run out every choice is the first one, which
-// closes what is open.
+// shapes that random text seldom hits, for every preprocessor target. A
+// few names are defined over and over, so invocations meet redefinitions
+// of themselves; argument lists hold directives, _Pragma, push_macro and
+// pop_macro that name the macro being called, nested invocations, and
+// macros for __VA_OPT__ to ask about. Once the bytes run out every choice
+// is the first one, which closes what is open.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pp_fuzz {
 
-class expansion_source {
+class macro_source {
 public:
-  expansion_source(const std::uint8_t *data, std::size_t size) : m_next(data), m_end(data + size) {}
+  macro_source(const std::uint8_t *data, std::size_t size) : m_next(data), m_end(data + size) {}
 
   std::string build() {
     while (m_next != m_end)
@@ -175,5 +176,22 @@ private:
     }
   }
 };
+
+// Whether TEXT, the bytes after a target's option bytes, asks for a built
+// source: its first byte has the high bit set, so seeds written as ASCII
+// text keep their meaning.
+inline bool source_is_built(const std::uint8_t *text, std::size_t size) {
+  return size && (text[0] & 0x80);
+}
+
+// The source a target reads: TEXT itself, or the source built from the
+// bytes after its first, held in BUILT.
+inline std::string_view chosen_source(const std::uint8_t *text, std::size_t size,
+                                      std::string &built) {
+  if (!source_is_built(text, size))
+    return {reinterpret_cast<const char *>(text), size};
+  built = macro_source(text + 1, size - 1).build();
+  return built;
+}
 
 } // namespace pp_fuzz
