@@ -63,7 +63,9 @@ cpp_identifier_node *parse_assertion(cpp_preprocessor *reader, unsigned index,
         result = assertion_node(reader, name);
       }
     } else if (index == D_IF) {
-      backup_lexer_tokens(reader, 1);
+      // The token may come from a macro's expansion: backing up the lexer
+      // would read the name again and expand it again, for ever.
+      _cpp_backup_tokens(reader, 1);
       reader->directive_end_seen = false;
       result = assertion_node(reader, name);
     } else if (index == D_UNASSERT && paren->type == CPP_EOF) {

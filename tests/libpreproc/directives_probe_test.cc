@@ -159,6 +159,19 @@ TEST(directives_probe, RunsOtherDirectives) {
        "t.c:1:2: pedwarn[22]: '#ident' is a WOX extension\n"
        "t.c:2:2: pedwarn[22]: '#ident' is a WOX extension\n"
        "t.c:2:8: error: invalid #ident directive\n"},
+      // A predicate without an answer at the end of a macro's expansion,
+      // or before another token of it: the token after it is backed up
+      // into the expansion (backing up the lexer expanded the macro again,
+      // for ever).
+      {{},
+       "#assert machine(x86)\n#define M #machine\n#define N + #machine 2\n#if M && M\nyes\n"
+       "#endif\n#if N\n#endif\n",
+       "yes\n",
+       "t.c:1:2: pedwarn[22]: '#assert' is a WOX extension\n"
+       "t.c:4:5: pedwarn[22]: assertions are a WOX extension\n"
+       "t.c:4:10: pedwarn[22]: assertions are a WOX extension\n"
+       "t.c:7:5: pedwarn[22]: assertions are a WOX extension\n"
+       "t.c:7:5: error: missing binary operator before token '2'\n"},
       {{},
        "#assert machine(x86 64)\n#if #machine(x86 64)\nyes\n#endif\n#if #machine\nany\n#endif\n"
        "#unassert machine\n#if #machine\nno\n#endif\n",
