@@ -1167,6 +1167,12 @@ constexpr std::size_t handed_over_minimum = 64;
 // no_use.
 std::uint32_t handed_over_use(const cpp_macro_record *macro, std::uint32_t body_count,
                               const std::vector<cpp_macro_argument> &args) {
+  // Most expansions have no argument that large: they allocate nothing.
+  bool any = false;
+  for (const cpp_macro_argument &arg : args)
+    any = any || arg.expanded.size() >= handed_over_minimum;
+  if (!any)
+    return no_use;
   const cpp_token *body = macro->tokens;
   std::vector<bool> used_later(macro->parameter_count, false);
   std::uint32_t chosen = no_use;
