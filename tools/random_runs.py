@@ -14,6 +14,8 @@ import subprocess
 import threading
 import time
 
+import run_invariants
+
 # Sanitized programs exit with these statuses when they report, so that a
 # report is never mistaken for an ordinary failure.
 SANITIZER_ENV = {
@@ -75,8 +77,10 @@ def no_core():
 
 
 def run_limited(argv, cwd, env, timeout, stdin_data=b""):
-    """Runs ARGV in a process group of its own; after TIMEOUT seconds the
-    group is killed.  Returns (status, stdout, stderr, timed out)."""
+    """Runs ARGV in a session of its own; after TIMEOUT seconds the group
+    is killed.  Returns (status, stdout, stderr, timed out, survivors):
+    survivors are findings for the processes of the session still alive
+    after the program ended on its own."""
     proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             start_new_session=True, preexec_fn=no_core)
@@ -87,9 +91,10 @@ def run_limited(argv, cwd, env, timeout, stdin_data=b""):
         timed_out = True
         kill_group(proc.pid)
         out, err = proc.communicate()
+    survivors = [] if timed_out else run_invariants.survivor_findings(proc.pid)
     # Whatever the run left behind in its group is ended too.
     kill_group(proc.pid)
-    return proc.returncode, out, err, timed_out
+    return proc.returncode, out, err, timed_out, survivors
 
 
 def kill_group(pid):
