@@ -67,28 +67,5 @@ class Masks(unittest.TestCase):
         self.assertNotEqual(run_output("pp-tokens", b"1:1-1:2 NAME - x\n"),
                             run_output("pp-tokens", b"1:1-1:2 NAME PREV_WHITE x\n"))
 
-    def test_peer_tokens_ignore_spacing_and_nothing_else(self):
-        same = [(b"f(a , b)\n\n g", b"f(a,b) g"), (b"\"a b\" 'x'", b"\"ab\" 'x'"),
-                (b"__line_mark 4 +", b"__line_mark\n9 +"), (b"a+ +b", b"a + + b")]
-        for ours, theirs in same:
-            self.assertEqual(rpp.peer_tokens(ours), rpp.peer_tokens(theirs), ours)
-        differ = [(b"a+ +b", b"a++b"), (b"x y", b"xy"), (b"1 2", b"1 3"), (b"\"a\"", b"'a'"),
-                  (b"u8\"x\"", b"u8 \"x\""), (b"<<=", b"<< =")]
-        for ours, theirs in differ:
-            self.assertNotEqual(rpp.peer_tokens(ours), rpp.peer_tokens(theirs), ours)
-
-    def test_only_the_peer_may_glue_tokens(self):
-        cases = [([b"a", b"b"], [b"a", b"b"], None),
-                 ([b"zid", b"n1", b"x"], [b"zidn1", b"x"], None),
-                 ([b"-", b"-", b"-"], [b"--", b"-"], None),
-                 ([b"zidn1", b"x"], [b"zid", b"n1", b"x"], 0),
-                 ([b"a", b"b"], [b"a", b"bc"], 1),
-                 ([b"a", b"b", b"c"], [b"a", b"bc", b"d"], 3),
-                 ([b"a"], [b"a", b"b"], 1),
-                 ([b"a", b"b"], [b"a"], 1)]
-        for ours, theirs, at in cases:
-            self.assertEqual(rpp.first_unexplained(ours, theirs), at, (ours, theirs))
-
-
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,86 @@
+"""tools/run_invariants.py: each check finds what it is for, and nothing
+in a run that kept to the rules."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+# Running from a source tree leaves no byte code in it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, TOOLS)
+import random_runs  # noqa: E402
+import run_invariants  # noqa: E402
+
+
+class Invariants(unittest.TestCase):
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="wox-invariants-")
+        self.layout = run_invariants.Layout(self.top)
+        self.work = self.layout.work_folder(7)
+
+    def tearDown(self):
+        shutil.rmtree(self.top, ignore_errors=True)
+
+    def write(self, name, data):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_inputs_changed_by_name_or_through_a_link(self):
+        a, b = self.write("a.c", b"int a;\n"), self.write("b.c", b"int b;\n")
+        os.link(a, os.path.join(self.work, "hl.o"))
+        inputs = run_invariants.Inputs([a, b])
+        self.assertEqual(inputs.changed_findings(), [])
+        # Written through the link: the input's bytes changed all the same.
+        self.write("hl.o", b"\x7fELF")
+        self.assertEqual([k for k, _ in inputs.changed_findings()], ["input-changed"])
+        # The run's own output may change, and only that one.
+        self.assertEqual(inputs.changed_findings(outputs=[a]), [])
+        os.chmod(b, 0o600)
+        self.assertIn("b.c was changed", inputs.changed_findings(outputs=[a])[0][1])
+        os.remove(b)
+        self.assertIn("b.c was removed", inputs.changed_findings(outputs=[a])[0][1])
+
+    def test_a_child_left_running_is_a_survivor(self):
+        status, _, _, timed_out, survivors = random_runs.run_limited(
+            ["sh", "-c", "sleep 30 >/dev/null 2>&1 & exit 0"], self.work, None, 20)
+        self.assertEqual((status, timed_out), (0, False))
+        self.assertEqual([(k, "sleep" in t) for k, t in survivors], [("survivor", True)])
+        # A child waited for is no survivor.
+        _, _, _, _, survivors = random_runs.run_limited(
+            ["sh", "-c", "sleep 0.1 & wait"], self.work, None, 20)
+        self.assertEqual(survivors, [])
+
+    def test_names_outside_the_work_folders(self):
+        self.write("inside", b"")
+        self.assertEqual(self.layout.outside_findings(), [])
+        with open(os.path.join(self.layout.cases, "stray"), "w"):
+            pass
+        with open(os.path.join(self.top, "up"), "w"):
+            pass
+        self.assertEqual(sorted(os.path.basename(t.split()[0])
+                                for _, t in self.layout.outside_findings()), ["stray", "up"])
+
+    def test_outputs_empty_absent_or_whole(self):
+        whole = lambda data: data.endswith(b"}")
+        self.assertEqual(run_invariants.whole_findings(os.path.join(self.work, "no"), whole), [])
+        self.assertEqual(run_invariants.whole_findings(self.write("e", b""), whole), [])
+        self.assertEqual(run_invariants.whole_findings(self.write("w", b"{}"), whole), [])
+        cut = run_invariants.whole_findings(self.write("c", b"{\"a\":"), whole)
+        self.assertEqual([k for k, _ in cut], ["output-cut"])
+
+    def test_two_outputs_that_are_one_file(self):
+        a = self.write("log.sarif", b"")
+        os.symlink(a, os.path.join(self.work, "other.sarif"))
+        b = self.write("page.html", b"")
+        found = run_invariants.same_file_findings(
+            [a, b, os.path.join(self.work, "other.sarif"), os.path.join(self.work, "gone")])
+        self.assertEqual([k for k, _ in found], ["shared-output"])
+
+
+if __name__ == "__main__":
+    unittest.main()
