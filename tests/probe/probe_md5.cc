@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -34,20 +35,14 @@ bool parse_pieces(const char *text, std::vector<size_t> &pieces) {
 }
 
 // The rest of a stream in memory, SHIFT (0 to 3) bytes past a 16-byte
-// boundary.
+// boundary. The room is left uninitialised: the read fills what is used.
 struct placed_bytes {
-  std::vector<char> room;
-  size_t start = 0;
+  std::unique_ptr<char[]> room;
+  char *start = nullptr;
   size_t size = 0;
 
-  const char *data() const { return room.data() + start; }
+  const char *data() const { return start; }
 };
-
-// Offset from ROOM's start of the first byte SHIFT past a 16-byte boundary.
-size_t placed_start(const std::vector<char> &room, int shift) {
-  const auto address = reinterpret_cast<uintptr_t>(room.data());
-  return size_t(((address + 15) & ~uintptr_t(15)) - address) + size_t(shift);
-}
 
 // Reads the rest of FILE straight into its place, in one pass: into room
 // of the file's size when it is a regular file, and otherwise into room
@@ -55,20 +50,21 @@ size_t placed_start(const std::vector<char> &room, int shift) {
 bool read_placed(FILE *file, int shift, placed_bytes &out) {
   // Room for the alignment, and one byte past a regular file's end so that
   // the read that fills it also finds the end.
-  constexpr size_t slack = 16 + 3 + 1;
+  constexpr size_t slack = 15 + 3 + 1;
   size_t capacity = size_t(1) << 16;
   struct stat status;
   if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
     capacity = size_t(status.st_size);
   for (;;) {
-    const size_t old_start = out.start;
-    out.room.resize(capacity + slack);
-    out.start = placed_start(out.room, shift);
-    // A move of the room may change its alignment.
-    if (out.size && out.start != old_start)
-      std::memmove(out.room.data() + out.start, out.room.data() + old_start, out.size);
-    const size_t space = out.room.size() - out.start - out.size;
-    const size_t n = std::fread(out.room.data() + out.start + out.size, 1, space, file);
+    std::unique_ptr<char[]> room(new char[capacity + slack]);
+    const auto address = reinterpret_cast<uintptr_t>(room.get());
+    char *start = room.get() + (((address + 15) & ~uintptr_t(15)) - address) + shift;
+    if (out.size)
+      std::memcpy(start, out.start, out.size);
+    out.room = std::move(room);
+    out.start = start;
+    const size_t space = capacity + 1 - out.size;
+    const size_t n = std::fread(out.start + out.size, 1, space, file);
     out.size += n;
     if (n < space)
       return !std::ferror(file);
