@@ -184,8 +184,14 @@ int keep_list_sharers(backtrace_state *state, dwarf_module *module, range_list_m
           if (entries[k].unit != owner)
             module->sharers[kept_sharers++] = entries[k].unit;
         for (size_t r = list.first; r < list.end; ++r)
-          module->shared_ranges[kept_ranges++] = {map[r].low, map[r].high,          owner,
-                                                  first,      kept_sharers - first, map[r].high};
+          module->shared_ranges[kept_ranges++] = {
+              .low = map[r].low,
+              .high = map[r].high,
+              .owner = owner,
+              .first = first,
+              .count = kept_sharers - first,
+              .subtree_high = map[r].high,
+          };
       }
       i = run_end;
     }
