@@ -1,7 +1,8 @@
 // Debug sections come from outside: any bytes must be read or refused
 // without faulting, and lookups must stay inside them. The input is a
 // flags byte (bit 0: big-endian; bit 1: an alternate file comes first;
-// bit 2: units are added), then the nine sections in their fixed order,
+// bit 2: units are added; bit 3: they name two lists), then the nine
+// sections in their fixed order,
 // each as a 4-byte little-endian length and its bytes (nine for the
 // alternate file's module first, when there is one), then, with bit 2, the
 // description of the added units, then the pcs to look up, 8 bytes each.
@@ -14,7 +15,14 @@
 // DW_FORM_rnglistx index; bit 1: on a subprogram rather than the unit; bit
 // 2: only every other unit names the line program; bit 3: unit (choices >>
 // 4) modulo the count names a line program at the end of .debug_line,
-// which it cannot use). They follow the section's own units, with an
+// which it cannot use). With bit 3 of the flags, 5 more bytes follow: a
+// second list (its offset, 4 bytes, or index 1 through the index form),
+// and a byte whose 2-bit fields, 4 units apart, say which lists unit k
+// names (0 and 3 both, 1 the first, 2 the second); the units then name
+// their lists from subprograms, and the unit a lookup tries first names
+// both, so that it owns the two lists, which may nest, overlap or repeat
+// each other. Units that name no line program (bit 2 of the choices) have
+// no DW_AT_stmt_list at all. They follow the section's own units, with an
 // abbreviation table of their own.
 //
 // Whatever the units share, each unit's answers are its own: the pcs are
@@ -22,9 +30,11 @@
 // one built alike, and every pc must get the same frames in both. When the
 // added units are the only ones, each pc, and the ends of each range of
 // the unit map, must also get the frames of a model that walks the units
-// naming the list in the order a lookup tries them (the unit whose line
-// program comes later first, and of those the later unit), each alone in
-// a module of its own, up to the first whose lines are usable.
+// in the order a lookup tries them (the unit whose line program comes
+// later first, and of those the later unit; units without a program
+// last), each alone in a module of its own, up to the first that covers
+// the pc with usable lines, or without a line program (which answers with
+// its own name and line 0).
 #include "backtrace/dwarf-internal.h"
 
 #include <algorithm>
@@ -44,6 +54,7 @@ using fuzz_backtrace::ignore_error;
 constexpr size_t max_lookups = 64;
 constexpr size_t max_added_units = 64;
 constexpr size_t description_size = 11;
+constexpr size_t second_list_size = 5;
 
 using section_bytes = std::vector<unsigned char>;
 
@@ -65,7 +76,8 @@ void put_text(section_bytes &out, const std::string &text) {
   out.push_back(0);
 }
 
-// What the 11 bytes describing the added units ask for.
+// What the 11 bytes describing the added units ask for, and the 5 of a
+// second list when SECOND.
 struct added_units {
   size_t count;
   int version;
@@ -75,8 +87,11 @@ struct added_units {
   bool on_subprogram;
   bool every_other;
   std::optional<size_t> damaged;
+  bool two_lists = false;
+  uint32_t second_list = 0;
+  unsigned list_choices = 0;
 
-  added_units(const unsigned char *description) {
+  added_units(const unsigned char *description, bool second) {
     count = 1 + description[0] % max_added_units;
     version = 2 + description[1] % 4;
     line_offset = 0;
@@ -91,6 +106,13 @@ struct added_units {
     every_other = choices & 4;
     if (choices & 8)
       damaged = (choices >> 4) % count;
+    if (second) {
+      two_lists = true;
+      on_subprogram = true;
+      for (int i = 0; i < 4; ++i)
+        second_list |= uint32_t(description[description_size + i]) << (8 * i);
+      list_choices = description[description_size + 4];
+    }
   }
   // Unit K's line-program offset, if it names one, in a module whose
   // .debug_line has LINE_SIZE bytes.
@@ -100,6 +122,29 @@ struct added_units {
     if (every_other && k % 2 == 1)
       return std::nullopt;
     return line_offset;
+  }
+  // The units in the order a lookup tries them, in a module whose
+  // .debug_line has LINE_SIZE bytes.
+  std::vector<size_t> lookup_order(size_t line_size) const {
+    std::vector<size_t> order;
+    for (size_t k = count; k-- > 0;)
+      order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const std::optional<uint64_t> left = line_offset_of(a, line_size);
+      const std::optional<uint64_t> right = line_offset_of(b, line_size);
+      return left && (!right || *left > *right);
+    });
+    return order;
+  }
+  // Which lists unit K names: bit 0 the first, bit 1 the second. FIRST,
+  // the unit tried first, names both.
+  unsigned lists_of(size_t k, size_t first) const {
+    if (!two_lists)
+      return 1;
+    if (k == first)
+      return 3;
+    const unsigned choice = (list_choices >> (2 * (k % 4))) & 3;
+    return choice == 0 ? 3 : choice;
   }
 };
 
@@ -151,6 +196,7 @@ void add_units(const added_units &units, std::optional<size_t> only, bool big_en
   // The subprogram's end, then the table's.
   abbrevs->insert(abbrevs->end(), {0, 0, 0});
 
+  const size_t first = units.lookup_order(sections->size[framewalk::debug_line]).front();
   for (size_t k = 0; k < units.count; ++k) {
     if (only && k != *only)
       continue;
@@ -165,17 +211,22 @@ void add_units(const added_units &units, std::optional<size_t> only, bool big_en
     // The index form counts from a base of 0: its entry is the list's.
     if (version >= 5)
       put(dies, by_index ? list : 0, 4, big_endian);
-    auto name_list = [&] {
+    auto name_list = [&](bool second) {
       if (by_index)
-        put_uleb(dies, 0);
+        put_uleb(dies, second ? 1 : 0);
       else
-        put(dies, list, 4, big_endian);
+        put(dies, second ? units.second_list : list, 4, big_endian);
     };
     if (!on_subprogram)
-      name_list();
-    put_uleb(dies, 3);
-    put_text(dies, "f" + std::to_string(k));
-    name_list();
+      name_list(false);
+    const unsigned lists = units.lists_of(k, first);
+    for (bool second : {false, true}) {
+      if (!(lists & (second ? 2 : 1)))
+        continue;
+      put_uleb(dies, 3);
+      put_text(dies, (second ? "g" : "f") + std::to_string(k));
+      name_list(second);
+    }
     dies.insert(dies.end(), {0, 0});
     const uint64_t header = version >= 5 ? 8 : 7;
     put(*info, header + dies.size(), 4, big_endian);
@@ -241,9 +292,10 @@ fuzz_input take_input(const uint8_t *data, size_t size) {
   if (data[0] & 2)
     input.alternate = take_sections(data, size, &at);
   input.sections = take_sections(data, size, &at);
-  if ((data[0] & 4) && size - at >= description_size) {
-    input.units.emplace(data + at);
-    at += description_size;
+  const size_t described = description_size + (data[0] & 8 ? second_list_size : 0);
+  if ((data[0] & 4) && size - at >= described) {
+    input.units.emplace(data + at, (data[0] & 8) != 0);
+    at += described;
   }
   for (; input.pcs.size() < max_lookups && size - at >= 8; at += 8) {
     uint64_t pc = 0;
@@ -260,8 +312,6 @@ struct lookups {
   std::vector<std::string> frames;
   // The first and last pc of the leading ranges of the unit map.
   std::vector<uint64_t> map_ends;
-  // Whether the last unit's lines were found unusable.
-  bool last_unit_unusable = false;
 };
 
 // Builds the modules of INPUT, with only added unit ONLY when given, and
@@ -293,43 +343,41 @@ lookups look_up(backtrace_state *state, const fuzz_input &input, const std::vect
       out.map_ends.push_back(module->ranges[i].low);
       out.map_ends.push_back(module->ranges[i].high - 1);
     }
-    out.last_unit_unusable = module->unit_count && module->units[module->unit_count - 1]->lines ==
-                                                       framewalk::unusable_lines;
   }
   framewalk::release_dwarf_modules(state);
   return out;
 }
 
-// The frames of the model for PCS: the answers of each added unit alone,
-// in the order a lookup tries the units naming the list, up to the first
-// whose lines are usable (or are never read: then no pc reaches them).
-// Null when a module of one unit is not built.
+// The frames of the model for PCS: for each pc, the answer of the first
+// added unit, alone in a module of its own and taken in the order a lookup
+// tries the units, that covers the pc with usable lines or without a line
+// program (any other gives no file); no file when none does. Null when a
+// module of one unit is not built.
 std::optional<std::vector<std::string>>
 model_frames(backtrace_state *state, const fuzz_input &input, const std::vector<uint64_t> &pcs) {
   const added_units &units = *input.units;
-  const size_t line_size = input.sections.size[framewalk::debug_line];
-  auto offset_of = [&](size_t k) { return units.line_offset_of(k, line_size).value_or(0); };
-  std::vector<size_t> order;
-  for (size_t k = units.count; k-- > 0;)
-    order.push_back(k);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return offset_of(a) > offset_of(b); });
-  // Whether the lines can be used depends on the program alone: these
-  // units differ in nothing else that reading it uses.
-  std::vector<uint64_t> unusable_offsets;
-  std::vector<std::string> frames;
-  for (size_t k : order) {
-    const uint64_t offset = offset_of(k);
-    if (std::find(unusable_offsets.begin(), unusable_offsets.end(), offset) !=
-        unusable_offsets.end())
-      continue;
-    lookups alone = look_up(state, input, pcs, false, k);
+  std::vector<std::string> frames(pcs.size());
+  std::vector<bool> answered(pcs.size());
+  size_t left = pcs.size();
+  for (size_t k : units.lookup_order(input.sections.size[framewalk::debug_line])) {
+    if (left == 0)
+      break;
+    const lookups alone = look_up(state, input, pcs, false, k);
     if (!alone.built)
       return std::nullopt;
-    frames = std::move(alone.frames);
-    if (!alone.last_unit_unusable)
-      break;
-    unusable_offsets.push_back(offset);
+    for (size_t i = 0; i < pcs.size(); ++i) {
+      if (answered[i])
+        continue;
+      // A pc without a file: "PC -:0 -".
+      if (alone.frames[i] == std::to_string(pcs[i]) + " -:0 -\n") {
+        if (frames[i].empty())
+          frames[i] = alone.frames[i];
+        continue;
+      }
+      frames[i] = alone.frames[i];
+      answered[i] = true;
+      --left;
+    }
   }
   return frames;
 }

@@ -147,6 +147,8 @@ struct dwarf_unit {
   int address_size;
   uint64_t abbrev_offset;
   abbreviation_table abbrevs;
+  // From DW_AT_stmt_list; a unit without one has no lines.
+  bool has_line_program;
   uint64_t line_offset;
   uint64_t str_offsets_base;
   uint64_t addr_base;
@@ -178,13 +180,17 @@ struct unit_range {
 // One range of a range list that several units name. The map keeps the
 // list's ranges once, for the unit a lookup tries first (the owner); the
 // others, in the order a lookup tries them after it, are the module's
-// sharers [first, first + count).
+// sharers [first, first + count). An owner's ranges, of all its lists,
+// form an implicit search tree (each middle one the root of those on
+// either side); SUBTREE_HIGH is the highest end in this one's subtree, so
+// that a lookup finds every list of the owner holding a pc.
 struct shared_list_range {
   uint64_t low;
   uint64_t high;
   dwarf_unit *owner;
   size_t first;
   size_t count;
+  uint64_t subtree_high;
 };
 
 // Every block of one module, so that a failed or forgotten module gives

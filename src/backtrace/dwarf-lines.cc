@@ -486,6 +486,10 @@ int line_reading::run() {
   return 1;
 }
 
+// The line table of a unit without a line program: the sentinel alone,
+// never written.
+line_entry no_rows[] = {{~uintptr_t(0), 0, 0, 0}};
+
 // Gives UNIT the lines of its table and reads its function table.
 void use_line_table(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
                     line_entry *lines, error_callback on_error, void *data) {
@@ -502,6 +506,13 @@ void use_line_table(backtrace_state *state, dwarf_module *module, dwarf_unit *un
 
 int read_unit_lines(backtrace_state *state, dwarf_module *module, dwarf_unit *unit,
                     error_callback on_error, void *data) {
+  // A unit without a line program has no rows: its pcs get its own name
+  // and line 0, and no function, which is found through a row.
+  if (!unit->has_line_program) {
+    unit->line_count = 0;
+    store_shared(state, &unit->lines, no_rows);
+    return 1;
+  }
   line_table *table = unit->table;
   line_entry *lines = load_shared(state, &table->lines);
   if (!lines) {

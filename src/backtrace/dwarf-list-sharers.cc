@@ -5,6 +5,8 @@
 
 #include "backtrace/memory.h"
 
+#include <algorithm>
+
 namespace framewalk {
 namespace {
 
@@ -62,10 +64,62 @@ size_t join_list_ranges(shared_list_range *ranges, size_t count) {
   return kept;
 }
 
+// Gives each range of [BEGIN, END), one owner's, the highest end in its
+// subtree of the implicit search tree; returns the highest of them all.
+uint64_t set_subtree_highs(shared_list_range *ranges, size_t begin, size_t end) {
+  if (begin >= end)
+    return 0;
+  const size_t middle = begin + (end - begin) / 2;
+  const uint64_t high = std::max({ranges[middle].high, set_subtree_highs(ranges, begin, middle),
+                                  set_subtree_highs(ranges, middle + 1, end)});
+  ranges[middle].subtree_high = high;
+  return high;
+}
+
+// Calls VISIT for each range of [BEGIN, END), one owner's, that holds PC:
+// subtrees ending at or before the pc, and those starting after it, are
+// passed over, so the cost grows with the ranges found, not the owner's.
+template <class Visit>
+void each_range_holding(const shared_list_range *ranges, size_t begin, size_t end, uint64_t pc,
+                        Visit &visit) {
+  while (begin < end) {
+    const size_t middle = begin + (end - begin) / 2;
+    const shared_list_range &range = ranges[middle];
+    if (range.subtree_high <= pc)
+      return;
+    each_range_holding(ranges, begin, middle, pc, visit);
+    if (range.low > pc)
+      return;
+    if (pc < range.high)
+      visit(range);
+    begin = middle + 1;
+  }
+}
+
+// The first of the ranges whose owner comes at or after OWNER (AFTER:
+// after it) in the order of the module's shared ranges.
+size_t owner_bound(const dwarf_module &module, const dwarf_unit &owner, bool after) {
+  size_t lo = 0;
+  size_t hi = module.shared_range_count;
+  while (lo < hi) {
+    const size_t middle = lo + (hi - lo) / 2;
+    const uint64_t offset = module.shared_ranges[middle].owner->start_offset;
+    if (offset < owner.start_offset || (after && offset == owner.start_offset))
+      lo = middle + 1;
+    else
+      hi = middle;
+  }
+  return lo;
+}
+
 } // namespace
 
 bool reported_over(const dwarf_unit &later, const dwarf_unit &earlier) {
-  if (later.line_offset != earlier.line_offset)
+  // A unit without a line program has no place among the programs: any
+  // unit that has one answers first.
+  if (later.has_line_program != earlier.has_line_program)
+    return later.has_line_program;
+  if (later.has_line_program && later.line_offset != earlier.line_offset)
     return later.line_offset > earlier.line_offset;
   return later.start_offset > earlier.start_offset;
 }
@@ -130,13 +184,26 @@ int keep_list_sharers(backtrace_state *state, dwarf_module *module, range_list_m
           if (entries[k].unit != owner)
             module->sharers[kept_sharers++] = entries[k].unit;
         for (size_t r = list.first; r < list.end; ++r)
-          module->shared_ranges[kept_ranges++] = {map[r].low, map[r].high, owner, first,
-                                                  kept_sharers - first};
+          module->shared_ranges[kept_ranges++] = {
+              .low = map[r].low,
+              .high = map[r].high,
+              .owner = owner,
+              .first = first,
+              .count = kept_sharers - first,
+              .subtree_high = map[r].high,
+          };
       }
       i = run_end;
     }
     module->sharer_count = kept_sharers;
     module->shared_range_count = join_list_ranges(module->shared_ranges, kept_ranges);
+    for (size_t begin = 0, end; begin < module->shared_range_count; begin = end) {
+      end = begin + 1;
+      while (end < module->shared_range_count &&
+             module->shared_ranges[end].owner == module->shared_ranges[begin].owner)
+        ++end;
+      set_subtree_highs(module->shared_ranges, begin, end);
+    }
   }
   block_free(state, by_id, lists->count * sizeof(range_list_record *), on_error, data);
   return ok;
@@ -148,28 +215,25 @@ void release_list_namings(backtrace_state *state, list_namings *namings) {
 
 dwarf_unit *usable_sharer(backtrace_state *state, const dwarf_module &module,
                           const dwarf_unit &owner, uint64_t pc) {
-  // The last range of OWNER starting at or before PC.
-  const shared_list_range *ranges = module.shared_ranges;
-  size_t lo = 0;
-  size_t hi = module.shared_range_count;
-  while (lo < hi) {
-    const size_t middle = lo + (hi - lo) / 2;
-    const shared_list_range &range = ranges[middle];
-    if (range.owner->start_offset < owner.start_offset ||
-        (range.owner == &owner && range.low <= pc))
-      lo = middle + 1;
-    else
-      hi = middle;
-  }
-  if (lo == 0 || ranges[lo - 1].owner != &owner || pc >= ranges[lo - 1].high)
-    return nullptr;
-  const shared_list_range &range = ranges[lo - 1];
-  for (size_t i = range.first; i < range.first + range.count; ++i) {
-    dwarf_unit *unit = module.sharers[i];
-    if (load_shared(state, &unit->lines) != unusable_lines)
-      return unit;
-  }
-  return nullptr;
+  // The lists of one owner may nest, overlap or repeat one another: the
+  // units of all those holding the pc are tried together, in lookup order.
+  dwarf_unit *best = nullptr;
+  auto consider = [&](const shared_list_range &range) {
+    // Each list's units are in lookup order: once one comes after the best
+    // so far, so do the rest.
+    for (size_t i = range.first; i < range.first + range.count; ++i) {
+      dwarf_unit *unit = module.sharers[i];
+      if (best && !reported_over(*unit, *best))
+        return;
+      if (load_shared(state, &unit->lines) != unusable_lines) {
+        best = unit;
+        return;
+      }
+    }
+  };
+  each_range_holding(module.shared_ranges, owner_bound(module, owner, false),
+                     owner_bound(module, owner, true), pc, consider);
+  return best;
 }
 
 } // namespace framewalk

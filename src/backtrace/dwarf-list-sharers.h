@@ -11,7 +11,8 @@ namespace framewalk {
 
 // Whether a lookup tries LATER before EARLIER where both cover a pc with
 // the same range: it tries the unit whose line program comes later, and of
-// those the later unit.
+// those the later unit; units without a line program come after all
+// others.
 bool reported_over(const dwarf_unit &later, const dwarf_unit &earlier);
 
 // The units that named each list of one unit map being built.
@@ -33,8 +34,9 @@ int keep_list_sharers(backtrace_state *state, dwarf_module *module, range_list_m
 
 void release_list_namings(backtrace_state *state, list_namings *namings);
 
-// The first unit after OWNER, among those naming with it a list that holds
-// PC, whose lines are not known to be unusable; null when there is none.
+// The first unit after OWNER, in lookup order, among those naming with it
+// any of its lists that hold PC, whose lines are not known to be unusable;
+// null when there is none.
 dwarf_unit *usable_sharer(backtrace_state *state, const dwarf_module &module,
                           const dwarf_unit &owner, uint64_t pc);
 

@@ -21,6 +21,8 @@ template <class T> int compare_numbers(T left, T right) {
 int compare_line_keys(const void *a, const void *b) {
   const dwarf_unit &left = **static_cast<dwarf_unit *const *>(a);
   const dwarf_unit &right = **static_cast<dwarf_unit *const *>(b);
+  if (int c = compare_numbers(left.has_line_program, right.has_line_program))
+    return c;
   if (int c = compare_numbers(left.line_offset, right.line_offset))
     return c;
   if (int c = compare_numbers(left.version, right.version))

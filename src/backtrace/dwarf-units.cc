@@ -98,13 +98,10 @@ int compare_unit_ranges(const void *a, const void *b) {
     return left->low < right->low ? -1 : 1;
   if (left->high != right->high)
     return left->high > right->high ? -1 : 1;
-  if (left->unit->line_offset != right->unit->line_offset)
-    return left->unit->line_offset < right->unit->line_offset ? -1 : 1;
-  // The order of the units, so that the last of equal ranges, which a
-  // lookup reports, is always the same one.
-  if (left->unit->start_offset != right->unit->start_offset)
-    return left->unit->start_offset < right->unit->start_offset ? -1 : 1;
-  return 0;
+  // The last of equal ranges is the one a lookup reports.
+  if (left->unit == right->unit)
+    return 0;
+  return reported_over(*right->unit, *left->unit) ? -1 : 1;
 }
 
 struct unit_range_target {
@@ -142,8 +139,10 @@ void note_unit_attribute(dwarf_unit *unit, uint64_t name, const attribute_value 
     *comp_dir_value = value;
     break;
   case dw::at_stmt_list:
-    if (offset)
+    if (offset) {
       unit->line_offset = value.number;
+      unit->has_line_program = true;
+    }
     break;
   case dw::at_str_offsets_base:
     if (offset)

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -220,6 +222,35 @@ TEST(Md5Probe, BoundariesAgreeAcrossForms) {
       EXPECT_EQ(r.out, expected) << length << " " << form;
     }
     EXPECT_EQ(run_probe(dir, {"md5", file}).out, expected) << length;
+  }
+}
+
+// Standard input from a pipe has no size to read into: the in-memory forms
+// grow their room as it fills, several times for this message, and still
+// digest every byte at every placement.
+TEST(Md5Probe, InMemoryFormsReadAPipeWhole) {
+  scratch_directory dir;
+  const std::string message = message_of_length(300001);
+  const std::string expected = digest_of_buffer(message) + "\n";
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (std::vector<std::string> form : {std::vector<std::string>{"--buffer"},
+                                        {"--buffer", "--offset=3"},
+                                        {"--pieces=4096,1", "--offset=1"}}) {
+    form.insert(form.begin(), "md5");
+    form.push_back("-");
+    std::thread writer([&] {
+      FILE *pipe = std::fopen(fifo.c_str(), "wb");
+      if (!pipe)
+        return;
+      std::fwrite(message.data(), 1, message.size(), pipe);
+      std::fclose(pipe);
+    });
+    const run_result r = run_probe(dir, form, {}, fifo);
+    writer.join();
+    EXPECT_EQ(r.status, 0) << form[1];
+    EXPECT_EQ(r.out, expected) << form[1];
+    EXPECT_EQ(r.err, "") << form[1];
   }
 }
 

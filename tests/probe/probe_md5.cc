@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -32,12 +34,42 @@ bool parse_pieces(const char *text, std::vector<size_t> &pieces) {
   return !pieces.empty();
 }
 
-// Reads the rest of the stream; false on a read error.
-bool read_all(FILE *file, std::string &data) {
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-    data.append(chunk, n);
-  return !std::ferror(file);
+// The rest of a stream in memory, SHIFT (0 to 3) bytes past a 16-byte
+// boundary. The room is left uninitialised: the read fills what is used.
+struct placed_bytes {
+  std::unique_ptr<char[]> room;
+  char *start = nullptr;
+  size_t size = 0;
+
+  const char *data() const { return start; }
+};
+
+// Reads the rest of FILE straight into its place, in one pass: into room
+// of the file's size when it is a regular file, and otherwise into room
+// that doubles as it fills. False on a read error.
+bool read_placed(FILE *file, int shift, placed_bytes &out) {
+  // Room for the alignment, and one byte past a regular file's end so that
+  // the read that fills it also finds the end.
+  constexpr size_t slack = 15 + 3 + 1;
+  size_t capacity = size_t(1) << 16;
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    capacity = size_t(status.st_size);
+  for (;;) {
+    std::unique_ptr<char[]> room(new char[capacity + slack]);
+    const auto address = reinterpret_cast<uintptr_t>(room.get());
+    char *start = room.get() + (((address + 15) & ~uintptr_t(15)) - address) + shift;
+    if (out.size)
+      std::memcpy(start, out.start, out.size);
+    out.room = std::move(room);
+    out.start = start;
+    const size_t space = capacity + 1 - out.size;
+    const size_t n = std::fread(out.start + out.size, 1, space, file);
+    out.size += n;
+    if (n < space)
+      return !std::ferror(file);
+    capacity *= 2;
+  }
 }
 
 } // namespace
@@ -77,21 +109,17 @@ PROBE_COMMAND(md5, "[--buffer | --pieces=N,N,...] [--offset=K] FILE|-") {
   if (!in_memory) {
     read_error = md5_of_stream(file, digest) != 0;
   } else {
-    std::string data;
-    read_error = !read_all(file, data);
-    // Room to place the data at the asked distance from a 16-byte boundary.
-    std::vector<char> room(data.size() + 32);
-    uintptr_t base = (reinterpret_cast<uintptr_t>(room.data()) + 15) & ~uintptr_t(15);
-    char *placed = reinterpret_cast<char *>(base) + (offset < 0 ? 0 : offset);
-    std::memcpy(placed, data.data(), data.size());
+    placed_bytes data;
+    read_error = !read_placed(file, offset < 0 ? 0 : offset, data);
+    const char *placed = data.data();
     if (buffer) {
-      md5_of_buffer(placed, data.size(), digest);
+      md5_of_buffer(placed, data.size, digest);
     } else {
       md5_context context;
       md5_context_init(&context);
       size_t done = 0;
-      for (size_t k = 0; done < data.size(); k = (k + 1) % pieces.size()) {
-        size_t piece = std::min(pieces[k], data.size() - done);
+      for (size_t k = 0; done < data.size; k = (k + 1) % pieces.size()) {
+        size_t piece = std::min(pieces[k], data.size - done);
         md5_feed(placed + done, piece, &context);
         done += piece;
       }
