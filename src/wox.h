@@ -121,7 +121,6 @@ extern size_t current_input_length;
 extern size_t current_input_basename_length;
 extern size_t current_input_suffixed_length;
 extern const char *current_input_suffix;
-extern bool current_input_examined;
 
 // Counters behind the exit status; greatest_status starts at 1.
 extern int signal_count;
