@@ -122,7 +122,7 @@ void choose_dump_directory(bool dumpdir_given) {
 
 void set_dumpdir(const char *text) {
   replace(&given.dumpdir, strdup_or_die(text));
-  given.save_temps_overrides_dumpdir = false;
+  given.save_temps_overrides_dumpdir = save_temps_overrides_dumpdir = false;
 }
 
 void set_dumpbase(const char *text) {
@@ -133,19 +133,23 @@ void set_dumpbase_ext(const char *text) {
   replace(&given.dumpbase_ext, strdup_or_die(text));
 }
 
+// The mode is seen at once, as the option gives it, until the names are
+// decided.
 bool set_save_temps(const char *text) {
   if (!text) {
     if (!given.save_temps)
       given.save_temps = 2;
-    return true;
-  }
-  if (!std::strcmp(text, "cwd"))
+  } else if (!std::strcmp(text, "cwd")) {
     given.save_temps = 1;
-  else if (!std::strcmp(text, "obj") || !std::strcmp(text, "object"))
+  } else if (!std::strcmp(text, "obj") || !std::strcmp(text, "object")) {
     given.save_temps = 3;
-  else
+  } else {
     return false;
-  given.save_temps_overrides_dumpdir = true;
+  }
+  if (text)
+    given.save_temps_overrides_dumpdir = true;
+  save_temps_flag = given.save_temps;
+  save_temps_overrides_dumpdir = given.save_temps_overrides_dumpdir;
   return true;
 }
 
