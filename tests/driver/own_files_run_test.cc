@@ -42,16 +42,9 @@ void hard_link(const stand_in_env &env, const std::string &from, const std::stri
 struct self_spec_case {
   const char *name;
   const char *program;
-  std::vector<std::string> args; // "$W" stands for the scratch directory
-  const char *self_spec;
+  std::vector<std::string> args;
+  const char *self_spec; // words without blanks in them
 };
-
-std::vector<std::string> expanded(const std::vector<std::string> &words, const stand_in_env &env) {
-  std::vector<std::string> result;
-  for (const std::string &word : words)
-    result.push_back(expand_places(word, env));
-  return result;
-}
 
 // Each self spec adds switches the driver derives names and checks from;
 // the commands it then prints are those of the same words given at the end
@@ -66,7 +59,7 @@ const self_spec_case as_command_line_cases[] = {
     {"LongerDumpdirWithPipe",
      WOX_ZXX_PROGRAM,
      {"-dumpbase", "x", "-dumpdir", "x", "-save-temps=obj", "-x", "c++", "-pipe", "b.i", "a.cc"},
-     "-dumpdir $W/sub/"},
+     "-dumpdir sub/longer/"},
     {"RootDumpdir", WOX_ZXX_PROGRAM, {"-save-temps", "-c", "a.c"}, "-dumpdir /"},
     {"DumpbaseSeveralInputs", WOX_ZXX_PROGRAM, {"-save-temps", "-S", "a.c", "b.cc"}, "-dumpbase q"},
     {"DumpbaseExt",
@@ -74,8 +67,8 @@ const self_spec_case as_command_line_cases[] = {
      {"-save-temps", "-dumpbase", "y.cc", "-c", "a.cc"},
      "-dumpbase-ext .cc"},
     {"SaveTempsAfterPipe", WOX_ZXX_PROGRAM, {"-pipe", "-c", "a.c"}, "-save-temps"},
-    {"OutputAndCompileOnly", WOX_ZXX_PROGRAM, {"-save-temps", "a.c"}, "-c -o $W/sub/q.o"},
-    {"Link", WOX_ZXX_PROGRAM, {"-save-temps", "a.c", "b.cc"}, "-o $W/sub/prog"},
+    {"OutputAndCompileOnly", WOX_ZXX_PROGRAM, {"-save-temps", "a.c"}, "-c -o sub/q.o"},
+    {"Link", WOX_ZXX_PROGRAM, {"-save-temps", "a.c", "b.cc"}, "-o sub/prog"},
     {"Zfortran", WOX_ZFORTRAN_PROGRAM, {"-save-temps", "-c", "a.F90"}, "-dumpdir s/"},
 };
 
@@ -101,9 +94,8 @@ TEST_P(SelfSpecAsCommandLine, DerivesWhatTheCommandLineWould) {
   stand_in_env env(c.program);
   write_user_files(env);
   std::vector<std::string> args{"-###", "-specs=" + env.path("s.specs")};
-  std::vector<std::string> given = expanded(c.args, env);
-  args.insert(args.end(), given.begin(), given.end());
-  std::string words = expand_places(c.self_spec, env);
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const std::string words = c.self_spec;
 
   env.write("s.specs", "*self_spec:\n%<nosuch\n\n");
   std::vector<std::string> on_command_line = args;
