@@ -171,9 +171,11 @@ void close_response_file_arg() {
     name = create_registered_temp_file(nullptr, true);
   } else {
     const char *base = dumpbase && *dumpbase ? dumpbase : dumpdir && *dumpdir ? dumpdir : "a";
-    if (base == dumpdir && dumpdir_trailing_dash_added)
-      base++;
-    name = asprintf_or_die("%s.args.%d", base, response_file_counter++);
+    // A dump directory that ends in a name and "-" (or "." once linking)
+    // has its separator: the "." of ".args" is left out, not the first
+    // character of the folder's name.
+    bool separated = base == dumpdir && dumpdir_trailing_dash_added;
+    name = asprintf_or_die(separated ? "%sargs.%d" : "%s.args.%d", base, response_file_counter++);
   }
   FILE *stream = std::fopen(name, "w");
   if (!stream)

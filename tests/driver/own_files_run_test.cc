@@ -241,4 +241,18 @@ TEST_P(KeptNameIsInput, InputKeepsItsBytes) {
 INSTANTIATE_TEST_SUITE_P(Run, KeptNameIsInput, testing::ValuesIn(kept_name_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Linking several inputs from an @file under -save-temps keeps the list of
+// objects in a response file named after the link output, beside it: not
+// in a folder made by cutting the first character off the output's name.
+TEST(KeptResponseFile, IsNamedAfterTheLinkOutput) {
+  stand_in_env env;
+  write_user_files(env);
+  env.write("inputs", "a.c b.cc\n");
+  program_result r = env.run({"-save-temps", "-o", "sub/prog", "@" + env.path("inputs")}, {}, true);
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_TRUE(std::filesystem::exists(env.path("sub/prog.args.0")));
+  EXPECT_FALSE(std::filesystem::exists(env.path("ub")));
+  EXPECT_TRUE(env.base().temporary_directory_empty());
+}
+
 } // namespace
