@@ -6,10 +6,27 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+// The environment entry the client reads.  setenv would copy every value
+// and keep each one it replaced, so the memory of a long run would grow
+// with the number of inputs; putenv takes this buffer itself instead.
+std::string makeflags_entry;
+
+void put_makeflags(const std::string &value) {
+  // Out of the environment before the buffer changes, so that the
+  // environment never points at freed memory.
+  unsetenv("MAKEFLAGS");
+  makeflags_entry.assign("MAKEFLAGS=").append(value);
+  putenv(makeflags_entry.data());
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string value(reinterpret_cast<const char *>(data), size);
   value.resize(value.find('\0') == std::string::npos ? value.size() : value.find('\0'));
-  setenv("MAKEFLAGS", value.c_str(), 1);
+  put_makeflags(value);
   jobserver_client client;
   if (client.active != client.error_message.empty())
     __builtin_trap();

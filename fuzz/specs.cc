@@ -11,7 +11,10 @@
 // or add rows while they are being evaluated.  The spec inc16 includes it
 // sixteen times, so that a spec the file '+'-appends to grows by many
 // appends (the store must keep only what is read, however many appends an
-// input makes).  A fatal error unwinds back
+// input makes).  Every specs file read and every named spec expanded
+// counts against one budget, which keeps an input to some 2,000 appends
+// of at most its own size: a spec that includes a file appending to that
+// spec doubles at each evaluation.  A fatal error unwinds back
 // here through the exit hook, and the driver state is reset for the next
 // input, so the whole run stays in one process.
 //
@@ -45,9 +48,9 @@ namespace {
 
 struct fatal_exit {};
 
-// Named-spec expansions allowed to one run of an input's texts (the
-// built-in texts take a few hundred): an input past it is dropped as if
-// rejected.
+// Named-spec expansions and specs files read allowed to one run of an
+// input's texts (the built-in texts take a few hundred): an input past it
+// is dropped as if rejected.
 constexpr int expansion_budget = 2000;
 int expansions_left;
 
@@ -80,14 +83,12 @@ void write_scratch_file(const char *data, size_t size) {
     std::abort();
 }
 
-// The text of inc16.  Each include also expands the empty spec
-// include_counted, so that includes count against the expansion budget,
-// which keeps an input to some 2,000 appends of at most its own size.
+// The text of inc16.
 const std::string &sixteen_includes() {
   static const std::string &text = *new std::string([] {
     std::string includes;
     for (int i = 0; i < 16; i++)
-      includes += "%:include(inc.specs)%(include_counted)";
+      includes += "%:include(inc.specs)";
     return includes;
   }());
   return text;
@@ -113,7 +114,6 @@ void prepare(bool given_response_files) {
              0, false);
   init_compilers_table();
   install_builtin_specs();
-  define_named_spec("include_counted", "", false);
   define_named_spec("inc16", sixteen_includes().c_str(), false);
   had_response_files = given_response_files;
   verbose_only_flag = 1;
@@ -287,7 +287,7 @@ namespace {
 
 [[maybe_unused]] const bool hook_installed = [] {
   std::freopen("/dev/null", "w", stdout);
-  named_spec_expansion_hook = [] {
+  spec_work_hook = [] {
     if (--expansions_left < 0)
       throw fatal_exit{};
   };

@@ -131,14 +131,14 @@ void prepare_compare_debug_switches() {
   switch_set first{};
   if (!compare_debug_second) {
     switch_set saved = copy_of_current_switches();
-    apply_self_specs(self_spec);
+    apply_self_specs(self_spec, self_spec_kind::compare_debug);
     first = current_switch_set();
     make_current(saved);
   }
   compare_debug = -compare_debug;
   int save_temps = save_temps_flag;
   save_temps_flag = 0;
-  apply_self_specs(self_spec);
+  apply_self_specs(self_spec, self_spec_kind::compare_debug);
   save_temps_flag = save_temps;
   if (!compare_debug_second) {
     waiting_switch_set = current_switch_set();

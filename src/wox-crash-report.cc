@@ -176,6 +176,8 @@ int run_repro_attempt(char **argv, const char *out_file, const char *err_file,
   int err = 0;
   const char *message = pex_add_stage(pex, flags, argv[0], argv, out_file, err_file, &err);
   if (message) {
+    // A child started before the failure is ended and reaped first.
+    pex_destroy(pex);
     errno = err;
     if (err)
       fatal_error(0, "cannot execute %qs: %s: %m", argv[0], message);

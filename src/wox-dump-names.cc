@@ -18,6 +18,18 @@ bool save_temps_overrides_dumpdir;
 
 namespace {
 
+// What the options gave, kept apart from the names decided from them, so
+// that options a self spec adds later are decided on as if they had been
+// on the command line.
+struct given_names {
+  char *dumpdir = nullptr;
+  char *dumpbase = nullptr;
+  char *dumpbase_ext = nullptr;
+  int save_temps = 0;
+  bool save_temps_overrides_dumpdir = false;
+};
+given_names given;
+
 void replace(char **slot, char *text) {
   std::free(*slot);
   *slot = text;
@@ -109,35 +121,57 @@ void choose_dump_directory(bool dumpdir_given) {
 } // namespace
 
 void set_dumpdir(const char *text) {
-  replace(&dumpdir, strdup_or_die(text));
-  save_temps_overrides_dumpdir = false;
+  replace(&given.dumpdir, strdup_or_die(text));
+  given.save_temps_overrides_dumpdir = save_temps_overrides_dumpdir = false;
 }
 
 void set_dumpbase(const char *text) {
-  replace(&dumpbase, strdup_or_die(text));
+  replace(&given.dumpbase, strdup_or_die(text));
 }
 
 void set_dumpbase_ext(const char *text) {
-  replace(&dumpbase_ext, strdup_or_die(text));
+  replace(&given.dumpbase_ext, strdup_or_die(text));
 }
 
+// The mode is seen at once, as the option gives it, until the names are
+// decided.
 bool set_save_temps(const char *text) {
   if (!text) {
-    if (!save_temps_flag)
-      save_temps_flag = 2;
-    return true;
-  }
-  if (!std::strcmp(text, "cwd"))
-    save_temps_flag = 1;
-  else if (!std::strcmp(text, "obj") || !std::strcmp(text, "object"))
-    save_temps_flag = 3;
-  else
+    if (!given.save_temps)
+      given.save_temps = 2;
+  } else if (!std::strcmp(text, "cwd")) {
+    given.save_temps = 1;
+  } else if (!std::strcmp(text, "obj") || !std::strcmp(text, "object")) {
+    given.save_temps = 3;
+  } else {
     return false;
-  save_temps_overrides_dumpdir = true;
+  }
+  if (text)
+    given.save_temps_overrides_dumpdir = true;
+  save_temps_flag = given.save_temps;
+  save_temps_overrides_dumpdir = given.save_temps_overrides_dumpdir;
   return true;
 }
 
+void reset_dump_names() {
+  for (char **name : {&dumpdir, &dumpbase, &dumpbase_ext, &outbase, &given.dumpdir, &given.dumpbase,
+                      &given.dumpbase_ext})
+    replace(name, nullptr);
+  dumpdir_length = outbase_length = 0;
+  dumpdir_trailing_dash_added = save_temps_overrides_dumpdir = false;
+  save_temps_flag = 0;
+  given = given_names{};
+}
+
 void choose_dump_names() {
+  auto copy = [](const char *text) { return text ? strdup_or_die(text) : nullptr; };
+  replace(&dumpdir, copy(given.dumpdir));
+  replace(&dumpbase, copy(given.dumpbase));
+  replace(&dumpbase_ext, copy(given.dumpbase_ext));
+  replace(&outbase, nullptr);
+  dumpdir_trailing_dash_added = false;
+  save_temps_flag = given.save_temps;
+  save_temps_overrides_dumpdir = given.save_temps_overrides_dumpdir;
   bool dumpdir_given = dumpdir != nullptr;
   choose_dump_directory(dumpdir_given);
 

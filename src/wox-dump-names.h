@@ -22,7 +22,10 @@ void set_dumpbase_ext(const char *text);
 // -save-temps (TEXT null) or -save-temps=TEXT; false for an unknown TEXT.
 bool set_save_temps(const char *text);
 
-// Decides the names once the command line has been read.
+// Decides the names from the options given so far: once the command line
+// has been read, and again after a self spec has added options.
 void choose_dump_names();
+// Forgets the options and the names, for a new run.
+void reset_dump_names();
 // Names what the link step makes after the link output.
 void name_after_link_output();

@@ -165,6 +165,9 @@ int execute() {
         pex, (i + 1 == count ? PEX_FINAL_STAGE : 0) | (located[i] ? 0 : PEX_PATH_LOOKUP),
         commands[i][0], commands[i], nullptr, nullptr, &err);
     if (message) {
+      // The stages already started would run on, cut off from the rest of
+      // the pipeline: they are ended and reaped before the driver stops.
+      pex_destroy(pex);
       errno = err;
       if (err)
         fatal_error(0, "cannot execute %qs: %s: %m", commands[i][0], message);

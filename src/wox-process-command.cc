@@ -9,6 +9,7 @@
 #include "portability/relocate.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
+#include "wox-input-identity.h"
 #include "wox-prefix.h"
 #include "wox-spec.h"
 #include "wox-specs.h"
@@ -116,17 +117,27 @@ void read_options(unsigned count, decoded_option *decoded) {
   }
 }
 
+// An output that exists already is also the input when it is another name
+// of the same file (a hard link).
 void check_output_name() {
   if (!have_o)
     return;
   if (std::strcmp(output_file, "-") && std::strcmp(output_file, "/dev/null"))
     for (int i = 0; i < n_infiles; i++) {
       const char *language = infiles[i].language;
-      if ((!language || language[0] != '*') && same_real_path_p(infiles[i].name, output_file))
+      if ((!language || language[0] != '*') && (same_real_path_p(infiles[i].name, output_file) ||
+                                                same_file_identity_p(infiles[i].name, output_file)))
         fatal_error(0, "input file %qs is the same as output file", output_file);
     }
   if (!*output_file)
     fatal_error(0, "output filename may not be empty");
+}
+
+void ignore_pipes_when_saving_temps() {
+  if (save_temps_flag && pipes_requested) {
+    warning(0, "%<-pipe%> ignored because %<-save-temps%> specified");
+    pipes_requested = false;
+  }
 }
 
 void read_compare_debug_environment() {
@@ -202,11 +213,7 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
 
   check_output_name();
   choose_dump_names();
-
-  if (save_temps_flag && pipes_requested) {
-    warning(0, "%<-pipe%> ignored because %<-save-temps%> specified");
-    pipes_requested = false;
-  }
+  ignore_pipes_when_saving_temps();
   read_compare_debug_environment();
   add_installation_prefixes();
 
@@ -226,7 +233,8 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   terminate_switches_and_inputs();
 }
 
-void apply_self_spec_words(const char *const *words, unsigned count) {
+void apply_self_spec_words(const char *const *words, unsigned count, self_spec_kind kind) {
+  bool as_command_line = kind == self_spec_kind::command_line;
   std::vector<const char *> argv = {""};
   argv.insert(argv.end(), words, words + count);
   argv.push_back(nullptr);
@@ -249,6 +257,15 @@ void apply_self_spec_words(const char *const *words, unsigned count) {
     case OPT_o:
       append_switch(option.canonical[0], option.canonical_count - 1, option.canonical + 1, false,
                     true);
+      if (as_command_line && option.code == OPT_o)
+        set_output_file(option.argument);
+      break;
+    case OPT_E:
+    case OPT_S:
+    case OPT_c:
+      have_c = have_c || as_command_line;
+      read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
+                          &handlers, global_context);
       break;
     default:
       read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
@@ -257,9 +274,16 @@ void apply_self_spec_words(const char *const *words, unsigned count) {
   }
   std::free(decoded);
   terminate_switches_and_inputs();
+  // What the command line decided from these options is decided again,
+  // now with the self spec's words among them.
+  if (as_command_line) {
+    check_output_name();
+    choose_dump_names();
+    ignore_pipes_when_saving_temps();
+  }
 }
 
-void apply_self_specs(const char *spec) {
+void apply_self_specs(const char *spec, self_spec_kind kind) {
   const char **words;
   unsigned count;
   if (evaluate_self_spec(spec, &words, &count) < 0)
@@ -268,7 +292,7 @@ void apply_self_specs(const char *spec) {
     if (switches[i].live_flags & SWITCH_SUPPRESSED)
       switches[i].live_flags |= SWITCH_SUPPRESSED_FOR_GOOD;
   if (count) {
-    apply_self_spec_words(words, count);
+    apply_self_spec_words(words, count, kind);
     // A switch found live before these words came may be cancelled by one
     // of them: its liveness is worked out again when next asked.
     for (int i = 0; i < n_switches; i++)

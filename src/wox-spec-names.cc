@@ -5,6 +5,7 @@
 #include "portability/file-names.h"
 #include "portability/response-files.h"
 #include "wox-dump-names.h"
+#include "wox-input-identity.h"
 #include "wox-prefix.h"
 #include "wox-spec-state.h"
 #include "wox-spec.h"
@@ -16,8 +17,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char *spec_temp_base;
 
@@ -41,35 +40,8 @@ bool is_suffix_char(char c) {
   return c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-struct input_identity {
-  bool known = false;
-  bool present = false;
-  struct stat info {};
-};
-input_identity current_input_identity;
-int identity_for_input = -1;
-
-// Whether NAME would be the current input file itself.
-bool names_current_input(const char *name) {
-  if (!current_input_name)
-    return false;
-  if (!std::strcmp(name, current_input_name))
-    return true;
-  if (identity_for_input != current_input_index || !current_input_examined) {
-    current_input_identity.present = stat(current_input_name, &current_input_identity.info) == 0;
-    identity_for_input = current_input_index;
-    current_input_examined = true;
-  }
-  struct stat other;
-  if (current_input_identity.present && stat(name, &other) == 0 &&
-      other.st_dev == current_input_identity.info.st_dev &&
-      other.st_ino == current_input_identity.info.st_ino)
-    return true;
-  return same_real_path_p(name, current_input_name);
-}
-
 // The kept name of -save-temps for SUFFIX, or an empty text when it would
-// overwrite the input.
+// overwrite an input of the run.
 std::string kept_name(const std::string &suffix) {
   std::string name(dumpdir ? dumpdir : "", dumpdir ? dumpdir_length : 0);
   bool have_base = false;
@@ -84,7 +56,7 @@ std::string kept_name(const std::string &suffix) {
     name.append(suffix, 1);
   else
     name += suffix;
-  return names_current_input(name.c_str()) ? std::string() : name;
+  return names_input_file(name.c_str()) ? std::string() : name;
 }
 
 void append_file_name(const char *name, int delete_flag) {
@@ -122,6 +94,11 @@ const char *substitute_temp_name(const char *p, const char *end, char escape) {
       return p;
     }
   }
+  append_file_name(bound_temp_name(suffix, escape), 1);
+  return p;
+}
+
+const char *bound_temp_name(const std::string &suffix, char escape) {
   bool unique = escape == 'u' || escape == 'U' || escape == 'j';
   temp_name_binding *binding = temp_names;
   while (binding && (binding->suffix != suffix || binding->unique != unique))
@@ -137,8 +114,20 @@ const char *substitute_temp_name(const char *p, const char *end, char escape) {
     binding->file_name = create_registered_temp_file(suffix.c_str(), false);
   }
   spec_temp_base = binding->file_name;
-  append_file_name(binding->file_name, 1);
-  return p;
+  return binding->file_name;
+}
+
+void guard_kept_base_name() {
+  size_t start = spec_word.kept_name_start;
+  spec_word.kept_name_start = std::string::npos;
+  if (start > spec_word.text.size() || spec_word.output_file)
+    return;
+  std::string &text = spec_word.text;
+  if (!names_input_file(text.c_str() + start))
+    return;
+  std::string suffix = text.substr(spec_word.kept_suffix_start);
+  text.replace(start, std::string::npos, bound_temp_name(suffix, 'g'));
+  spec_word.delete_this_word = 1;
 }
 
 const char *kept_suffix_subst(std::string_view suffix) {
@@ -182,9 +171,11 @@ void close_response_file_arg() {
     name = create_registered_temp_file(nullptr, true);
   } else {
     const char *base = dumpbase && *dumpbase ? dumpbase : dumpdir && *dumpdir ? dumpdir : "a";
-    if (base == dumpdir && dumpdir_trailing_dash_added)
-      base++;
-    name = asprintf_or_die("%s.args.%d", base, response_file_counter++);
+    // A dump directory that ends in a name and "-" (or "." once linking)
+    // has its separator: the "." of ".args" is left out, not the first
+    // character of the folder's name.
+    bool separated = base == dumpdir && dumpdir_trailing_dash_added;
+    name = asprintf_or_die(separated ? "%sargs.%d" : "%s.args.%d", base, response_file_counter++);
   }
   FILE *stream = std::fopen(name, "w");
   if (!stream)

@@ -16,6 +16,10 @@ struct spec_word_state {
   bool output_file = false;
   bool library_file = false;
   bool linker_script = false;
+  // Where a name made from the input's base name (%b, %B) starts in the
+  // word, and where what follows that base name starts.
+  size_t kept_name_start = std::string::npos;
+  size_t kept_suffix_start = 0;
 };
 
 extern spec_word_state &spec_word;
@@ -93,6 +97,12 @@ const char *call_spec_function(const char *p, const spec_text &text, bool *retur
 // after its suffix, which ends at END at the latest.
 const char *substitute_temp_name(const char *p, const char *end, char escape);
 const char *read_temp_suffix(const char *p, const char *end, std::string &suffix);
+// The temporary file that ESCAPE (as %g, %u or %U) names for SUFFIX.
+const char *bound_temp_name(const std::string &suffix, char escape);
+// A word whose name was made from the input's base name is about to end:
+// when that name is an input file of the run, a temporary file with the
+// same suffix takes its place, so that nothing kept overwrites an input.
+void guard_kept_base_name();
 void open_response_group();
 void close_response_file_arg();
 // The %D, %P and %I escapes.

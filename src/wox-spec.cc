@@ -28,7 +28,7 @@ spec_word_state &spec_word = *new spec_word_state;
 const char *spec_suffix_subst;
 int spec_function_depth;
 spec_in_progress_text spec_in_progress;
-void (*named_spec_expansion_hook)();
+void (*spec_work_hook)();
 
 namespace {
 
@@ -42,8 +42,8 @@ using spec_condition::at;
 int evaluate_named(const char *name, const char *text) {
   if (!text)
     return 0;
-  if (named_spec_expansion_hook)
-    named_spec_expansion_hook();
+  if (spec_work_hook)
+    spec_work_hook();
   if (named_spec_nesting >= max_named_spec_nesting)
     fatal_error(0, "spec %qs is nested too deeply", name);
   // Counted down however the evaluation ends (see load_specs_text).
@@ -93,6 +93,8 @@ const char *message_text(const char *p, const char *end, std::string &text) {
 }
 
 void append_base_name(bool with_suffix) {
+  if (spec_word.kept_name_start == std::string::npos)
+    spec_word.kept_name_start = spec_word.text.size();
   if (!spec_word.output_file && dumpdir_length)
     append_to_word(dumpdir, dumpdir_length);
   if (!spec_word.output_file && outbase && outbase_length)
@@ -104,6 +106,7 @@ void append_base_name(bool with_suffix) {
   if (with_suffix)
     append_to_word(current_input_basename + current_input_basename_length,
                    current_input_suffixed_length - current_input_basename_length);
+  spec_word.kept_suffix_start = spec_word.text.size();
   spec_word.going = true;
 }
 
@@ -431,6 +434,7 @@ void clear_word_flags() {
   spec_word.output_file = false;
   spec_word.library_file = false;
   spec_word.linker_script = false;
+  spec_word.kept_name_start = std::string::npos;
 }
 
 void free_words(std::vector<char *> &words) {
@@ -463,6 +467,7 @@ void append_command_arg(char *word, bool delete_always, bool delete_on_failure) 
 }
 
 void finish_current_arg() {
+  guard_kept_base_name();
   std::string &text = spec_word.text;
   if (spec_word.library_file) {
     if (char *found = find_file_in_prefixes(&startfile_prefixes, text.c_str(), true)) {

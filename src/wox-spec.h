@@ -27,11 +27,13 @@ int evaluate_self_spec(const char *spec, const char ***words, unsigned *count);
 
 // The words of the command being built (heap texts).
 extern std::vector<char *> &spec_argument_vector;
-// Called before every expansion of a named spec, when set.  Nesting is
-// bounded, but a spec that expands others twice at each level, and that
-// files it includes keep redefining, can take time without bound: the
-// specs fuzz target bounds the work of one input through this hook.
-extern void (*named_spec_expansion_hook)();
+// Called before every expansion of a named spec and before every specs
+// file is read, when set.  Nesting is bounded, but a spec that expands
+// others twice at each level, a file that includes itself twice, or a
+// spec that includes a file appending to that very spec (each evaluation
+// then doubles it) can take time without bound: the specs fuzz target
+// bounds the work of one input through this hook.
+extern void (*spec_work_hook)();
 // Non-zero while a spec function's arguments are being evaluated.
 extern int spec_function_depth;
 // The base name the last temporary file was made from, for pipe files.

@@ -7,6 +7,7 @@
 #include "portability/whole-file.h"
 #include "wox-compilers.h"
 #include "wox-prefix.h"
+#include "wox-spec.h"
 #include "wox-specs.h"
 #include "wox.h"
 
@@ -223,6 +224,8 @@ void load_specs_text(const char *path, const char *data, size_t size, bool main,
 }
 
 void load_specs_file(const char *path, bool main, bool user) {
+  if (spec_work_hook)
+    spec_work_hook();
   if (verbose_flag)
     std::fprintf(stderr, "Reading specs from %s\n", path);
   whole_file file{whole_file_status::failed, nullptr, 0};

@@ -35,7 +35,6 @@ size_t current_input_length;
 size_t current_input_basename_length;
 size_t current_input_suffixed_length;
 const char *current_input_suffix;
-bool current_input_examined;
 
 namespace {
 
@@ -238,13 +237,11 @@ void set_current_input(const char *name) {
     current_input_suffixed_length = current_input_basename_length;
     current_input_suffix = "";
   }
-  current_input_examined = false;
 }
 
 void clear_current_input() {
   current_input_name = current_input_basename = current_input_suffix = nullptr;
   current_input_length = current_input_basename_length = current_input_suffixed_length = 0;
-  current_input_examined = false;
 }
 
 void append_preprocessor_option(const char *text, size_t length) {

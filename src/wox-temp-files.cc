@@ -3,6 +3,7 @@
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
+#include "portability/running-children.h"
 #include "portability/temp-files.h"
 #include "wox.h"
 
@@ -150,6 +151,10 @@ void remove_temp_files() {
 
 void on_fatal_signal(int signal_number) {
   signal(signal_number, SIG_DFL);
+  // A signal sent to the driver alone would leave its children running,
+  // to write into names removed below; they end first, with the same
+  // signal, and are reaped before anything is removed.
+  end_running_children(signal_number);
   for (temp_file_node *node = failure_delete_list; node; node = node->next)
     unlink_if_regular_quietly(node->name);
   for (temp_file_node *node = always_delete_list; node; node = node->next)

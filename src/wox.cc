@@ -15,6 +15,7 @@
 #include "wox-driver.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
+#include "wox-input-identity.h"
 #include "wox-multilib.h"
 #include "wox-prefix.h"
 #include "wox-print.h"
@@ -356,13 +357,8 @@ void reset_driver_state() {
   kept_output_names.clear();
   std::free(explicit_link_files);
   explicit_link_files = nullptr;
-  for (char **name : {&dumpdir, &dumpbase, &dumpbase_ext, &outbase}) {
-    std::free(*name);
-    *name = nullptr;
-  }
-  dumpdir_length = outbase_length = 0;
-  dumpdir_trailing_dash_added = save_temps_overrides_dumpdir = false;
-  save_temps_flag = 0;
+  reset_dump_names();
+  forget_input_identities();
   reset_command_line_state();
   signal_count = execution_count = 0;
   greatest_status = 1;

@@ -121,7 +121,6 @@ extern size_t current_input_length;
 extern size_t current_input_basename_length;
 extern size_t current_input_suffixed_length;
 extern const char *current_input_suffix;
-extern bool current_input_examined;
 
 // Counters behind the exit status; greatest_status starts at 1.
 extern int signal_count;
@@ -194,8 +193,12 @@ bool on_unknown_option(const decoded_option *decoded);
 void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
 // The handler list through which the driver reads its options.
 option_handlers driver_option_handlers();
+// A self spec's words act as if they stood on the command line, except in
+// the switch sets that -fcompare-debug prepares for its two compilations.
+enum class self_spec_kind { command_line, compare_debug };
 // Adds the switches a self spec produces.
-void apply_self_specs(const char *spec);
+void apply_self_specs(const char *spec, self_spec_kind kind = self_spec_kind::command_line);
 // Decodes WORDS (COUNT of them, after an empty program name) as further
 // command-line options.
-void apply_self_spec_words(const char *const *words, unsigned count);
+void apply_self_spec_words(const char *const *words, unsigned count,
+                           self_spec_kind kind = self_spec_kind::command_line);

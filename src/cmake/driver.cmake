@@ -39,6 +39,7 @@ set(wox_driver_sources
   prefix.cc
   wox-configure-specs.cc
   wox-execute.cc
+  wox-input-identity.cc
   wox-prefix.cc
   wox-spec.cc
   wox-spec-bodies.cc

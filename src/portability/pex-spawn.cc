@@ -1,6 +1,8 @@
 // The posix_spawn back end of the process pipelines.
 #include "portability/pex.h"
 
+#include "portability/running-children.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -125,6 +127,17 @@ pid_t spawn_exec_child(pex_pipeline *pex, int flags, const char *executable, cha
 
   pid_t pid = -1;
   int result = set_up_actions(&actions, flags, in, out, errdes, toclose, errmsg);
+  // From the start of the child until it is on the record, a signal must
+  // wait: its handler could not pass it on to a child it does not know.
+  // The child gets the mask that was in force before.
+  asynchronous_signals_held held;
+  if (!result) {
+    result = posix_spawnattr_setsigmask(&attributes, &held.previous());
+    if (!result)
+      result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    if (result)
+      *errmsg = "posix_spawnattr_setsigmask";
+  }
   if (!result) {
     char *const *environment = env ? env : environ;
     if (flags & PEX_PATH_LOOKUP) {
@@ -145,6 +158,7 @@ pid_t spawn_exec_child(pex_pipeline *pex, int flags, const char *executable, cha
 
   // The child exists: record it before anything else can fail, then give up
   // the parent's copies of its descriptors (all of them, whatever fails).
+  note_running_child(pid);
   pex_record_child(pex, pid);
   int standard[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
   int own[] = {in, out, errdes};
@@ -165,6 +179,13 @@ int spawn_wait(pex_pipeline *, pid_t pid, int *status, pex_time *time, int kill_
                const char **errmsg, int *err) {
   if (kill_first)
     kill(pid, SIGTERM);
+  // The child comes off the record once it has ended but while it is still
+  // there to reap, so that a handler never signals a number that has
+  // passed to another process.
+  siginfo_t ended;
+  while (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  forget_running_child(pid);
   pid_t result;
   if (time) {
     struct rusage usage;

@@ -1,12 +1,12 @@
 // -fcompare-debug's two compilations and -freport-bug's crash reproduction,
 // run end to end through the stand-ins.
 #include "named-case.h"
+#include "signal-run.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -102,13 +102,6 @@ TEST_P(CompareDebugDiffer, FailsTheInputAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(Dumps, CompareDebugDiffer, testing::ValuesIn(differ_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-std::vector<std::string> files_in(const std::string &directory) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(directory))
-    names.push_back(entry.path().string());
-  return names;
-}
-
 TEST(ReportBugRun, ReproducibleCrashLeavesAReport) {
   stand_in_env env;
   env.write("x.cc", "int x;\n");
@@ -168,61 +161,6 @@ TEST(ReportBugRun, OnlyProgramsNamedFe1AreRepeated) {
   EXPECT_EQ(env.tools(), (std::vector<std::string>{"ko51"}));
 }
 
-// Runs RUN in a process group of its own (output into W/group.out) and,
-// once MARKER exists, sends SIGNAL to the whole group.  Every wait is
-// bounded: a run that never gets there is killed and counts as a failure.
-// The wait status of the program, or -1.
-int run_signalled_at_marker(const program_run &run, const std::string &marker, int signal_number) {
-  std::vector<char *> argv, envp;
-  for (const std::string &word : run.argv)
-    argv.push_back(const_cast<char *>(word.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string &entry : run.environment)
-    envp.push_back(const_cast<char *>(entry.c_str()));
-  envp.push_back(nullptr);
-  std::string output = run.working_dir + "/group.out";
-  pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);
-    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0 || chdir(run.working_dir.c_str()) != 0)
-      _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    for (int number : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
-      signal(number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(run.executable.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  if (child < 0)
-    return -1;
-  setpgid(child, child);
-  constexpr int polls = 6000; // 10 ms apart: a minute at the most
-  int status = 0;
-  bool signalled = false;
-  for (int i = 0; i < polls; i++) {
-    if (!signalled && fs::exists(marker)) {
-      EXPECT_EQ(kill(-child, signal_number), 0);
-      signalled = true;
-    }
-    pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child) {
-      EXPECT_TRUE(signalled) << "ended before the marker: " << read_file(output);
-      return status;
-    }
-    usleep(10000);
-  }
-  ADD_FAILURE() << (signalled ? "did not end after the signal" : "never reached the marker");
-  kill(-child, SIGKILL);
-  waitpid(child, &status, 0);
-  return -1;
-}
-
 struct repro_signal_case {
   std::string name;
   int signal_number;
@@ -255,7 +193,7 @@ TEST_P(ReportBugSignal, LeavesNoTemporaryFile) {
   program_run run = env.command({"-freport-bug", "-c", "x.cc"},
                                 {"STUB_FE1PLUS_EXIT=4", "STUB_FE1PLUS_COUNT=" + counter,
                                  "STUB_FE1PLUS_HANG_AT=" + std::to_string(c.hang_at)});
-  int status = run_signalled_at_marker(run, counter + ".hung", c.signal_number);
+  int status = run_signalled_at_marker(run, counter + ".hung", c.signal_number).status;
   ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), c.signal_number);
   EXPECT_EQ(files_in(env.path("tmp")), std::vector<std::string>{});

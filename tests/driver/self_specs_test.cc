@@ -18,13 +18,24 @@ protected:
 TEST_F(SelfSpecsTest, WordsBecomeSwitches) {
   const char *words[] = {"-O2", "-o", "x", "-pipe", "-fcompare-debug-second"};
   apply_self_spec_words(words, 5);
-  // -o and -fcompare-debug-second are stored, not handled a second time.
+  // -o and -fcompare-debug-second are stored once, not handled a second
+  // time; -o still names the output, as it would on the command line.
   EXPECT_EQ(names(), "O2 o pipe+ fcompare-debug-second ");
   ASSERT_NE(switches[1].arguments, nullptr);
   EXPECT_STREQ(switches[1].arguments[0], "x");
-  EXPECT_EQ(output_file, nullptr);
+  EXPECT_STREQ(output_file, "x");
   EXPECT_FALSE(compare_debug_second);
   EXPECT_EQ(switches[n_switches].name, nullptr);
+}
+
+TEST_F(SelfSpecsTest, CompareDebugSwitchSetKeepsTheOutput) {
+  // The second compilation of -fcompare-debug writes elsewhere; the run's
+  // output and stages stay those of the command line.
+  const char *words[] = {"-S", "-o", "x"};
+  apply_self_spec_words(words, 3, self_spec_kind::compare_debug);
+  EXPECT_EQ(names(), "S o ");
+  EXPECT_EQ(output_file, nullptr);
+  EXPECT_FALSE(have_c);
 }
 
 TEST_F(SelfSpecsTest, NoWordsNoSwitches) {

@@ -99,4 +99,27 @@ TEST_F(SpecTextStore, RunningTextLastsUntilItsOutermostReadingEnds) {
   EXPECT_LT(heap_growth_over_runs(run, 10, 200), 4096u);
 }
 
+int work_steps;
+
+// A spec that includes a file appending an include of that file to the
+// spec doubles at each evaluation, without a single named spec expanded
+// inside it: a budget of work only bounds it when every file read counts
+// too, each %:include as each %include line.
+TEST_F(SpecTextStore, EveryFileReadCountsAsWork) {
+  const std::string path = dir / "double.specs";
+  const std::string include = "%:include(" + path + ")";
+  dir.write("double.specs", "*s5:\n+ " + include + "\n");
+  dir.write("lines.specs", "%include <" + path + ">\n%include <" + path + ">\n");
+  define_named_spec("s5", include.c_str(), false);
+  work_steps = 0;
+  spec_work_hook = [] { work_steps++; };
+  // Expansions and reads: 1 + 1, then 1 + 2, then 1 + 4; then the file of
+  // two %include lines and the two files it names.
+  for (int i = 0; i < 3; i++)
+    words_of("%(s5)");
+  words_of("%:include(" + (dir / "lines.specs") + ")");
+  spec_work_hook = nullptr;
+  EXPECT_EQ(work_steps, 2 + 3 + 5 + 3);
+}
+
 } // namespace
