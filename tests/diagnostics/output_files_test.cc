@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -300,6 +301,213 @@ TEST(OutputFiles, OneFifoOrDeviceForOneOutput) {
     EXPECT_EQ(count(log, "\"version\": \"2.1.0\""), 1u) << log;
     expect_sarif_schema_valid(dir.write("got.sarif", log));
   }
+}
+
+// The files under standard error and standard output are outputs like
+// those opened by name, whatever name leads to them: a second output
+// naming one is refused, and the file holds the text or the log, never one
+// over the other. An output replacing every other may take standard
+// error; a text output may not then write there too.
+TEST(OutputFiles, StandardStreamsAreClaimedOutputs) {
+  const std::string one = "warning 0 \"first\"\n";
+  const std::string two = one + "warning 0 \"second\"\n";
+  const std::string text_one = "wox-probe: warning: first\n";
+  const std::string text_two = text_one + "wox-probe: warning: second\n";
+  const auto refused = [](const std::string &name) {
+    return "wox-probe: error: unable to open '" + name +
+           "': already written by another diagnostic output\n";
+  };
+  enum class expect { text, log, log_with_refusal };
+  const struct {
+    std::vector<std::string> options; // "NAME" stands for the stream's name
+    const std::string &script;
+    expect what;
+    int status;
+  } rows[] = {
+      {{"-fdiagnostics-add-output=sarif:file=NAME"}, two, expect::text, 1},
+      {{"-fdiagnostics-add-output=experimental-html:file=NAME"}, two, expect::text, 1},
+      {{"-fdiagnostics-add-output=sarif:file=NAME", "-fdiagnostics-set-output=text"},
+       one,
+       expect::text,
+       1},
+      {{"-fdiagnostics-set-output=sarif:file=NAME"}, two, expect::log, 0},
+      {{"-fdiagnostics-set-output=sarif:file=NAME", "-fdiagnostics-add-output=text"},
+       one,
+       expect::log_with_refusal,
+       1},
+      {{"-fdiagnostics-set-output=sarif:file=NAME", "-fdiagnostics-format=sarif-stderr"},
+       one,
+       expect::log_with_refusal,
+       1},
+      {{"-fdiagnostics-format=sarif-stderr", "-fdiagnostics-add-output=sarif:file=NAME"},
+       one,
+       expect::log_with_refusal,
+       1},
+  };
+  for (const char *name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2", "D/probe.err"}) {
+    for (const auto &row : rows) {
+      SCOPED_TRACE(std::string(name) + " " + row.options[0] + " " + row.options.back());
+      scratch_directory dir;
+      const std::string script = dir.write("s.txt", row.script);
+      const std::string shown = in_directory(dir, {name})[0];
+      std::vector<std::string> words = {"report"};
+      for (const std::string &option : row.options)
+        words.push_back(test_text::replace_all(option, "NAME", shown));
+      words.push_back(script);
+      const probe_run::run_result run = probe_run::run_probe(dir, words);
+      EXPECT_EQ(run.status, row.status) << run.err;
+      const std::string err = read_file(dir / "probe.err");
+      if (row.what == expect::text) {
+        EXPECT_EQ(err, refused(shown) + (row.script == one ? text_one : text_two));
+        continue;
+      }
+      EXPECT_EQ(count(err, "\"$schema\""), 1u) << err;
+      EXPECT_EQ(count(err, "already written by another diagnostic output"),
+                row.what == expect::log ? 0u : 1u)
+          << err;
+      EXPECT_EQ(count(err, "wox-probe:"), 0u) << err;
+      EXPECT_TRUE(err.starts_with("{") && err.ends_with("}\n")) << err;
+    }
+  }
+  // Standard output while the script dumps to it, and free when it does not.
+  for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "D/probe.out"}) {
+    for (const bool dumps : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (dumps ? " dumped to" : ""));
+      scratch_directory dir;
+      const std::string script = dir.write("s.txt", one + (dumps ? "dump\n" : ""));
+      const std::string shown = in_directory(dir, {name})[0];
+      const probe_run::run_result run = probe_run::run_probe(
+          dir, {"report", "-fdiagnostics-add-output=sarif:file=" + shown, script});
+      if (dumps) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, refused(shown) + text_one);
+        EXPECT_EQ(run.out.rfind("text_sink\n", 0), 0u) << run.out;
+      } else {
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, text_one);
+        EXPECT_EQ(count(run.out, "\"$schema\""), 1u) << run.out;
+        EXPECT_TRUE(run.out.starts_with("{") && run.out.ends_with("}\n")) << run.out;
+      }
+    }
+  }
+}
+
+// Standard error a pipe: an output naming it while the text or a SARIF log
+// goes there is refused, so the reader gets one text, or one log.
+TEST(OutputFiles, StandardErrorPipeCarriesOneOutput) {
+  for (const char *name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"}) {
+    for (const bool sarif_on_stderr : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (sarif_on_stderr ? " beside sarif-stderr" : ""));
+      scratch_directory dir;
+      const std::string script = dir.write("s.txt", "warning 0 \"first\"\n");
+      std::vector<std::string> options;
+      if (sarif_on_stderr)
+        options.push_back("-fdiagnostics-format=sarif-stderr");
+      options.push_back(std::string("-fdiagnostics-add-output=sarif:file=") + name);
+      running_report run(dir, options, script);
+      const int status = run.wait();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      const std::string error = std::string("unable to open '") + name +
+                                "': already written by another diagnostic output";
+      if (!sarif_on_stderr) {
+        EXPECT_EQ(run.err(), "wox-probe: error: " + error + "\nwox-probe: warning: first\n");
+        continue;
+      }
+      EXPECT_EQ(count(run.err(), "\"$schema\""), 1u) << run.err();
+      EXPECT_EQ(count(run.err(), error), 1u) << run.err();
+      expect_sarif_schema_valid(dir.write("got.sarif", run.err()));
+    }
+  }
+}
+
+// What a directory holds, by name, with the size of each file.
+std::vector<std::pair<std::string, uintmax_t>> listing(const scratch_directory &dir) {
+  std::vector<std::pair<std::string, uintmax_t>> files;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+    std::error_code ignored;
+    const uintmax_t size = std::filesystem::file_size(entry.path(), ignored);
+    files.emplace_back(entry.path().filename().string(), ignored ? 0 : size);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A run killed while it writes a log, once some file of the directory
+// has grown past 0 bytes: the log's name holds the file emptied when the
+// output was made, or the whole log, never part of one. A fatal signal the
+// program handles removes the new file it was writing, so the directory
+// holds nothing more than before.
+TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
+  const struct {
+    const char *spec;
+    const char *name;
+    const char *whole_end;
+  } rows[] = {
+      {"-fdiagnostics-add-output=sarif:file=D/k.sarif", "k.sarif", "}"},
+      {"-fdiagnostics-add-output=sarif:file=D/link.sarif", "k.sarif", "}"},
+      {"-fdiagnostics-add-output=experimental-html:file=D/k.html", "k.html", "</html>"},
+  };
+  scratch_directory dir;
+  std::string script;
+  for (int i = 0; i < 8000; i++)
+    script += "warning 0 \"w" + std::to_string(i) + "\"\n";
+  const std::string script_path = dir.write("many", script);
+  std::filesystem::create_symlink("k.sarif", dir / "link.sarif");
+  int cut_midway = 0;
+  for (const auto &row : rows) {
+    for (int signal : {SIGKILL, SIGTERM}) {
+      for (int attempt = 0; attempt < 2; attempt++) {
+        SCOPED_TRACE(std::string(row.spec) + " killed by " + strsignal(signal));
+        dir.write(row.name, old_text);
+        const auto before = listing(dir);
+        pid_t pid = -1;
+        std::vector<std::string> args = {WOX_PROBE_PATH, "report", in_directory(dir, {row.spec})[0],
+                                         script_path};
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+          argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Watch for the log (under whatever name) to start growing.
+        bool grown = false;
+        while (!grown) {
+          for (const auto &[file, size] : listing(dir))
+            if (file != "many" && !std::filesystem::is_symlink(dir / file))
+              grown |= size > 0 && (file != row.name || size != sizeof old_text - 1);
+          if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            break;
+          }
+        }
+        if (pid > 0) {
+          kill(pid, signal);
+          int status = 0;
+          waitpid(pid, &status, 0);
+        }
+        const std::string log = read_file(dir / row.name);
+        if (log.empty())
+          cut_midway++;
+        else
+          EXPECT_TRUE(log.substr(0, log.find_last_not_of('\n') + 1).ends_with(row.whole_end) &&
+                      count(log, "w7999") == 1)
+              << log.size() << " bytes, ending "
+              << log.substr(log.size() - std::min<size_t>(80, log.size()));
+        if (signal == SIGTERM)
+          EXPECT_EQ(listing(dir).size(), before.size());
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.sarif"));
+        // What a SIGKILL left behind goes before the next attempt.
+        for (const auto &[file, size] : listing(dir))
+          if (file.starts_with("."))
+            std::filesystem::remove(dir / file);
+      }
+    }
+  }
+  // The kills did land while the logs were being written.
+  EXPECT_GT(cut_midway, 0);
 }
 
 } // namespace
