@@ -202,7 +202,7 @@ def check_outputs(c, run, checker, outcome, work):
     checker.sarif_in_stderr(run.stderr, findings)
 
 
-DOCUMENT_START = re.compile(rb'(?:^|\n)(?:\{\s*"\$schema"|<!DOCTYPE html|<html)')
+DOCUMENT_START = re.compile(rb'(?:^|\n)(?:\{\s*"\$schema"|<!DOCTYPE html)')
 
 
 def whole(data):
@@ -218,15 +218,19 @@ def whole(data):
 
 def stream_findings(c, run, findings):
     """An output that names standard output or error is the only thing its
-    file holds: a log or page there must be the whole of it. Standard error
-    holds logs among text only when -fdiagnostics-format=sarif-stderr put
-    them there, and standard output never while the script dumps to it."""
+    file holds: a log or page there must be the whole of it, and standard
+    error holds one only once the text output the probe starts with may
+    have been replaced (or among text when -fdiagnostics-format=sarif-stderr
+    put it there); standard output never while the script dumps to it."""
     dumps = re.search(rb"^dump", c.files.get("script", b""), re.M)
     for name, data, mixed in ((".stdout", run.stdout, False),
                               (".stderr", run.stderr, c.outputs.stderr_sarif)):
         if mixed or not DOCUMENT_START.search(data):
             continue
-        if name == ".stdout" and dumps:
+        if name == ".stderr" and not c.outputs.text_replaced:
+            # The text output the probe starts with writes there too.
+            findings.append(("shared-output", "a log or page on standard error beside the text"))
+        elif name == ".stdout" and dumps:
             findings.append(("shared-output", "a log or page among the dumps on standard output"))
         elif not whole(data):
             findings.append(("shared-output", "%s holds a log or page and more (%d bytes)" %

@@ -34,6 +34,7 @@ class OutputList:
         self.sockets = 0         # --sarif-socket options
         self.stderr_sarif = False
         self.streams = False     # an output names a standard stream
+        self.text_replaced = False  # the first text output may be gone
         # Regular files a well-formed output writes: each starts the run
         # holding an earlier run's text, which must be gone once the
         # outputs are made.
@@ -58,7 +59,7 @@ class OutputMaker:
             return rng.choice(sorted(self.used))   # one file named twice
         if self.inputs and rng.random() < 0.08:
             return rng.choice(self.inputs)
-        name = rng.choice(STREAM_NAMES if rng.random() < 0.12 else OUTPUT_NAMES)
+        name = rng.choice(STREAM_NAMES if rng.random() < 0.2 else OUTPUT_NAMES)
         self.used.add(name)
         return name
 
@@ -101,6 +102,7 @@ class OutputMaker:
     def output(self):
         rng = self.rng
         verb = "-fdiagnostics-set-output=" if rng.random() < 0.15 else "-fdiagnostics-add-output="
+        self.out.text_replaced |= verb == "-fdiagnostics-set-output="
         self.out.args.append(verb + self.spec())
 
     def report_option(self):
@@ -118,6 +120,7 @@ class OutputMaker:
             fmt = rng.choice(["text", "sarif-stderr", "sarif-file"])
             self.out.args.append("-fdiagnostics-format=" + fmt)
             self.out.stderr_sarif |= fmt == "sarif-stderr"
+            self.out.text_replaced |= fmt != "text"
             if fmt == "sarif-file" and self.base:
                 self.note_file(self.base + ".sarif")
         elif r < 0.9:
