@@ -7,13 +7,9 @@ namespace diagnostics {
 
 diagnostics_logger::diagnostics_logger(output_file outfile)
     : m_outfile(std::move(outfile)), m_depth(0) {
-  // Made before any output, so the file is free. A log opened by name is
-  // held as an output opened by name; one on standard error shares it with
-  // the text sinks, which write through the same stream.
-  if (m_outfile.get_filename() && get_stream() != stderr)
-    m_outfile.claim_for_output();
-  else
-    m_stream_claim.take(get_stream());
+  // Made before any output, so the file is free; the log writes as it
+  // goes, so no output may take it, not even one replacing every other.
+  m_stream_claim.take(get_stream(), stream_claim::holder::lasting);
 }
 
 void diagnostics_logger::print_indent() {

@@ -24,12 +24,11 @@ namespace diagnostics {
 
 namespace {
 
-// A file a diagnostic output holds open, by device and inode, and whether
-// through a stream the sink did not open (standard error) or by a name.
+// A file a diagnostic output holds open, by device and inode, and how.
 struct claim {
   dev_t device;
   ino_t inode;
-  bool through_stream;
+  stream_claim::holder how;
 };
 
 // The files that diagnostic outputs hold open. Two outputs writing one
@@ -40,10 +39,10 @@ std::vector<claim> &claimed_files() {
   return files;
 }
 
-void drop_claim(dev_t device, ino_t inode, bool through_stream) {
+void drop_claim(dev_t device, ino_t inode, stream_claim::holder how) {
   auto &files = claimed_files();
   auto it = std::find_if(files.begin(), files.end(), [&](const claim &c) {
-    return c.device == device && c.inode == inode && c.through_stream == through_stream;
+    return c.device == device && c.inode == inode && c.how == how;
   });
   wox_assert(it != files.end());
   files.erase(it);
@@ -135,15 +134,26 @@ bool output_file::claim_for_output() {
   auto &files = claimed_files();
   // The outputs being replaced write their files before the new one
   // empties and writes a regular file again; what they write to a pipe or
-  // a device is gone to its reader, so the new one cannot take those, but
-  // for a sink writing through standard error, which writes as it goes.
+  // a device is gone to its reader, so the new one cannot take those. A
+  // sink writing through standard error, which writes as it goes, is gone
+  // before the new output writes, so the new one may take its file; the
+  // writers that stay (the probe's dumps, a diagnostics log) keep theirs.
   const bool replacing = replacing_outputs_depth > 0;
-  const bool taken_over = replacing && S_ISREG(st.st_mode);
-  if (!taken_over && std::any_of(files.begin(), files.end(), [&](const claim &c) {
-        return c.device == st.st_dev && c.inode == st.st_ino && !(replacing && c.through_stream);
+  if (std::any_of(files.begin(), files.end(), [&](const claim &c) {
+        if (c.device != st.st_dev || c.inode != st.st_ino)
+          return false;
+        switch (c.how) {
+        case stream_claim::holder::name:
+          return !replacing || !S_ISREG(st.st_mode);
+        case stream_claim::holder::sink:
+          return !replacing;
+        case stream_claim::holder::lasting:
+          return true;
+        }
+        return true;
       }))
     return false;
-  files.push_back({st.st_dev, st.st_ino, false});
+  files.push_back({st.st_dev, st.st_ino, stream_claim::holder::name});
   // A pipe or a device cannot be emptied: once an output has written
   // there, any other output would add a second text for the reader, even
   // after the first is gone (replaced by -fdiagnostics-format=, say). So
@@ -159,16 +169,17 @@ bool output_file::claim_for_output() {
 void output_file::release_claim() {
   if (!m_claimed)
     return;
-  drop_claim(m_device, m_inode, false);
+  drop_claim(m_device, m_inode, stream_claim::holder::name);
   m_claimed = false;
 }
 
 stream_claim::~stream_claim() {
   if (m_claimed)
-    drop_claim(m_device, m_inode, true);
+    drop_claim(m_device, m_inode, m_how);
 }
 
-bool stream_claim::take(FILE *stream) {
+bool stream_claim::take(FILE *stream, holder how) {
+  wox_assert(how != holder::name);
   wox_assert(!m_claimed);
   struct stat st;
   const int fd = stream ? fileno(stream) : -1;
@@ -176,11 +187,12 @@ bool stream_claim::take(FILE *stream) {
     return true;
   auto &files = claimed_files();
   if (std::any_of(files.begin(), files.end(), [&](const claim &c) {
-        return c.device == st.st_dev && c.inode == st.st_ino && !c.through_stream;
+        return c.device == st.st_dev && c.inode == st.st_ino && c.how == holder::name;
       }))
     return false;
-  files.push_back({st.st_dev, st.st_ino, true});
+  files.push_back({st.st_dev, st.st_ino, how});
   m_claimed = true;
+  m_how = how;
   m_device = st.st_dev;
   m_inode = st.st_ino;
   return true;

@@ -89,25 +89,31 @@ private:
   char *m_target_name = nullptr;
 };
 
-// The hold of a sink that writes through a stream it did not open
+// The hold of a writer that writes through a stream it did not open
 // (standard error, or the probe's standard output) on the file under that
-// stream, while the sink lives. Sinks writing through one stream share
-// it, but no output may open that file by a name, and a stream sink may
-// not write to a file an output opened by name: two open descriptions of
-// one file would each write from their own offset over the other's text.
+// stream, while the writer lives. Writers through one stream share it, but
+// no output may open that file by a name, and a stream sink may not write
+// to a file an output opened by name: two open descriptions of one file
+// would each write from their own offset over the other's text.
 class stream_claim {
 public:
+  // How a file is held: by an output that opened it by name, by a sink
+  // writing through a stream (which an output replacing every other may
+  // take over), or by another writer through a stream, which stays.
+  enum class holder { name, sink, lasting };
+
   stream_claim() = default;
   ~stream_claim();
   stream_claim(const stream_claim &) = delete;
   stream_claim &operator=(const stream_claim &) = delete;
-  // Claims the file under STREAM (nothing for a stream without a file, such
-  // as one in memory, or for the null device); false when an output opened
-  // by name holds it.
-  bool take(FILE *stream);
+  // Claims the file under STREAM for a writer of kind HOW (not a name):
+  // nothing for a stream without a file, such as one in memory, or for the
+  // null device; false when an output opened by name holds it.
+  bool take(FILE *stream, holder how);
 
 private:
   bool m_claimed = false;
+  holder m_how = holder::sink;
   dev_t m_device = 0;
   ino_t m_inode = 0;
 };

@@ -76,7 +76,7 @@ sarif_stream_sink::sarif_stream_sink(context &ctx, line_map_table *line_maps,
                                      std::unique_ptr<sarif_serialization_format> serialization,
                                      const sarif_generation_options &options, FILE *stream)
     : sarif_sink(ctx, line_maps, std::move(serialization), options), m_stream(stream),
-      m_holds_stream(m_stream_claim.take(stream)) {}
+      m_holds_stream(m_stream_claim.take(stream, stream_claim::holder::sink)) {}
 
 sarif_stream_sink::~sarif_stream_sink() {
   // The stream is borrowed and stays open, but a log lost on it (standard

@@ -369,26 +369,45 @@ TEST(OutputFiles, StandardStreamsAreClaimedOutputs) {
       EXPECT_TRUE(err.starts_with("{") && err.ends_with("}\n")) << err;
     }
   }
-  // Standard output while the script dumps to it, and free when it does not.
+  // Standard output while the script dumps to it, even for an output that
+  // replaces every other, and free when it does not.
   for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "D/probe.out"}) {
     for (const bool dumps : {true, false}) {
-      SCOPED_TRACE(std::string(name) + (dumps ? " dumped to" : ""));
-      scratch_directory dir;
-      const std::string script = dir.write("s.txt", one + (dumps ? "dump\n" : ""));
-      const std::string shown = in_directory(dir, {name})[0];
-      const probe_run::run_result run = probe_run::run_probe(
-          dir, {"report", "-fdiagnostics-add-output=sarif:file=" + shown, script});
-      if (dumps) {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, refused(shown) + text_one);
-        EXPECT_EQ(run.out.rfind("text_sink\n", 0), 0u) << run.out;
-      } else {
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, text_one);
-        EXPECT_EQ(count(run.out, "\"$schema\""), 1u) << run.out;
-        EXPECT_TRUE(run.out.starts_with("{") && run.out.ends_with("}\n")) << run.out;
+      for (const bool set : {false, true}) {
+        SCOPED_TRACE(std::string(name) + (dumps ? " dumped to" : "") + (set ? " set" : ""));
+        scratch_directory dir;
+        const std::string script = dir.write("s.txt", one + (dumps ? "dump\n" : ""));
+        const std::string shown = in_directory(dir, {name})[0];
+        const std::string verb = set ? "-fdiagnostics-set-output=" : "-fdiagnostics-add-output=";
+        const probe_run::run_result run =
+            probe_run::run_probe(dir, {"report", verb + "sarif:file=" + shown, script});
+        if (dumps) {
+          EXPECT_EQ(run.status, 1);
+          EXPECT_EQ(run.err, refused(shown) + text_one);
+          EXPECT_EQ(run.out.rfind("text_sink\n", 0), 0u) << run.out;
+        } else {
+          EXPECT_EQ(run.status, 0);
+          EXPECT_EQ(run.err, set ? "" : text_one);
+          EXPECT_EQ(count(run.out, "\"$schema\""), 1u) << run.out;
+          EXPECT_TRUE(run.out.starts_with("{") && run.out.ends_with("}\n")) << run.out;
+        }
       }
     }
+  }
+  // The diagnostics log writes its file as it goes: no output takes it.
+  for (const char *verb : {"-fdiagnostics-add-output=", "-fdiagnostics-set-output="}) {
+    SCOPED_TRACE(verb);
+    scratch_directory dir;
+    const std::string script = dir.write("s.txt", one);
+    const std::string log = dir / "diag.log";
+    const probe_run::run_result run =
+        probe_run::run_probe(dir, {"report", verb + std::string("sarif:file=") + log, script},
+                             {"WOX_DIAGNOSTICS_LOG=" + log});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, refused(log) + text_one);
+    const std::string logged = read_file(log);
+    EXPECT_EQ(count(logged, "\"$schema\""), 0u);
+    EXPECT_EQ(logged.rfind("diagnostics::context::initialize\n", 0), 0u) << logged;
   }
 }
 

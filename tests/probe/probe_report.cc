@@ -894,7 +894,7 @@ PROBE_COMMAND(report, "[OPTION...] SCRIPT") {
   diagnostics::stream_claim standard_output;
   for (const auto &words : script_words)
     if (!words.empty() && (words[0] == "dump" || words[0] == "dump-buffer")) {
-      standard_output.take(stdout);
+      standard_output.take(stdout, diagnostics::stream_claim::holder::lasting);
       break;
     }
   for (size_t i = 0; i + 1 < args.size(); i++)
