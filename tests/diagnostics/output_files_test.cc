@@ -30,13 +30,15 @@ using probe_run::read_file;
 const char old_text[] = "PREVIOUS RUN LOG\n";
 
 // "wox-probe report OPTIONS... SCRIPT" running, its standard error a pipe
-// this test reads and its standard output a file of DIR.
+// this test reads (or, with DISCARD_ERRORS, the null device) and its
+// standard output a file of DIR.
 class running_report {
 public:
   running_report(const scratch_directory &dir, std::vector<std::string> options,
-                 const std::string &script) {
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+                 const std::string &script, bool discard_errors = false) {
+    int fds[2] = {-1, -1};
+    if (!discard_errors)
+      EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
     m_err = fds[0];
     std::vector<std::string> args = {WOX_PROBE_PATH, "report"};
     args.insert(args.end(), options.begin(), options.end());
@@ -49,17 +51,22 @@ public:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    if (discard_errors)
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else
+      posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    if (!discard_errors)
+      close(fds[1]);
   }
   ~running_report() {
     if (m_pid > 0) {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
-    close(m_err);
+    if (m_err >= 0)
+      close(m_err);
   }
   running_report(const running_report &) = delete;
   running_report &operator=(const running_report &) = delete;
@@ -91,10 +98,19 @@ public:
 
   const std::string &err() const { return m_text; }
 
+  // False once the run has ended (and been waited for); never waits.
+  bool running() {
+    if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+      m_pid = -1;
+    return m_pid > 0;
+  }
+
 private:
   // Adds what standard error shows next to err(); false at its end or
   // after a minute of silence.
   bool read_more() {
+    if (m_err < 0)
+      return false;
     pollfd p = {m_err, POLLIN, 0};
     if (poll(&p, 1, 60000) != 1)
       return false;
@@ -472,6 +488,7 @@ TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
     script += "warning 0 \"w" + std::to_string(i) + "\"\n";
   const std::string script_path = dir.write("many", script);
   std::filesystem::create_symlink("k.sarif", dir / "link.sarif");
+  dir.write("probe.out", ""); // the runs' standard output
   int cut_midway = 0;
   for (const auto &row : rows) {
     for (int signal : {SIGKILL, SIGTERM}) {
@@ -479,34 +496,16 @@ TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
         SCOPED_TRACE(std::string(row.spec) + " killed by " + strsignal(signal));
         dir.write(row.name, old_text);
         const auto before = listing(dir);
-        pid_t pid = -1;
-        std::vector<std::string> args = {WOX_PROBE_PATH, "report", in_directory(dir, {row.spec})[0],
-                                         script_path};
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-          argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        // Watch for the log (under whatever name) to start growing.
+        running_report run(dir, in_directory(dir, {row.spec}), script_path, true);
+        // Watch for the log (under whatever name) to start growing: a
+        // file of another size than before, but empty.
         bool grown = false;
-        while (!grown) {
-          for (const auto &[file, size] : listing(dir))
-            if (file != "many" && !std::filesystem::is_symlink(dir / file))
-              grown |= size > 0 && (file != row.name || size != sizeof old_text - 1);
-          if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = -1;
-            break;
-          }
-        }
-        if (pid > 0) {
-          kill(pid, signal);
-          int status = 0;
-          waitpid(pid, &status, 0);
-        }
+        while (!grown && run.running())
+          for (const auto &entry : listing(dir))
+            if (!std::filesystem::is_symlink(dir / entry.first))
+              grown |= entry.second > 0 && !std::binary_search(before.begin(), before.end(), entry);
+        if (run.running())
+          run.kill_and_wait(signal);
         const std::string log = read_file(dir / row.name);
         if (log.empty())
           cut_midway++;

@@ -56,6 +56,10 @@ def report_case(rng, c):
                 for i in range(rng.choice([3000, 10000] if final else [300, 1000, 3000]))]
         args.append("-fdiagnostics-add-output=text")
     c.files["script"] = script.text(head, tail).encode("utf-8", "surrogateescape")
+    if b"set max-errors" in c.files["script"]:
+        # An output option refused before a later one may end the run at
+        # the limit: the later outputs are never made.
+        c.outputs.earlier.clear()
     c.runs = [["report"] + args + ["script"]]
     c.asked_internal = script.asked_internal
     if c.outputs.sockets or rng.random() < 0.05:
