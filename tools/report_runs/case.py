@@ -53,7 +53,7 @@ def report_case(rng, c):
         # whatever the others are, and many warnings keep the run going.
         head = ['warning 0 "%s"' % MARK.decode()]
         tail = ['warning 0 "w%d"' % i
-                for i in range(rng.choice([3000, 10000] if final else [300, 1000, 3000]))]
+                for i in range(rng.choice([2000, 4000] if final else [300, 1000, 3000]))]
         args.append("-fdiagnostics-add-output=text")
     c.files["script"] = script.text(head, tail).encode("utf-8", "surrogateescape")
     if b"set max-errors" in c.files["script"]:
