@@ -376,40 +376,49 @@ inline bool positive_integer_text(const std::string &text) {
          text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Whether the member NAME of an object holds a property bag. The names
+// of a bag's members are its client's, so the schema says nothing of
+// them; their values may still be SARIF objects the writer nests there.
+inline bool property_bag_p(std::string_view name, const json_node &value) {
+  return name == "properties" && value.kind == json_node::type::object;
+}
+
 // Location ids (integer "id" members) and relationship targets (integer
-// "target" members) under NODE.
+// "target" members) under NODE, a property bag when IN_BAG.
 inline void collect_ids_and_targets(const json_node &node, std::vector<std::string> &ids,
-                                    std::vector<std::string> &targets) {
+                                    std::vector<std::string> &targets, bool in_bag = false) {
   for (size_t i = 0; i < node.names.size(); i++) {
     const std::string &name = node.names[i];
     const json_node &value = node.values[i];
-    if (value.kind == json_node::type::number && name == "id")
+    if (!in_bag && value.kind == json_node::type::number && name == "id")
       ids.push_back(value.text);
-    else if (value.kind == json_node::type::number && name == "target")
+    else if (!in_bag && value.kind == json_node::type::number && name == "target")
       targets.push_back(value.text);
-    collect_ids_and_targets(value, ids, targets);
+    collect_ids_and_targets(value, ids, targets, !in_bag && property_bag_p(name, value));
   }
   for (const json_node &e : node.elements)
     collect_ids_and_targets(e, ids, targets);
 }
 
-// The first fault of NODE's subtree against what a SARIF 2.1.0 reader may
-// count on, or null: every line and column of a region at least 1, and the
-// arrays the schema declares unique without two equal elements.
-inline const char *sarif_region_or_unique_fault(const json_node &node) {
+// The first fault of NODE's subtree, a property bag when IN_BAG, against
+// what a SARIF 2.1.0 reader may count on, or null: every line and column
+// of a region at least 1, and the arrays the schema declares unique
+// without two equal elements.
+inline const char *sarif_region_or_unique_fault(const json_node &node, bool in_bag = false) {
   for (size_t i = 0; i < node.names.size(); i++) {
     const std::string &name = node.names[i];
     const json_node &value = node.values[i];
-    if (sarif_region_member_p(name) &&
+    if (!in_bag && sarif_region_member_p(name) &&
         (value.kind != json_node::type::number || !positive_integer_text(value.text)))
       return "a region's line or column is below 1";
-    if (value.kind == json_node::type::array && sarif_unique_array_name_p(name)) {
+    if (!in_bag && value.kind == json_node::type::array && sarif_unique_array_name_p(name)) {
       std::set<std::string> seen;
       for (const json_node &e : value.elements)
         if (!seen.insert(canonical(e)).second)
           return "an array the schema declares unique holds two equal elements";
     }
-    if (const char *fault = sarif_region_or_unique_fault(value))
+    if (const char *fault =
+            sarif_region_or_unique_fault(value, !in_bag && property_bag_p(name, value)))
       return fault;
   }
   for (const json_node &e : node.elements)

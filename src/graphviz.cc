@@ -87,43 +87,95 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
 
 // Inside a quoted string a backslash escapes the next byte, so a run of
 // backslashes before a double quote or the closing quote would end the
-// string early or leave it open, and one before a raw newline would join
-// lines. Such runs are doubled; every other run stays as written, so that
-// label escapes such as \l and \n keep their meaning.
+// string early or leave it open, and one before a raw line end (newline or
+// carriage return) would join lines or lose a backslash. Such runs are
+// doubled; every other run stays as written, so that label escapes such as
+// \l and \n keep their meaning.
 //
 // "dot" reads no quoted string longer than 16384 bytes, so a long text is
-// written as several joined with "+", each holding at most
-// max_quoted_piece bytes of the text (at most ten bytes written for each).
+// written as several joined with "+", each holding about max_quoted_piece
+// bytes of the text (at most ten bytes written for each). A piece ends only
+// after whole escapes: never after an odd part of a run written as is, whose
+// last backslash would escape the closing quote, and never right after a
+// newline that follows \\ or \", which "dot" would then drop.
 constexpr size_t max_quoted_piece = 1024;
 
-void write_quoted(dot_writer &writer, const std::string &text, bool raw_line_ends) {
-  writer.write_character('"');
-  const size_t length = text.size();
-  size_t piece_start = 0;
-  for (size_t i = 0; i < length;) {
-    // Never right after a backslash, which would escape the closing quote.
-    if (i - piece_start >= max_quoted_piece && text[i - 1] != '\\') {
-      writer.write_string("\" + \"");
-      piece_start = i;
+class quoted_writer {
+public:
+  quoted_writer(dot_writer &writer, const std::string &text, bool raw_line_ends)
+      : m_writer(writer), m_text(text), m_raw_line_ends(raw_line_ends) {}
+
+  void write() {
+    m_writer.write_character('"');
+    for (size_t i = 0; i < m_text.size();) {
+      if (m_text[i] == '\\') {
+        i = write_run(i);
+        continue;
+      }
+      if (piece_full(i) && m_text[i - 1] != '\\' && !newline_after_escape(i))
+        end_piece(i);
+      if (m_text[i] == '\n' && newline_after_escape(i + 1) && escape_at(i + 1)) {
+        // "dot" drops a newline between two escapes; the label escape
+        // breaks the line as the newline would.
+        m_writer.write_string("\\n");
+        i++;
+        continue;
+      }
+      if (m_text[i] == '"')
+        m_writer.write_character('\\');
+      i += write_xml_admitted_character(m_writer, m_text, i, m_raw_line_ends);
     }
-    const char c = text[i];
-    if (c == '\\') {
-      size_t end = i;
-      while (end < length && text[end] == '\\')
-        end++;
-      const bool protect =
-          end == length || text[end] == '"' || (raw_line_ends && text[end] == '\n');
-      const size_t count = (end - i) * (protect ? 2 : 1);
-      for (size_t k = 0; k < count; k++)
-        writer.write_character('\\');
-      i = end;
-      continue;
-    }
-    if (c == '"')
-      writer.write_character('\\');
-    i += write_xml_admitted_character(writer, text, i, raw_line_ends);
+    m_writer.write_character('"');
   }
-  writer.write_character('"');
+
+private:
+  bool piece_full(size_t i) const { return i - m_piece_start >= max_quoted_piece; }
+
+  void end_piece(size_t i) {
+    m_writer.write_string("\" + \"");
+    m_piece_start = i;
+  }
+
+  // Whether position I follows a newline written right after \\ or \".
+  bool newline_after_escape(size_t i) const {
+    return m_raw_line_ends && i >= 2 && m_text[i - 1] == '\n' &&
+           (m_text[i - 2] == '\\' || m_text[i - 2] == '"');
+  }
+
+  // Whether the text at I is written as an escape: a backslash or a quote.
+  bool escape_at(size_t i) const {
+    return i < m_text.size() && (m_text[i] == '\\' || m_text[i] == '"');
+  }
+
+  // Writes the run of backslashes at START; returns where it ends.
+  size_t write_run(size_t start) {
+    const size_t length = m_text.size();
+    size_t end = start;
+    while (end < length && m_text[end] == '\\')
+      end++;
+    const bool doubled = end == length || m_text[end] == '"' ||
+                         (m_raw_line_ends && (m_text[end] == '\n' || m_text[end] == '\r'));
+    for (size_t k = start; k < end; k++) {
+      // Every backslash of a doubled run is a whole escape; a run written
+      // as is splits only after pairs, and never at its end.
+      const bool whole = k == start ? !newline_after_escape(k) : doubled || (k - start) % 2 == 0;
+      if (piece_full(k) && whole)
+        end_piece(k);
+      m_writer.write_string(doubled ? "\\\\" : "\\");
+    }
+    if (doubled && end < length && piece_full(end))
+      end_piece(end);
+    return end;
+  }
+
+  dot_writer &m_writer;
+  const std::string &m_text;
+  const bool m_raw_line_ends;
+  size_t m_piece_start = 0;
+};
+
+void write_quoted(dot_writer &writer, const std::string &text, bool raw_line_ends) {
+  quoted_writer(writer, text, raw_line_ends).write();
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -241,6 +243,85 @@ TEST(DotProbe, LineEndsInLabelsBreakLines) {
     EXPECT_NE(json.out.find("\"text\": " + std::string(line)), std::string::npos) << line;
   // The graph, the cluster and four nodes.
   EXPECT_EQ(probe_run::count(json.out, "\"name\": "), 6u) << r.out;
+}
+
+// TEXT as a quoted text of a graph script.
+std::string script_quoted(const std::string &text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"')
+      out += '\\';
+    out += c == '\n' ? "\\n" : c == '\r' ? "\\x0d" : std::string(1, c);
+  }
+  return out + "\"";
+}
+
+// The lines "dot" draws of node a labelled LABEL, read from its JSON output,
+// in a graph whose edge to node b keeps a from being drawn as a cluster.
+std::vector<std::string> drawn_label_lines(const std::string &label) {
+  const probe_run::run_result r = run_script(
+      "dot", "graph G\nnode G a label=" + script_quoted(label) + "\nnode G b\nedge G a b\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  scratch_directory dir;
+  const probe_run::run_result json = dot_check::run_tool(dir, {"dot", "-Tjson"}, r.out);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "") << r.out;
+  std::vector<std::string> lines;
+  const std::string key = "\"text\": \"";
+  for (size_t at = json.out.find(key); at != std::string::npos; at = json.out.find(key, at)) {
+    std::string line;
+    for (at += key.size(); at < json.out.size() && json.out[at] != '"'; at++) {
+      if (json.out[at] != '\\') {
+        line += json.out[at];
+        continue;
+      }
+      const char escaped = json.out[++at];
+      line += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped;
+    }
+    lines.push_back(line);
+  }
+  // Node b draws its id.
+  EXPECT_FALSE(lines.empty()) << r.out;
+  if (!lines.empty() && lines.back() == "b")
+    lines.pop_back();
+  return lines;
+}
+
+// A backslash run before a line end, newline, CR and newline or a lone CR,
+// draws as written; a CR breaks no line. "dot" drops a newline between two
+// escapes; long labels are written in pieces, and none of them may end where
+// it would drop the line end: right after a newline that follows an escape.
+TEST(DotProbe, LabelsDrawTheirLines) {
+  const std::string run(1030, '\\'), long_run(9000, '\\'), a(1022, 'a');
+  std::string chain;
+  for (int k = 0; k < 600; k++)
+    chain += "\\\n";
+  struct c {
+    std::string label;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"p\\\nq", {"p\\", "q"}},
+      {"p\\\r\nq", {"p\\\r", "q"}},
+      {"p\\\\\r\nq", {"p\\\\\r", "q"}},
+      {"p\\\rq", {"p\\\rq"}},
+      {"p\\\\\\\rq", {"p\\\\\\\rq"}},
+      {"p\rq", {"p\rq"}},
+      {"p\r\nq\\\r", {"p\r", "q\\\r"}},
+      {"p\\\n\\\nq", {"p\\", "\\", "q"}},
+      {"p\"\n\"\n\\\nq", {"p\"", "\"", "\\", "q"}},
+      {"y" + std::string(10, '\\') + "\nz", {"y" + std::string(10, '\\'), "z"}},
+      {"y" + run + "\nz", {"y" + run, "z"}},
+      {"y" + run + "\r\nz", {"y" + run + "\r", "z"}},
+      {long_run + "\nz", {long_run, "z"}},
+      {a + "\"\nz", {a + "\"", "z"}},
+      {a + "b\\\nz", {a + "b\\", "z"}},
+  };
+  for (const c &tc : cases)
+    EXPECT_EQ(drawn_label_lines(tc.label), tc.lines) << script_quoted(tc.label).substr(0, 80);
+  const std::vector<std::string> lines = drawn_label_lines(chain + "z");
+  ASSERT_EQ(lines.size(), 601u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "\\"), 600);
 }
 
 // The simple graph: a cluster, and labels on the graph, a node and an edge.

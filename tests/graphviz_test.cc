@@ -77,9 +77,9 @@ TEST(DotId, PrintedForms) {
   }
 }
 
-// An attribute value keeps its line ends as line breaks, a backslash run
-// before a newline doubled so that it joins no lines; its key, like every
-// id, writes them as references.
+// An attribute value keeps its line ends as they are, a backslash run
+// before a newline or a CR doubled so that it joins no lines and loses no
+// backslash; its key, like every id, writes them as references.
 TEST(DotAttr, ValuesKeepLineEnds) {
   struct c {
     const char *key;
@@ -90,7 +90,8 @@ TEST(DotAttr, ValuesKeepLineEnds) {
       {"label", "a\r\nb\r", "label=\"a\r\nb\r\""},
       {"label", "a\\\nb", "label=\"a\\\\\nb\""},
       {"label", "a\\\\\nb", "label=\"a\\\\\\\\\nb\""},
-      {"label", "a\\\r\nb", "label=\"a\\\r\nb\""},
+      {"label", "a\\\r\nb", "label=\"a\\\\\r\nb\""},
+      {"label", "a\\\rb\\\\\r", "label=\"a\\\\\rb\\\\\\\\\r\""},
       {"label", "a\"\nb", "label=\"a\\\"\nb\""},
       {"label", "\n", "label=\"\n\""},
       {"tooltip", "x\001\ny&", "tooltip=\"x&#x2401;\ny&amp;\""},

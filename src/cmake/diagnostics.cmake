@@ -16,6 +16,7 @@ list(APPEND wox_diagnostics_sources
   diagnostics/logging.cc
   diagnostics/option-classifier.cc
   diagnostics/output-file.cc
+  diagnostics/output-file-rename.cc
   diagnostics/output-format.cc
   diagnostics/parseable-fixits.cc
   diagnostics/sink.cc)

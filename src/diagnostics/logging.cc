@@ -6,7 +6,11 @@
 namespace diagnostics {
 
 diagnostics_logger::diagnostics_logger(output_file outfile)
-    : m_outfile(std::move(outfile)), m_depth(0) {}
+    : m_outfile(std::move(outfile)), m_depth(0) {
+  // Made before any output, so the file is free; the log writes as it
+  // goes, so no output may take it, not even one replacing every other.
+  m_stream_claim.take(get_stream(), stream_claim::holder::lasting);
+}
 
 void diagnostics_logger::print_indent() {
   std::fprintf(get_stream(), "%*s", get_indent(), "");

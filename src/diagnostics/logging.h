@@ -28,6 +28,8 @@ public:
 
 private:
   output_file m_outfile;
+  // The log writes as it goes, so no output may write its file too.
+  stream_claim m_stream_claim;
   int m_depth;
 };
 

@@ -24,12 +24,28 @@ namespace diagnostics {
 
 namespace {
 
-// The files that diagnostic outputs hold open, as (device, inode). Two
-// outputs writing one file would leave it, or its reader, holding both
-// texts, which no reader can take apart.
-std::vector<std::pair<dev_t, ino_t>> &claimed_files() {
-  static std::vector<std::pair<dev_t, ino_t>> files;
+// A file a diagnostic output holds open, by device and inode, and how.
+struct claim {
+  dev_t device;
+  ino_t inode;
+  stream_claim::holder how;
+};
+
+// The files that diagnostic outputs hold open. Two outputs writing one
+// file would leave it, or its reader, holding both texts, which no reader
+// can take apart.
+std::vector<claim> &claimed_files() {
+  static std::vector<claim> files;
   return files;
+}
+
+void drop_claim(dev_t device, ino_t inode, stream_claim::holder how) {
+  auto &files = claimed_files();
+  auto it = std::find_if(files.begin(), files.end(), [&](const claim &c) {
+    return c.device == device && c.inode == inode && c.how == how;
+  });
+  wox_assert(it != files.end());
+  files.erase(it);
 }
 
 // Live replacing_outputs scopes.
@@ -105,6 +121,9 @@ void output_file::take(output_file &other) {
   m_claimed = std::exchange(other.m_claimed, false);
   m_device = other.m_device;
   m_inode = other.m_inode;
+  m_replaced_stream = std::exchange(other.m_replaced_stream, nullptr);
+  m_new_name = std::exchange(other.m_new_name, nullptr);
+  m_target_name = std::exchange(other.m_target_name, nullptr);
 }
 
 bool output_file::claim_for_output() {
@@ -113,14 +132,28 @@ bool output_file::claim_for_output() {
   if (fstat(fileno(m_stream), &st) != 0 || !exclusive_file_p(st))
     return true;
   auto &files = claimed_files();
-  const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
   // The outputs being replaced write their files before the new one
   // empties and writes a regular file again; what they write to a pipe or
-  // a device is gone to its reader, so the new one cannot take those.
-  const bool taken_over = replacing_outputs_depth > 0 && S_ISREG(st.st_mode);
-  if (!taken_over && std::find(files.begin(), files.end(), key) != files.end())
+  // a device is gone to its reader, so the new one cannot take those. A
+  // sink writing through standard error, which writes as it goes, is gone
+  // before the new output writes, so the new one may take its file; the
+  // writers that stay (the probe's dumps, a diagnostics log) keep theirs.
+  const bool replacing = replacing_outputs_depth > 0;
+  if (std::any_of(files.begin(), files.end(), [&](const claim &c) {
+        if (c.device != st.st_dev || c.inode != st.st_ino)
+          return false;
+        switch (c.how) {
+        case stream_claim::holder::name:
+          return !replacing || !S_ISREG(st.st_mode);
+        case stream_claim::holder::sink:
+          return !replacing;
+        case stream_claim::holder::lasting:
+          return true;
+        }
+        return true;
+      }))
     return false;
-  files.push_back(key);
+  files.push_back({st.st_dev, st.st_ino, stream_claim::holder::name});
   // A pipe or a device cannot be emptied: once an output has written
   // there, any other output would add a second text for the reader, even
   // after the first is gone (replaced by -fdiagnostics-format=, say). So
@@ -136,11 +169,33 @@ bool output_file::claim_for_output() {
 void output_file::release_claim() {
   if (!m_claimed)
     return;
-  auto &files = claimed_files();
-  auto it = std::find(files.begin(), files.end(), std::make_pair(m_device, m_inode));
-  wox_assert(it != files.end());
-  files.erase(it);
+  drop_claim(m_device, m_inode, stream_claim::holder::name);
   m_claimed = false;
+}
+
+stream_claim::~stream_claim() {
+  if (m_claimed)
+    drop_claim(m_device, m_inode, m_how);
+}
+
+bool stream_claim::take(FILE *stream, holder how) {
+  wox_assert(how != holder::name);
+  wox_assert(!m_claimed);
+  struct stat st;
+  const int fd = stream ? fileno(stream) : -1;
+  if (fd < 0 || fstat(fd, &st) != 0 || !exclusive_file_p(st))
+    return true;
+  auto &files = claimed_files();
+  if (std::any_of(files.begin(), files.end(), [&](const claim &c) {
+        return c.device == st.st_dev && c.inode == st.st_ino && c.how == holder::name;
+      }))
+    return false;
+  files.push_back({st.st_dev, st.st_ino, how});
+  m_claimed = true;
+  m_how = how;
+  m_device = st.st_dev;
+  m_inode = st.st_ino;
+  return true;
 }
 
 int output_file::close_stream() {
@@ -153,6 +208,8 @@ int output_file::close_stream() {
     err = EIO;
   if (m_owned && std::fclose(m_stream) != 0 && !err)
     err = errno;
+  if (m_new_name)
+    err = settle_new_file(err);
   release_claim();
   m_stream = nullptr;
   m_owned = false;
@@ -164,6 +221,9 @@ void output_file::release() {
     wox_assert(m_stream);
     std::fclose(m_stream);
   }
+  // A new file never finished is not put in place.
+  if (m_new_name)
+    settle_new_file(ECANCELED);
   release_claim();
   if (m_filename_owned)
     std::free(const_cast<char *>(m_filename));
@@ -222,6 +282,8 @@ void report_refused_output(context &ctx, line_map_table *line_maps, const output
                     file.get_filename(), why);
 }
 
+const char *const already_written = "already written by another diagnostic output";
+
 // FILE, just opened and not yet truncated, emptied, unless it is a source
 // file read or another output holds it: then an empty value after the
 // error, the file left as it was. It is emptied at once rather than when
@@ -233,7 +295,7 @@ output_file claim_or_refuse(context &ctx, line_map_table *line_maps, output_file
     return output_file();
   }
   if (!file.claim_for_output()) {
-    report_refused_output(ctx, line_maps, file, "already written by another diagnostic output");
+    report_refused_output(ctx, line_maps, file, already_written);
     return output_file();
   }
   if (int err = file.truncate()) {
@@ -244,6 +306,13 @@ output_file claim_or_refuse(context &ctx, line_map_table *line_maps, output_file
 }
 
 } // namespace
+
+void report_refused_stream(context &ctx, line_map_table *line_maps, FILE *stream) {
+  const char *name = stream == stderr   ? "standard error"
+                     : stream == stdout ? "standard output"
+                                        : "stream";
+  report_refused_output(ctx, line_maps, output_file(stream, false, name, false), already_written);
+}
 
 output_file open_output_for_base_name(context &ctx, line_map_table *line_maps,
                                       const char *base_file_name, const char *extension,
@@ -282,14 +351,16 @@ output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const 
 
 bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &file) {
   // A source read since the file was opened is not overwritten either.
-  // The file was emptied when opened, but an output this one replaced may
-  // have written it since, so it is emptied again.
   if (file.source_file_p(line_maps)) {
     std::fprintf(stderr, "%s: error: unable to write '%s': it is an input file\n",
                  progname ? progname : "", file.get_filename());
     ctx.m_diagnostic_counters[kind::error]++;
     return false;
   }
+  if (file.write_to_new_file())
+    return true;
+  // Written directly, the file was emptied when opened, but an output this
+  // one replaced may have written it since, so it is emptied again.
   if (int err = file.truncate()) {
     std::fprintf(stderr, "%s: error: unable to write '%s': %s\n", progname ? progname : "",
                  file.get_filename(), std::strerror(err));

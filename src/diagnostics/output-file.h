@@ -50,8 +50,20 @@ public:
 
   // Flushes the stream and closes it when owned; the value keeps its name
   // but no stream. Returns 0, or the error number of the first failure
-  // (EIO when the stream had failed earlier without one).
+  // (EIO when the stream had failed earlier without one). A stream aimed
+  // at a new file by write_to_new_file is closed the same way and the new
+  // file put in place only when nothing failed (otherwise removed).
   int close_stream();
+
+  // When the open file is a regular file: aims the stream at a new file
+  // made beside it (the file a symbolic link names, so the link stays a
+  // link), which close_stream renames over the file's name once the whole
+  // text is in it, so that the name never holds part of a text. The new
+  // file is a temporary file of the program until then (removed on a fatal
+  // signal) and gets the mode of a newly created file. False, the stream
+  // left as it was, for any other file and when the new file cannot be
+  // made (a folder that cannot be written): the text then goes directly.
+  bool write_to_new_file();
 
   explicit operator bool() const { return m_stream != nullptr; }
   FILE *get_open_file() const { return m_stream; }
@@ -61,6 +73,7 @@ private:
   void release();
   void release_claim();
   void take(output_file &other);
+  int settle_new_file(int error);
 
   FILE *m_stream = nullptr;
   bool m_owned = false;
@@ -69,12 +82,48 @@ private:
   bool m_claimed = false;
   dev_t m_device = 0;
   ino_t m_inode = 0;
+  // While write_to_new_file's file is written: the claimed file's stream
+  // and the names of the new file and of the file it replaces (heap).
+  FILE *m_replaced_stream = nullptr;
+  char *m_new_name = nullptr;
+  char *m_target_name = nullptr;
+};
+
+// The hold of a writer that writes through a stream it did not open
+// (standard error, or the probe's standard output) on the file under that
+// stream, while the writer lives. Writers through one stream share it, but
+// no output may open that file by a name, and a stream sink may not write
+// to a file an output opened by name: two open descriptions of one file
+// would each write from their own offset over the other's text.
+class stream_claim {
+public:
+  // How a file is held: by an output that opened it by name, by a sink
+  // writing through a stream (which an output replacing every other may
+  // take over), or by another writer through a stream, which stays.
+  enum class holder { name, sink, lasting };
+
+  stream_claim() = default;
+  ~stream_claim();
+  stream_claim(const stream_claim &) = delete;
+  stream_claim &operator=(const stream_claim &) = delete;
+  // Claims the file under STREAM for a writer of kind HOW (not a name):
+  // nothing for a stream without a file, such as one in memory, or for the
+  // null device; false when an output opened by name holds it.
+  bool take(FILE *stream, holder how);
+
+private:
+  bool m_claimed = false;
+  holder m_how = holder::sink;
+  dev_t m_device = 0;
+  ino_t m_inode = 0;
 };
 
 // While one lives, a file that an existing output holds may be claimed
 // again: the outputs are being replaced by the one being made
 // (-fdiagnostics-set-output=), and each output writes its file (emptying
-// it again) only when it is finished, the replaced ones first.
+// it again) only when it is finished, the replaced ones first. So may the
+// file under standard error when only the sinks writing through that
+// stream hold it: they are gone before the new output writes.
 class replacing_outputs {
 public:
   replacing_outputs();
@@ -82,6 +131,10 @@ public:
   replacing_outputs(const replacing_outputs &) = delete;
   replacing_outputs &operator=(const replacing_outputs &) = delete;
 };
+
+// Reports that a sink cannot write through STREAM (standard error, say):
+// an output opened by name holds the file under it.
+void report_refused_stream(context &ctx, line_map_table *line_maps, FILE *stream);
 
 // Writes LENGTH bytes of TEXT to STREAM; 0, or the error number of the
 // failed write.

@@ -88,8 +88,13 @@ public:
     keys.safe_push("show-nesting-locations");
     keys.safe_push("show-nesting-levels");
   }
-  sink *make_sink(output_spec_context &, context &dc) override {
+  sink *make_sink(output_spec_context &ctxt, context &dc) override {
     text_sink *result = new text_sink(dc, false);
+    if (!result->holds_its_stream()) {
+      delete result;
+      report_refused_stream(dc, ctxt.m_line_table, pp_buffer(dc.get_reference_printer())->m_stream);
+      return nullptr;
+    }
     result->get_printer()->m_show_color = m_color;
     result->set_show_nesting(m_show_nesting);
     result->set_show_locations_in_nesting(m_show_nesting_locations);

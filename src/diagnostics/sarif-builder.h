@@ -389,10 +389,12 @@ public:
   static std::unique_ptr<json::array> make_event_kinds_array(const event_meaning &meaning);
   const sarif_code_flow *get_current_code_flow() const { return m_current_code_flow; }
 
-  // Fixes: null when no hint names a file.
+  // Fixes: null when no hint names a file, or when a hint has no region.
   std::unique_ptr<sarif_fix> make_fix_object(rich_location &richloc);
+  // Null when a hint of FILE has no region.
   std::unique_ptr<sarif_artifact_change> make_artifact_change_for_fixits(rich_location &richloc,
                                                                          const char *file);
+  // Null when the hint has no region.
   std::unique_ptr<sarif_replacement> make_replacement_for_fixit(const fixit_hint &hint);
   std::unique_ptr<sarif_message> make_message_describing_fix_it_hint(const fixit_hint &hint);
 
@@ -410,6 +412,7 @@ public:
                                                                   int column_override,
                                                                   rich_location *renderer_richloc);
   std::unique_ptr<sarif_region> make_region_for_location(location_t loc, int column_override);
+  // Null for a hint on a line numbered below 1.
   std::unique_ptr<sarif_region> make_region_for_fixit_hint(const fixit_hint &hint);
   std::unique_ptr<sarif_region> make_context_region(location_t loc,
                                                     rich_location *renderer_richloc);

@@ -29,8 +29,14 @@ std::unique_ptr<sarif_fix> sarif_builder::make_fix_object(rich_location &richloc
   }
   if (files.empty())
     return nullptr;
-  for (const char *file : files)
-    changes->append(make_artifact_change_for_fixits(richloc, file).release());
+  // A fix without one of its edits would be wrong: a hint that cannot say
+  // what it replaces leaves the whole fix out.
+  for (const char *file : files) {
+    std::unique_ptr<sarif_artifact_change> change = make_artifact_change_for_fixits(richloc, file);
+    if (!change)
+      return nullptr;
+    changes->append(change.release());
+  }
   auto fix = std::make_unique<sarif_fix>();
   fix->set("artifactChanges", std::move(changes));
   if (richloc.get_num_fixit_hints() == 1)
@@ -47,8 +53,12 @@ sarif_builder::make_artifact_change_for_fixits(rich_location &richloc, const cha
   for (unsigned i = 0; i < richloc.get_num_fixit_hints(); i++) {
     const fixit_hint &hint = *richloc.get_fixit_hint(i);
     const char *hint_file = expand_location(hint.get_start_loc()).file;
-    if (hint_file && strcmp(hint_file, file) == 0)
-      replacements->append(make_replacement_for_fixit(hint).release());
+    if (hint_file && strcmp(hint_file, file) == 0) {
+      std::unique_ptr<sarif_replacement> replacement = make_replacement_for_fixit(hint);
+      if (!replacement)
+        return nullptr;
+      replacements->append(replacement.release());
+    }
   }
   change->set("replacements", std::move(replacements));
   return change;
@@ -56,8 +66,11 @@ sarif_builder::make_artifact_change_for_fixits(rich_location &richloc, const cha
 
 std::unique_ptr<sarif_replacement>
 sarif_builder::make_replacement_for_fixit(const fixit_hint &hint) {
+  std::unique_ptr<sarif_region> region = make_region_for_fixit_hint(hint);
+  if (!region)
+    return nullptr;
   auto replacement = std::make_unique<sarif_replacement>();
-  replacement->set("deletedRegion", make_region_for_fixit_hint(hint));
+  replacement->set("deletedRegion", std::move(region));
   replacement->set("insertedContent", make_content_for_text(hint.get_string()));
   return replacement;
 }

@@ -211,6 +211,10 @@ std::unique_ptr<sarif_region> sarif_builder::make_region_for_location(location_t
 std::unique_ptr<sarif_region> sarif_builder::make_region_for_fixit_hint(const fixit_hint &hint) {
   expanded_location start = expand_location(hint.get_start_loc());
   expanded_location next = expand_location(hint.get_next_loc());
+  // A line directive may number a line 0; no region can name it. A hint
+  // covers part of one line, so its start says it for both ends.
+  if (start.line < 1)
+    return nullptr;
   auto region = std::make_unique<sarif_region>();
   region->set_integer("startLine", start.line);
   region->set_integer("startColumn", get_sarif_column(start));

@@ -77,9 +77,13 @@ public:
   ~sarif_stream_sink() override;
   void print_kind_name(FILE *out) const override { std::fputs("sarif_stream_sink", out); }
   bool writes_machine_readable_stderr_p() const override { return m_stream == stderr; }
+  // False when an output opened by name holds the file under the stream.
+  bool holds_its_stream() const { return m_holds_stream; }
 
 private:
   FILE *m_stream;
+  stream_claim m_stream_claim;
+  bool m_holds_stream;
 };
 
 // Writes the whole log to a file it owns when destroyed.

@@ -75,7 +75,8 @@ void sarif_sink::refresh_printer() {
 sarif_stream_sink::sarif_stream_sink(context &ctx, line_map_table *line_maps,
                                      std::unique_ptr<sarif_serialization_format> serialization,
                                      const sarif_generation_options &options, FILE *stream)
-    : sarif_sink(ctx, line_maps, std::move(serialization), options), m_stream(stream) {}
+    : sarif_sink(ctx, line_maps, std::move(serialization), options), m_stream(stream),
+      m_holds_stream(m_stream_claim.take(stream, stream_claim::holder::sink)) {}
 
 sarif_stream_sink::~sarif_stream_sink() {
   // The stream is borrowed and stays open, but a log lost on it (standard
@@ -114,10 +115,15 @@ sink *init_sarif_sink(context &ctx, std::unique_ptr<sarif_sink> new_sink) {
 
 sink *init_sarif_stream(context &ctx, line_map_table *line_maps, bool formatted, FILE *stream) {
   wox_assert(line_maps);
-  return init_sarif_sink(ctx, std::make_unique<sarif_stream_sink>(
-                                  ctx, line_maps,
-                                  std::make_unique<sarif_serialization_format_json>(formatted),
-                                  sarif_generation_options(), stream));
+  auto new_sink = std::make_unique<sarif_stream_sink>(
+      ctx, line_maps, std::make_unique<sarif_serialization_format_json>(formatted),
+      sarif_generation_options(), stream);
+  // The context keeps its sinks, as when a log file cannot be opened.
+  if (!new_sink->holds_its_stream()) {
+    report_refused_stream(ctx, line_maps, stream);
+    return nullptr;
+  }
+  return init_sarif_sink(ctx, std::move(new_sink));
 }
 
 sink *init_sarif_stderr(context &ctx, line_map_table *line_maps, bool formatted) {

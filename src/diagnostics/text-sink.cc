@@ -20,7 +20,9 @@ namespace diagnostics {
 
 text_sink::text_sink(context &ctx, bool follows_reference_printer)
     : sink(ctx), m_column_converter(ctx), m_source_printing(ctx.m_source_printing),
-      m_follows_reference_printer(follows_reference_printer) {}
+      m_follows_reference_printer(follows_reference_printer),
+      m_holds_stream(
+          m_stream_claim.take(pp_buffer(m_printer)->m_stream, stream_claim::holder::sink)) {}
 
 text_sink::~text_sink() {
   if (m_context.diagnostic_count(kind::werror) > 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "diagnostics/location-text.h"
+#include "diagnostics/output-file.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/source-printing-options.h"
 #include "hash-set.h"
@@ -22,6 +23,9 @@ public:
   ~text_sink() override;
 
   text_sink *as_text_sink() override { return this; }
+  // False when an output opened by name holds the file under the stream
+  // this sink writes through: such a sink is not to be used.
+  bool holds_its_stream() const { return m_holds_stream; }
   void print_kind_name(FILE *out) const override { std::fputs("text_sink", out); }
   void dump_state(FILE *out, int indent) const override;
   sink_buffer *create_buffer() override;
@@ -87,6 +91,8 @@ private:
   bool m_show_nesting = false;
   bool m_show_locations_in_nesting = false;
   bool m_show_nesting_levels = false;
+  stream_claim m_stream_claim;
+  bool m_holds_stream;
 };
 
 // A text sink's share of a diagnostic buffer: text ready for standard

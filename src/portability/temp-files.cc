@@ -83,6 +83,10 @@ char *make_owned_temp_file(char *(*make)(const void *context), const void *conte
 
 void remove_owned_temp_file(const char *name) {
   std::remove(name);
+  forget_owned_temp_file(name);
+}
+
+void forget_owned_temp_file(const char *name) {
   if (owner)
     owner->forget(name);
 }

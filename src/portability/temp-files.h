@@ -34,3 +34,6 @@ void set_temp_file_owner(const temp_file_owner *owner);
 char *make_owned_temp_file(char *(*make)(const void *context), const void *context);
 // Removes the file NAME and tells the owner it is gone.
 void remove_owned_temp_file(const char *name);
+// Tells the owner that NAME is no longer a temporary file: its maker
+// renamed it into place.
+void forget_owned_temp_file(const char *name);

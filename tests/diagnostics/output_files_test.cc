@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,13 +30,15 @@ using probe_run::read_file;
 const char old_text[] = "PREVIOUS RUN LOG\n";
 
 // "wox-probe report OPTIONS... SCRIPT" running, its standard error a pipe
-// this test reads and its standard output a file of DIR.
+// this test reads (or, with DISCARD_ERRORS, the null device) and its
+// standard output a file of DIR.
 class running_report {
 public:
   running_report(const scratch_directory &dir, std::vector<std::string> options,
-                 const std::string &script) {
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+                 const std::string &script, bool discard_errors = false) {
+    int fds[2] = {-1, -1};
+    if (!discard_errors)
+      EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
     m_err = fds[0];
     std::vector<std::string> args = {WOX_PROBE_PATH, "report"};
     args.insert(args.end(), options.begin(), options.end());
@@ -48,17 +51,22 @@ public:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    if (discard_errors)
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else
+      posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    if (!discard_errors)
+      close(fds[1]);
   }
   ~running_report() {
     if (m_pid > 0) {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
-    close(m_err);
+    if (m_err >= 0)
+      close(m_err);
   }
   running_report(const running_report &) = delete;
   running_report &operator=(const running_report &) = delete;
@@ -90,10 +98,19 @@ public:
 
   const std::string &err() const { return m_text; }
 
+  // False once the run has ended (and been waited for); never waits.
+  bool running() {
+    if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+      m_pid = -1;
+    return m_pid > 0;
+  }
+
 private:
   // Adds what standard error shows next to err(); false at its end or
   // after a minute of silence.
   bool read_more() {
+    if (m_err < 0)
+      return false;
     pollfd p = {m_err, POLLIN, 0};
     if (poll(&p, 1, 60000) != 1)
       return false;
@@ -300,6 +317,215 @@ TEST(OutputFiles, OneFifoOrDeviceForOneOutput) {
     EXPECT_EQ(count(log, "\"version\": \"2.1.0\""), 1u) << log;
     expect_sarif_schema_valid(dir.write("got.sarif", log));
   }
+}
+
+// The files under standard error and standard output are outputs like
+// those opened by name, whatever name leads to them: a second output
+// naming one is refused, and the file holds the text or the log, never one
+// over the other. An output replacing every other may take standard
+// error; a text output may not then write there too.
+TEST(OutputFiles, StandardStreamsAreClaimedOutputs) {
+  const std::string one = "warning 0 \"first\"\n";
+  const std::string two = one + "warning 0 \"second\"\n";
+  const std::string text_one = "wox-probe: warning: first\n";
+  const std::string text_two = text_one + "wox-probe: warning: second\n";
+  const auto refused = [](const std::string &name) {
+    return "wox-probe: error: unable to open '" + name +
+           "': already written by another diagnostic output\n";
+  };
+  enum class expect { text, log, log_with_refusal };
+  const struct {
+    std::vector<std::string> options; // "NAME" stands for the stream's name
+    const std::string &script;
+    expect what;
+    int status;
+  } rows[] = {
+      {{"-fdiagnostics-add-output=sarif:file=NAME"}, two, expect::text, 1},
+      {{"-fdiagnostics-add-output=experimental-html:file=NAME"}, two, expect::text, 1},
+      {{"-fdiagnostics-add-output=sarif:file=NAME", "-fdiagnostics-set-output=text"},
+       one,
+       expect::text,
+       1},
+      {{"-fdiagnostics-set-output=sarif:file=NAME"}, two, expect::log, 0},
+      {{"-fdiagnostics-set-output=sarif:file=NAME", "-fdiagnostics-add-output=text"},
+       one,
+       expect::log_with_refusal,
+       1},
+      {{"-fdiagnostics-set-output=sarif:file=NAME", "-fdiagnostics-format=sarif-stderr"},
+       one,
+       expect::log_with_refusal,
+       1},
+      {{"-fdiagnostics-format=sarif-stderr", "-fdiagnostics-add-output=sarif:file=NAME"},
+       one,
+       expect::log_with_refusal,
+       1},
+  };
+  for (const char *name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2", "D/probe.err"}) {
+    for (const auto &row : rows) {
+      SCOPED_TRACE(std::string(name) + " " + row.options[0] + " " + row.options.back());
+      scratch_directory dir;
+      const std::string script = dir.write("s.txt", row.script);
+      const std::string shown = in_directory(dir, {name})[0];
+      std::vector<std::string> words = {"report"};
+      for (const std::string &option : row.options)
+        words.push_back(test_text::replace_all(option, "NAME", shown));
+      words.push_back(script);
+      const probe_run::run_result run = probe_run::run_probe(dir, words);
+      EXPECT_EQ(run.status, row.status) << run.err;
+      const std::string err = read_file(dir / "probe.err");
+      if (row.what == expect::text) {
+        EXPECT_EQ(err, refused(shown) + (row.script == one ? text_one : text_two));
+        continue;
+      }
+      EXPECT_EQ(count(err, "\"$schema\""), 1u) << err;
+      EXPECT_EQ(count(err, "already written by another diagnostic output"),
+                row.what == expect::log ? 0u : 1u)
+          << err;
+      EXPECT_EQ(count(err, "wox-probe:"), 0u) << err;
+      EXPECT_TRUE(err.starts_with("{") && err.ends_with("}\n")) << err;
+    }
+  }
+  // Standard output while the script dumps to it, even for an output that
+  // replaces every other, and free when it does not.
+  for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "D/probe.out"}) {
+    for (const bool dumps : {true, false}) {
+      for (const bool set : {false, true}) {
+        SCOPED_TRACE(std::string(name) + (dumps ? " dumped to" : "") + (set ? " set" : ""));
+        scratch_directory dir;
+        const std::string script = dir.write("s.txt", one + (dumps ? "dump\n" : ""));
+        const std::string shown = in_directory(dir, {name})[0];
+        const std::string verb = set ? "-fdiagnostics-set-output=" : "-fdiagnostics-add-output=";
+        const probe_run::run_result run =
+            probe_run::run_probe(dir, {"report", verb + "sarif:file=" + shown, script});
+        if (dumps) {
+          EXPECT_EQ(run.status, 1);
+          EXPECT_EQ(run.err, refused(shown) + text_one);
+          EXPECT_EQ(run.out.rfind("text_sink\n", 0), 0u) << run.out;
+        } else {
+          EXPECT_EQ(run.status, 0);
+          EXPECT_EQ(run.err, set ? "" : text_one);
+          EXPECT_EQ(count(run.out, "\"$schema\""), 1u) << run.out;
+          EXPECT_TRUE(run.out.starts_with("{") && run.out.ends_with("}\n")) << run.out;
+        }
+      }
+    }
+  }
+  // The diagnostics log writes its file as it goes: no output takes it.
+  for (const char *verb : {"-fdiagnostics-add-output=", "-fdiagnostics-set-output="}) {
+    SCOPED_TRACE(verb);
+    scratch_directory dir;
+    const std::string script = dir.write("s.txt", one);
+    const std::string log = dir / "diag.log";
+    const probe_run::run_result run =
+        probe_run::run_probe(dir, {"report", verb + std::string("sarif:file=") + log, script},
+                             {"WOX_DIAGNOSTICS_LOG=" + log});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, refused(log) + text_one);
+    const std::string logged = read_file(log);
+    EXPECT_EQ(count(logged, "\"$schema\""), 0u);
+    EXPECT_EQ(logged.rfind("diagnostics::context::initialize\n", 0), 0u) << logged;
+  }
+}
+
+// Standard error a pipe: an output naming it while the text or a SARIF log
+// goes there is refused, so the reader gets one text, or one log.
+TEST(OutputFiles, StandardErrorPipeCarriesOneOutput) {
+  for (const char *name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"}) {
+    for (const bool sarif_on_stderr : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (sarif_on_stderr ? " beside sarif-stderr" : ""));
+      scratch_directory dir;
+      const std::string script = dir.write("s.txt", "warning 0 \"first\"\n");
+      std::vector<std::string> options;
+      if (sarif_on_stderr)
+        options.push_back("-fdiagnostics-format=sarif-stderr");
+      options.push_back(std::string("-fdiagnostics-add-output=sarif:file=") + name);
+      running_report run(dir, options, script);
+      const int status = run.wait();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      const std::string error = std::string("unable to open '") + name +
+                                "': already written by another diagnostic output";
+      if (!sarif_on_stderr) {
+        EXPECT_EQ(run.err(), "wox-probe: error: " + error + "\nwox-probe: warning: first\n");
+        continue;
+      }
+      EXPECT_EQ(count(run.err(), "\"$schema\""), 1u) << run.err();
+      EXPECT_EQ(count(run.err(), error), 1u) << run.err();
+      EXPECT_TRUE(run.err().starts_with("{") && run.err().ends_with("}\n")) << run.err();
+    }
+  }
+}
+
+// What a directory holds, by name, with the size of each file.
+std::vector<std::pair<std::string, uintmax_t>> listing(const scratch_directory &dir) {
+  std::vector<std::pair<std::string, uintmax_t>> files;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+    std::error_code ignored;
+    const uintmax_t size = std::filesystem::file_size(entry.path(), ignored);
+    files.emplace_back(entry.path().filename().string(), ignored ? 0 : size);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A run killed while it writes a log, once some file of the directory
+// has grown past 0 bytes: the log's name holds the file emptied when the
+// output was made, or the whole log, never part of one. A fatal signal the
+// program handles removes the new file it was writing, so the directory
+// holds nothing more than before.
+TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
+  const struct {
+    const char *spec;
+    const char *name;
+    const char *whole_end;
+  } rows[] = {
+      {"-fdiagnostics-add-output=sarif:file=D/k.sarif", "k.sarif", "}"},
+      {"-fdiagnostics-add-output=sarif:file=D/link.sarif", "k.sarif", "}"},
+      {"-fdiagnostics-add-output=experimental-html:file=D/k.html", "k.html", "</html>"},
+  };
+  scratch_directory dir;
+  std::string script;
+  for (int i = 0; i < 8000; i++)
+    script += "warning 0 \"w" + std::to_string(i) + "\"\n";
+  const std::string script_path = dir.write("many", script);
+  std::filesystem::create_symlink("k.sarif", dir / "link.sarif");
+  dir.write("probe.out", ""); // the runs' standard output
+  int cut_midway = 0;
+  for (const auto &row : rows) {
+    for (int signal : {SIGKILL, SIGTERM}) {
+      for (int attempt = 0; attempt < 2; attempt++) {
+        SCOPED_TRACE(std::string(row.spec) + " killed by " + strsignal(signal));
+        dir.write(row.name, old_text);
+        const auto before = listing(dir);
+        running_report run(dir, in_directory(dir, {row.spec}), script_path, true);
+        // Watch for the log (under whatever name) to start growing: a
+        // file of another size than before, but empty.
+        bool grown = false;
+        while (!grown && run.running())
+          for (const auto &entry : listing(dir))
+            if (!std::filesystem::is_symlink(dir / entry.first))
+              grown |= entry.second > 0 && !std::binary_search(before.begin(), before.end(), entry);
+        if (run.running())
+          run.kill_and_wait(signal);
+        const std::string log = read_file(dir / row.name);
+        if (log.empty())
+          cut_midway++;
+        else
+          EXPECT_TRUE(log.substr(0, log.find_last_not_of('\n') + 1).ends_with(row.whole_end) &&
+                      count(log, "w7999") == 1)
+              << log.size() << " bytes, ending "
+              << log.substr(log.size() - std::min<size_t>(80, log.size()));
+        if (signal == SIGTERM)
+          EXPECT_EQ(listing(dir).size(), before.size());
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.sarif"));
+        // What a SIGKILL left behind goes before the next attempt.
+        for (const auto &[file, size] : listing(dir))
+          if (file.starts_with("."))
+            std::filesystem::remove(dir / file);
+      }
+    }
+  }
+  // The kills did land while the logs were being written.
+  EXPECT_GT(cut_midway, 0);
 }
 
 } // namespace

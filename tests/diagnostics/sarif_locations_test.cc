@@ -1,7 +1,9 @@
 // SARIF locations, regions, snippets, artifacts, include chains and
 // secondary ranges as related locations, and backtrace frames.
 #include "../input-test-support.h"
+#include "diagnostics/digraphs.h"
 #include "input.h"
+#include "lazily-created.h"
 #include "line-table-test.h"
 #include "sarif-test-support.h"
 #include "text-art/canvas.h"
@@ -189,6 +191,68 @@ TEST(SarifLocations, FixitRegionsAreHalfOpen) {
     fixit_hint hint(r.start, r.next, "x");
     EXPECT_EQ(compact(*t.sink->get_builder().make_region_for_fixit_hint(hint)), r.region);
   }
+}
+
+// A line directive may number the next line 0. A location on it has no
+// region, and a fix-it hint there, which could not say what it replaces,
+// leaves its result without a fix: the log keeps every line from 1.
+TEST(SarifLocations, NothingOnLineZeroGetsARegion) {
+  scratch_directory dir;
+  std::string path = dir.write("z.c", "int i;\n");
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, path.c_str(), 0);
+  linemap_line_start(line_table, 0, 100);
+  const location_t c1 = linemap_position_for_column(line_table, 1);
+  const location_t c3 = linemap_position_for_column(line_table, 3);
+  const location_t range = make_location(c1, c1, c3);
+  const std::string bare_location =
+      "{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"" + path + "\"}}}";
+  for (int fix = 0; fix < 3; fix++) {
+    SCOPED_TRACE(fix);
+    sarif_test_context t;
+    rich_location richloc(line_table, range);
+    if (fix == 0)
+      richloc.add_replacement(c1, c3, "long");
+    else if (fix == 1)
+      richloc.add_insertion_before(c1, "x");
+    else
+      richloc.add_removal(range);
+    ASSERT_EQ(richloc.get_num_fixit_hints(), 1u);
+    t.report(kind::error, richloc, "m");
+    auto log = t.flush();
+    EXPECT_EQ(compact(first_location(*log)), bare_location);
+    EXPECT_EQ(member(result_at(*log, 0), "fixes"), nullptr);
+  }
+}
+
+// A graph whose properties bear the names of a region's members.
+class graph_named_like_a_region : public lazily_created<diagnostics::digraphs::digraph> {
+  std::unique_ptr<diagnostics::digraphs::digraph> create_object() const override {
+    auto g = std::make_unique<diagnostics::digraphs::digraph>();
+    for (const char *name : {"endColumn", "startLine"})
+      g->set_property(diagnostics::digraphs::string_key(name), name);
+    return g;
+  }
+};
+
+// A location at the first byte column of an empty line has a region from
+// column 1 to 2; a graph's properties named like a region's members stay
+// in the graph's property bag, whose names the schema leaves to the client.
+TEST(SarifLocations, EmptyLineAndPropertiesNamedLikeRegionMembers) {
+  scratch_directory dir;
+  std::string path = dir.write("e.c", "\n");
+  line_table_test fixture;
+  one_line_file file(path.c_str());
+  sarif_test_context t;
+  t.report(kind::warning, file.at(1), "%s", "");
+  const graph_named_like_a_region graph;
+  t.sink->report_global_graph(graph);
+  auto log = t.flush();
+  EXPECT_EQ(compact(member(member(first_location(*log), "physicalLocation"), "region")),
+            "{\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 2}");
+  EXPECT_EQ(compact(element(member(the_run(*log), "graphs"), 0)),
+            "{\"properties\": {\"endColumn\": \"endColumn\", \"startLine\": \"startLine\"}, "
+            "\"nodes\": [], \"edges\": []}");
 }
 
 TEST(SarifLocations, RelativeNamesUseTheWorkingDirectory) {

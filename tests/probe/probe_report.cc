@@ -26,6 +26,7 @@
 #include "text-art/canvas.h"
 #include "text-art/styled-string.h"
 #include "urlifier.h"
+#include "wox-temp-files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -865,6 +866,10 @@ PROBE_COMMAND(report, "[OPTION...] SCRIPT") {
     lines.push_back(line);
 
   progname = "wox-probe";
+  // As the driver does: a fatal signal removes the temporary files, among
+  // them a log not yet in place.
+  install_fatal_signal_handlers();
+  own_library_temp_files();
   global_context->initialize(1000);
   diagnostics::install_sarif_outputs();
   diagnostics::install_html_outputs();
@@ -884,6 +889,14 @@ PROBE_COMMAND(report, "[OPTION...] SCRIPT") {
     }
     script_words.push_back(handled ? std::vector<std::string>() : words);
   }
+  // The dumps go to standard output as the script runs: no output may
+  // open its file by a name too.
+  diagnostics::stream_claim standard_output;
+  for (const auto &words : script_words)
+    if (!words.empty() && (words[0] == "dump" || words[0] == "dump-buffer")) {
+      standard_output.take(stdout, diagnostics::stream_claim::holder::lasting);
+      break;
+    }
   for (size_t i = 0; i + 1 < args.size(); i++)
     if (!apply_option(args[i]))
       return probe::usage_error("report");

@@ -2,13 +2,16 @@
 with its files, outputs, environment and at times a signal; and the checks
 of what it left."""
 
+import json
 import os
 import random
+import re
 import signal
 
 import checks
 import dot_checks
 import execute
+import run_invariants
 from diag_script import DiagScript
 from diag_script import FILE_NAMES as DIAG_FILES
 from graphs import GraphLines
@@ -29,7 +32,8 @@ class Case:
         self.outputs = None        # outputs.OutputList
         self.env = {}
         self.socket = False        # a listener at "s"
-        self.kill = None           # (signal, delay), after MARK shows
+        self.kill = None           # (signal, delay, final): after MARK shows, or as
+                                   # soon as an output starts to grow (final)
         self.asked_internal = False
         self.asked_abort = False
         self.graphs = None         # graphs.GraphLines of a DOT case
@@ -42,13 +46,20 @@ def report_case(rng, c):
     head, tail = [], []
     args = list(c.outputs.args)
     if rng.random() < 0.12:
-        c.kill = (rng.choice(KILL_SIGNALS), rng.uniform(0, 0.3))
+        # Half the signals land while the logs are written at the end.
+        final = rng.random() < 0.5
+        c.kill = (rng.choice(KILL_SIGNALS), 0 if final else rng.uniform(0, 0.3), final)
         # The mark shows once every output is made; a text output shows it
         # whatever the others are, and many warnings keep the run going.
         head = ['warning 0 "%s"' % MARK.decode()]
-        tail = ['warning 0 "w%d"' % i for i in range(rng.choice([300, 1000, 3000]))]
+        tail = ['warning 0 "w%d"' % i
+                for i in range(rng.choice([2000, 4000] if final else [300, 1000, 3000]))]
         args.append("-fdiagnostics-add-output=text")
     c.files["script"] = script.text(head, tail).encode("utf-8", "surrogateescape")
+    if b"set max-errors" in c.files["script"]:
+        # An output option refused before a later one may end the run at
+        # the limit: the later outputs are never made.
+        c.outputs.earlier.clear()
     c.runs = [["report"] + args + ["script"]]
     c.asked_internal = script.asked_internal
     if c.outputs.sockets or rng.random() < 0.05:
@@ -149,6 +160,7 @@ def check_run(c, run, outcome):
     elif not run.timed_out and run.status not in allowed_statuses(c, run.sent):
         findings.append(("status", "exit status %d%s" % (
             run.status, " after signal %d" % run.sent if run.sent else "")))
+    findings += run.survivors
     internal = checks.internal_error(run.stderr)
     if internal and not c.asked_internal:
         findings.append(("internal", internal))
@@ -169,8 +181,13 @@ def check_outputs(c, run, checker, outcome, work):
                     findings.append(("earlier-output", "%s still holds the earlier run's output"
                                      "%s" % (name, " after signal %d" % run.sent if run.sent
                                              else "")))
+    for name in sorted(c.outputs.named):
+        findings += run_invariants.whole_findings(
+            os.path.join(work, name),
+            lambda data: data in (c.files.get(name), c.inputs.get(name), EARLIER) or whole(data))
+    stream_findings(c, run, findings)
     if run.sent:
-        return  # a log cut short by the signal is no fault
+        return  # a text output cut short by the signal is no fault
     for name in sorted(c.outputs.named):
         path = os.path.join(work, name)
         if not os.path.isfile(path):
@@ -189,6 +206,41 @@ def check_outputs(c, run, checker, outcome, work):
     checker.sarif_in_stderr(run.stderr, findings)
 
 
+DOCUMENT_START = re.compile(rb'(?:^|\n)(?:\{\s*"\$schema"|<!DOCTYPE html)')
+
+
+def whole(data):
+    """Whether DATA is one whole SARIF log or HTML page."""
+    text = data.strip()
+    if text.startswith(b"<"):
+        return text.endswith(b"</html>") and len(DOCUMENT_START.findall(data)) == 1
+    try:
+        return isinstance(json.loads(data.decode("utf-8")), dict)
+    except (UnicodeDecodeError, ValueError):
+        return False
+
+
+def stream_findings(c, run, findings):
+    """An output that names standard output or error is the only thing its
+    file holds: a log or page there must be the whole of it, and standard
+    error holds one only once the text output the probe starts with may
+    have been replaced (or among text when -fdiagnostics-format=sarif-stderr
+    put it there); standard output never while the script dumps to it."""
+    dumps = re.search(rb"^dump", c.files.get("script", b""), re.M)
+    for name, data, mixed in ((".stdout", run.stdout, False),
+                              (".stderr", run.stderr, c.outputs.stderr_sarif)):
+        if mixed or not DOCUMENT_START.search(data):
+            continue
+        if name == ".stderr" and not c.outputs.text_replaced:
+            # The text output the probe starts with writes there too.
+            findings.append(("shared-output", "a log or page on standard error beside the text"))
+        elif name == ".stdout" and dumps:
+            findings.append(("shared-output", "a log or page among the dumps on standard output"))
+        elif not whole(data):
+            findings.append(("shared-output", "%s holds a log or page and more (%d bytes)" %
+                             (name, len(data))))
+
+
 def run_case(probe, seed, index, work, timeout, checker, show=False):
     c = make_case(seed, index)
     os.makedirs(os.path.join(work, "sub"))
@@ -202,10 +254,16 @@ def run_case(probe, seed, index, work, timeout, checker, show=False):
                 f.write(EARLIER)
     env = environment(c, work)
     outcome = Outcome()
+    inputs = run_invariants.Inputs([os.path.join(work, name) for name in c.files])
+    outputs = [os.path.join(work, name) for name in sorted(c.outputs.named)] if c.outputs else []
     if show:
         show_case(c, env)
     for args in c.runs:
-        kill = (c.kill[0], c.kill[1], MARK) if c.kill else None
+        kill = None
+        if c.kill:
+            # The files a run writes before its logs are no sign of them.
+            quiet = set(c.files) | set(c.inputs) | {"diag.log"}
+            kill = (c.kill[0], c.kill[1], quiet if c.kill[2] else MARK)
         run = execute.run([probe] + args, work,
                           {k.encode(): v.encode("utf-8", "surrogateescape")
                            for k, v in env.items()}, timeout, fifos=sorted(c.outputs.fifos) if c.outputs else (),
@@ -214,6 +272,7 @@ def run_case(probe, seed, index, work, timeout, checker, show=False):
         outcome.statuses.append(run.status)
         outcome.sent = outcome.sent or run.sent
         check_run(c, run, outcome)
+        outcome.findings += inputs.changed_findings(outputs)
         if c.outputs:
             check_outputs(c, run, checker, outcome, work)
         elif not run.timed_out and run.status == 0:

@@ -8,6 +8,7 @@ import re
 import shutil
 
 import checks
+from graphs import BACKSLASH_LABELS
 
 DOT = shutil.which("dot")
 XMLLINT = shutil.which("xmllint")
@@ -15,6 +16,49 @@ XMLLINT = shutil.which("xmllint")
 # lines of plain characters (no quote, backslash, '&' or '<' and '>'),
 # none of them empty.
 PLAIN_LABEL = re.compile(rb"[ !#-%'-;=?-\[\]-~]+(?:\n[ !#-%'-;=?-\[\]-~]+)+")
+
+
+def drawn_lines(label):
+    """The lines "dot" draws for a label attribute as -Tjson gives it back:
+    an escaped n, l or r and a line end (LF, or CR LF) break the line, and
+    an escaped character stands for itself."""
+    lines, line, i = [], [], 0
+    text = label.replace("\r\n", "\n")
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            if text[i + 1] in "nlr":
+                lines.append("".join(line))
+                line = []
+            else:
+                line.append(text[i + 1])
+            i += 2
+            continue
+        if c == "\n":
+            lines.append("".join(line))
+            line = []
+        else:
+            line.append(c)
+        i += 1
+    lines.append("".join(line))
+    return tuple(lines)
+
+
+def backslash_findings(name, graph, written, labels, findings):
+    """Labels with backslash runs before their line ends draw their text:
+    every backslash, and a line break at each line end (a lone CR, whose
+    drawing is the writer's choice, is left out)."""
+    drawn = {drawn_lines(label) for label in labels if isinstance(label, str)}
+    for ident, label in sorted(graph["labels"].items()):
+        if ident not in written or label not in BACKSLASH_LABELS:
+            continue
+        text = label.decode().replace("\r\n", "\n")
+        if "\r" in text:
+            continue
+        if tuple(text.split("\n")) not in drawn:
+            findings.append(("dot-label", "graph %s: label %r does not draw as its %d lines" %
+                             (name, label[:40] + b"..." if len(label) > 40 else label,
+                              text.count("\n") + 1)))
 
 
 def expected(graph):
@@ -74,6 +118,7 @@ def check(graphs, args, stdout, findings):
                          "give %d clusters; ids %r" % (name, len(ends), len(nodes), len(clusters),
                                                        n_clusters, sorted(graph["nodes"]))))
     labels = {o.get("label") for o in objects} | {e.get("label") for e in read.get("edges", [])}
+    backslash_findings(name, graph, written, labels, findings)
     wanted = [label for ident, label in graph["labels"].items() if ident in written]
     wanted += [label for _, _, label in graph["edge_ends"] if label is not None]
     for label in sorted(set(wanted)):

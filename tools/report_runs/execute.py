@@ -1,6 +1,6 @@
 """Runs one probe process under a timeout, with readers on the FIFOs its
 outputs name, a listener on the SARIF socket, and at times a signal sent
-once it has made its outputs."""
+once it has made its outputs or once a file it writes starts to grow."""
 
 import os
 import resource
@@ -10,6 +10,8 @@ import socket
 import subprocess
 import threading
 import time
+
+import run_invariants
 
 DRAIN_SECONDS = 3
 
@@ -24,6 +26,7 @@ class Run:
         self.fifo_data = {}           # FIFO name -> bytes read
         self.socket_data = []         # per connection, the bytes read
         self.elapsed = 0.0
+        self.survivors = []           # findings of processes outliving the run
 
 
 class Pump:
@@ -128,9 +131,44 @@ def wait_for_text(path, text, proc, deadline):
     return False
 
 
+def sizes(work, quiet):
+    """The size of each regular file directly in WORK but those named in
+    QUIET."""
+    found = {}
+    try:
+        names = os.listdir(work)
+    except OSError:
+        return found
+    for name in names:
+        if name in quiet:
+            continue
+        try:
+            st = os.lstat(os.path.join(work, name))
+        except OSError:
+            continue
+        if st.st_mode & 0o170000 == 0o100000:
+            found[name] = st.st_size
+    return found
+
+
+def wait_for_growth(work, quiet, proc, deadline):
+    """Whether a file of WORK (those in QUIET aside) grew past 0 bytes, or
+    to another size than it started the run with, before PROC ended or the
+    deadline passed: an output being written at last."""
+    start = sizes(work, quiet)
+    while time.monotonic() < deadline and proc.poll() is None:
+        for name, size in sizes(work, quiet).items():
+            if size > 0 and size != start.get(name, 0):
+                return True
+        time.sleep(0.0005)
+    return False
+
+
 def run(argv, work, env, timeout, fifos=(), socket_path=None, kill=None):
     """KILL is (signal, delay, mark): the signal goes DELAY seconds after
-    MARK shows on standard error, if the run is still going then."""
+    MARK shows on standard error, if the run is still going then; or, with
+    MARK a set of names, as soon as a file of the work folder other than
+    those starts to grow."""
     result = Run()
     pump = Pump(work, fifos, socket_path) if fifos or socket_path else None
     out_path = os.path.join(work, ".stdout")
@@ -143,7 +181,12 @@ def run(argv, work, env, timeout, fifos=(), socket_path=None, kill=None):
                                     preexec_fn=no_core)
             if kill:
                 number, delay, mark = kill
-                if wait_for_text(err_path, mark, proc, started + timeout):
+                if isinstance(mark, (set, frozenset)):
+                    seen = wait_for_growth(work, mark | {".stdout", ".stderr"}, proc,
+                                           started + timeout)
+                else:
+                    seen = wait_for_text(err_path, mark, proc, started + timeout)
+                if seen:
                     try:
                         proc.wait(delay)
                     except subprocess.TimeoutExpired:
@@ -159,6 +202,7 @@ def run(argv, work, env, timeout, fifos=(), socket_path=None, kill=None):
                 os.killpg(proc.pid, signal.SIGKILL)
                 result.status = proc.wait()
             result.elapsed = time.monotonic() - started
+        result.survivors = run_invariants.survivor_findings(proc.pid)
         try:
             os.killpg(proc.pid, signal.SIGKILL)
         except (ProcessLookupError, PermissionError):

@@ -20,6 +20,14 @@ PROP_VALUES = {"str": ["x", "", "a,b", "\u00e9"], "int": ["0", "-1", "9223372036
                "strs": ["a,b", "", ",", "x"]}
 
 
+# Labels with line ends after backslash runs, as CR LF, LF or a lone CR,
+# some longer than the pieces the DOT writer splits a quoted string into.
+BACKSLASH_LABELS = [b"p\\\r\nq", b"p\\\nq", b"p\\\\\r\nq", b"p\\\rq", b"x\r\ny",
+                    b"a\rb\r\nc", b"y" + b"\\" * 1030 + b"\nz",
+                    b"y" + b"\\" * 1031 + b"\r\nz", b"y" * 1023 + b"\\\nz",
+                    b"y" * 1020 + b"\\" * 7 + b"\r\nz\rw"]
+
+
 def node_id(rng):
     if rng.random() < 0.08:
         return rng.choice(RAW_IDS)
@@ -80,7 +88,8 @@ class GraphLines:
             words.append("parent=" + quote(parent))
         graph["parents"].setdefault(ident, parent)
         if rng.random() < 0.5:
-            label = rng.choice([b"x\ny", b"one\ntwo\nthree", b"a\rb", word(rng)])
+            label = rng.choice([b"x\ny", b"one\ntwo\nthree", b"a\rb", word(rng),
+                                rng.choice(BACKSLASH_LABELS)])
             words.append("label=" + quote(label))
             graph["labels"].setdefault(ident, label)
         if self.loc and rng.random() < 0.3:

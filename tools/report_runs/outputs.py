@@ -1,12 +1,17 @@
 """Random output options for `report` and `diag`: SARIF 2.1 and 2.2, HTML
 and text outputs, one file named twice, an output naming an input, FIFOs,
-/dev/null, the SARIF socket and the main input given again."""
+/dev/null, the process's own standard streams under their many names, the
+SARIF socket and the main input given again."""
 
 FIFOS = ["f1", "f2"]
 # Names an output may take besides the inputs: files, FIFOs, a directory,
 # a folder that does not exist, /dev/null and the empty name.
 OUTPUT_NAMES = ["o1.sarif", "o1.sarif", "o2.sarif", "o.html", "o2.html", "f1", "f1", "f2",
                 "sub", "nodir/x.sarif", "/dev/null", ""]
+# The files under the probe's standard output and error (execute.run's
+# .stdout and .stderr), by every name that leads to them.
+STREAM_NAMES = ["/dev/stderr", "/dev/stdout", "/dev/fd/1", "/dev/fd/2", "/proc/self/fd/1",
+                "/proc/self/fd/2", ".stdout", ".stderr"]
 BASES = ["out", "out", "sub/out", "nodir/out", ""]
 # Each key's good values; BAD_VALUES are refused by every key.
 SARIF_KEYS = {"version": ["2.1", "2.2-prerelease"], "state-graphs": ["yes", "no"],
@@ -28,6 +33,8 @@ class OutputList:
         self.fifos = set()       # FIFO names the outputs name
         self.sockets = 0         # --sarif-socket options
         self.stderr_sarif = False
+        self.streams = False     # an output names a standard stream
+        self.text_replaced = False  # the first text output may be gone
         # Regular files a well-formed output writes: each starts the run
         # holding an earlier run's text, which must be gone once the
         # outputs are made.
@@ -52,7 +59,7 @@ class OutputMaker:
             return rng.choice(sorted(self.used))   # one file named twice
         if self.inputs and rng.random() < 0.08:
             return rng.choice(self.inputs)
-        name = rng.choice(OUTPUT_NAMES)
+        name = rng.choice(STREAM_NAMES if rng.random() < 0.2 else OUTPUT_NAMES)
         self.used.add(name)
         return name
 
@@ -83,7 +90,9 @@ class OutputMaker:
         return text
 
     def note_file(self, name, well_formed=True):
-        if name in FIFOS:
+        if name in STREAM_NAMES:
+            self.out.streams = True
+        elif name in FIFOS:
             self.out.fifos.add(name)
         elif name and name != "sub" and not name.startswith(("nodir/", "/")):
             self.out.named.add(name)
@@ -93,6 +102,7 @@ class OutputMaker:
     def output(self):
         rng = self.rng
         verb = "-fdiagnostics-set-output=" if rng.random() < 0.15 else "-fdiagnostics-add-output="
+        self.out.text_replaced |= verb == "-fdiagnostics-set-output="
         self.out.args.append(verb + self.spec())
 
     def report_option(self):
@@ -110,6 +120,7 @@ class OutputMaker:
             fmt = rng.choice(["text", "sarif-stderr", "sarif-file"])
             self.out.args.append("-fdiagnostics-format=" + fmt)
             self.out.stderr_sarif |= fmt == "sarif-stderr"
+            self.out.text_replaced |= fmt != "text"
             if fmt == "sarif-file" and self.base:
                 self.note_file(self.base + ".sarif")
         elif r < 0.9:
