@@ -2,6 +2,7 @@
 
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
+#include "portability/fatal-signals.h"
 #include "portability/file-names.h"
 #include "portability/running-children.h"
 #include "portability/temp-files.h"
@@ -165,13 +166,5 @@ void on_fatal_signal(int signal_number) {
 }
 
 void install_fatal_signal_handlers() {
-  for (int signal_number : fatal_signals) {
-    struct sigaction previous;
-    if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action = {};
-    action.sa_handler = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-  }
+  install_fatal_signal_handler(on_fatal_signal);
 }

@@ -2,7 +2,8 @@
 // moment the test knows: a stand-in makes a marker file and waits there.
 #pragma once
 
-#include "stand-ins.h"
+#include "../archive-wrappers/run-program.h"
+#include "../archive-wrappers/scratch-dir.h"
 
 #include <gtest/gtest.h>
 
