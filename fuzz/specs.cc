@@ -55,9 +55,9 @@ constexpr int expansion_budget = 2000;
 int expansions_left;
 // Bytes of named-spec text expanded, likewise: within the step budget a
 // spec that files keep appending to grows to some hundreds of kilobytes,
-// every line of it a command to echo, and expanding it again and again
-// took minutes.  The built-in texts take some 50 KB.
-constexpr size_t text_byte_budget = 512 * 1024;
+// every line of it a command to echo word by word, and expanding it again
+// and again took minutes.  The built-in texts take some 50 KB.
+constexpr size_t text_byte_budget = 128 * 1024;
 size_t text_bytes_left;
 
 const char *const names[] = {"-O2", "-c", "-mabi=lp64", "-Wall", "-fno-x", "-std=c++17", "-pipe"};
