@@ -53,6 +53,12 @@ struct fatal_exit {};
 // is dropped as if rejected.
 constexpr int expansion_budget = 2000;
 int expansions_left;
+// Bytes of named-spec text expanded, likewise: within the step budget a
+// spec that files keep appending to grows to some hundreds of kilobytes,
+// every line of it a command to echo word by word, and expanding it again
+// and again took minutes.  The built-in texts take some 50 KB.
+constexpr size_t text_byte_budget = 128 * 1024;
+size_t text_bytes_left;
 
 const char *const names[] = {"-O2", "-c", "-mabi=lp64", "-Wall", "-fno-x", "-std=c++17", "-pipe"};
 // The inputs; a row runs with the first one it compiles as the current
@@ -270,6 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   for (bool given_response_files : {false, true}) {
     prepare(given_response_files);
     expansions_left = expansion_budget;
+    text_bytes_left = text_byte_budget;
     try {
       run(data, main_size, !given_response_files);
     } catch (const fatal_exit &) {
@@ -287,9 +294,10 @@ namespace {
 
 [[maybe_unused]] const bool hook_installed = [] {
   std::freopen("/dev/null", "w", stdout);
-  spec_work_hook = [] {
-    if (--expansions_left < 0)
+  spec_work_hook = [](size_t text_length) {
+    if (--expansions_left < 0 || text_length > text_bytes_left)
       throw fatal_exit{};
+    text_bytes_left -= text_length;
   };
   raise_stack_limit(64 * 1024 * 1024);
   set_exit_cleanup_hook([] { throw fatal_exit{}; });

@@ -28,7 +28,7 @@ spec_word_state &spec_word = *new spec_word_state;
 const char *spec_suffix_subst;
 int spec_function_depth;
 spec_in_progress_text spec_in_progress;
-void (*spec_work_hook)();
+void (*spec_work_hook)(size_t);
 
 namespace {
 
@@ -43,7 +43,7 @@ int evaluate_named(const char *name, const char *text) {
   if (!text)
     return 0;
   if (spec_work_hook)
-    spec_work_hook();
+    spec_work_hook(std::strlen(text));
   if (named_spec_nesting >= max_named_spec_nesting)
     fatal_error(0, "spec %qs is nested too deeply", name);
   // Counted down however the evaluation ends (see load_specs_text).

@@ -2,6 +2,7 @@
 // and commands, and every finished command is run.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Evaluates SPEC and runs the command it ends with; negative on failure,
@@ -27,13 +28,14 @@ int evaluate_self_spec(const char *spec, const char ***words, unsigned *count);
 
 // The words of the command being built (heap texts).
 extern std::vector<char *> &spec_argument_vector;
-// Called before every expansion of a named spec and before every specs
-// file is read, when set.  Nesting is bounded, but a spec that expands
-// others twice at each level, a file that includes itself twice, or a
-// spec that includes a file appending to that very spec (each evaluation
-// then doubles it) can take time without bound: the specs fuzz target
-// bounds the work of one input through this hook.
-extern void (*spec_work_hook)();
+// Called with the length of its text before every expansion of a named
+// spec, and with 0 before every specs file is read, when set.  Nesting is
+// bounded, but a spec that expands others twice at each level, a file that
+// includes itself twice, or a spec that includes a file appending to that
+// very spec (each evaluation then doubles it) can take time without bound:
+// the specs fuzz target bounds the work of one input through this hook, in
+// steps and in the bytes of text expanded.
+extern void (*spec_work_hook)(size_t text_length);
 // Non-zero while a spec function's arguments are being evaluated.
 extern int spec_function_depth;
 // The base name the last temporary file was made from, for pipe files.

@@ -225,7 +225,7 @@ void load_specs_text(const char *path, const char *data, size_t size, bool main,
 
 void load_specs_file(const char *path, bool main, bool user) {
   if (spec_work_hook)
-    spec_work_hook();
+    spec_work_hook(0);
   if (verbose_flag)
     std::fprintf(stderr, "Reading specs from %s\n", path);
   whole_file file{whole_file_status::failed, nullptr, 0};

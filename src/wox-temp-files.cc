@@ -2,6 +2,7 @@
 
 #include "diagnostic-core.h"
 #include "portability/alloc-or-die.h"
+#include "portability/fatal-signals.h"
 #include "portability/file-names.h"
 #include "portability/running-children.h"
 #include "portability/temp-files.h"
@@ -46,26 +47,9 @@ void free_list(temp_file_node *volatile *list) {
   }
 }
 
-constexpr int fatal_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
-
-// The fatal signals held off while a list changes, so that the handler
-// never meets a list midway through a change.
-class fatal_signals_held {
-public:
-  fatal_signals_held() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal_number : fatal_signals)
-      sigaddset(&blocked, signal_number);
-    sigprocmask(SIG_BLOCK, &blocked, &m_previous);
-  }
-  ~fatal_signals_held() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
-  fatal_signals_held(const fatal_signals_held &) = delete;
-  fatal_signals_held &operator=(const fatal_signals_held &) = delete;
-
-private:
-  sigset_t m_previous;
-};
+// The fatal signals are held off while a list changes, so that the
+// handler never meets a list midway through a change.
+using fatal_signals_held = asynchronous_signals_held;
 
 void forget_in(temp_file_node *volatile *list, const char *name) {
   for (temp_file_node *volatile *link = list; *link; link = &(*link)->next) {
@@ -165,13 +149,5 @@ void on_fatal_signal(int signal_number) {
 }
 
 void install_fatal_signal_handlers() {
-  for (int signal_number : fatal_signals) {
-    struct sigaction previous;
-    if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action = {};
-    action.sa_handler = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-  }
+  install_fatal_signal_handler(on_fatal_signal);
 }

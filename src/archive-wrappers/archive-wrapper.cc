@@ -10,12 +10,15 @@
 
 #include "portability/alloc-or-die.h"
 #include "portability/argv.h"
+#include "portability/fatal-signals.h"
 #include "portability/join-strings.h"
 #include "portability/pex.h"
 #include "portability/relocate.h"
 #include "portability/response-files.h"
+#include "portability/running-children.h"
 #include "portability/temp-files.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +122,20 @@ void write_response_file(const char *response_file, char **arguments) {
   }
 }
 
+// The response file while the tool runs, for the signal handler.
+const char *volatile pending_response_file;
+
+// A signal sent to the wrapper alone ends the tool too, as one sent to the
+// whole group would, and takes the response file with it.  The wrapper
+// then dies of the signal itself.
+void on_fatal_signal(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  end_running_children(signal_number);
+  if (const char *name = pending_response_file)
+    unlink(name);
+  kill(getpid(), signal_number);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -178,7 +195,14 @@ int main(int argc, char **argv) {
   expand_argument_files(&argc, &argv);
   // Expanded arguments reach the tool through a file of our own, so that
   // its command line stays as short as the user's was.
-  char *response_file = argv != original_argv ? create_temp_file("") : nullptr;
+  install_fatal_signal_handler(on_fatal_signal);
+  char *response_file = nullptr;
+  if (argv != original_argv) {
+    // Known to the handler from the moment it exists.
+    asynchronous_signals_held held;
+    response_file = create_temp_file("");
+    pending_response_file = response_file;
+  }
 
   auto **tool_argv = static_cast<char **>(calloc_or_die(argc + 3, sizeof(char *)));
   char plugin_option[] = "--plugin";
@@ -216,6 +240,7 @@ int main(int argc, char **argv) {
 
   if (response_file) {
     unlink(response_file);
+    pending_response_file = nullptr;
     free(response_file);
     free(response_argument);
     free_argument_vector(argv);

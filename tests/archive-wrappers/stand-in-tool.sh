@@ -3,7 +3,9 @@
 # each followed by a NUL byte, to $WOX_STAND_IN_LOG; copies the file of the
 # Nth @FILE argument to $WOX_STAND_IN_LOG.atN (the wrapper removes its
 # response file once the tool has run); then exits with $WOX_STAND_IN_EXIT,
-# or kills itself with the signal named by $WOX_STAND_IN_SIGNAL.
+# or kills itself with the signal named by $WOX_STAND_IN_SIGNAL, or makes
+# the file $WOX_STAND_IN_WAIT and waits there (as the same process) until
+# a signal ends it.
 PATH=/usr/bin:/bin
 log=${WOX_STAND_IN_LOG:?}
 printf '%s\0' "$0" "$@" >"$log"
@@ -16,6 +18,10 @@ for arg in "$@"; do
     ;;
   esac
 done
+if [ -n "$WOX_STAND_IN_WAIT" ]; then
+  : >"$WOX_STAND_IN_WAIT"
+  exec sleep 600
+fi
 if [ -n "$WOX_STAND_IN_SIGNAL" ]; then
   ulimit -c 0
   kill -s "$WOX_STAND_IN_SIGNAL" $$

@@ -1,5 +1,6 @@
 // The wrapper programs end to end, against stand-in archive tools that
 // record the arguments they get.
+#include "../driver/signal-run.h"
 #include "run-program.h"
 #include "scratch-dir.h"
 
@@ -420,6 +421,27 @@ TEST_F(WrapperResponseFileTest, UnreadableAtFilePassesOnUnchanged) {
   EXPECT_EQ(run(wox_ar, {"-B", b, missing}).exit_status, 0);
   EXPECT_EQ(tool_arguments(), from_b(wox_ar, {"-" + missing}));
   EXPECT_EQ(temporary_files(), strings{});
+}
+
+// A fatal signal sent to the wrapper alone, while the tool runs with the
+// wrapper's response file: the tool ends with the same signal before the
+// wrapper dies of it, and the response file goes too.
+TEST_F(WrapperResponseFileTest, SignalToTheWrapperAloneEndsTheTool) {
+  dir.write_file("args", "x.o\n");
+  for (const personality &p : all_personalities)
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(p.tool) + " " + strsignal(signal_number));
+      std::string marker = dir / "waiting";
+      fs::remove(marker);
+      program_run run = prepare(p, {"-B", b, "@" + dir / "args"}, {"WOX_STAND_IN_WAIT=" + marker});
+      run.working_dir = dir.path().string();
+      signalled_run r =
+          run_signalled_at_marker(run, marker, signal_number, signal_target::driver_alone);
+      ASSERT_TRUE(r.status != -1 && WIFSIGNALED(r.status)) << r.status;
+      EXPECT_EQ(WTERMSIG(r.status), signal_number);
+      EXPECT_FALSE(r.others_left) << "the tool outlived the wrapper";
+      EXPECT_EQ(temporary_files(), strings{});
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // moment the test knows: a stand-in makes a marker file and waits there.
 #pragma once
 
-#include "stand-ins.h"
+#include "../archive-wrappers/run-program.h"
+#include "../archive-wrappers/scratch-dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ enum class signal_target { whole_group, driver_alone };
 struct signalled_run {
   int status = -1; // the driver's wait status, -1 when the run went wrong
   // Whether some other process of the group was still there once the
-  // driver had ended (such processes are then killed).
+  // driver had ended, five seconds on (such processes are then killed).
   bool others_left = false;
 };
 
@@ -82,8 +83,12 @@ inline signalled_run run_signalled_at_marker(const program_run &run, const std::
     return result;
   }
   EXPECT_TRUE(signalled) << "ended before the marker: " << read_file(output);
-  // The group outlives its leader while any member is left.
-  result.others_left = kill(-child, 0) == 0;
+  // The group outlives its leader while any member is left.  A member may
+  // be on its way out (a zombie not yet reaped by its new parent, or the
+  // helper process a leak checker starts in a sanitized child, which dies
+  // with that child): only one still there after a while counts.
+  for (int i = 0; i < 500 && (result.others_left = kill(-child, 0) == 0); i++)
+    usleep(10000);
   if (result.others_left)
     kill(-child, SIGKILL);
   return result;

@@ -99,27 +99,41 @@ TEST_F(SpecTextStore, RunningTextLastsUntilItsOutermostReadingEnds) {
   EXPECT_LT(heap_growth_over_runs(run, 10, 200), 4096u);
 }
 
-int work_steps;
+std::vector<size_t> &work_steps = *new std::vector<size_t>;
 
 // A spec that includes a file appending an include of that file to the
 // spec doubles at each evaluation, without a single named spec expanded
 // inside it: a budget of work only bounds it when every file read counts
-// too, each %:include as each %include line.
-TEST_F(SpecTextStore, EveryFileReadCountsAsWork) {
+// too, each %:include as each %include line, and each expansion tells the
+// length of the text it reads.
+TEST_F(SpecTextStore, EveryFileReadAndExpansionCountsAsWork) {
   const std::string path = dir / "double.specs";
   const std::string include = "%:include(" + path + ")";
   dir.write("double.specs", "*s5:\n+ " + include + "\n");
   dir.write("lines.specs", "%include <" + path + ">\n%include <" + path + ">\n");
   define_named_spec("s5", include.c_str(), false);
-  work_steps = 0;
-  spec_work_hook = [] { work_steps++; };
+  work_steps.clear();
+  spec_work_hook = [](size_t text_length) { work_steps.push_back(text_length); };
   // Expansions and reads: 1 + 1, then 1 + 2, then 1 + 4; then the file of
   // two %include lines and the two files it names.
   for (int i = 0; i < 3; i++)
     words_of("%(s5)");
   words_of("%:include(" + (dir / "lines.specs") + ")");
   spec_work_hook = nullptr;
-  EXPECT_EQ(work_steps, 2 + 3 + 5 + 3);
+  std::vector<size_t> sizes;
+  size_t reads = 0;
+  for (size_t step : work_steps)
+    if (step)
+      sizes.push_back(step);
+    else
+      reads++;
+  EXPECT_EQ(reads, 1u + 2 + 4 + 3);
+  ASSERT_EQ(sizes.size(), 3u);
+  // Each expansion reads the text as it was before it doubled it.
+  EXPECT_EQ(sizes[0], include.size());
+  EXPECT_GT(sizes[1], 2 * include.size() - 1);
+  EXPECT_GT(sizes[2], 4 * include.size() - 1);
+  EXPECT_LT(sizes[2], 8 * include.size());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "portability/pex.h"
+#include "portability/running-children.h"
 #include "portability/temp-files.h"
 
 #include "scratch-directory.h"
@@ -501,6 +502,46 @@ TEST_F(Pex, DestroyEndsStagesStartedAfterAnEarlierGathering) {
   pex = nullptr;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(process_gone(pid));
+}
+
+// What a fatal-signal handler does: every stage still running gets the
+// signal and is reaped, a stage already reaped is left alone, and the
+// pipeline is destroyed afterwards without waiting.
+TEST_F(Pex, RunningStagesAreEndedFromTheRecord) {
+  pex = pex_create(PEX_PIPED, "test", nullptr);
+  ASSERT_EQ(add(0, {"print", "x"}), nullptr);
+  int status;
+  ASSERT_EQ(pex_get_status(pex, 1, &status), 1);
+  ASSERT_EQ(add(0, {"sleep", "60"}), nullptr);
+  ASSERT_EQ(add(PEX_FINAL_STAGE, {"upper"}, path("out").c_str()), nullptr);
+  auto start = std::chrono::steady_clock::now();
+  end_running_children(SIGHUP);
+  EXPECT_TRUE(process_gone(pex->children[1]));
+  EXPECT_TRUE(process_gone(pex->children[2]));
+  pex_destroy(pex);
+  pex = nullptr;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // Nothing is left on the record for a later call to signal.
+  end_running_children(SIGKILL);
+}
+
+// The signals held off while a stage starts are not held off in the stage:
+// it gets the mask that was in force before.
+TEST_F(Pex, StagesStartWithTheCallersSignalMask) {
+  sigset_t usr2, previous;
+  sigemptyset(&usr2);
+  sigaddset(&usr2, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &usr2, &previous);
+  pex = pex_create(0, "test", nullptr);
+  ASSERT_EQ(add(0, {"signal", std::to_string(SIGUSR1)}), nullptr);
+  ASSERT_EQ(add(PEX_FINAL_STAGE, {"signal", std::to_string(SIGUSR2), "exit", "3"}), nullptr);
+  std::vector<int> s = statuses();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ASSERT_TRUE(WIFSIGNALED(s[0]));
+  EXPECT_EQ(WTERMSIG(s[0]), SIGUSR1);
+  // SIGUSR2 stays pending in the second stage, which exits.
+  ASSERT_TRUE(WIFEXITED(s[1]));
+  EXPECT_EQ(WEXITSTATUS(s[1]), 3);
 }
 
 TEST_F(Pex, GatheringAgainAfterMoreStages) {
