@@ -62,8 +62,13 @@ inline std::string timeless(const std::string &log) {
 // Fails the current test unless the file at PATH reads as strict UTF-8 and
 // JSON and satisfies the SARIF 2.1.0 schema.
 inline void expect_sarif_schema_valid(const std::string &path) {
+  // Quoted for the shell, since TMPDIR may hold blanks.
+  std::string quoted = "'";
+  for (char c : path)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   std::string command = WOX_PYTHON " " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
-                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") + path;
+                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") + quoted +
+                        "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << path;
 }
 

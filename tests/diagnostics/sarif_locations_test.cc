@@ -205,8 +205,6 @@ TEST(SarifLocations, NothingOnLineZeroGetsARegion) {
   const location_t c1 = linemap_position_for_column(line_table, 1);
   const location_t c3 = linemap_position_for_column(line_table, 3);
   const location_t range = make_location(c1, c1, c3);
-  const std::string bare_location =
-      "{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"" + path + "\"}}}";
   for (int fix = 0; fix < 3; fix++) {
     SCOPED_TRACE(fix);
     sarif_test_context t;
@@ -220,7 +218,7 @@ TEST(SarifLocations, NothingOnLineZeroGetsARegion) {
     ASSERT_EQ(richloc.get_num_fixit_hints(), 1u);
     t.report(kind::error, richloc, "m");
     auto log = t.flush();
-    EXPECT_EQ(compact(first_location(*log)), bare_location);
+    EXPECT_EQ(key_list(member(first_location(*log), "physicalLocation")), "artifactLocation");
     EXPECT_EQ(member(result_at(*log, 0), "fixes"), nullptr);
   }
 }
