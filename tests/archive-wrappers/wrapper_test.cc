@@ -1,6 +1,7 @@
 // The wrapper programs end to end, against stand-in archive tools that
 // record the arguments they get.
 #include "../driver/signal-run.h"
+#include "../portability/response-file-text.h"
 #include "run-program.h"
 #include "scratch-dir.h"
 
@@ -342,11 +343,14 @@ protected:
     return contents;
   }
 
-  std::string plugin_lines() const { return "--plugin\n" + b + "/libipo_plugin.so\n"; }
+  // The wrapper quotes the words it writes, and TMPDIR may hold blanks.
+  std::string plugin_lines() const {
+    return response_file_text({"--plugin", b + "/libipo_plugin.so"});
+  }
 };
 
 TEST_F(WrapperResponseFileTest, ExpandedArgumentsTravelInAFreshResponseFile) {
-  dir.write_file("args", "rc lib.a 'x y.o' @" + dir / "more" + "\n");
+  dir.write_file("args", "rc lib.a 'x y.o' " + response_file_text({"@" + dir / "more"}));
   dir.write_file("more", "\"q\\\"uote\" '' back\\\\slash\n");
   program_result result = run(wox_ar, {"-B", b, "@" + dir / "args", "z.o"});
   EXPECT_EQ(result.exit_status, 0);
@@ -362,9 +366,8 @@ TEST_F(WrapperResponseFileTest, ExpandedArgumentsTravelInAFreshResponseFile) {
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.standard_error, "");
   EXPECT_EQ(response_file_contents(wox_nm), plugin_lines() +
-                                                "-a\nq\\\"uote\n\"\"\nback\\\\slash\n"
-                                                "@" +
-                                                dir / "missing" + "\n");
+                                                "-a\nq\\\"uote\n\"\"\nback\\\\slash\n" +
+                                                response_file_text({"@" + dir / "missing"}));
   EXPECT_EQ(temporary_files(), strings{});
 
   // And when a signal kills the tool.

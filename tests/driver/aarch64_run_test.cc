@@ -4,6 +4,7 @@
 // "native" values answered from CPU description files in tests/.
 #include "config/aarch64/aarch64-isa-tables.h"
 #include "echo-filter.h"
+#include "echoed-word.h"
 #include "named-case.h"
 #include "stand-ins.h"
 
@@ -58,14 +59,19 @@ struct march_case {
   int status;
 };
 
-// Expected "-###" output of "z++ OPTIONS -c a.cc".
+// Expected "-###" output of "z++ OPTIONS -c a.cc". The paths in W are
+// echoed as "-###" writes them: W, under TMPDIR, may need quoting.
 std::string compile_echo(const march_case &c, const stand_in_env &env) {
-  return expand_places("Using built-in specs.\n"
-                       " $S/fe1plus -quiet -iprefix "
-                       "$W/noexec/pfx/aarch64-portbld-freebsd14.4/17.0.0/ a.cc" +
-                           c.compiler + " -o $T.s\n" + c.messages + " $S/as -EL" + c.assembler +
-                           " \"-mabi=lp64\" -o a.o $T.s\n",
-                       env);
+  const std::string prefix =
+      echoed(expand_places("$W/noexec/pfx/aarch64-portbld-freebsd14.4/17.0.0/", env));
+  // A temporary name echoed, then masked as the output is.
+  const std::string temporary =
+      mask_temporaries(echoed(env.base().dir().path().string() + "/tmp/ccXXXXXX.s"), env);
+  const std::string fe1plus = expand_places(" $S/fe1plus", env);
+  const std::string as = expand_places(" $S/as", env);
+  return "Using built-in specs.\n" + fe1plus + " -quiet -iprefix " + prefix + " a.cc" + c.compiler +
+         " -o " + temporary + "\n" + c.messages + as + " -EL" + c.assembler +
+         " \"-mabi=lp64\" -o a.o " + temporary + "\n";
 }
 
 // The compiler options around the -march=/-mcpu=/-mtune= switches (SWITCHES)

@@ -113,7 +113,8 @@ TEST(ExportsRun, LtoRunnerIsExportedEscapedUnlessCompilingOnly) {
   std::vector<std::string> args{"-B" + env.path("my tools") + "/", "x.cc"};
   program_result r = env.run(args, {}, true);
   ASSERT_EQ(r.exit_status, 0) << r.standard_error;
-  std::string escaped = env.path("my\\\\ tools/lto-runner");
+  // Every blank gets its backslash (doubled in the log), those of TMPDIR too.
+  std::string escaped = test_text::replace_all(env.path("my tools/lto-runner"), {{" ", "\\\\ "}});
   EXPECT_EQ(env_of(record_of(env.records(), "fe1plus"), "AMASS_LTO_RUNNER"), escaped);
   std::vector<std::string> linker_args = record_of(env.records(), "amass2").args;
   EXPECT_NE(std::find(linker_args.begin(), linker_args.end(),

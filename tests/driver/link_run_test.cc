@@ -67,11 +67,12 @@ TEST(Link, PluginSearchTriesTheVersionDirectoryFirst) {
   env.write("plug/libipo_plugin.so", "");
   env.write(version_dir + "libipo_plugin.so", "");
   // -B directories keep their order; the plug-in directory comes first.
-  program_result r =
-      env.base().run({"-B" + env.path("plug/"), std::string("-B") + WOX_STAND_INS_DIR,
-                      "--sysroot=" + env.path("root"), "-###", "x.o"});
+  // It is named relative to W, where the driver runs, so that the link line
+  // splits into its words at blanks: W, under TMPDIR, may hold some.
+  program_result r = env.base().run({"-Bplug/", std::string("-B") + WOX_STAND_INS_DIR,
+                                     "--sysroot=" + env.path("root"), "-###", "x.o"});
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  EXPECT_EQ(plugin_of(link_line(r.standard_error)), env.path(version_dir + "libipo_plugin.so"));
+  EXPECT_EQ(plugin_of(link_line(r.standard_error)), version_dir + "libipo_plugin.so");
 }
 
 struct sanitizer_case {

@@ -70,7 +70,9 @@ struct output_word_case {
 // A word marked as an output in a self spec belongs to no input: when the
 // first input then fails, the file it names is not that input's to delete.
 const output_word_case output_word_cases[] = {
-    {"MarkedWord", "%w-DKEEP=$W/keep.txt", {}},
+    // Relative to W, where the driver runs: a self spec splits its words at
+    // blanks, and W, under TMPDIR, may hold some.
+    {"MarkedWord", "%w-DKEEP=keep.txt", {}},
     {"LastWordOfAGroup", "%W{include*}", {"-include", "$W/keep.txt"}},
 };
 

@@ -18,7 +18,9 @@ using named_cases::PrintTo;
 
 struct redefine_case {
   std::string name;
-  // Specs files: "inc.specs" is included by the running spec of "u.specs".
+  // Specs files: "inc.specs" is included by the running spec of "u.specs",
+  // by a name relative to the working folder W, since a spec text splits
+  // its words at blanks and TMPDIR may hold some.
   std::string included;
   std::string main;
   std::vector<std::string> args;
@@ -52,31 +54,31 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         redefine_case{"LinkCommand",
                       "*link_command:\nfromlc2 %o\n\n",
-                      "*link_command:\n%:include($W/inc.specs)%(link_command) " + tail + "\n\n",
+                      "*link_command:\n%:include(inc.specs)%(link_command) " + tail + "\n\n",
                       {"x.o"},
                       " " + tail},
         redefine_case{"NamedSpec",
                       "*s1:\nnew-text\n\n",
-                      "*s1:\n%:include($W/inc.specs)" + tail +
+                      "*s1:\n%:include(inc.specs)" + tail +
                           " %(s2)\n\n*s2:\nafter\n\n"
                           ".t1:\nas %(s1) %(s1)\n\n",
                       {"-c", "x.t1"},
                       " $S/as " + tail + " after new-text"},
         redefine_case{"RenamedSpec",
                       "%rename s1 s1old\n",
-                      "*s1:\n%:include($W/inc.specs)" + tail + "\n\n.t1:\nas %(s1) x%(s1)x\n\n",
+                      "*s1:\n%:include(inc.specs)" + tail + "\n\n.t1:\nas %(s1) x%(s1)x\n\n",
                       {"-c", "x.t1"},
                       " $S/as " + tail + " xx"},
         redefine_case{"AppendedToRunningSpec",
                       "*s1:\n+ more\n\n",
-                      "*s1:\n%:include($W/inc.specs)" + tail + "\n\n.t1:\nas %(s1) %(s1)\n\n",
+                      "*s1:\n%:include(inc.specs)" + tail + "\n\n.t1:\nas %(s1) %(s1)\n\n",
                       {"-c", "x.t1"},
                       " $S/as " + tail + " " + tail + " more"},
         // The inner reading of the arguments of two spec functions
         // redefines s1; the outer readings go on reading its old text.
         redefine_case{"RedefinedInsideFunctionArguments",
                       "*s1:\nnew-text\n\n",
-                      "*s1:\n%:gt(%:include($W/inc.specs) 2 1)" + tail +
+                      "*s1:\n%:gt(%:include(inc.specs) 2 1)" + tail +
                           "\n\n.t1:\nas %(s1) %(s1)\n\n",
                       {"-c", "x.t1"},
                       " $S/as " + tail + " new-text"}),
@@ -90,7 +92,9 @@ TEST(CompilersRows, AddedWhileARowRunsLeaveItInPlace) {
   for (int i = 0; i < 500; i++)
     rows += ".r" + std::to_string(i) + ":\nrow" + std::to_string(i) + "\n\n";
   env.write("rows.specs", rows);
-  env.write("grow.specs", expand_places(".t1:\nas %:include($W/rows.specs) %C %i %b\n\n", env));
+  // Included by a relative name: the spec text would split a TMPDIR path
+  // holding blanks.
+  env.write("grow.specs", ".t1:\nas %:include(rows.specs) %C %i %b\n\n");
   env.write("x.t1", "");
   env.write("y.t1", "");
   program_result grown = env.run({"-###", "-specs=grow.specs", "-c", "x.t1", "y.t1"});

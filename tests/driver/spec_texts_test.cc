@@ -2,6 +2,7 @@
 // something reads them, however often a running spec's includes redefine
 // or append to specs.
 #include "../live-heap-bytes.h"
+#include "../portability/entered-directory.h"
 #include "../portability/scratch-directory.h"
 #include "driver-test-support.h"
 
@@ -32,13 +33,17 @@ protected:
   }
 
   scratch_directory dir;
+  // A spec text splits its words at blanks, and TMPDIR may hold some: the
+  // specs files are included by names relative to their folder.
+  entered_directory here{dir.path()};
 };
 
 // Every run is one evaluation that includes a file redefining another
 // spec: the text given up is read by nobody, so it goes at once.  Kept, it
 // would add its 4,000 bytes a run.
 TEST_F(SpecTextStore, RedefinitionsUnderEvaluationKeepNothing) {
-  const std::string file = dir.write("redefine.specs", "*s2:\n" + std::string(4000, 'r') + "\n");
+  const std::string file = "redefine.specs";
+  dir.write(file, "*s2:\n" + std::string(4000, 'r') + "\n");
   const std::string include = "%:include(" + file + ")x";
   auto run = [&](int) { EXPECT_EQ(words_of(include), std::vector<std::string>{"x"}); };
   EXPECT_LT(heap_growth_over_runs(run, 10, 200), 16u * 1024);
@@ -49,7 +54,8 @@ TEST_F(SpecTextStore, RedefinitionsUnderEvaluationKeepNothing) {
 // all the texts it had, which would be some 20 MB over these 440 appends.
 TEST_F(SpecTextStore, AppendsUnderEvaluationKeepOnlyTheText) {
   const std::string words(200, 'y');
-  const std::string file = dir.write("append.specs", "*s3:\n+ " + words + "\n");
+  const std::string file = "append.specs";
+  dir.write(file, "*s3:\n+ " + words + "\n");
   const std::string includes = "%:include(" + file + ")%:include(" + file + ")%:include(" + file +
                                ")%:include(" + file + ")";
   auto run = [&](int) { EXPECT_EQ(words_of(includes), std::vector<std::string>{}); };
@@ -67,7 +73,8 @@ TEST_F(SpecTextStore, AppendsUnderEvaluationKeepOnlyTheText) {
 // the blocks grow exponentially).
 TEST_F(SpecTextStore, AppendsToTheRunningSpecGrowWithItsText) {
   const std::string words(200, 'z');
-  const std::string file = dir.write("append.specs", "*s4:\n+ " + words + "\n");
+  const std::string file = "append.specs";
+  dir.write(file, "*s4:\n+ " + words + "\n");
   const std::string include = "%:include(" + file + ")";
   define_named_spec("s4", (include + include + include + include).c_str(), false);
   size_t count = 0;
@@ -87,7 +94,7 @@ TEST_F(SpecTextStore, AppendsToTheRunningSpecGrowWithItsText) {
 // it must last until the outermost reading ends (the sanitizers see a read
 // of it after it was freed), and go then, once.
 TEST_F(SpecTextStore, RunningTextLastsUntilItsOutermostReadingEnds) {
-  const std::string path = dir / "self.specs";
+  const std::string path = "self.specs";
   const std::string text = "%:gt(%:include(" + path + ") 2 1)read-after-the-include";
   dir.write("self.specs", "*r:\n" + text + "\n");
   define_named_spec("r", text.c_str(), false);

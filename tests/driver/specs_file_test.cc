@@ -212,7 +212,9 @@ TEST(SpecsFile, PipesAreReadToTheirEnd) {
       }
     });
   };
-  feed("args.fifo", "-specs=" + env.path("specs.fifo") + " -O2 -c t.zz\n");
+  // The response file names the specs file relative to W, where the driver
+  // runs: its words split at blanks, and W, under TMPDIR, may hold some.
+  feed("args.fifo", "-specs=specs.fifo -O2 -c t.zz\n");
   feed("specs.fifo", ".zz:\nko51 %i %{O*} -o %w%b.zo\n\n");
   program_result r = env.run({"-###", "@" + env.path("args.fifo")});
   // A pipe the driver left unread gets a reader here, so that its writer
@@ -372,8 +374,10 @@ const function_case function_cases[] = {
      {},
      0,
      " $S/ko51 no\n"},
+    // The stand-ins' folder stands for an absolute path without blanks: the
+    // spec text splits its words at blanks, and W, under TMPDIR, may hold some.
     {"IfExistsThenElseAbsolute",
-     "%:if-exists-then-else($W/f.specs yes no)",
+     "%:if-exists-then-else($S/ko51 yes no)",
      {},
      {},
      0,
@@ -420,12 +424,14 @@ const function_case function_cases[] = {
      {},
      1,
      fatal("wrong number of arguments to %:debug-level-gt")},
+    // A relative prefix: the file found is put into the spec text, which
+    // splits its words at blanks, and W, under TMPDIR, may hold some.
     {"FindFileOnTheStartfilePrefixes",
      "%:find-file(f.specs) %:find-file(nosuch.a)",
      {},
-     {"-B$W/"},
+     {"-B./"},
      0,
-     " $S/ko51 $W/f.specs nosuch.a\n"},
+     " $S/ko51 ./f.specs nosuch.a\n"},
     {"DumpsNameTheDumpFiles",
      "%:dumps()",
      {},

@@ -1,6 +1,7 @@
 // Tests of wox-optgen itself: what it generates from small definition files
 // and how it refuses inconsistent ones.
 #include "../portability/scratch-directory.h"
+#include "../shell-quote.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,10 @@ protected:
   // status and stores what it printed.
   int run(const std::string &definitions) {
     scratch_.write("test.opt", definitions);
-    std::string command = std::string(WOX_OPTGEN_PATH) + " " + (scratch_ / "options.h") + " " +
-                          (scratch_ / "options.cc") + " " + (scratch_ / "option-implications.cc") +
-                          " " + file() + " 2>&1";
+    std::string command =
+        shell_quoted(WOX_OPTGEN_PATH) + " " + shell_quoted(scratch_ / "options.h") + " " +
+        shell_quoted(scratch_ / "options.cc") + " " +
+        shell_quoted(scratch_ / "option-implications.cc") + " " + shell_quoted(file()) + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     output_.clear();
     char buf[4096];

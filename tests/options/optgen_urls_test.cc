@@ -1,6 +1,7 @@
 // The documentation table wox-optgen writes from url records and the rule
 // for every other documented option.
 #include "../portability/scratch-directory.h"
+#include "../shell-quote.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,10 @@ protected:
   int run(const std::string &definitions) {
     scratch_.write("test.opt", definitions);
     const std::string command =
-        std::string(WOX_OPTGEN_PATH) + " --urls " + (scratch_ / "option-urls.cc") + " " +
-        (scratch_ / "options.h") + " " + (scratch_ / "options.cc") + " " +
-        (scratch_ / "implications.cc") + " " + (scratch_ / "test.opt") + " 2>&1";
+        shell_quoted(WOX_OPTGEN_PATH) + " --urls " + shell_quoted(scratch_ / "option-urls.cc") +
+        " " + shell_quoted(scratch_ / "options.h") + " " + shell_quoted(scratch_ / "options.cc") +
+        " " + shell_quoted(scratch_ / "implications.cc") + " " +
+        shell_quoted(scratch_ / "test.opt") + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     output_.clear();
     char buf[4096];

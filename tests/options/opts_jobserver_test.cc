@@ -3,6 +3,7 @@
 #include "opts-amass.h"
 #include "opts-jobserver.h"
 
+#include "../portability/entered-directory.h"
 #include "../portability/scratch-directory.h"
 #include "global-context-ready.h"
 
@@ -84,7 +85,10 @@ TEST(Jobserver, SignalDuringRead) {
 
 TEST(Jobserver, NamedPipe) {
   scratch_directory dir;
-  const std::string path = dir / "fifo";
+  // MAKEFLAGS splits its words at blanks, and TMPDIR may hold some: the
+  // pipe is named relative to its folder.
+  entered_directory here(dir.path());
+  const std::string path = "fifo";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   makeflags flags("--jobserver-auth=fifo:" + path + " -j2");
   jobserver_client client;

@@ -1,5 +1,6 @@
 // The portability subcommands of wox-probe, run as a separate program.
 #include "../probe/probe-run.h"
+#include "entered-directory.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,13 @@ TEST(PortabilityProbe, Split) {
 
 TEST(PortabilityProbe, Expand) {
   scratch_directory dir;
-  std::string inner = dir.write("inner", "in1 'in 2'");
-  std::string outer = dir.write("outer", "o1 @" + inner + " o2\n");
-  std::string self = dir / "self";
-  dir.write("self", "@" + self);
-  run_result r = run_probe(dir, {"expand", "a", "@" + outer, "@missing", "b"});
+  // A response file splits its words at blanks, and TMPDIR may hold some:
+  // the files name each other relative to their folder.
+  entered_directory here(dir.path());
+  dir.write("inner", "in1 'in 2'");
+  dir.write("outer", "o1 @inner o2\n");
+  dir.write("self", "@self");
+  run_result r = run_probe(dir, {"expand", "a", "@outer", "@missing", "b"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "[a]\n[o1]\n[in1]\n[in 2]\n[o2]\n[@missing]\n[b]\n");
   EXPECT_EQ(r.err, "");
@@ -41,7 +44,7 @@ TEST(PortabilityProbe, Expand) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "wox-probe: error: @-file refers to a directory\n");
 
-  r = run_probe(dir, {"expand", "@" + self});
+  r = run_probe(dir, {"expand", "@self"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "wox-probe: error: too many @-files encountered\n");
 

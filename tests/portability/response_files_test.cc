@@ -1,6 +1,7 @@
 #include "portability/response-files.h"
 
 #include "portability/argv.h"
+#include "response-file-text.h"
 #include "scratch-directory.h"
 
 #include <gtest/gtest.h>
@@ -72,18 +73,6 @@ words expand(const words &list, bool *copied = nullptr) {
   return result;
 }
 
-std::string written(const words &list) {
-  caller_vector argv(list);
-  char *bytes = nullptr;
-  size_t size = 0;
-  FILE *stream = open_memstream(&bytes, &size);
-  EXPECT_EQ(write_argument_file(argv.data(), stream), 0);
-  std::fclose(stream);
-  std::string result(bytes, size);
-  std::free(bytes);
-  return result;
-}
-
 TEST(ResponseFiles, ReaderQuotingAndEscapes) {
   struct {
     const char *text;
@@ -132,13 +121,13 @@ TEST(ResponseFiles, ReaderGrowsItsVector) {
 }
 
 TEST(ResponseFiles, WriterBytes) {
-  EXPECT_EQ(written({"a b", "", "it's"}), "a\\ b\n\"\"\nit\\'s\n");
-  EXPECT_EQ(written({"t\tv\vf\fr\r", "q\"", "back\\slash", "$`@"}),
+  EXPECT_EQ(response_file_text({"a b", "", "it's"}), "a\\ b\n\"\"\nit\\'s\n");
+  EXPECT_EQ(response_file_text({"t\tv\vf\fr\r", "q\"", "back\\slash", "$`@"}),
             "t\\\tv\\\vf\\\fr\\\r\nq\\\"\nback\\\\slash\n$`@\n");
   // A newline goes inside single quotes: a backslash before it would make
   // the reader drop it.
-  EXPECT_EQ(written({"one\ntwo", "\n"}), "one'\n'two\n'\n'\n");
-  EXPECT_EQ(written({}), "");
+  EXPECT_EQ(response_file_text({"one\ntwo", "\n"}), "one'\n'two\n'\n'\n");
+  EXPECT_EQ(response_file_text({}), "");
 }
 
 TEST(ResponseFiles, WriterFailures) {
@@ -162,7 +151,7 @@ TEST(ResponseFiles, WriteThenReadGivesTheSameWords) {
       "plain",       "with blank", "",     "it's", "\"dq\"", "back\\slash",    "trailing\\",
       "line\nbreak", "\n",         "\\\n", "'\n'", "\r\n",   "tab\tand\vff\f", "$HOME `x`",
       "@file",       "\xe9\xff",   "  ",   "''",   "\"\""};
-  EXPECT_EQ(split(written(list).c_str()), list);
+  EXPECT_EQ(split(response_file_text(list).c_str()), list);
 
   // The same through a real file and @file expansion.
   scratch_directory dir;
@@ -180,7 +169,8 @@ TEST(ResponseFiles, WriteThenReadGivesTheSameWords) {
 TEST(ResponseFiles, ExpansionNestedAndInPlace) {
   scratch_directory dir;
   std::string inner = dir.write("inner", "'p q' r\n");
-  std::string outer = dir.write("outer", "x @" + inner + " y");
+  // The path inside a response file is quoted as such: TMPDIR may hold blanks.
+  std::string outer = dir.write("outer", "x " + response_file_text({"@" + inner}) + " y");
   std::string empty = dir.write("empty", " \n");
   bool copied = false;
   EXPECT_EQ(expand({"prog", "a", "@" + outer, "b", "@" + empty, "c"}, &copied),
@@ -249,7 +239,7 @@ TEST(ResponseFilesDeathTest, TwoThousandthAtArgument) {
 TEST(ResponseFilesDeathTest, SelfReference) {
   scratch_directory dir;
   std::string self = dir / "self";
-  dir.write("self", "@" + self + "\n");
+  dir.write("self", response_file_text({"@" + self}));
   EXPECT_EXIT(expand({"z++", "-c", "@" + self}), testing::ExitedWithCode(1),
               "^z\\+\\+: error: too many @-files encountered\n$");
 }

@@ -62,7 +62,10 @@ class Invariants(unittest.TestCase):
             pass
         with open(os.path.join(self.top, "up"), "w"):
             pass
-        self.assertEqual(sorted(os.path.basename(t.split()[0])
+        # The name is all before the message's own words: it may hold blanks
+        # of its own, from TMPDIR.
+        suffix = " appeared outside every work folder"
+        self.assertEqual(sorted(os.path.basename(t.removesuffix(suffix))
                                 for _, t in self.layout.outside_findings()), ["stray", "up"])
 
     def test_outputs_empty_absent_or_whole(self):

@@ -2,6 +2,7 @@
 // build with a located message.
 #include "../../portability/scratch-directory.h"
 #include "../../probe/probe-run.h"
+#include "../../shell-quote.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,9 @@ generator_run run_on_changed(const std::string &from, const std::string &to) {
       text.replace(at, from.size(), to);
   }
   const std::string defs = dir.write("isa.def", text);
-  const std::string command = std::string(WOX_ISAGEN_PATH) + " " + (dir / "t.h") + " " +
-                              (dir / "t.cc") + " " + defs + " 2>" + (dir / "err");
+  const std::string command = shell_quoted(WOX_ISAGEN_PATH) + " " + shell_quoted(dir / "t.h") +
+                              " " + shell_quoted(dir / "t.cc") + " " + shell_quoted(defs) + " 2>" +
+                              shell_quoted(dir / "err");
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "err"), defs};
 }
