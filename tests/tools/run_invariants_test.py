@@ -62,7 +62,9 @@ class Invariants(unittest.TestCase):
             pass
         with open(os.path.join(self.top, "up"), "w"):
             pass
-        self.assertEqual(sorted(os.path.basename(t.split()[0])
+        # The name is all before the fixed words: a path under TMPDIR may
+        # hold blanks.
+        self.assertEqual(sorted(os.path.basename(t.rsplit(" appeared outside", 1)[0])
                                 for _, t in self.layout.outside_findings()), ["stray", "up"])
 
     def test_outputs_empty_absent_or_whole(self):
