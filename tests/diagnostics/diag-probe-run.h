@@ -10,7 +10,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,8 +89,26 @@ inline diag_run run_diag_script(const std::string &script, std::vector<std::stri
   return result;
 }
 
+// Makes FOLDER the working folder for the life of the object, so scripts
+// can name files in it by names free of blanks.
+class working_folder_change {
+public:
+  explicit working_folder_change(const std::string &folder) : m_old(getcwd(nullptr, 0)) {
+    EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+  }
+  ~working_folder_change() {
+    EXPECT_EQ(chdir(m_old), 0);
+    free(m_old);
+  }
+  working_folder_change(const working_folder_change &) = delete;
+  working_folder_change &operator=(const working_folder_change &) = delete;
+
+private:
+  char *m_old;
+};
+
 // A script over one source file and what it prints; MARKER stands for the
-// file's path in all three texts.
+// file's name in all three texts.
 struct probe_file_case {
   const char *name;
   std::string script;
@@ -99,13 +120,18 @@ inline std::string with_path(const std::string &text, const std::string &path, c
   return test_text::replace_all(text, std::string_view(&marker, 1), path);
 }
 
+// The cases run in the folder of the file at PATH and name it by its bare
+// name: script lines split their words at blanks, and TMPDIR may hold some.
 template <size_t N>
 void check_probe_file_cases(const probe_file_case (&cases)[N], const std::string &path, char marker,
                             const std::vector<std::string> &options) {
+  const std::filesystem::path file(path);
+  const std::string name = file.filename().string();
+  const working_folder_change in_folder(file.parent_path().string());
   for (const probe_file_case &c : cases) {
-    const diag_run r = run_diag_script(with_path(c.script, path, marker), {}, options);
+    const diag_run r = run_diag_script(with_path(c.script, name, marker), {}, options);
     EXPECT_TRUE(r.exited) << c.name;
-    EXPECT_EQ(r.err, with_path(c.err, path, marker)) << c.name;
-    EXPECT_EQ(r.out, with_path(c.out, path, marker)) << c.name;
+    EXPECT_EQ(r.err, with_path(c.err, name, marker)) << c.name;
+    EXPECT_EQ(r.out, with_path(c.out, name, marker)) << c.name;
   }
 }

@@ -3,6 +3,7 @@
 // "(main input filename)"), and the texts of the report's parts.
 #pragma once
 
+#include "../shell-quote.h"
 #include "diagnostics/html-sink.h"
 #include "diagnostics/metadata.h"
 #include "libpreproc/include/rich-location.h"
@@ -88,7 +89,7 @@ public:
       return "";
     sink->get_builder().flush_to_file(out);
     std::fclose(out);
-    const std::string command = "xmllint --noout --nonet " + path;
+    const std::string command = "xmllint --noout --nonet " + shell_quoted(path);
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

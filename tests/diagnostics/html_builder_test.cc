@@ -3,6 +3,7 @@
 // element ids and the focus list, the file/line/column rules, and the head
 // with style and script.
 #include "../probe/probe-run.h"
+#include "../shell-quote.h"
 #include "diagnostics/event-id.h"
 #include "diagnostics/option-query.h"
 #include "html-test-support.h"
@@ -342,7 +343,7 @@ std::string run_navigation(const std::string &script, const std::string &focus_i
           "  listeners['keydown'] ({ key: k }); log.push ('|'); });\n"
           "console.log (log.join (' '));\n");
   const std::string out = dir / "out.txt";
-  const std::string command = "node " + harness + " > " + out + " 2>&1";
+  const std::string command = "node " + shell_quoted(harness) + " > " + shell_quoted(out) + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << probe_run::read_file(out);
   return probe_run::read_file(out);
 }

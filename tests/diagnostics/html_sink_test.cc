@@ -4,6 +4,7 @@
 // sections drawn by "dot" (and by a stand-in that fails), and a report
 // with everything on. Every report must be well-formed XML.
 #include "../probe/probe-run.h"
+#include "../shell-quote.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using probe_run::run_result;
 
 // The report at PATH, which must be well-formed XML.
 std::string well_formed_report(const std::string &path) {
-  const std::string command = "xmllint --noout --nonet " + path;
+  const std::string command = "xmllint --noout --nonet " + shell_quoted(path);
   EXPECT_EQ(std::system(command.c_str()), 0) << path;
   return read_file(path);
 }

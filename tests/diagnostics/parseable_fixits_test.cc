@@ -72,7 +72,9 @@ TEST(PrintParseableFixits, DisplayColumnsCountWideCharacters) {
   source_positions positions(path.c_str());
   rich_location richloc(line_table, positions.at(1, 12));
   richloc.add_replacement(positions.at(1, 12), positions.at(1, 17), "color");
-  const std::string quoted_path = "fix-it:\"" + path + "\":";
+  // The name goes through the escaping checked above: TMPDIR may hold
+  // bytes it writes in octal.
+  const std::string quoted_path = "fix-it:" + escaped(path.c_str()) + ":";
   EXPECT_EQ(fixit_lines(richloc, column_unit::byte), quoted_path + "{1:12-1:18}:\"color\"\n");
   EXPECT_EQ(fixit_lines(richloc, column_unit::display), quoted_path + "{1:10-1:16}:\"color\"\n");
 }

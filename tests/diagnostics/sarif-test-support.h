@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../portability/scratch-directory.h"
+#include "../shell-quote.h"
 #include "diagnostics/context.h"
 #include "diagnostics/location-text.h"
 #include "diagnostics/sarif-sink.h"
@@ -10,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline std::string compact(const json::value &v) {
@@ -37,6 +40,26 @@ inline json::value *member(json::value *v, const char *key) {
 inline json::value *element(json::value *v, size_t i) {
   json::array *arr = v ? v->dyn_cast_array() : nullptr;
   return arr && i < arr->length() ? (*arr)[i] : nullptr;
+}
+
+// PATH as a log's "uri" holds it: each byte other than a letter, a digit or
+// one of "-._~!$&'()*+,;=@/" written as '%' and two upper-case hexadecimal
+// digits. The tests' files live under TMPDIR, which may hold blanks and
+// bytes outside ASCII.
+inline std::string uri_of(std::string_view path) {
+  std::string uri;
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) && c < 0x80)
+      uri += char(c);
+    else if (c && std::string_view("-._~!$&'()*+,;=@/").find(char(c)) != std::string_view::npos)
+      uri += char(c);
+    else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      uri += escape;
+    }
+  }
+  return uri;
 }
 
 // The keys of an object in their order, joined by commas.
@@ -62,13 +85,10 @@ inline std::string timeless(const std::string &log) {
 // Fails the current test unless the file at PATH reads as strict UTF-8 and
 // JSON and satisfies the SARIF 2.1.0 schema.
 inline void expect_sarif_schema_valid(const std::string &path) {
-  // Quoted for the shell, since TMPDIR may hold blanks.
-  std::string quoted = "'";
-  for (char c : path)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  std::string command = WOX_PYTHON " " WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py " +
-                        std::string(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json ") + quoted +
-                        "'";
+  const std::string command =
+      shell_quoted(WOX_PYTHON) + " " +
+      shell_quoted(WOX_TEST_SOURCE_DIR "/diagnostics/sarif-schema-check.py") + " " +
+      shell_quoted(WOX_TEST_SOURCE_DIR "/data/sarif-schema-2.1.0.json") + " " + shell_quoted(path);
   EXPECT_EQ(std::system(command.c_str()), 0) << path;
 }
 

@@ -153,8 +153,9 @@ TEST(SarifFixes, DescriptionsAndChangesPerFile) {
     r.add(richloc, locs);
     t.report(kind::error, richloc, "e");
     auto log = t.flush();
-    const std::string expected = test_text::replace_all(
-        r.fix, {{"@A@", "{\"uri\": \"" + a + "\"}"}, {"@B@", "{\"uri\": \"" + b + "\"}"}});
+    const std::string expected =
+        test_text::replace_all(r.fix, {{"@A@", "{\"uri\": \"" + uri_of(a) + "\"}"},
+                                       {"@B@", "{\"uri\": \"" + uri_of(b) + "\"}"}});
     EXPECT_EQ(compact(element(member(result_at(*log, 0), "fixes"), 0)), expected) << r.name;
   }
 
@@ -262,7 +263,7 @@ TEST(SarifCodeFlows, ThreadsLinksKindsAndStateGraphs) {
                 "{\"wox/diagnostics/paths/event/state_graph\": {\"nodes\": [{\"id\": \"x\", "
                 "\"label\": {\"text\": \"x: {{0}}\"}}], \"edges\": []}}");
     EXPECT_EQ(compact(element(member(the_run(*log), "artifacts"), 0)),
-              "{\"location\": {\"uri\": \"" + path_name +
+              "{\"location\": {\"uri\": \"" + uri_of(path_name) +
                   "\"}, \"contents\": {\"text\": \"a();\\nb();\\nc();\\n\"}, \"roles\": "
                   "[\"resultFile\", \"tracedFile\"]}");
   }
@@ -366,7 +367,7 @@ TEST(SarifGraphs, RunAndResultGraphs) {
   EXPECT_EQ(graphs.m_created, 1);
 
   const std::string physical =
-      "{\"artifactLocation\": {\"uri\": \"" + file +
+      "{\"artifactLocation\": {\"uri\": \"" + uri_of(file) +
       "\"}, \"region\": {\"startLine\": 1, \"startColumn\": 5, \"endColumn\": 6}, "
       "\"contextRegion\": {\"startLine\": 1, \"snippet\": {\"text\": \"int g;\\n\"}}}";
   EXPECT_EQ(compact(member(the_run(*log), "graphs")),

@@ -56,12 +56,12 @@ TEST(SarifLocations, RangeOnAsciiLine) {
   EXPECT_EQ(compact(member(result_at(*log, 0), "message")),
             "{\"text\": \"did you misspell 'unsigned' again?\"}");
   EXPECT_EQ(compact(first_location(*log)),
-            "{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"" + path +
+            "{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"" + uri_of(path) +
                 "\"}, \"region\": {\"startLine\": 1, \"startColumn\": 1, \"endColumn\": 9}, "
                 "\"contextRegion\": {\"startLine\": 1, \"snippet\": {\"text\": \"unsinged int "
                 "i;\\n\"}}}}");
   json::value *artifact = element(member(the_run(*log), "artifacts"), 0);
-  EXPECT_EQ(compact(artifact), "{\"location\": {\"uri\": \"" + path +
+  EXPECT_EQ(compact(artifact), "{\"location\": {\"uri\": \"" + uri_of(path) +
                                    "\"}, \"contents\": {\"text\": \"unsinged int i;\\n\"}, "
                                    "\"roles\": [\"resultFile\"]}");
   EXPECT_EQ(member(the_run(*log), "originalUriBaseIds"), nullptr);
@@ -339,7 +339,7 @@ TEST(SarifArtifacts, MainInputAloneAndInvalidUtf8) {
             "{\"location\": {\"uri\": \"MAIN_INPUT_FILENAME\", \"uriBaseId\": \"PWD\"}, "
             "\"roles\": [\"analysisTarget\"]}");
   EXPECT_EQ(compact(element(artifacts, 1)),
-            "{\"location\": {\"uri\": \"" + bad + "\"}, \"roles\": [\"resultFile\"]}");
+            "{\"location\": {\"uri\": \"" + uri_of(bad) + "\"}, \"roles\": [\"resultFile\"]}");
   EXPECT_EQ(
       compact(member(member(member(first_location(*log), "physicalLocation"), "contextRegion"),
                      "snippet")),

@@ -2,6 +2,7 @@
 // graph-json prints the graph model's JSON form, and report writes them
 // into schema-valid SARIF logs.
 #include "../probe/probe-run.h"
+#include "../shell-quote.h"
 #include "sarif-test-support.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,8 @@ const char simple_graph_script[] = "graph G \"test graph\"\n"
 
 void expect_well_formed(const scratch_directory &dir, const std::string &json_text) {
   std::string path = dir.write("check.json", json_text);
-  std::string command = WOX_PYTHON " -m json.tool " + path + " > /dev/null";
+  std::string command =
+      shell_quoted(WOX_PYTHON) + " -m json.tool " + shell_quoted(path) + " > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << json_text;
 }
 
@@ -151,8 +153,9 @@ TEST(ProbeReport, FullLogIsSchemaValid) {
       "print([c['artifactLocation']['uri'] for c in res['fixes'][0]['artifactChanges']])\n"
       "print([g['description']['text'] for g in r['graphs']], len(res['graphs']))\n"
       "print(sorted(flow['threadFlows'][0]['locations'][0]['properties']))\n");
-  const std::string command =
-      WOX_PYTHON " " + query + " " + (dir / "out.sarif") + " > " + (dir / "query.out");
+  const std::string command = shell_quoted(WOX_PYTHON) + " " + shell_quoted(query) + " " +
+                              shell_quoted(dir / "out.sarif") + " > " +
+                              shell_quoted(dir / "query.out");
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(dir / "query.out"),
             "['main', 'worker']\n"

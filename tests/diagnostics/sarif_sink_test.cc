@@ -3,6 +3,7 @@
 // write, buffers, internal errors and the socket sink; every log is checked
 // against the SARIF 2.1.0 schema.
 #include "../probe/probe-run.h"
+#include "../shell-quote.h"
 #include "sarif-test-support.h"
 
 #include <gtest/gtest.h>
@@ -464,8 +465,9 @@ TEST(SarifSinks, OneFileForOneOutput) {
 TEST(SarifSinks, UnwritableStandardErrorIsAnError) {
   scratch_directory dir;
   const std::string script = dir.write("one", "warning 0 \"w\"\n");
-  const std::string command =
-      "\"" WOX_PROBE_PATH "\" report -fdiagnostics-format=sarif-stderr " + script + " 2>/dev/full";
+  const std::string command = shell_quoted(WOX_PROBE_PATH) +
+                              " report -fdiagnostics-format=sarif-stderr " + shell_quoted(script) +
+                              " 2>/dev/full";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

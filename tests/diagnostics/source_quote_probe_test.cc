@@ -119,10 +119,13 @@ TEST(QuoteProbe, FixitsUnderHorizontalScroll) {
 
 TEST(QuoteProbe, MalformedQuotingLines) {
   scratch_directory dir;
-  const std::string path = dir.write("a.c", "x\n");
+  dir.write("a.c", "x\n");
+  // By its bare name: a path under TMPDIR may hold blanks, which would make
+  // the first line the malformed one.
+  const working_folder_change in_folder(dir.path().string());
   for (const char *line : {"at 9:1", "at 1:x", "file /nonexistent/file", "range maybe 1:1",
                            "label without at", "set charset plaid"}) {
-    const diag_run r = run_diag_script("file " + path + "\n" + line + "\n");
+    const diag_run r = run_diag_script("file a.c\n" + std::string(line) + "\n");
     EXPECT_EQ(r.status, 2) << line;
     EXPECT_NE(r.err.find("wox-probe"), std::string::npos) << line;
   }

@@ -2,6 +2,7 @@
 #include "diagnostics/state-graphs-to-dot.h"
 
 #include "../dot-check.h"
+#include "../shell-quote.h"
 
 #include "json.h"
 #include "pretty-print.h"
@@ -61,7 +62,9 @@ bool ports_check_after_layout(const std::string &text, const std::string &check)
                             "dot_text = open(sys.argv[1]).read()\n"
                             "edges = json.load(open(sys.argv[2]))['edges']\n" +
                                 check + "sys.exit(0 if ok else 1)\n");
-  return std::system((WOX_PYTHON " " + script + " " + dot_file + " " + json_file).c_str()) == 0;
+  const std::string command = shell_quoted(WOX_PYTHON) + " " + shell_quoted(script) + " " +
+                              shell_quoted(dot_file) + " " + shell_quoted(json_file);
+  return std::system(command.c_str()) == 0;
 }
 
 const char *const table_start = "<table border=\"0\" cellborder=\"1\" cellspacing=\"0\"";

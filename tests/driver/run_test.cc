@@ -2,12 +2,15 @@
 // files it leaves, and how every way a child can end becomes the exit
 // status.
 #include "echo-filter.h"
+#include "echoed-word.h"
 #include "named-case.h"
 #include "stand-ins.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -30,15 +33,18 @@ TEST(Run, EchoesTheCommandsOfACompileQuotedAndRunsNothing) {
   stand_in_env env;
   program_result r = env.run({"-###", "-c", "-DA=a b", "-DB=x$y", "x.cc"});
   EXPECT_EQ(r.exit_status, 0);
+  const std::string fe1plus = echoed(expand_places("$S/fe1plus", env));
+  const std::string as = echoed(expand_places("$S/as", env));
+  const std::string prefix =
+      echoed(expand_places("$W/noexec/pfx/aarch64-portbld-freebsd14.4/17.0.0/", env));
+  // A temporary name echoed, then masked as the output is.
+  const std::string temporary =
+      mask_temporaries(echoed(env.base().dir().path().string() + "/tmp/ccXXXXXX.s"), env);
   EXPECT_EQ(mask_temporaries(without_echoed_details(r.standard_error), env),
-            expand_places(std::string(banner) +
-                              " $S/fe1plus -quiet -iprefix "
-                              "$W/noexec/pfx/aarch64-portbld-freebsd14.4/17.0.0/ -D \"A=a b\" "
-                              "-D \"B=x\\$y\" x.cc -quiet "
-                              "-dumpbase x.cc -dumpbase-ext .cc -mlittle-endian \"-mabi=lp64\" "
-                              "-o $T.s\n"
-                              " $S/as -EL \"-mabi=lp64\" -o x.o $T.s\n",
-                          env));
+            std::string(banner) + " " + fe1plus + " -quiet -iprefix " + prefix +
+                " -D \"A=a b\" -D \"B=x\\$y\" x.cc -quiet -dumpbase x.cc -dumpbase-ext .cc "
+                "-mlittle-endian \"-mabi=lp64\" -o " +
+                temporary + "\n " + as + " -EL \"-mabi=lp64\" -o x.o " + temporary + "\n");
   EXPECT_TRUE(env.records().empty());
   EXPECT_TRUE(env.base().temporary_directory_empty());
 }

@@ -37,6 +37,13 @@ TEST(files_probe, MarkersAcrossNestedIncludes) {
   EXPECT_EQ(result.status, 0);
 }
 
+// TEXT with "@/" standing for DIR as a dependency rule names it: a blank in
+// the scratch path (TMPDIR may hold some) is escaped with a backslash.
+std::string in_rule(const scratch_directory &dir, const std::string &text) {
+  return test_text::replace_all(text, "@/",
+                                test_text::replace_all((dir.path() / "").string(), " ", "\\ "));
+}
+
 TEST(files_probe, DependencyFiles) {
   scratch_directory dir;
   dir.write("t.c", "#include \"a b.h\"\n#include <s.h>\n");
@@ -66,7 +73,8 @@ TEST(files_probe, DependencyFiles) {
     EXPECT_EQ(result.err, "");
     // Wrapping at 72 columns depends on the scratch path's length; the
     // rule is compared unwrapped.
-    EXPECT_EQ(test_text::replace_all(probe_run::read_file(deps), " \\\n", ""), at(dir, r.make));
+    EXPECT_EQ(test_text::replace_all(probe_run::read_file(deps), " \\\n", ""),
+              in_rule(dir, r.make));
     if (!r.p1689.empty())
       EXPECT_EQ(probe_run::read_file(json), r.p1689);
   }
@@ -87,7 +95,7 @@ TEST(files_probe, GuardedHeaderFromSeveralStartDirectories) {
   EXPECT_EQ(result.err, "");
   // Wrapping at 72 columns depends on the scratch path's length.
   EXPECT_EQ(test_text::replace_all(probe_run::read_file(at(dir, "@/w3.d")), " \\\n", ""),
-            at(dir, "m3.o: @/m3.c @/d0/h.h @/inc/common.h @/d1/h.h @/d2/h.h\n"));
+            in_rule(dir, "m3.o: @/m3.c @/d0/h.h @/inc/common.h @/d1/h.h @/d2/h.h\n"));
 }
 
 TEST(files_probe, IncludeGuardReport) {
