@@ -114,9 +114,9 @@ std::vector<size_t> &work_steps = *new std::vector<size_t>;
 // too, each %:include as each %include line, and each expansion tells the
 // length of the text it reads.
 TEST_F(SpecTextStore, EveryFileReadAndExpansionCountsAsWork) {
-  const std::string path = dir / "double.specs";
+  const std::string path = "double.specs";
   const std::string include = "%:include(" + path + ")";
-  dir.write("double.specs", "*s5:\n+ " + include + "\n");
+  dir.write(path, "*s5:\n+ " + include + "\n");
   dir.write("lines.specs", "%include <" + path + ">\n%include <" + path + ">\n");
   define_named_spec("s5", include.c_str(), false);
   work_steps.clear();
@@ -125,7 +125,7 @@ TEST_F(SpecTextStore, EveryFileReadAndExpansionCountsAsWork) {
   // two %include lines and the two files it names.
   for (int i = 0; i < 3; i++)
     words_of("%(s5)");
-  words_of("%:include(" + (dir / "lines.specs") + ")");
+  words_of("%:include(lines.specs)");
   spec_work_hook = nullptr;
   std::vector<size_t> sizes;
   size_t reads = 0;
