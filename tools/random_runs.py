@@ -72,6 +72,35 @@ def crash_findings(status, stderr, timed_out, timeout, allowed):
     return findings
 
 
+# A diagnostics log's first line, a line of its trace (of a call, a result
+# or a group), and its line for the text sink's report of one diagnostic.
+LOG_START = b"diagnostics::context::initialize\n"
+LOG_LINE = re.compile(rb"^ *(?:diagnostics::|true <- |false <- )")
+TEXT_REPORT = re.compile(rb"^ *diagnostics::text_sink::on_report_diagnostic$")
+
+
+def shared_log_findings(data, where, text_follows):
+    """A diagnostics log naming the file under a standard stream shares the
+    stream rather than writing the file through a description of its own,
+    which would write over the stream's text from its own offset: DATA, what
+    the stream WHERE holds, starts with the log's first line and, when
+    TEXT_FOLLOWS (standard error, no report held in a buffer), the text of
+    each diagnostic follows the log's line for the text sink's report."""
+    if not data.startswith(LOG_START):
+        return [("shared-output", "the diagnostics log on %s does not start it: %r" %
+                 (where, data[:80]))]
+    if not text_follows:
+        return []
+    lines = data.split(b"\n")
+    for at, line in enumerate(lines):
+        if TEXT_REPORT.match(line):
+            after = lines[at + 1] if at + 1 < len(lines) else None
+            if not after or LOG_LINE.match(after):
+                return [("shared-output", "no text after the log's report line %d of %s: %r" %
+                         (at + 1, where, after))]
+    return []
+
+
 def no_core():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 

@@ -145,7 +145,7 @@ void context::initialize(int n_opts) {
 
   if (const char *log_name = std::getenv("WOX_DIAGNOSTICS_LOG")) {
     if (log_name[0]) {
-      if (output_file log = output_file::try_to_open(log_name, "w"))
+      if (output_file log = output_file::open_or_share_standard_stream(log_name))
         m_logger = new diagnostics_logger(std::move(log));
     } else {
       m_logger = new diagnostics_logger(output_file(stderr, false, "stderr", false));

@@ -240,6 +240,19 @@ output_file output_file::try_to_open(const char *path, const char *mode) {
   return output_file(stream, true, strdup_or_die(path), true);
 }
 
+output_file output_file::open_or_share_standard_stream(const char *path) {
+  struct stat named;
+  if (stat(path, &named) == 0) {
+    for (const auto &[stream, name] : {std::pair{stderr, "stderr"}, std::pair{stdout, "stdout"}}) {
+      struct stat under;
+      if (fstat(fileno(stream), &under) == 0 && under.st_dev == named.st_dev &&
+          under.st_ino == named.st_ino)
+        return output_file(stream, false, name, false);
+    }
+  }
+  return try_to_open(path, "w");
+}
+
 output_file output_file::open_untruncated(const char *path) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0)

@@ -30,6 +30,12 @@ public:
   // Opens PATH with MODE; on failure the result has no stream (errno tells
   // why). The result owns a copy of PATH.
   static output_file try_to_open(const char *path, const char *mode);
+  // Opens PATH for writing ("w") unless it names the file that standard
+  // error or standard output already writes (by any name, such as
+  // /dev/stderr or the file the stream was sent to): then the result
+  // borrows that stream, named "stderr" or "stdout", since a second open
+  // description would write over the stream's text from its own offset.
+  static output_file open_or_share_standard_stream(const char *path);
   // Opens PATH for writing, creating it when missing but leaving what it
   // holds until truncate: a file that turns out to be refused is not
   // harmed.

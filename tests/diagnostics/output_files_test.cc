@@ -425,6 +425,41 @@ TEST(OutputFiles, StandardStreamsAreClaimedOutputs) {
     EXPECT_EQ(count(logged, "\"$schema\""), 0u);
     EXPECT_EQ(logged.rfind("diagnostics::context::initialize\n", 0), 0u) << logged;
   }
+  // A log named after the file a standard stream writes shares that
+  // stream: the file holds the log and the text (or the dumps) whole, in
+  // the order written, and an output replacing every other cannot take it.
+  for (const char *name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2", "D/probe.err",
+                           "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "D/probe.out"}) {
+    for (const bool set : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (set ? " set" : ""));
+      scratch_directory dir;
+      const bool on_stderr = std::string(name).find("err") != std::string::npos ||
+                             std::string(name).ends_with("/2");
+      const std::string script = dir.write("s.txt", two + "dump\n");
+      const std::string shown = in_directory(dir, {name})[0];
+      std::vector<std::string> words = {"report", script};
+      if (set)
+        words.insert(words.begin() + 1, "-fdiagnostics-set-output=sarif:file=" + shown);
+      const probe_run::run_result run =
+          probe_run::run_probe(dir, words, {"WOX_DIAGNOSTICS_LOG=" + shown});
+      EXPECT_EQ(run.status, set ? 1 : 0) << run.err;
+      const std::string logged = on_stderr ? read_file(dir / "probe.err") : run.out;
+      EXPECT_EQ(logged.rfind("diagnostics::context::initialize\n", 0), 0u) << logged;
+      EXPECT_EQ(count(logged, "diagnostics::context::finish\n"), 1u) << logged;
+      EXPECT_EQ(count(logged, "\"$schema\""), 0u) << logged;
+      if (on_stderr) {
+        EXPECT_EQ(count(logged, refused(shown)), set ? 1u : 0u) << logged;
+        // Each text line follows its own call's log line.
+        const size_t first = logged.find("on_report_diagnostic\n" + text_one);
+        EXPECT_NE(first, std::string::npos) << logged;
+        EXPECT_EQ(count(logged, "wox-probe: warning:"), 2u) << logged;
+        EXPECT_EQ(run.out.rfind("text_sink\n", 0), 0u) << run.out;
+      } else {
+        EXPECT_EQ(count(logged, "\ntext_sink\n"), 1u) << logged;
+        EXPECT_EQ(read_file(dir / "probe.err"), (set ? refused(shown) : "") + text_two);
+      }
+    }
+  }
 }
 
 // Standard error a pipe: an output naming it while the text or a SARIF log

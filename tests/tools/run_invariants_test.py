@@ -84,6 +84,31 @@ class Invariants(unittest.TestCase):
             [a, b, os.path.join(self.work, "other.sarif"), os.path.join(self.work, "gone")])
         self.assertEqual([k for k, _ in found], ["shared-output"])
 
+    def test_a_log_sharing_standard_error_or_writing_over_it(self):
+        log = [b"diagnostics::context::initialize\n",
+               b"  diagnostics::text_sink::on_report_diagnostic\n",
+               b"  true <- diagnostics::context::diagnostic_impl\n"]
+        text = b"z++: warning: w\n"
+        # One stream: the text comes where it was written.
+        shared = log[0] + log[1] + text + log[2]
+        self.assertEqual(random_runs.shared_log_findings(shared, "stderr", True), [])
+        # The log through a description of its own, written last from
+        # offset 0 over the text the stream wrote first.
+        path = self.write("err", b"")
+        with open(path, "r+b", buffering=0) as stream, open(path, "r+b") as log_file:
+            log_file.write(log[0] + log[1])
+            stream.write(text)
+            log_file.write(log[2])
+        with open(path, "rb") as f:
+            over = f.read()
+        self.assertEqual([k for k, _ in random_runs.shared_log_findings(over, "stderr", True)],
+                         ["shared-output"])
+        # Text before the log's first line: the log's file was not the stream.
+        self.assertEqual(
+            [k for k, _ in random_runs.shared_log_findings(text + shared, "stdout", False)],
+            ["shared-output"])
+        self.assertEqual(random_runs.shared_log_findings(shared, "stdout", False), [])
+
 
 if __name__ == "__main__":
     unittest.main()

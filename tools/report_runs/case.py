@@ -11,6 +11,7 @@ import signal
 import checks
 import dot_checks
 import execute
+import random_runs
 import run_invariants
 from diag_script import DiagScript
 from diag_script import FILE_NAMES as DIAG_FILES
@@ -21,6 +22,13 @@ from report_script import ReportScript
 EARLIER = b"EARLIER RUN'S OUTPUT\n"
 MARK = b"random-report-runs mark"
 KILL_SIGNALS = [signal.SIGKILL, signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGABRT]
+
+
+# Names of the files under standard error and output that a diagnostics
+# log may take, and which of the two each leads to.
+LOG_ON_STREAM = {".stderr": ".stderr", "/dev/stderr": ".stderr", "/dev/fd/2": ".stderr",
+                 "/proc/self/fd/2": ".stderr", ".stdout": ".stdout", "/dev/stdout": ".stdout",
+                 "/proc/self/fd/1": ".stdout"}
 
 
 class Case:
@@ -113,7 +121,11 @@ def make_case(seed, index):
     else:
         dot_case(rng, c)
     if rng.random() < 0.1:
-        c.env["WOX_DIAGNOSTICS_LOG"] = "diag.log"
+        # At times the log names the file a standard stream writes (not
+        # standard output in a DOT case, whose output is checked as DOT).
+        names = ["diag.log"] * 4 + sorted(LOG_ON_STREAM)
+        c.env["WOX_DIAGNOSTICS_LOG"] = rng.choice(
+            [n for n in names if c.outputs or LOG_ON_STREAM.get(n) != ".stdout"])
     if rng.random() < 0.2:
         c.env["COLUMNS"] = rng.choice(["0", "1", "40", "100000", "x"])
     c.env["LC_ALL"] = rng.choice(["C", "C.UTF-8"])
@@ -241,6 +253,19 @@ def stream_findings(c, run, findings):
                              (name, len(data))))
 
 
+def log_stream_findings(c, run, findings):
+    """A diagnostics log that names a standard stream's file shares it."""
+    stream = LOG_ON_STREAM.get(c.env.get("WOX_DIAGNOSTICS_LOG"))
+    # A DOT case makes no diagnostics context, so no log.
+    if not stream or not c.outputs or run.timed_out or run.sent:
+        return
+    # A report into a buffer writes its text later, if ever.
+    buffered = re.search(rb"^set-buffer", c.files.get("script", b""), re.M)
+    findings += random_runs.shared_log_findings(
+        run.stderr if stream == ".stderr" else run.stdout, stream,
+        stream == ".stderr" and not buffered)
+
+
 def run_case(probe, seed, index, work, timeout, checker, show=False):
     c = make_case(seed, index)
     os.makedirs(os.path.join(work, "sub"))
@@ -272,6 +297,7 @@ def run_case(probe, seed, index, work, timeout, checker, show=False):
         outcome.statuses.append(run.status)
         outcome.sent = outcome.sent or run.sent
         check_run(c, run, outcome)
+        log_stream_findings(c, run, outcome.findings)
         outcome.findings += inputs.changed_findings(outputs)
         if c.outputs:
             check_outputs(c, run, checker, outcome, work)
