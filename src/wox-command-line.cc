@@ -7,6 +7,7 @@
 #include "opts.h"
 #include "portability/alloc-or-die.h"
 #include "portability/relocate.h"
+#include "portability/stdio-streams.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-print.h"
@@ -73,6 +74,13 @@ template <typename Fn> void for_each_comma_piece(const char *text, Fn fn) {
       return;
     text = comma + 1;
   }
+}
+
+// A report file borrowed from a standard stream stays open.
+void close_time_report_file() {
+  if (time_report_file && time_report_file != stderr && time_report_file != stdout)
+    std::fclose(time_report_file);
+  time_report_file = nullptr;
 }
 
 // SOURCE_DATE_EPOCH, unless already set, so that a second compilation of
@@ -204,9 +212,7 @@ void reset_command_line_state() {
   std::free(offload_targets);
   offload_targets = nullptr;
   undefined_environment_allowed = had_response_files = false;
-  if (time_report_file)
-    std::fclose(time_report_file);
-  time_report_file = nullptr;
+  close_time_report_file();
   report_times = pipes_requested = pass_exit_codes = false;
   truncate_file = nullptr;
   forget_print_queries();
@@ -467,9 +473,13 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     static_link = true;
     break;
   case OPT_time_:
-    if (time_report_file)
-      std::fclose(time_report_file);
-    time_report_file = std::fopen(arg, "a");
+    close_time_report_file();
+    // The file under standard error or output, by whatever name, is
+    // written through that stream: appended through a description of its
+    // own, the report would be written over by the stream's later text.
+    time_report_file = standard_stream_named(arg);
+    if (!time_report_file)
+      time_report_file = std::fopen(arg, "a");
     // A report file that cannot be opened would be written to later.
     if (!time_report_file)
       fatal_error(0, "cannot open time report file %qs: %m", arg);

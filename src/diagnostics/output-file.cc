@@ -6,6 +6,7 @@
 #include "libpreproc/include/rich-location.h"
 #include "portability/alloc-or-die.h"
 #include "portability/join-strings.h"
+#include "portability/stdio-streams.h"
 #include "wox-assert.h"
 
 #include <algorithm>
@@ -241,15 +242,8 @@ output_file output_file::try_to_open(const char *path, const char *mode) {
 }
 
 output_file output_file::open_or_share_standard_stream(const char *path) {
-  struct stat named;
-  if (stat(path, &named) == 0) {
-    for (const auto &[stream, name] : {std::pair{stderr, "stderr"}, std::pair{stdout, "stdout"}}) {
-      struct stat under;
-      if (fstat(fileno(stream), &under) == 0 && under.st_dev == named.st_dev &&
-          under.st_ino == named.st_ino)
-        return output_file(stream, false, name, false);
-    }
-  }
+  if (FILE *stream = standard_stream_named(path))
+    return output_file(stream, false, stream == stderr ? "stderr" : "stdout", false);
   return try_to_open(path, "w");
 }
 

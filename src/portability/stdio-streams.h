@@ -13,3 +13,10 @@ void unlock_stdio_stream();
 
 // True when the descriptor is open.
 bool descriptor_open_p(int descriptor);
+
+// Standard error or standard output when NAME (by any name: the file the
+// stream was sent to, /dev/stderr, /proc/self/fd/1, a link) is the file
+// under that stream, else null. A writer given such a name writes through
+// the stream: a second open description of the file would write from an
+// offset of its own, over the stream's text or under it.
+FILE *standard_stream_named(const char *name);

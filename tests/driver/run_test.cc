@@ -362,4 +362,32 @@ TEST(Run, TimeReportsChildCpuTime) {
       << times;
 }
 
+// A report file that is standard error's own file, by any name, is
+// written through standard error: appended through a description of its
+// own, the -v lines written after it (from standard error's offset) went
+// over the report.
+TEST(Run, TimeReportFileNamingStandardErrorKeepsBoth) {
+  for (const char *name : {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2", "W/stderr"}) {
+    SCOPED_TRACE(name);
+    stand_in_env env;
+    env.write("x.cc", "int x;\n");
+    env.write("y.cc", "int y;\n");
+    const std::string file = std::string(name) == "W/stderr" ? env.path("stderr") : name;
+    // Standard error a file (W/stderr), not a pipe.
+    program_run command = env.command({"-v", "-time=" + file, "-c", "x.cc", "y.cc"});
+    command.pipe_outputs = false;
+    program_result r = run_program(command);
+    EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+    const std::string &err = r.standard_error;
+    // Each command's report follows the -v echo of that command.
+    const std::regex echo_then_time(
+        "\n [^\n]*/(fe1plus|as) [^\n]*\n(?:[^\n]*\n)*?[0-9.e-]+ [0-9.e-]+ \\1 ");
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), echo_then_time),
+                            std::sregex_iterator()),
+              4)
+        << err;
+    EXPECT_EQ(err.rfind("Using built-in specs.\n", 0), 0u) << err;
+  }
+}
+
 } // namespace
