@@ -79,23 +79,33 @@ LOG_LINE = re.compile(rb"^ *(?:diagnostics::|true <- |false <- )")
 TEXT_REPORT = re.compile(rb"^ *diagnostics::text_sink::on_report_diagnostic$")
 
 
-def shared_log_findings(data, where, text_follows):
+def shared_log_findings(data, where, text_follows, first=True):
     """A diagnostics log naming the file under a standard stream shares the
     stream rather than writing the file through a description of its own,
-    which would write over the stream's text from its own offset: DATA, what
-    the stream WHERE holds, starts with the log's first line and, when
-    TEXT_FOLLOWS (standard error, no report held in a buffer), the text of
-    each diagnostic follows the log's line for the text sink's report."""
-    if not data.startswith(LOG_START):
+    which would write over the stream's text from its own offset. DATA is
+    what the stream WHERE holds. The log starts it (when FIRST: nothing is
+    written before the log is made), or else the log's first line is one of
+    its lines, or there is no log at all (the run ended before making it).
+    When TEXT_FOLLOWS (standard error, no report held in a buffer), the
+    text of each diagnostic follows the log's line for the text sink's
+    report: a line that is not the log's, an empty one included, since a
+    diagnostic's text may be empty."""
+    lines = data.split(b"\n")
+    start = LOG_START.rstrip(b"\n")
+    if first and not data.startswith(LOG_START):
         return [("shared-output", "the diagnostics log on %s does not start it: %r" %
                  (where, data[:80]))]
+    if start not in lines:
+        if any(LOG_LINE.match(line) for line in lines):
+            return [("shared-output", "the diagnostics log on %s lacks its first line" % where)]
+        return []
     if not text_follows:
         return []
-    lines = data.split(b"\n")
     for at, line in enumerate(lines):
         if TEXT_REPORT.match(line):
-            after = lines[at + 1] if at + 1 < len(lines) else None
-            if not after or LOG_LINE.match(after):
+            # What follows, but for the empty piece after the final newline.
+            after = lines[at + 1] if at + 2 < len(lines) else None
+            if after is None or LOG_LINE.match(after):
                 return [("shared-output", "no text after the log's report line %d of %s: %r" %
                          (at + 1, where, after))]
     return []

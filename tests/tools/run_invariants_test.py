@@ -108,6 +108,16 @@ class Invariants(unittest.TestCase):
             [k for k, _ in random_runs.shared_log_findings(text + shared, "stdout", False)],
             ["shared-output"])
         self.assertEqual(random_runs.shared_log_findings(shared, "stdout", False), [])
+        # A driver's message before its log was made, a run that ended
+        # before making one, and a diagnostic whose text is empty.
+        early = b"z++: error: too many @-files encountered\n"
+        empty = log[0] + log[1] + b"\n" + log[2]
+        for data in (early + shared, early, empty):
+            self.assertEqual(random_runs.shared_log_findings(data, "stderr", True, first=False),
+                             [], data)
+        # The report as the stream's last line: its text never came.
+        self.assertEqual([k for k, _ in random_runs.shared_log_findings(
+            log[0] + log[1], "stderr", True)], ["shared-output"])
 
 
 if __name__ == "__main__":
