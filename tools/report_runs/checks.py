@@ -3,6 +3,7 @@
 whose results do, HTML that xmllint reads, and no sanitizer report, signal
 or internal error the script did not ask for."""
 
+import copy
 import importlib.util
 import json
 import os
@@ -62,12 +63,21 @@ class Checker:
 
     def sarif_log(self, where, log, findings):
         """Checks one whole log; a 2.2 log against the 2.1.0 schema but for
-        its version and schema URL."""
+        its version and schema URL, and the related locations that 2.2
+        gives an internal error's notification, checked as its locations."""
         if not isinstance(log, dict):
             findings.append(("sarif-json", "%s: not an object" % where))
             return
         if log.get("version") == "2.2":
-            log = dict(log, version="2.1.0", **{"$schema": SCHEMA_URL_2_1})
+            log = copy.deepcopy(log)
+            log.update(version="2.1.0", **{"$schema": SCHEMA_URL_2_1})
+            for run in log.get("runs") or []:
+                for invocation in (run.get("invocations") or []) if isinstance(run, dict) else []:
+                    for n in invocation.get("toolExecutionNotifications") or [] \
+                            if isinstance(invocation, dict) else []:
+                        if isinstance(n, dict) and isinstance(n.get("relatedLocations"), list):
+                            n["locations"] = (n.get("locations") or []) + n.pop(
+                                "relatedLocations")
         for e in self.schema_errors(self.log_validator, log):
             findings.append(("sarif-schema", "%s: %s" % (where, e)))
         columns(where, log, findings)
