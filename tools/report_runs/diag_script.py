@@ -171,8 +171,13 @@ class DiagScript:
             elif r < 0.75 and self.files:
                 self.lines.append("content " + rng.choice(sorted(self.files)))
             elif r < 0.8:
-                self.lines.append("classify %d %s" % (rng.randrange(0, 40), rng.choice(
-                    ["error", "warning", "ignored", "note", "pedwarn", "3", "0"])))
+                # Not pedwarn, permerror or werror: the option handlers never
+                # classify to those, and a diagnostic left with one is an
+                # assertion failure. A kind above 14 changes nothing; an
+                # option classified as an internal error (3) ends the run.
+                kind = rng.choice(["error", "warning", "ignored", "note", "3", "0", "15"])
+                self.asked_internal |= kind == "3"
+                self.lines.append("classify %d %s" % (rng.randrange(0, 40), kind))
             elif r < 0.88:
                 self.lines.append("begin-group")
                 self.groups += 1
