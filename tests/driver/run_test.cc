@@ -374,7 +374,10 @@ TEST(Run, TimeReportFileNamingStandardErrorKeepsBoth) {
     env.write("y.cc", "int y;\n");
     const std::string file = std::string(name) == "W/stderr" ? env.path("stderr") : name;
     // Standard error a file (W/stderr), not a pipe.
-    program_run command = env.command({"-v", "-time=" + file, "-c", "x.cc", "y.cc"});
+    // Each stand-in burns some processor time: a command whose user and
+    // system times sum to 0 gets no report line.
+    program_run command = env.command({"-v", "-time=" + file, "-c", "x.cc", "y.cc"},
+                                      {"STUB_FE1PLUS_BURN_MS=20", "STUB_AS_BURN_MS=20"});
     command.pipe_outputs = false;
     program_result r = run_program(command);
     EXPECT_EQ(r.exit_status, 0) << r.standard_error;
