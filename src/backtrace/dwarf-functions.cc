@@ -245,7 +245,7 @@ int function_reading::add_function_ranges(const pc_range_attributes &ranges,
                                           range_list_memo *lists) {
   range_list_key key{};
   range_list_record *list = nullptr;
-  if (range_list_key_of(*unit_, base_, ranges, &key)) {
+  if (range_list_key_of(*module_, *unit_, base_, ranges, &key)) {
     bool added = false;
     list = memo_find_or_add(state_, lists, key, &added, on_error_, data_);
     if (!list)

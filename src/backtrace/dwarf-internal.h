@@ -171,25 +171,19 @@ struct dwarf_unit {
 // Marks a unit whose line information cannot be used.
 inline line_entry *const unusable_lines = reinterpret_cast<line_entry *>(~uintptr_t(0));
 
+// One range of the unit address map. A range list that several units
+// name is in the map once, for the unit a lookup tries first among them
+// (its owner, UNIT); the others, in the order a lookup tries them after
+// it, are the module's sharers [sharers_first, sharers_first +
+// sharers_count). The sorted map is searched as an implicit tree
+// (dwarf-range-tree.h): SUBTREE_HIGH is the highest end in this range's
+// subtree.
 struct unit_range {
   uint64_t low;
   uint64_t high;
   dwarf_unit *unit;
-};
-
-// One range of a range list that several units name. The map keeps the
-// list's ranges once, for the unit a lookup tries first (the owner); the
-// others, in the order a lookup tries them after it, are the module's
-// sharers [first, first + count). An owner's ranges, of all its lists,
-// form an implicit search tree (each middle one the root of those on
-// either side); SUBTREE_HIGH is the highest end in this one's subtree, so
-// that a lookup finds every list of the owner holding a pc.
-struct shared_list_range {
-  uint64_t low;
-  uint64_t high;
-  dwarf_unit *owner;
-  size_t first;
-  size_t count;
+  size_t sharers_first;
+  size_t sharers_count;
   uint64_t subtree_high;
 };
 
@@ -222,9 +216,7 @@ struct dwarf_module {
   uintptr_t base_address;
   unit_range *ranges;
   size_t range_count;
-  // Sorted by owner (its offset), then low; with the units they lead to.
-  shared_list_range *shared_ranges;
-  size_t shared_range_count;
+  // The units that name a list after the owner of its ranges in the map.
   dwarf_unit **sharers;
   size_t sharer_count;
   dwarf_unit **units;
@@ -245,8 +237,8 @@ struct dwarf_module_stats {
   size_t line_rows;
   // Entries of the unit address map.
   size_t unit_ranges;
-  // Ranges of lists that several units name, and the units after each
-  // list's owner.
+  // Entries of the map from lists that several units name, and the units
+  // after each list's owner.
   size_t shared_list_ranges;
   size_t list_sharers;
   // Names joined to a unit's compilation directory.
@@ -331,6 +323,12 @@ struct pc_range_attributes {
   void note(uint64_t name, const attribute_value &value);
   bool any() const { return has_ranges || (has_low_pc && has_high_pc); }
 };
+
+// The offset in .debug_rnglists of the list that RANGES (a section offset,
+// or an index into the table at the unit's range-lists base) names for
+// UNIT of version 5: null, or what lies outside the section.
+const char *rnglist_offset(const dwarf_module &module, const dwarf_unit &unit,
+                           const attribute_value &ranges, uint64_t *offset);
 
 // Calls ADD(TARGET, low, high) for every address range of a DIE, with the
 // module's load address added.
@@ -457,7 +455,10 @@ int append_range(backtrace_state *state, growable_buffer *buffer, uint64_t low, 
   auto *range = static_cast<Range *>(buffer_grow(state, sizeof(Range), on_error, data, buffer));
   if (!range)
     return 0;
-  *range = {low, high, owner};
+  *range = Range{};
+  range->low = low;
+  range->high = high;
+  range->*owner_field = owner;
   return 1;
 }
 

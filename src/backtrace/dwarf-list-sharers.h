@@ -1,6 +1,6 @@
 // The units that name one range list. The unit map keeps the list's ranges
-// once, for the unit a lookup tries first among those units; the others are
-// kept beside the map, so that a lookup still reaches each of them in turn
+// once, for the unit a lookup tries first among those units; each of those
+// ranges leads to the others, so that a lookup still reaches each of them
 // when the units before it have no usable lines.
 #pragma once
 
@@ -25,19 +25,14 @@ struct list_namings {
 int note_list_naming(backtrace_state *state, list_namings *namings, range_list_record *list,
                      dwarf_unit *unit, error_callback on_error, void *data);
 
-// Gives MODULE the ranges of each list of LISTS that several units named,
-// as MAP (before sorting) holds them, each with the units other than its
-// owner in the order a lookup tries them. Returns 0 when memory runs out.
+// Gives each range of MAP (before sorting) from a list of LISTS that
+// several units named the units other than its owner, in the order a
+// lookup tries them, kept as MODULE's sharers. Returns 0 when memory runs
+// out.
 int keep_list_sharers(backtrace_state *state, dwarf_module *module, range_list_memo *lists,
-                      const list_namings &namings, const unit_range *map, error_callback on_error,
+                      const list_namings &namings, unit_range *map, error_callback on_error,
                       void *data);
 
 void release_list_namings(backtrace_state *state, list_namings *namings);
-
-// The first unit after OWNER, in lookup order, among those naming with it
-// any of its lists that hold PC, whose lines are not known to be unusable;
-// null when there is none.
-dwarf_unit *usable_sharer(backtrace_state *state, const dwarf_module &module,
-                          const dwarf_unit &owner, uint64_t pc);
 
 } // namespace framewalk

@@ -2,6 +2,7 @@
 // and function, and the calls inlined at the pc, innermost first.
 #include "backtrace/dwarf-internal.h"
 #include "backtrace/dwarf-list-sharers.h"
+#include "backtrace/dwarf-range-tree.h"
 #include "backtrace/memory.h"
 
 namespace framewalk {
@@ -25,21 +26,49 @@ ptrdiff_t find_line_entry(const line_entry *lines, size_t count, uintptr_t pc) {
   return -1;
 }
 
-// The unit that answers for PC, found at map entry AT: while a unit's lines
-// are unusable, the next unit naming a list with it that holds the pc, or
-// else the previous entry's unit when that entry holds the pc too.
-dwarf_unit *answering_unit(backtrace_state *state, const dwarf_module &module, ptrdiff_t at,
-                           uintptr_t pc) {
-  for (;;) {
-    dwarf_unit *unit = module.ranges[at].unit;
-    if (load_shared(state, &unit->lines) != unusable_lines)
-      return unit;
-    if (dwarf_unit *sharer = usable_sharer(state, module, *unit, pc))
-      return sharer;
-    if (at == 0 || module.ranges[at - 1].low > pc || pc >= module.ranges[at - 1].high)
-      return unit;
-    --at;
-  }
+bool usable(backtrace_state *state, dwarf_unit *unit) {
+  return load_shared(state, &unit->lines) != unusable_lines;
+}
+
+// The unit that answers for PC, or null when no range of the map holds it.
+// What answers depends only on the units whose ranges, their own or lists
+// named with others, hold the pc. The first tried is the innermost: of the
+// ranges holding the pc, the one starting last, of those the one ending
+// first, and of equal ones the unit a lookup tries first (the last in the
+// map). When its lines are unusable, every other unit holding the pc is
+// tried in lookup order, up to the first whose lines are not known to be
+// unusable; when there is none, the innermost answers without lines.
+dwarf_unit *answering_unit(backtrace_state *state, const dwarf_module &module, uintptr_t pc) {
+  dwarf_unit *innermost = nullptr;
+  dwarf_unit *best = nullptr;
+  auto consider = [&](dwarf_unit *unit) {
+    if (usable(state, unit) && (!best || reported_over(*unit, *best)))
+      best = unit;
+  };
+  auto visit = [&](const unit_range &range) {
+    if (!innermost) {
+      innermost = range.unit;
+      if (usable(state, innermost)) {
+        best = innermost;
+        return true;
+      }
+    }
+    consider(range.unit);
+    // The list's other units follow in lookup order: once one comes after
+    // the best so far, so do the rest.
+    for (size_t i = 0; i < range.sharers_count; ++i) {
+      dwarf_unit *unit = module.sharers[range.sharers_first + i];
+      if (best && !reported_over(*unit, *best))
+        break;
+      if (usable(state, unit)) {
+        best = unit;
+        break;
+      }
+    }
+    return false;
+  };
+  visit_ranges_holding(module.ranges, 0, module.range_count, pc, visit);
+  return best ? best : innermost;
 }
 
 // The innermost inlined function of FUNCTION's table that holds PC.
@@ -94,12 +123,11 @@ int lookup_pc_in_module(backtrace_state *state, dwarf_module *module, uintptr_t 
       *found = 0;
       return 0;
     }
-    const ptrdiff_t at = find_covering_range(module->ranges, module->range_count, pc);
-    if (at < 0) {
+    dwarf_unit *unit = answering_unit(state, *module, pc);
+    if (!unit) {
       *found = 0;
       return 0;
     }
-    dwarf_unit *unit = answering_unit(state, *module, at, pc);
     line_entry *lines = load_shared(state, &unit->lines);
     if (!lines) {
       if (!read_unit_lines(state, module, unit, on_error, data))

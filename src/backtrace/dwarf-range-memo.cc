@@ -8,10 +8,10 @@ namespace {
 constexpr size_t first_capacity = 16;
 
 size_t hash_of(const range_list_key &key) {
-  uint64_t h = key.number * 0x9e3779b97f4a7c15u;
-  h ^= (key.base + uint64_t(key.kind)) * 0xc2b2ae3d27d4eb4fu;
-  h ^= (key.rnglists_base ^ key.addr_base << 1) * 0x165667b19e3779f9u;
-  h ^= uint64_t(key.address_size << 2 | key.dwarf64 << 1 | key.rnglists) << 56;
+  uint64_t h = key.offset * 0x9e3779b97f4a7c15u;
+  h ^= key.base * 0xc2b2ae3d27d4eb4fu;
+  h ^= key.addr_base * 0x165667b19e3779f9u;
+  h ^= uint64_t(key.address_size << 1 | key.rnglists) << 56;
   return size_t(h ^ h >> 29);
 }
 
@@ -46,12 +46,15 @@ int grow(backtrace_state *state, range_list_memo *memo, error_callback on_error,
 
 } // namespace
 
-bool range_list_key_of(const dwarf_unit &unit, uint64_t base, const pc_range_attributes &attributes,
-                       range_list_key *key) {
+bool range_list_key_of(const dwarf_module &module, const dwarf_unit &unit, uint64_t base,
+                       const pc_range_attributes &attributes, range_list_key *key) {
   if ((attributes.has_low_pc && attributes.has_high_pc) || !attributes.has_ranges)
     return false;
-  *key = {attributes.ranges.kind, attributes.ranges.number, base,         unit.rnglists_base,
-          unit.addr_base,         unit.version >= 5,        unit.dwarf64, unit.address_size};
+  const bool rnglists = unit.version >= 5;
+  uint64_t offset = attributes.ranges.number;
+  if (rnglists && rnglist_offset(module, unit, attributes.ranges, &offset))
+    return false;
+  *key = {offset, base, unit.addr_base, rnglists, unit.address_size};
   return true;
 }
 

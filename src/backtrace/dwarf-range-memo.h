@@ -7,26 +7,25 @@
 
 namespace framewalk {
 
-// Everything a range list's contents depend on: the DIE's reference, the
-// base address, and the fields of its unit that reading the list uses
-// (which section, the address and offset sizes, the bases of indexes),
-// so that units may share one record.
+// Everything a range list's contents depend on: where the list lies (its
+// section and its offset there, however the DIE names it), the base
+// address, and the fields of its unit that reading the list uses (the
+// address size and the base of address indexes), so that units may share
+// one record.
 struct range_list_key {
-  attr_kind kind;
-  uint64_t number;
+  uint64_t offset;
   uint64_t base;
-  uint64_t rnglists_base;
   uint64_t addr_base;
   bool rnglists;
-  bool dwarf64;
   int address_size;
   bool operator==(const range_list_key &) const = default;
 };
 
-// The key of the list that ATTRIBUTES name; false when the DIE's ranges are
-// not a list (a low and high pc, or no ranges at all).
-bool range_list_key_of(const dwarf_unit &unit, uint64_t base, const pc_range_attributes &attributes,
-                       range_list_key *key);
+// The key of the list that ATTRIBUTES of a DIE of UNIT name; false when the
+// DIE's ranges are not a list (a low and high pc, or no ranges at all), or
+// when the list cannot be found (reading the ranges then says why).
+bool range_list_key_of(const dwarf_module &module, const dwarf_unit &unit, uint64_t base,
+                       const pc_range_attributes &attributes, range_list_key *key);
 
 // One list added to a table: the ranges it gave, as indexes [FIRST, END) of
 // the table's records, and their owner, which a later DIE may take over.

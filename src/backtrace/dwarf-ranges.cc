@@ -97,25 +97,9 @@ int range_reading::old_ranges(uint64_t offset, uint64_t base) const {
 }
 
 int range_reading::rnglists(const attribute_value &ranges, uint64_t base) const {
-  const size_t size = module.sections.size[debug_rnglists];
-  uint64_t offset = ranges.number;
-  if (ranges.kind == attr_kind::rnglist_index) {
-    const uint64_t width = unit.dwarf64 ? 8 : 4;
-    const uint64_t table = unit.rnglists_base;
-    if (table > size || ranges.number > (size - table) / width ||
-        (size - table) - ranges.number * width < width) {
-      plain_error(on_error, data, "rnglists index offset out of range", 0);
-      return 0;
-    }
-    dwarf_cursor entry = cursor_at(debug_rnglists, table + ranges.number * width);
-    offset = read_offset(&entry, unit.dwarf64) + table;
-    if (offset < table) {
-      plain_error(on_error, data, "rnglists offset out of range", 0);
-      return 0;
-    }
-  }
-  if (offset >= size) {
-    plain_error(on_error, data, "rnglists offset out of range", 0);
+  uint64_t offset = 0;
+  if (const char *message = rnglist_offset(module, unit, ranges, &offset)) {
+    plain_error(on_error, data, message, 0);
     return 0;
   }
   dwarf_cursor cursor = cursor_at(debug_rnglists, offset);
@@ -171,6 +155,27 @@ int range_reading::rnglists(const attribute_value &ranges, uint64_t base) const 
 }
 
 } // namespace
+
+const char *rnglist_offset(const dwarf_module &module, const dwarf_unit &unit,
+                           const attribute_value &ranges, uint64_t *offset) {
+  const size_t size = module.sections.size[debug_rnglists];
+  *offset = ranges.number;
+  if (ranges.kind == attr_kind::rnglist_index) {
+    const uint64_t width = unit.dwarf64 ? 8 : 4;
+    const uint64_t table = unit.rnglists_base;
+    if (table > size || ranges.number > (size - table) / width ||
+        (size - table) - ranges.number * width < width)
+      return "rnglists index offset out of range";
+    const unsigned char *entry =
+        module.sections.data[debug_rnglists] + table + ranges.number * width;
+    *offset = read_fixed(entry, int(width), module.big_endian) + table;
+    if (*offset < table)
+      return "rnglists offset out of range";
+  }
+  if (*offset >= size)
+    return "rnglists offset out of range";
+  return nullptr;
+}
 
 int add_ranges(backtrace_state *state, const dwarf_module &module, const dwarf_unit &unit,
                uint64_t base, const pc_range_attributes &attributes, add_range_fn add, void *target,

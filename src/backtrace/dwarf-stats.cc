@@ -13,7 +13,8 @@ dwarf_module_stats module_stats(const dwarf_module &module) {
     }
   }
   stats.unit_ranges = module.range_count;
-  stats.shared_list_ranges = module.shared_range_count;
+  for (size_t i = 0; i < module.range_count; ++i)
+    stats.shared_list_ranges += module.ranges[i].sharers_count != 0;
   stats.list_sharers = module.sharer_count;
   stats.joined_paths = module.joined.count;
   return stats;

@@ -3,6 +3,7 @@
 #include "backtrace/dwarf-internal.h"
 #include "backtrace/dwarf-list-sharers.h"
 #include "backtrace/dwarf-range-memo.h"
+#include "backtrace/dwarf-range-tree.h"
 #include "backtrace/memory.h"
 #include "backtrace/module-list.h"
 
@@ -98,10 +99,15 @@ int compare_unit_ranges(const void *a, const void *b) {
     return left->low < right->low ? -1 : 1;
   if (left->high != right->high)
     return left->high > right->high ? -1 : 1;
-  // The last of equal ranges is the one a lookup reports.
-  if (left->unit == right->unit)
-    return 0;
-  return reported_over(*right->unit, *left->unit) ? -1 : 1;
+  // The last of equal ranges is the one a lookup tries first.
+  if (left->unit != right->unit)
+    return reported_over(*right->unit, *left->unit) ? -1 : 1;
+  // Repeats of one range for one unit and list come together.
+  if (left->sharers_first != right->sharers_first)
+    return left->sharers_first < right->sharers_first ? -1 : 1;
+  if (left->sharers_count != right->sharers_count)
+    return left->sharers_count < right->sharers_count ? -1 : 1;
+  return 0;
 }
 
 struct unit_range_target {
@@ -177,7 +183,7 @@ int add_die_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *uni
                    error_callback on_error, void *data) {
   range_list_key key{};
   range_list_record *list = nullptr;
-  if (range_list_key_of(*unit, unit->base_address, ranges, &key)) {
+  if (range_list_key_of(*module, *unit, unit->base_address, ranges, &key)) {
     bool added = false;
     list = memo_find_or_add(state, &lists->memo, key, &added, on_error, data);
     if (!list || !note_list_naming(state, &lists->namings, list, unit, on_error, data))
@@ -188,6 +194,10 @@ int add_die_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *uni
         list->owner = unit;
         list->retargeted = true;
       }
+      // The unit's ranges after the list extend none before it, as when
+      // the unit added the list itself: what a unit's ranges are never
+      // depends on which other units name its lists.
+      target->floor = target->map->used / sizeof(unit_range);
       return 1;
     }
   }
@@ -276,75 +286,29 @@ int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *u
   return 1;
 }
 
-// Cuts every range that holds others into the pieces around them, so that
-// each pc maps to the innermost unit. The map is sorted; the result is
-// sorted again and gets its own sentinel.
-int resolve_nested_unit_ranges(backtrace_state *state, growable_buffer *map,
-                               error_callback on_error, void *data) {
+// Makes the sorted map, SENTINEL-ended, searchable for every range holding
+// a pc, however ranges nest, overlap or repeat: each keeps its whole extent,
+// so that every unit holding a pc stays within a lookup's reach, and
+// repeats of one range for one unit and list are dropped.
+void resolve_nested_unit_ranges(growable_buffer *map) {
   auto *entries = reinterpret_cast<unit_range *>(map->base);
   const size_t count = map->used / sizeof(unit_range) - 1;
-  bool nested = false;
-  for (size_t i = 1; i < count && !nested; ++i)
-    nested = entries[i].low > entries[i - 1].low && entries[i].high < entries[i - 1].high;
-  if (!nested)
-    return 1;
-  struct open_range {
-    uint64_t next;
-    uint64_t high;
-    dwarf_unit *unit;
-  };
-  growable_buffer out{};
-  growable_buffer stack{};
-  bool ok = true;
-  auto emit = [&](uint64_t low, uint64_t high, dwarf_unit *unit) {
-    if (low >= high)
-      return;
-    auto *piece =
-        static_cast<unit_range *>(buffer_grow(state, sizeof(unit_range), on_error, data, &out));
-    if (piece)
-      *piece = {low, high, unit};
-    else
-      ok = false;
-  };
-  auto top = [&]() { return reinterpret_cast<open_range *>(stack.base + stack.used) - 1; };
-  for (size_t i = 0; i < count && ok; ++i) {
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
     const unit_range &entry = entries[i];
-    while (stack.used) {
-      open_range *outer = top();
-      if (entry.low < outer->high && entry.high <= outer->high) {
-        emit(outer->next, entry.low, outer->unit);
-        if (entry.high > outer->next)
-          outer->next = entry.high;
-        break;
-      }
-      // Past the enclosing range, or overlapping its end: it is done.
-      emit(outer->next, outer->high, outer->unit);
-      stack.used -= sizeof(open_range);
-      stack.spare += sizeof(open_range);
+    if (kept) {
+      const unit_range &last = entries[kept - 1];
+      if (last.low == entry.low && last.high == entry.high && last.unit == entry.unit &&
+          last.sharers_first == entry.sharers_first && last.sharers_count == entry.sharers_count)
+        continue;
     }
-    auto *opened =
-        static_cast<open_range *>(buffer_grow(state, sizeof(open_range), on_error, data, &stack));
-    if (!opened) {
-      ok = false;
-      break;
-    }
-    *opened = {entry.low, entry.high, entry.unit};
+    entries[kept++] = entry;
   }
-  while (ok && stack.used) {
-    open_range *outer = top();
-    emit(outer->next, outer->high, outer->unit);
-    stack.used -= sizeof(open_range);
-    stack.spare += sizeof(open_range);
-  }
-  discard_buffer(state, &stack, on_error, data);
-  if (ok)
-    ok = sort_and_end(state, &out, compare_unit_ranges,
-                      unit_range{~uint64_t(0), ~uint64_t(0), nullptr}, on_error, data);
-  // The rebuilt map replaces the first one.
-  discard_buffer(state, ok ? map : &out, on_error, data);
-  if (ok)
-    *map = out;
-  return ok ? 1 : 0;
+  entries[kept] = entries[count];
+  const size_t dropped = count - kept;
+  map->used -= dropped * sizeof(unit_range);
+  map->spare += dropped * sizeof(unit_range);
+  set_subtree_highs(entries, 0, kept);
 }
 
 // Reads the unit headers of .debug_info and everything build_dwarf_module
@@ -479,10 +443,9 @@ int module_building::run() {
   if (!read_unit_ranges())
     return 0;
   if (!sort_and_end(state_, &map_, compare_unit_ranges,
-                    unit_range{~uint64_t(0), ~uint64_t(0), nullptr}, on_error_, data_))
+                    unit_range{~uint64_t(0), ~uint64_t(0), nullptr, 0, 0, 0}, on_error_, data_))
     return 0;
-  if (!resolve_nested_unit_ranges(state_, &map_, on_error_, data_))
-    return 0;
+  resolve_nested_unit_ranges(&map_);
   module_->range_count = map_.used / sizeof(unit_range) - 1;
   module_->ranges =
       static_cast<unit_range *>(keep_buffer(state_, module_, &map_, on_error_, data_));

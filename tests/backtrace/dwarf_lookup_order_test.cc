@@ -53,31 +53,6 @@ void write_abbreviations(harness &h) {
       .u8(0);
 }
 
-struct pc_range {
-  uint64_t low;
-  uint64_t high;
-};
-
-// A .debug_ranges list of RANGES; returns its offset.
-uint64_t write_list(harness &h, const std::vector<pc_range> &ranges) {
-  bytes &section = h[framewalk::debug_ranges];
-  const uint64_t offset = section.size();
-  for (const pc_range &r : ranges)
-    section.u64(r.low).u64(r.high);
-  section.u64(0).u64(0);
-  return offset;
-}
-
-// A line program with one row at 0x1000, line LINE of FILE (a name in
-// directory 0 unless absolute), up to 0x2000; returns its offset.
-uint64_t write_program(harness &h, const std::string &file, int line) {
-  const uint64_t offset = h.lines().size();
-  program p;
-  p.set_address(0x1000).advance_line(line - 1).copy().advance_pc(0x1000).end_sequence();
-  line_program(h.lines(), line_shape{}, {}, {{file, 0}}, p);
-  return offset;
-}
-
 // A unit NAME in "/src" with the line program at LINES naming the list at
 // LIST from its own DIE.
 void write_unit_naming(harness &h, const std::string &name, uint64_t lines, uint64_t list) {

@@ -272,18 +272,17 @@ TEST(DwarfUnits, RangeListsTouchingAndNestedUnits) {
                                {0x7000, 0x7020, 0}, {0x7040, 0x7050, 0}, {0x7050, 0x7060, 1}}));
   }
   {
-    // A unit inside another answers inside it; the outer one around it.
+    // Units inside another keep their whole ranges, and so does the outer
+    // one: a lookup finds the innermost, and the outer one when the inner
+    // one cannot answer.
     harness h;
     write_range_abbrevs(h);
     write_range_unit(h, 0, 0x1000, 0x2000);
     write_range_unit(h, 0, 0x1400, 0x1500);
     write_range_unit(h, 0, 0x1800, 0x1900);
     ASSERT_EQ(h.build(), 1);
-    EXPECT_EQ(unit_map(h), (std::vector<std::array<uint64_t, 3>>{{0x1000, 0x1400, 0},
-                                                                 {0x1400, 0x1500, 1},
-                                                                 {0x1500, 0x1800, 0},
-                                                                 {0x1800, 0x1900, 2},
-                                                                 {0x1900, 0x2000, 0}}));
+    EXPECT_EQ(unit_map(h), (std::vector<std::array<uint64_t, 3>>{
+                               {0x1000, 0x2000, 0}, {0x1400, 0x1500, 1}, {0x1800, 0x1900, 2}}));
   }
   {
     harness h;

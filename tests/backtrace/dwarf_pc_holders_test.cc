@@ -1,0 +1,269 @@
+// The frames at a pc depend only on the units whose ranges, their own or
+// range lists named with others, hold it: the innermost first, then the
+// others in lookup order (later line program first, then the later unit),
+// up to the first with usable lines. What else the unit map holds, how a
+// list is named, and which unit owns a list change nothing.
+#include "dwarf-writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dwarf_test;
+
+const frame no_frame{"(null)", 0, "(null)"};
+
+// A line program of FILE (in directory 0) with a row at 0x1000 for line
+// LINE and, when SECOND_LINE, a row at 0x1002 for it, up to 0x1020;
+// returns its offset.
+uint64_t write_rows(harness &h, const std::string &file, int line, int second_line = 0) {
+  const uint64_t offset = h.lines().size();
+  program p;
+  p.set_address(0x1000).advance_line(line - 1).copy();
+  if (second_line)
+    p.advance_pc(2).advance_line(second_line - line).copy();
+  p.advance_pc(0x10).end_sequence();
+  line_program(h.lines(), line_shape{}, {}, {{file, 0}}, p);
+  return offset;
+}
+
+// A line program whose version no reader knows, so that units naming it
+// have no usable lines while it keeps its place among the programs.
+uint64_t write_unknown_program(harness &h) {
+  const uint64_t offset = h.lines().size();
+  h.lines().u32(2).u16(9);
+  return offset;
+}
+
+// u0 has rows at 0x1000 (line 10) and 0x1002 (line 11) over [0x1000,
+// 0x1010); u1, whose line program comes later, covers a range equal to
+// u0's, inside it, or over its end. Elsewhere, far from them, u2 covers
+// [0x3000, 0x3100) and u3 a range apart from it or inside it.
+TEST(DwarfPcHolders, EqualAndNestedUnitRangesKeepTheirFallbackWhateverElseNests) {
+  enum shape { equal, inside, over_the_end };
+  enum elsewhere { nothing, apart, nested };
+  const pc_range u1_ranges[] = {{0x1000, 0x1010}, {0x1002, 0x1004}, {0x1008, 0x1018}};
+  const uintptr_t pcs[] = {0x1000, 0x1002, 0x1003, 0x100a};
+  const frame u0_10{"/src/u0.c", 10, "(null)"};
+  const frame u0_11{"/src/u0.c", 11, "(null)"};
+  const frame u1_20{"/src/u1.c", 20, "(null)"};
+  // What the pcs get when u1 can be read: the innermost unit answers.
+  const std::vector<frame> with_u1[] = {
+      {u1_20, u1_20, u1_20, u1_20},
+      {u0_10, u1_20, u1_20, u0_11},
+      {u0_10, u0_11, u0_11, u1_20},
+  };
+  // Without u1's lines, u0 answers everywhere.
+  const std::vector<frame> without_u1{u0_10, u0_11, u0_11, u0_11};
+  for (int version : {4, 5})
+    for (shape u1_shape : {equal, inside, over_the_end})
+      for (bool u1_usable : {false, true})
+        for (elsewhere other : {nothing, apart, nested})
+          for (bool other_first : {false, true}) {
+            const std::string name = "v" + std::to_string(version) + " shape " +
+                                     std::to_string(u1_shape) + (u1_usable ? " u1 read" : "") +
+                                     " elsewhere " + std::to_string(other) +
+                                     (other_first ? " first" : "");
+            harness h;
+            abbrev(h.abbrevs(), 1, tag_compile_unit, false,
+                   {{at_name, form_string},
+                    {at_comp_dir, form_string},
+                    {at_stmt_list, form_sec_offset},
+                    {at_low_pc, form_addr},
+                    {at_high_pc, form_data4}})
+                .u8(0);
+            write_rows(h, "u0.c", 10, 11);
+            const uint64_t u1_lines = u1_usable ? write_rows(h, "u1.c", 20) : 0;
+            // Far from them, with no row at their pcs.
+            const uint64_t elsewhere_lines = h.lines().size();
+            program far;
+            far.set_address(0x5000).copy().advance_pc(4).end_sequence();
+            line_program(h.lines(), line_shape{}, {}, {{"far.c", 0}}, far);
+            auto write_unit = [&](const std::string &unit_name, uint64_t lines,
+                                  const pc_range &range) {
+              bytes d;
+              d.uleb(1).str(unit_name).str("/src").u32(uint32_t(lines)).u64(range.low);
+              d.u32(uint32_t(range.high - range.low));
+              unit(h.info(), version, false, 0, d);
+            };
+            auto write_elsewhere = [&] {
+              if (other == nothing)
+                return;
+              write_unit("u2.c", elsewhere_lines, {0x3000, 0x3100});
+              write_unit("u3.c", elsewhere_lines,
+                         other == nested ? pc_range{0x3010, 0x3020} : pc_range{0x4000, 0x4010});
+            };
+            if (other_first)
+              write_elsewhere();
+            write_unit("u0.c", 0, {0x1000, 0x1010});
+            write_unit("u1.c", u1_usable ? u1_lines : h.lines().size(), u1_ranges[u1_shape]);
+            if (!other_first)
+              write_elsewhere();
+            ASSERT_EQ(h.build(), 1) << name;
+            const std::vector<frame> &expected = u1_usable ? with_u1[u1_shape] : without_u1;
+            for (int round = 0; round < 2; ++round)
+              for (size_t i = 0; i < std::size(pcs); ++i)
+                EXPECT_EQ(h.lookup(pcs[i]), std::vector<frame>{expected[i]})
+                    << name << " round " << round << " pc " << std::hex << pcs[i];
+            if (other != nothing)
+              EXPECT_EQ(
+                  h.lookup(0x3018),
+                  (std::vector<frame>{{other == nested ? "/src/u3.c" : "/src/u2.c", 0, "(null)"}}))
+                  << name;
+          }
+}
+
+// One .debug_rnglists list [0x1000, 0x1010) that the units u0, u1 and u2
+// name from their unit DIEs by its offset, or by an index: entry 0 or 1 of
+// the first offset table, or entry 0 of a second one. u2's line program
+// lies past the end of .debug_line and u1's comes after u0's, so a lookup
+// tries u2, u1, u0: u1 answers, with its own name since its program has no
+// row there.
+TEST(DwarfPcHolders, OneListNamedByOffsetAndByIndexIsOneList) {
+  enum naming { by_offset, first_table_0, first_table_1, second_table_0 };
+  harness h;
+  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
+         {{at_name, form_string},
+          {at_comp_dir, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_rnglists_base, form_sec_offset},
+          {at_ranges, form_sec_offset}});
+  abbrev(h.abbrevs(), 2, tag_compile_unit, false,
+         {{at_name, form_string},
+          {at_comp_dir, form_string},
+          {at_stmt_list, form_sec_offset},
+          {at_rnglists_base, form_sec_offset},
+          {at_ranges, form_rnglistx}})
+      .u8(0);
+  // Two contributions, each a header and a table of offsets from the base
+  // after the header; the list follows both.
+  constexpr uint64_t first_base = 12;
+  constexpr uint64_t second_base = first_base + 8 + 12;
+  constexpr uint64_t list = second_base + 4;
+  bytes &rng = h[framewalk::debug_rnglists];
+  rng.u32(8 + 8).u16(5).u8(8).u8(0).u32(2).u32(list - first_base).u32(list - first_base);
+  rng.u32(8 + 4 + 11).u16(5).u8(8).u8(0).u32(1).u32(list - second_base);
+  rng.u8(7).u64(0x1000).uleb(0x10).u8(0);
+  ASSERT_EQ(rng.size(), list + 11);
+  const uint64_t u0_lines = write_rows(h, "u0.c", 10);
+  const uint64_t u1_lines = h.lines().size();
+  program p;
+  p.set_address(0x5000).copy().advance_pc(4).end_sequence();
+  line_program(h.lines(), line_shape{}, {}, {{"u1.c", 0}}, p);
+  const uint64_t past_end = h.lines().size();
+  const uint64_t lines[] = {u0_lines, u1_lines, past_end};
+  const naming namings[] = {by_offset, first_table_0, first_table_1, second_table_0};
+  for (naming n0 : namings)
+    for (naming n1 : namings)
+      for (naming n2 : namings) {
+        const naming chosen[] = {n0, n1, n2};
+        const std::string name =
+            "namings " + std::to_string(n0) + std::to_string(n1) + std::to_string(n2);
+        harness each;
+        for (auto s : {framewalk::debug_abbrev, framewalk::debug_rnglists, framewalk::debug_line})
+          each[s] = h[s];
+        for (int k = 0; k < 3; ++k) {
+          const naming n = chosen[k];
+          bytes d;
+          d.uleb(n == by_offset ? 1 : 2).str("u" + std::to_string(k) + ".c").str("/src");
+          d.u32(uint32_t(lines[k])).u32(uint32_t(n == second_table_0 ? second_base : first_base));
+          if (n == by_offset)
+            d.u32(uint32_t(list));
+          else
+            d.uleb(n == first_table_1 ? 1 : 0);
+          unit(each.info(), 5, false, 0, d);
+        }
+        ASSERT_EQ(each.build(), 1) << name;
+        for (int round = 0; round < 2; ++round)
+          EXPECT_EQ(each.lookup(0x1004), (std::vector<frame>{{"/src/u1.c", 0, "(null)"}}))
+              << name << " round " << round;
+        const framewalk::dwarf_module_stats stats = framewalk::module_stats(*each.module);
+        EXPECT_EQ(stats.shared_list_ranges, 1u) << name;
+        EXPECT_EQ(stats.list_sharers, 2u) << name;
+      }
+}
+
+// Lists A and B of two owners: u1 names A and u0 and u2 name B from their
+// unit DIEs, and u3 names both from two subprograms. The line programs come
+// in the order u0, u1, u3, u2, so that u3 owns A and u2 owns B; each unit's
+// program is readable (lines 5, 11, 22 and 33) or of an unknown version.
+// At each pc the case gives the order in which the units holding it are
+// tried; every mix of readable units is checked against it.
+TEST(DwarfPcHolders, ListsOfTwoOwnersAreTriedWithTheOthers) {
+  const struct {
+    const char *shape;
+    pc_range a;
+    pc_range b;
+    // For 0x1004, 0x1014 and 0x1024: the units tried, in order, and the
+    // function u3 reports there (its subprograms "ga" over A and "gb"
+    // over B; the later one starting, or the greater name).
+    const char *orders[3];
+    const char *u3_functions[3];
+  } cases[] = {
+      // B is innermost where it holds the pc; u2 owns it and comes first
+      // in lookup order anyway.
+      {"nested", {0x1000, 0x1030}, {0x1010, 0x1020}, {"31", "2310", "31"}, {"ga", "gb", "ga"}},
+      {"overlapping",
+       {0x1000, 0x1020},
+       {0x1010, 0x1030},
+       {"31", "2310", "230"},
+       {"ga", "gb", "gb"}},
+      {"equal", {0x1000, 0x1030}, {0x1000, 0x1030}, {"2310", "2310", "2310"}, {"gb", "gb", "gb"}},
+  };
+  const int lines_of[] = {5, 11, 22, 33};
+  for (const auto &c : cases)
+    for (unsigned readable = 0; readable < 16; ++readable) {
+      const std::string name = std::string(c.shape) + " readable " + std::to_string(readable);
+      harness h;
+      abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+             {{at_name, form_string},
+              {at_comp_dir, form_string},
+              {at_stmt_list, form_sec_offset},
+              {at_ranges, form_sec_offset}});
+      abbrev(h.abbrevs(), 2, tag_compile_unit, true,
+             {{at_name, form_string}, {at_comp_dir, form_string}, {at_stmt_list, form_sec_offset}});
+      abbrev(h.abbrevs(), 3, tag_subprogram, false,
+             {{at_name, form_string}, {at_ranges, form_sec_offset}})
+          .u8(0);
+      const uint64_t a = write_list(h, {c.a});
+      const uint64_t b = write_list(h, {c.b});
+      uint64_t program_of[4] = {};
+      for (int k : {0, 1, 3, 2})
+        program_of[k] = readable & (1u << k)
+                            ? write_rows(h, "u" + std::to_string(k) + ".c", lines_of[k])
+                            : write_unknown_program(h);
+      auto write_unit = [&](int k, uint64_t list) {
+        bytes d;
+        d.uleb(1).str("u" + std::to_string(k) + ".c").str("/src");
+        d.u32(uint32_t(program_of[k])).u32(uint32_t(list)).uleb(0);
+        unit(h.info(), 4, false, 0, d);
+      };
+      write_unit(0, b);
+      write_unit(1, a);
+      write_unit(2, b);
+      bytes d;
+      d.uleb(2).str("u3.c").str("/src").u32(uint32_t(program_of[3]));
+      d.uleb(3).str("ga").u32(uint32_t(a)).uleb(3).str("gb").u32(uint32_t(b)).uleb(0);
+      unit(h.info(), 4, false, 0, d);
+      ASSERT_EQ(h.build(), 1) << name;
+      for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 3; ++i) {
+          frame expected = no_frame;
+          for (const char *unit = c.orders[i]; *unit; ++unit) {
+            const int k = *unit - '0';
+            if (readable & (1u << k)) {
+              expected = {"/src/u" + std::to_string(k) + ".c", lines_of[k],
+                          k == 3 ? c.u3_functions[i] : "(null)"};
+              break;
+            }
+          }
+          EXPECT_EQ(h.lookup(0x1004 + 0x10 * uintptr_t(i)), std::vector<frame>{expected})
+              << name << " round " << round << " pc " << i;
+        }
+    }
+}
+
+} // namespace
