@@ -160,4 +160,25 @@ TEST(ProbeSymbolize, LinesSymbolsAndStatuses) {
   }
 }
 
+// An address is a decimal or 0x-prefixed number of at most 64 bits, or
+// else a symbol's name: what the C library's reading would clamp, negate
+// or pass over is no number.
+TEST(ProbeSymbolize, AddressesOutsideSixtyFourBitsAreNoNumbers) {
+  scratch_directory dir;
+  const std::string demo = WOX_BACKTRACE_DEMO_NOPIE;
+  for (const char *word : {"18446744073709551616", "0x1ffffffffffffffff", "0x10000000000000000",
+                           "99999999999999999999999", "0x-1", "0x+1", "0x 1", "+1", " 1", "-1"}) {
+    const program_run run = probe({"symbol", demo, word}, dir);
+    EXPECT_EQ(run.status, 1) << word;
+    EXPECT_EQ(run.out, "") << word;
+    EXPECT_EQ(run.err, std::string("wox-probe: no symbol ") + word + "\n") << word;
+  }
+  for (const char *word : {"18446744073709551615", "0xffffffffffffffff", "0XFFFFFFFFFFFFFFFF"}) {
+    const program_run run = probe({"symbol", demo, word}, dir);
+    EXPECT_EQ(run.status, 0) << word;
+    EXPECT_EQ(run.out.substr(0, 19), "0xffffffffffffffff ") << word;
+    EXPECT_EQ(run.err, "") << word;
+  }
+}
+
 } // namespace

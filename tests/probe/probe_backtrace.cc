@@ -6,6 +6,8 @@
 #include "backtrace/elf-reader.h"
 #include "backtrace/symbols.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,12 +37,17 @@ int first_object_base(dl_phdr_info *info, size_t, void *data) {
 }
 
 bool parse_number(const char *word, unsigned long long *value) {
-  char *end = nullptr;
   const bool hex = word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-  if (!*word || (hex && !word[2]))
+  const char *digits = hex ? word + 2 : word;
+  // strtoull would also take blanks, a sign (negating the number) and a
+  // number past 64 bits, which it clamps.
+  if (!(hex ? std::isxdigit(static_cast<unsigned char>(*digits))
+            : *digits >= '0' && *digits <= '9'))
     return false;
-  *value = std::strtoull(hex ? word + 2 : word, &end, hex ? 16 : 10);
-  return *end == '\0' && (hex || (word[0] >= '0' && word[0] <= '9'));
+  char *end = nullptr;
+  errno = 0;
+  *value = std::strtoull(digits, &end, hex ? 16 : 10);
+  return *end == '\0' && errno != ERANGE;
 }
 
 } // namespace
