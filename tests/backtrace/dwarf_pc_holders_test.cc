@@ -266,4 +266,60 @@ TEST(DwarfPcHolders, ListsOfTwoOwnersAreTriedWithTheOthers) {
     }
 }
 
+// u0's subprograms cover [0x1000, 0x1010) and, after one naming a list L
+// far away, [0x1010, 0x1020); u1 covers [0x1008, 0x1020). Where both hold
+// the pc, the range starting last answers, so u0 at 0x1014 and u1 at
+// 0x100c, whether or not another unit, p, names L too, before or after u0:
+// the ranges of u0 do not depend on who else names its lists.
+TEST(DwarfPcHolders, UnitRangesDoNotDependOnWhoElseNamesTheirLists) {
+  enum other { none, before, after };
+  for (other p_at : {none, before, after}) {
+    harness h;
+    abbrev(h.abbrevs(), 1, tag_compile_unit, true,
+           {{at_name, form_string}, {at_comp_dir, form_string}, {at_stmt_list, form_sec_offset}});
+    abbrev(h.abbrevs(), 2, tag_subprogram, false,
+           {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+    abbrev(h.abbrevs(), 3, tag_subprogram, false,
+           {{at_name, form_string}, {at_ranges, form_sec_offset}});
+    abbrev(h.abbrevs(), 4, tag_compile_unit, true,
+           {{at_name, form_string},
+            {at_comp_dir, form_string},
+            {at_stmt_list, form_sec_offset},
+            {at_low_pc, form_addr},
+            {at_high_pc, form_data4}});
+    abbrev(h.abbrevs(), 5, tag_compile_unit, true,
+           {{at_name, form_string},
+            {at_comp_dir, form_string},
+            {at_stmt_list, form_sec_offset},
+            {at_ranges, form_sec_offset}})
+        .u8(0);
+    const uint64_t list = write_list(h, {{0x8000, 0x8010}});
+    const uint64_t u0_lines = write_program(h, "u0.c", 50);
+    const uint64_t u1_lines = write_program(h, "u1.c", 60);
+    const uint64_t p_lines = write_program(h, "p.c", 70);
+    auto write_p = [&] {
+      bytes d;
+      d.uleb(5).str("p.c").str("/src").u32(uint32_t(p_lines)).u32(uint32_t(list)).uleb(0);
+      unit(h.info(), 4, false, 0, d);
+    };
+    if (p_at == before)
+      write_p();
+    bytes d;
+    d.uleb(1).str("u0.c").str("/src").u32(uint32_t(u0_lines));
+    d.uleb(2).str("f").u64(0x1000).u32(0x10);
+    d.uleb(3).str("g").u32(uint32_t(list));
+    d.uleb(2).str("h").u64(0x1010).u32(0x10).uleb(0);
+    unit(h.info(), 4, false, 0, d);
+    if (p_at == after)
+      write_p();
+    bytes e;
+    e.uleb(4).str("u1.c").str("/src").u32(uint32_t(u1_lines)).u64(0x1008).u32(0x18).uleb(0);
+    unit(h.info(), 4, false, 0, e);
+    ASSERT_EQ(h.build(), 1) << p_at;
+    EXPECT_EQ(h.lookup(0x1014), (std::vector<frame>{{"/src/u0.c", 50, "h"}})) << p_at;
+    EXPECT_EQ(h.lookup(0x100c), (std::vector<frame>{{"/src/u1.c", 60, "(null)"}})) << p_at;
+    EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/src/u0.c", 50, "f"}})) << p_at;
+  }
+}
+
 } // namespace
