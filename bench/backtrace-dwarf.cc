@@ -6,8 +6,8 @@
 // which must grow linearly: one range list named by every function, one
 // line program named by every unit, units starting at successive entries of
 // one abbreviation table, one large abbreviation table named by 500
-// units, and one range list named by every unit; and one large line
-// program.
+// units, and one range list named by every unit; many units inside one;
+// and one large line program.
 #include "backtrace/backtrace.h"
 #include "backtrace/elf-reader.h"
 #include "backtrace/symbols.h"
@@ -92,6 +92,9 @@ void build_and_look_up(benchmark::State &run, dwarf_test::harness &h,
     for (uintptr_t pc : pcs)
       found += int(h.lookup(pc).size());
     framewalk::release_dwarf_modules(h.state);
+    // Files whose units cannot all be read report it on every build.
+    h.errors.clear();
+    h.errnums.clear();
   }
   benchmark::DoNotOptimize(found);
 }
@@ -179,6 +182,48 @@ BENCHMARK(dwarf_units_sharing_ranges)
     ->Arg(400)
     ->Arg(800)
     ->Arg(1600)
+    ->Unit(benchmark::kMillisecond);
+
+// One unit over [0x1000, 0x1000 + 32 n) and n units (the argument) inside
+// it, unit k over [0x1000 + 32 k, + 16), the first starting where the
+// outer one does, with a lookup between each two (where only the outer unit
+// holds the pc) and one inside each (where the inner unit, when it is
+// odd, has no usable lines and the outer one answers): each lookup finds
+// the ranges holding its pc without passing the others, so twice the
+// units cost twice the time.
+void dwarf_units_inside_one(benchmark::State &run) {
+  const int inner = int(run.range(0));
+  dwarf_test::harness h;
+  dwarf_test::abbrev(h.abbrevs(), 1, dwarf_test::tag_compile_unit, false,
+                     {{dwarf_test::at_name, dwarf_test::form_string},
+                      {dwarf_test::at_stmt_list, dwarf_test::form_sec_offset},
+                      {dwarf_test::at_low_pc, dwarf_test::form_addr},
+                      {dwarf_test::at_high_pc, dwarf_test::form_data4}})
+      .u8(0);
+  dwarf_test::program p;
+  p.set_address(0x1000).copy().advance_pc(32 * uint64_t(inner)).end_sequence();
+  dwarf_test::line_program(h.lines(), dwarf_test::line_shape{}, {}, {{"/o.c", 0}}, p);
+  const uint64_t past_end = h.lines().size();
+  auto write_unit = [&](const std::string &name, uint64_t lines, uint64_t low, uint32_t size) {
+    dwarf_test::bytes d;
+    d.uleb(1).str(name).u32(uint32_t(lines)).u64(low).u32(size);
+    dwarf_test::unit(h.info(), 4, false, 0, d);
+  };
+  write_unit("/o.c", 0, 0x1000, 32 * uint32_t(inner));
+  std::vector<uintptr_t> pcs;
+  for (int k = 0; k < inner; ++k) {
+    write_unit("/i" + std::to_string(k) + ".c", k % 2 ? past_end : 0, 0x1000 + 32 * uint64_t(k),
+               16);
+    pcs.push_back(0x1000 + 32 * uintptr_t(k) + 4);
+    pcs.push_back(0x1000 + 32 * uintptr_t(k) + 20);
+  }
+  build_and_look_up(run, h, pcs);
+}
+BENCHMARK(dwarf_units_inside_one)
+    ->ArgName("units")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
     ->Unit(benchmark::kMillisecond);
 
 // One unit's line program of 500,000 or 2,000,000 rows (12 or 48 MB of

@@ -68,13 +68,7 @@ TEST(DwarfPcHolders, EqualAndNestedUnitRangesKeepTheirFallbackWhateverElseNests)
                                      " elsewhere " + std::to_string(other) +
                                      (other_first ? " first" : "");
             harness h;
-            abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-                   {{at_name, form_string},
-                    {at_comp_dir, form_string},
-                    {at_stmt_list, form_sec_offset},
-                    {at_low_pc, form_addr},
-                    {at_high_pc, form_data4}})
-                .u8(0);
+            write_unit_with_directory_abbrev(h);
             write_rows(h, "u0.c", 10, 11);
             const uint64_t u1_lines = u1_usable ? write_rows(h, "u1.c", 20) : 0;
             // Far from them, with no row at their pcs.
@@ -125,19 +119,16 @@ TEST(DwarfPcHolders, EqualAndNestedUnitRangesKeepTheirFallbackWhateverElseNests)
 TEST(DwarfPcHolders, OneListNamedByOffsetAndByIndexIsOneList) {
   enum naming { by_offset, first_table_0, first_table_1, second_table_0 };
   harness h;
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_rnglists_base, form_sec_offset},
-          {at_ranges, form_sec_offset}});
-  abbrev(h.abbrevs(), 2, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_rnglists_base, form_sec_offset},
-          {at_ranges, form_rnglistx}})
-      .u8(0);
+  // Abbreviation 1 names the list by its offset, 2 by an index.
+  uint64_t code = 1;
+  for (uint64_t form : {form_sec_offset, form_rnglistx})
+    abbrev(h.abbrevs(), code++, tag_compile_unit, false,
+           {{at_name, form_string},
+            {at_comp_dir, form_string},
+            {at_stmt_list, form_sec_offset},
+            {at_rnglists_base, form_sec_offset},
+            {at_ranges, form}});
+  h.abbrevs().u8(0);
   // Two contributions, each a header and a table of offsets from the base
   // after the header; the list follows both.
   constexpr uint64_t first_base = 12;
