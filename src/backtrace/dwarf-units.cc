@@ -286,10 +286,11 @@ int find_unit_ranges(backtrace_state *state, dwarf_module *module, dwarf_unit *u
   return 1;
 }
 
-// Makes the sorted map, SENTINEL-ended, searchable for every range holding
-// a pc, however ranges nest, overlap or repeat: each keeps its whole extent,
-// so that every unit holding a pc stays within a lookup's reach, and
-// repeats of one range for one unit and list are dropped.
+// Makes the sorted, sentinel-ended map searchable for every range holding a
+// pc, however ranges nest, overlap or repeat: each keeps its whole extent,
+// so that every unit holding a pc stays within a lookup's reach whatever
+// else the map holds, and repeats of one range for one unit and list are
+// dropped.
 void resolve_nested_unit_ranges(growable_buffer *map) {
   auto *entries = reinterpret_cast<unit_range *>(map->base);
   const size_t count = map->used / sizeof(unit_range) - 1;
