@@ -8,6 +8,8 @@
 #include "diagnostics/file-cache.h"
 #include "diagnostics/source-printing-fixits.h"
 #include "diagnostics/source-printing.h"
+#include "portability/alloc-or-die.h"
+#include "pretty-print.h"
 #include "text-art/styled-string.h"
 
 #include <algorithm>
@@ -219,6 +221,27 @@ private:
     }
   }
 
+  // A tab shows as the spaces of its width; any other character as the
+  // policy prints it (control bytes never raw).
+  void print_char(const cpp_decoded_char &ch, int width) {
+    if (*ch.start_byte == '\t') {
+      for (int i = 0; i < width; i++)
+        m_out.add_space();
+      return;
+    }
+    m_out.print_source_char(m_layout.get_char_policy(), ch);
+  }
+
+  // Prints the characters DW has not consumed yet, as the source line does:
+  // fix-it texts carry source bytes and are measured with the same policy.
+  void print_chars(cpp_display_width_computation &dw) {
+    while (!dw.done()) {
+      cpp_decoded_char ch;
+      const int width = dw.consume_next_char(&ch);
+      print_char(ch, width);
+    }
+  }
+
   source_line_bounds print_source_line(linenum_type row, const char *line, int line_bytes) {
     m_out.colorize_text_ensure_normal();
     m_out.start_source_row(row, m_layout);
@@ -250,13 +273,8 @@ private:
         else
           set_outside_range();
       }
-      if (*ch.start_byte == '\t') {
-        for (int i = 0; i < width; i++)
-          m_out.add_space();
-        continue;
-      }
-      m_out.print_source_char(policy, ch);
-      if (*ch.start_byte != ' ') {
+      print_char(ch, width);
+      if (*ch.start_byte != ' ' && *ch.start_byte != '\t') {
         bounds.m_last_non_ws = dw.display_cols_processed();
         if (bounds.m_first_non_ws == INT_MAX)
           bounds.m_first_non_ws = start_column;
@@ -299,10 +317,13 @@ private:
       const layout_range &range = ranges[idx];
       if (!range.m_label || range.m_caret.display_column() <= m_x_offset)
         continue;
-      maybe_owned_text text = range.m_label->text_for_range(range.m_original_idx);
-      if (!text.get())
+      const maybe_owned_text given = range.m_label->text_for_range(range.m_original_idx);
+      if (!given.get())
         continue;
-      // Colour and link escapes inside a label take no columns.
+      // A label may quote the source, so its control bytes show as their
+      // pictures, escape sequences included; it is measured as shown.
+      maybe_owned_text text =
+          maybe_owned_text::owned(strdup_or_die(show_control_bytes(given.get()).c_str()));
       const int width = text_art::styled_string(styles, text.get()).calc_canvas_width();
       placed_label label = {range.m_original_idx, int(idx), range.m_caret.display_column(),
                             std::move(text), width};
@@ -455,8 +476,7 @@ private:
     for (; cursor.out_column < column; cursor.out_column++)
       m_out.add_space();
     (m_out.*colorize)();
-    const std::size_t skipped = std::size_t(dw.bytes_processed());
-    m_out.add_text(text + skipped, length - skipped);
+    print_chars(dw);
     m_out.colorize_text_ensure_normal();
     cursor.out_column = cursor.column;
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using diagnostics::kind;
@@ -333,8 +335,10 @@ struct escape_case {
 TEST(QuoteText, EscapedBytes) {
   const std::string line = std::string("before") + std::string("\0\1\2\3\v\x80\xff", 7) + "after\n";
   const escape_case cases[] = {
+      // Unescaped, NUL shows as a space and the other control bytes as
+      // their pictures, one column each; bytes that are no UTF-8 pass.
       {false, 0,
-       " before \1\2\3\v\x80\xff"
+       " before \xe2\x90\x81\xe2\x90\x82\xe2\x90\x83\xe2\x90\x8b\x80\xff"
        "after\n       ^   ~\n"},
       {true, 0,
        " before<U+0000><U+0001><U+0002><U+0003><U+000B><80><ff>after\n"
@@ -527,12 +531,16 @@ TEST(QuoteText, RemovalJoiningTwoLinesIsRefused) {
 
 namespace {
 
-TEST(QuoteText, EscapesInLabelsTakeNoColumns) {
+// A label may quote the source: an escape sequence in it shows as text,
+// its ESC as a picture, and takes the columns it shows in (so "b" no
+// longer fits beside it).
+TEST(QuoteText, EscapesInLabelsShowAsPictures) {
   quoted_file f(field_line);
   text_label red("\33[31mred\33[m"), b("b");
   rich_location richloc(line_table, f.range(1, 1, 1, 3), &red);
   richloc.push_range(f.at(1, 5), DISPLAY_WITHOUT_CARET, &b, nullptr);
-  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n ^~~ ~\n |   |\n \33[31mred\33[m b\n");
+  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n ^~~ ~\n |   |\n |   b\n"
+                              " \xe2\x90\x9b[31mred\xe2\x90\x9b[m\n");
 }
 
 } // namespace
