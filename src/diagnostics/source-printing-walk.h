@@ -56,7 +56,7 @@ public:
     const source_quote_options &opts = m_layout.get_options();
     if (opts.show_ruler) {
       m_out.begin_ruler();
-      print_ruler(opts.max_width + m_x_offset);
+      print_ruler(ruler_end_column());
       m_out.end_ruler();
     }
     for (unsigned idx = 0; idx < m_layout.get_num_line_spans(); idx++) {
@@ -81,6 +81,35 @@ private:
 
   const source_quote_options &options() const { return m_layout.get_options(); }
 
+  // The ruler runs to the width, scrolled with the lines, but no further
+  // than it measures anything: the widest quoted line or range, or a
+  // terminal's width when those are narrower. The width is INT_MAX when the
+  // output is not a terminal.
+  int ruler_end_column() const {
+    constexpr int64_t terminal_floor = 1000;
+    const int64_t end = int64_t(options().max_width) + m_x_offset;
+    if (end <= terminal_floor)
+      return int(end);
+    int64_t widest = terminal_floor;
+    for (const layout_range &range : m_layout.get_ranges())
+      widest = std::max<int64_t>(
+          {widest, range.m_finish.display_column(), range.m_caret.display_column()});
+    const char *file = m_layout.get_primary_exploc().file;
+    for (unsigned idx = 0; idx < m_layout.get_num_line_spans() && widest < end; idx++) {
+      const line_span &span = m_layout.get_line_span(idx);
+      for (std::uint64_t row = span.get_first_line(); row <= span.get_last_line(); row++) {
+        const char_span line = m_layout.get_file_cache().read_source_line(file, std::size_t(row));
+        if (!line)
+          continue;
+        const int bytes =
+            get_line_bytes_without_trailing_whitespace(line.get_buffer(), int(line.length()));
+        widest = std::max<int64_t>(
+            widest, cpp_display_width(line.get_buffer(), bytes, m_layout.get_char_policy()));
+      }
+    }
+    return int(std::min(end, widest));
+  }
+
   // Ruler rows: hundreds (only when needed), tens, units.
   void print_ruler(int max_column) {
     if (max_column > 99)
@@ -91,7 +120,7 @@ private:
 
   void print_ruler_row(int max_column, int divisor, bool only_at_tens) {
     begin_margin_line(margin_kind::ruler);
-    for (int column = m_x_offset + 1; column <= max_column; column++) {
+    for (int64_t column = int64_t(m_x_offset) + 1; column <= max_column; column++) {
       if (only_at_tens && column % 10 != 0)
         m_out.add_space();
       else

@@ -142,6 +142,35 @@ TEST(QuoteText, LabelsOnOneRangeAndSwitchedOff) {
   EXPECT_EQ(f.quote(three), " foo = bar.field;\n ^~~   ~~~ ~~~~~\n");
 }
 
+// The ruler reaches the width but measures nothing past the widest quoted
+// line or range, or a terminal's 1,000 columns when those are narrower:
+// with the width of a non-terminal output (INT_MAX) it stays that short.
+TEST(QuoteText, RulerStopsAtWhatItMeasures) {
+  const struct {
+    std::string line;
+    int max_width;
+    size_t ruler_columns;
+  } cases[] = {
+      {"foo = bar.field;", 5000, 1000},
+      {"foo = bar.field;", INT_MAX, 1000},
+      {"x" + std::string(2998, ' ') + "y", 5000, 3000},
+      {"foo = bar.field;", 104, 104},
+  };
+  for (const auto &c : cases) {
+    quoted_file f(c.line + "\n");
+    f.options().show_ruler = true;
+    f.options().max_width = c.max_width;
+    rich_location caret(line_table, f.at(1, 1));
+    const std::string quoted = f.quote(caret);
+    const size_t units = quoted.find(" 1234567890");
+    ASSERT_NE(units, std::string::npos) << c.max_width;
+    const size_t end = quoted.find('\n', units);
+    // Stop at the first ruler too long: the next would fill memory.
+    ASSERT_EQ(end - units, 1 + c.ruler_columns) << c.max_width;
+    EXPECT_EQ(quoted.substr(end + 1), " " + c.line + "\n ^\n") << c.max_width;
+  }
+}
+
 TEST(QuoteText, RulerAndPrefix) {
   quoted_file f(field_line);
   f.options().show_ruler = true;
