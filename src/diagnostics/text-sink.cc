@@ -245,7 +245,8 @@ maybe_owned_text text_sink::get_location_text(const expanded_location &exploc) c
 
 char *text_sink::file_name_prefix_text(const char *file_name) const {
   return format_message_string("%s%s:%s ", color_start_sequence(m_printer->m_show_color, "locus"),
-                               file_name, color_stop_sequence(m_printer->m_show_color));
+                               show_control_bytes(file_name).c_str(),
+                               color_stop_sequence(m_printer->m_show_color));
 }
 
 namespace {
