@@ -79,12 +79,18 @@ TEST(ControlBytesProbe, EscapeSequencesShowAsPictures) {
   };
   check_probe_file_cases(cases, path, '@', {"-fdiagnostics-color=never"});
 
-  // Escaped quoting follows its format instead.
+  // Escaped quoting follows its format instead, in the line and in the
+  // corrections alike; an inserted line shows pictures as labels do.
   const probe_file_case escaped[] = {
-      {"unicode escapes", "file @\nat 3:1\nescape\nwarning w\n",
-       "@:3:1: warning: w\n ok<U+0007><U+007F>\n ^\n", ""},
-      {"byte escapes", "file @\nat 3:1\nescape\nset escape-format bytes\nwarning w\n",
-       "@:3:1: warning: w\n ok<07><7f>\n ^\n", ""},
+      {"unicode escapes", "file @\nat 3:1\nescape\ninsert-after 3:1 \\e\nwarning w\n",
+       "@:3:1: warning: w\n ok<U+0007><U+007F>\n ^\n  <U+001B>\n", ""},
+      {"byte escapes",
+       "file @\nat 3:1\nescape\nset escape-format bytes\ninsert-after 3:1 \\e\nwarning w\n",
+       "@:3:1: warning: w\n ok<07><7f>\n ^\n  <1b>\n", ""},
+      {"an inserted line", "file @\nat 3:1\ninsert-before 3:1 \\e[2J\\n\nwarning w\n",
+       "@:3:1: warning: w\n /* " ESC_PICTURE "]8;;http://example.invalid/" ESC_PICTURE
+       "\\link */\n+" ESC_PICTURE "[2J\n ok" BEL_PICTURE DEL_PICTURE "\n ^\n",
+       ""},
   };
   check_probe_file_cases(escaped, path, '@', {"-fdiagnostics-color=never"});
 }
