@@ -117,18 +117,10 @@ void read_options(unsigned count, decoded_option *decoded) {
   }
 }
 
-// An output that exists already is also the input when it is another name
-// of the same file (a hard link).
 void check_output_name() {
   if (!have_o)
     return;
-  if (std::strcmp(output_file, "-") && std::strcmp(output_file, "/dev/null"))
-    for (int i = 0; i < n_infiles; i++) {
-      const char *language = infiles[i].language;
-      if ((!language || language[0] != '*') && (same_real_path_p(infiles[i].name, output_file) ||
-                                                same_file_identity_p(infiles[i].name, output_file)))
-        fatal_error(0, "input file %qs is the same as output file", output_file);
-    }
+  may_write_name(output_file, written_name::output_option);
   if (!*output_file)
     fatal_error(0, "output filename may not be empty");
 }
