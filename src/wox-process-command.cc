@@ -237,6 +237,14 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
   option_handlers handlers = driver_option_handlers();
   for (unsigned i = 1; i < decoded_count; i++) {
     decoded_option &option = decoded[i];
+    // An option with a fault (a missing argument, a bad value) is reported
+    // as on the command line, whatever the option: the cases below would
+    // act on its argument.
+    if (option.errors) {
+      read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
+                          &handlers, global_context);
+      continue;
+    }
     switch (option.code) {
     case SPECIAL_INPUT_FILE:
       if (!std::strcmp(option.argument, "-"))
