@@ -318,14 +318,17 @@ void read_self_spec_option(decoded_option &option, bool as_command_line) {
   }
 }
 
-// A self spec's words come after the command line: a switch that one of
-// them cancels goes, as pruning the whole command line would have dropped
-// it (a second -c, -Wall before -Wno-all).
+// A specs file's self spec's words come after the command line: a switch
+// that one of them cancels goes, as pruning the whole command line would
+// have dropped it (a second -c, -Wall before -Wno-all).  One a spec already
+// suppressed keeps its place in the exported list.
 void drop_switches_cancelled_by(const decoded_option *decoded, unsigned count) {
   int kept = 0;
   for (int i = 0; i < n_switches; i++) {
-    size_t code = find_option_index(switches[i].name,
-                                    OPTION_DRIVER | OPTION_COMMON | OPTION_TARGET);
+    size_t code = switches[i].live_flags & SWITCH_SUPPRESSED
+                      ? OPTION_COUNT
+                      : find_option_index(switches[i].name,
+                                          OPTION_DRIVER | OPTION_COMMON | OPTION_TARGET);
     bool cancelled = false;
     for (unsigned j = 1; j < count && !cancelled; j++)
       cancelled = !(decoded[j].errors & ~ERROR_WRONG_LANGUAGE) &&
@@ -358,7 +361,7 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
         fatal_error(0, "spec-generated switch is just %<-%>");
       fatal_error(0, "switch %qs does not start with %<-%>", decoded[i].argument);
     }
-  if (as_command_line)
+  if (kind == self_spec_kind::specs_file)
     drop_switches_cancelled_by(decoded, decoded_count);
   if (kind == self_spec_kind::specs_file && active_language_driver->self_spec_options) {
     // The words come after the command line for the language driver too:
