@@ -46,6 +46,13 @@ bool cancellable(const option_descriptor &row, size_t code) {
          (row.reject_negative && row.negative_index == static_cast<int32_t>(code));
 }
 
+// Whether the option with CODE takes part in cancelling: it has a ring of
+// negations and is no joined row that lets it be cut short.
+bool takes_part(size_t code) {
+  const option_descriptor &row = option_table[code];
+  return row.negative_index != -1 && cancellable(row, code);
+}
+
 // A joined first element followed by the caller's elements from AT on: one
 // option takes at most four elements and the decoder looks at most one past
 // them, so four of the caller's and a null suffice.
@@ -126,16 +133,15 @@ void prune_options(decoded_option **decoded, unsigned *count) {
       keep[i] = true;
       continue;
     }
-    const option_descriptor &row = option_table[d.code];
-    bool takes_part = row.negative_index != -1 && cancellable(row, d.code);
+    bool part = takes_part(d.code);
     int slot = front_slot(d.code);
     if (slot >= 0) {
       if (front[slot] < 0)
         front[slot] = int(i);
     } else {
-      keep[i] = !takes_part || !cancelled[d.code];
+      keep[i] = !part || !cancelled[d.code];
     }
-    if (!takes_part)
+    if (!part)
       continue;
     // Every code on the ring from this row back to itself is cancelled for
     // the entries before; a chain that does not come back stops after
@@ -168,4 +174,22 @@ void prune_options(decoded_option **decoded, unsigned *count) {
   std::free(old);
   *decoded = static_cast<decoded_option *>(realloc_or_die(pruned, uint64_t(m) * sizeof *pruned));
   *count = m;
+}
+
+bool option_cancels(size_t later, size_t earlier) {
+  if (later >= OPTION_COUNT || earlier >= OPTION_COUNT || !takes_part(later) ||
+      !takes_part(earlier) || front_slot(earlier) >= 0)
+    return false;
+  size_t at = later;
+  for (size_t steps = 0; steps < OPTION_COUNT; steps++) {
+    int32_t next = option_table[at].negative_index;
+    if (next < 0)
+      return false;
+    at = size_t(next);
+    if (at == earlier)
+      return true;
+    if (at == later)
+      return false;
+  }
+  return false;
 }

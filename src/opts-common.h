@@ -97,6 +97,10 @@ void decode_argv_options(unsigned argc, const char *const *argv, unsigned lang_m
 // Drops options that later ones cancel and moves the colour, URL and
 // wrong-language settings to the front; replaces *DECODED.
 void prune_options(decoded_option **decoded, unsigned *count);
+// Whether an option with code LATER removes an earlier one with code
+// EARLIER when a command line is pruned (the same option again, or one on
+// its ring of negations).
+bool option_cancels(size_t later, size_t earlier);
 void generate_canonical_option(size_t code, const char *argument, int64_t value,
                                decoded_option *decoded);
 void generate_option(size_t code, const char *argument, int64_t value, unsigned lang_mask,

@@ -75,7 +75,7 @@ void add_startfile_prefixes() {
 
 void apply_named_self_spec(const char *name, const char *text, bool) {
   if (!std::strcmp(name, "self_spec") && text)
-    apply_self_specs(text);
+    apply_self_specs(text, self_spec_kind::specs_file);
 }
 
 void mark_named_spec(const char *, const char *text, bool user) {

@@ -15,6 +15,7 @@
 #include "wox-specs.h"
 #include "wox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -106,29 +107,80 @@ void add_environment_prefixes() {
       });
 }
 
-void read_options(unsigned count, decoded_option *decoded) {
-  option_handlers handlers = driver_option_handlers();
+// What the options the language driver added at the end of the command
+// line did: the inputs (words for the linker) they added, and the -x
+// language in force before them.  A self spec's words come after the
+// command line, so that is undone before the language driver's rewrite of
+// the words is read.
+struct end_additions_effect {
+  int first_input = 0;
+  int end_input = 0;
+  const char *language = nullptr;
+  int language_input_count = -1;
+};
+end_additions_effect end_effect;
+
+unsigned language_end_additions() {
+  auto count = active_language_driver->end_additions;
+  return count ? count() : 0;
+}
+
+void note_end_additions_start() {
+  end_effect = {n_infiles, n_infiles, spec_language, last_language_input_count};
+}
+
+void undo_end_additions() {
+  int removed = end_effect.end_input - end_effect.first_input;
+  if (removed > 0) {
+    std::memmove(infiles + end_effect.first_input, infiles + end_effect.end_input,
+                 size_t(n_infiles - end_effect.end_input) * sizeof(input_file_entry));
+    n_infiles -= removed;
+  }
+  spec_language = end_effect.language;
+  last_language_input_count = end_effect.language_input_count;
+}
+
+// Reads options 1 to COUNT - 1 as the command line's, with READ_OTHER for
+// those that are no input; notes where the language driver's additions at
+// the end begin.
+template <class reader>
+void read_options_noting_end(unsigned count, decoded_option *decoded, reader read_other) {
+  unsigned end_start = count - std::min(count - 1, language_end_additions());
   for (unsigned i = 1; i < count; i++) {
+    if (i == end_start)
+      note_end_additions_start();
     if (decoded[i].code == SPECIAL_INPUT_FILE)
       append_input(decoded[i].argument, spec_language, decoded[i].mask & OPTION_DRIVER);
     else
-      read_cmdline_option(&global_options, &global_options_set, &decoded[i], 0, OPTION_DRIVER,
-                          &handlers, global_context);
+      read_other(decoded[i]);
+  }
+  if (end_start >= count)
+    note_end_additions_start();
+  end_effect.end_input = n_infiles;
+}
+
+void read_option(decoded_option &option) {
+  option_handlers handlers = driver_option_handlers();
+  read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER, &handlers,
+                      global_context);
+}
+
+bool x_warning_given;
+
+// Said once, when the command line or a self spec ends with a -x language
+// that no input follows.
+void warn_about_x_after_last_input() {
+  if (!x_warning_given && n_infiles > 0 && n_infiles == last_language_input_count &&
+      spec_language) {
+    warning(0, "%<-x %s%> after last input file has no effect", spec_language);
+    x_warning_given = true;
   }
 }
 
-// An output that exists already is also the input when it is another name
-// of the same file (a hard link).
 void check_output_name() {
   if (!have_o)
     return;
-  if (std::strcmp(output_file, "-") && std::strcmp(output_file, "/dev/null"))
-    for (int i = 0; i < n_infiles; i++) {
-      const char *language = infiles[i].language;
-      if ((!language || language[0] != '*') && (same_real_path_p(infiles[i].name, output_file) ||
-                                                same_file_identity_p(infiles[i].name, output_file)))
-        fatal_error(0, "input file %qs is the same as output file", output_file);
-    }
+  may_write_name(output_file, written_name::output_option);
   if (!*output_file)
     fatal_error(0, "output filename may not be empty");
 }
@@ -195,8 +247,9 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   add_environment_prefixes();
 
   last_language_input_count = -1;
+  x_warning_given = false;
   have_c = any_option_is(decoded_count, decoded, {OPT_E, OPT_S, OPT_c});
-  read_options(decoded_count, decoded);
+  read_options_noting_end(decoded_count, decoded, read_option);
 
   if (global_options.flag_hardened) {
     if (!avoid_linker_hardening && !static_link) {
@@ -217,8 +270,7 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   read_compare_debug_environment();
   add_installation_prefixes();
 
-  if (n_infiles > 0 && n_infiles == last_language_input_count && spec_language)
-    warning(0, "%<-x %s%> after last input file has no effect", spec_language);
+  warn_about_x_after_last_input();
 
   if (compare_debug == 2 || compare_debug == 3) {
     append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr, false,
@@ -233,8 +285,69 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   terminate_switches_and_inputs();
 }
 
+namespace {
+
+// One option of a self spec's words.
+void read_self_spec_option(decoded_option &option, bool as_command_line) {
+  // An option with a fault (a missing argument, a bad value) is reported
+  // as on the command line, whatever the option: the cases below would act
+  // on its argument.
+  if (option.errors) {
+    read_option(option);
+    return;
+  }
+  switch (option.code) {
+  // Handled once already, when the command line was read.
+  case OPT_fcompare_debug_second:
+  case OPT_fcompare_debug:
+  case OPT_fcompare_debug_:
+  case OPT_o:
+    append_switch(option.canonical[0], option.canonical_count - 1, option.canonical + 1, false,
+                  true);
+    if (as_command_line && option.code == OPT_o)
+      set_output_file(option.argument);
+    break;
+  case OPT_E:
+  case OPT_S:
+  case OPT_c:
+    have_c = have_c || as_command_line;
+    read_option(option);
+    break;
+  default:
+    read_option(option);
+  }
+}
+
+// A specs file's self spec's words come after the command line: a switch
+// that one of them cancels goes, as pruning the whole command line would
+// have dropped it (a second -c, -Wall before -Wno-all).  One a spec already
+// suppressed keeps its place in the exported list.
+void drop_switches_cancelled_by(const decoded_option *decoded, unsigned count) {
+  int kept = 0;
+  for (int i = 0; i < n_switches; i++) {
+    size_t code = switches[i].live_flags & SWITCH_SUPPRESSED
+                      ? OPTION_COUNT
+                      : find_option_index(switches[i].name,
+                                          OPTION_DRIVER | OPTION_COMMON | OPTION_TARGET);
+    bool cancelled = false;
+    for (unsigned j = 1; j < count && !cancelled; j++)
+      cancelled = !(decoded[j].errors & ~ERROR_WRONG_LANGUAGE) &&
+                  option_cancels(decoded[j].code, code);
+    if (cancelled)
+      std::free(switches[i].arguments);
+    else
+      switches[kept++] = switches[i];
+  }
+  if (kept != n_switches) {
+    n_switches = kept;
+    forget_switch_index();
+  }
+}
+
+} // namespace
+
 void apply_self_spec_words(const char *const *words, unsigned count, self_spec_kind kind) {
-  bool as_command_line = kind == self_spec_kind::command_line;
+  bool as_command_line = kind != self_spec_kind::compare_debug;
   std::vector<const char *> argv = {""};
   argv.insert(argv.end(), words, words + count);
   argv.push_back(nullptr);
@@ -242,35 +355,25 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
   unsigned decoded_count;
   decode_argv_options(unsigned(argv.size() - 1), argv.data(), OPTION_DRIVER, &decoded,
                       &decoded_count);
-  option_handlers handlers = driver_option_handlers();
-  for (unsigned i = 1; i < decoded_count; i++) {
-    decoded_option &option = decoded[i];
-    switch (option.code) {
-    case SPECIAL_INPUT_FILE:
-      if (!std::strcmp(option.argument, "-"))
+  for (unsigned i = 1; i < decoded_count; i++)
+    if (decoded[i].code == SPECIAL_INPUT_FILE) {
+      if (!std::strcmp(decoded[i].argument, "-"))
         fatal_error(0, "spec-generated switch is just %<-%>");
-      fatal_error(0, "switch %qs does not start with %<-%>", option.argument);
-    // Handled once already, when the command line was read.
-    case OPT_fcompare_debug_second:
-    case OPT_fcompare_debug:
-    case OPT_fcompare_debug_:
-    case OPT_o:
-      append_switch(option.canonical[0], option.canonical_count - 1, option.canonical + 1, false,
-                    true);
-      if (as_command_line && option.code == OPT_o)
-        set_output_file(option.argument);
-      break;
-    case OPT_E:
-    case OPT_S:
-    case OPT_c:
-      have_c = have_c || as_command_line;
-      read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
-                          &handlers, global_context);
-      break;
-    default:
-      read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER,
-                          &handlers, global_context);
+      fatal_error(0, "switch %qs does not start with %<-%>", decoded[i].argument);
     }
+  if (kind == self_spec_kind::specs_file)
+    drop_switches_cancelled_by(decoded, decoded_count);
+  if (kind == self_spec_kind::specs_file && active_language_driver->self_spec_options) {
+    // The words come after the command line for the language driver too:
+    // what it added at the end goes, and its rewrite of the words (with
+    // what the end now gets) is read in their place.
+    active_language_driver->self_spec_options(&decoded, &decoded_count);
+    undo_end_additions();
+    read_options_noting_end(decoded_count, decoded,
+                            [](decoded_option &option) { read_self_spec_option(option, true); });
+  } else {
+    for (unsigned i = 1; i < decoded_count; i++)
+      read_self_spec_option(decoded[i], as_command_line);
   }
   std::free(decoded);
   terminate_switches_and_inputs();
@@ -280,6 +383,7 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
     check_output_name();
     choose_dump_names();
     ignore_pipes_when_saving_temps();
+    warn_about_x_after_last_input();
   }
 }
 

@@ -41,7 +41,7 @@ bool is_suffix_char(char c) {
 }
 
 // The kept name of -save-temps for SUFFIX, or an empty text when it would
-// overwrite an input of the run.
+// overwrite an input of the run or its output.
 std::string kept_name(const std::string &suffix) {
   std::string name(dumpdir ? dumpdir : "", dumpdir ? dumpdir_length : 0);
   bool have_base = false;
@@ -56,7 +56,7 @@ std::string kept_name(const std::string &suffix) {
     name.append(suffix, 1);
   else
     name += suffix;
-  return names_input_file(name.c_str()) ? std::string() : name;
+  return may_write_name(name.c_str(), written_name::kept) ? name : std::string();
 }
 
 void append_file_name(const char *name, int delete_flag) {
@@ -123,7 +123,7 @@ void guard_kept_base_name() {
   if (start > spec_word.text.size() || spec_word.output_file)
     return;
   std::string &text = spec_word.text;
-  if (!names_input_file(text.c_str() + start))
+  if (may_write_name(text.c_str() + start, written_name::kept))
     return;
   std::string suffix = text.substr(spec_word.kept_suffix_start);
   text.replace(start, std::string::npos, bound_temp_name(suffix, 'g'));
@@ -164,19 +164,24 @@ void close_response_file_arg() {
   spec_response_open = false;
   if (spec_response_vector.empty())
     return;
-  char *name;
-  if (save_temps_flag == 0) {
-    // Registered before it is written, so that a failed write leaves
-    // nothing behind.
-    name = create_registered_temp_file(nullptr, true);
-  } else {
+  char *name = nullptr;
+  if (save_temps_flag) {
     const char *base = dumpbase && *dumpbase ? dumpbase : dumpdir && *dumpdir ? dumpdir : "a";
-    // A dump directory that ends in a name and "-" (or "." once linking)
-    // has its separator: the "." of ".args" is left out, not the first
-    // character of the folder's name.
+    // A dump directory to which the driver appended a name and "-" (or
+    // "." once linking) ends in that separator: the "." of ".args" is left
+    // out.  One the user gave is taken as it is, so "-dumpdir sub/" keeps
+    // "sub/.args.0" and "-dumpdir sub/p-" keeps "sub/p-.args.0".
     bool separated = base == dumpdir && dumpdir_trailing_dash_added;
     name = asprintf_or_die(separated ? "%sargs.%d" : "%s.args.%d", base, response_file_counter++);
+    if (!may_write_name(name, written_name::kept)) {
+      std::free(name);
+      name = nullptr;
+    }
   }
+  // Registered before it is written, so that a failed write leaves nothing
+  // behind.
+  if (!name)
+    name = create_registered_temp_file(nullptr, true);
   FILE *stream = std::fopen(name, "w");
   if (!stream)
     fatal_error(0, "could not open temporary response file %s", name);

@@ -100,8 +100,9 @@ const char *read_temp_suffix(const char *p, const char *end, std::string &suffix
 // The temporary file that ESCAPE (as %g, %u or %U) names for SUFFIX.
 const char *bound_temp_name(const std::string &suffix, char escape);
 // A word whose name was made from the input's base name is about to end:
-// when that name is an input file of the run, a temporary file with the
-// same suffix takes its place, so that nothing kept overwrites an input.
+// when that name is an input file of the run or its output, a temporary
+// file with the same suffix takes its place, so that nothing kept
+// overwrites either.
 void guard_kept_base_name();
 void open_response_group();
 void close_response_file_arg();

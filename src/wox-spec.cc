@@ -8,6 +8,7 @@
 #include "wox-dump-names.h"
 #include "wox-env.h"
 #include "wox-execute.h"
+#include "wox-input-identity.h"
 #include "wox-prefix.h"
 #include "wox-spec-condition.h"
 #include "wox-spec-state.h"
@@ -455,15 +456,21 @@ void append_arg_text(const char *text) {
     end_pending_word();
 }
 
+namespace {
+
+// The file a word names: the text after its last "=" when it is an option
+// with a value, else the whole word.
+const char *file_of_word(const char *word) {
+  const char *equals = std::strrchr(word, '=');
+  return word[0] == '-' && equals ? equals + 1 : word;
+}
+
+} // namespace
+
 void append_command_arg(char *word, bool delete_always, bool delete_on_failure) {
   (spec_response_open ? spec_response_vector : spec_argument_vector).push_back(word);
-  if (delete_always || delete_on_failure) {
-    const char *file = word;
-    const char *equals = std::strrchr(word, '=');
-    if (word[0] == '-' && equals)
-      file = equals + 1;
-    register_temp_file(file, delete_always, delete_on_failure);
-  }
+  if (delete_always || delete_on_failure)
+    register_temp_file(file_of_word(word), delete_always, delete_on_failure);
 }
 
 void finish_current_arg() {
@@ -489,6 +496,10 @@ void finish_current_arg() {
   }
   char *word = strndup_or_die(text.data(), text.size());
   text.clear();
+  // Before it is registered: an output refused here is the user's file,
+  // which no clean-up may remove.
+  if (spec_word.output_file)
+    may_write_name(file_of_word(word), written_name::spec_output);
   // An output marked before the inputs are checked belongs to no input,
   // so no input's failure may delete it.
   bool input_output = spec_word.output_file && have_output_slots();

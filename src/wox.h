@@ -41,6 +41,14 @@ struct language_driver {
   void (*specific_driver)(decoded_option **options, unsigned *count, int *added_libraries);
   int (*pre_link)();
   int extra_output_slots;
+  // For a language driver that adds options at the end of the command
+  // line: rewrites a self spec's decoded words, which come after the
+  // command line, into the options read in their place (what it adds at
+  // the end again among them), and counts the options last handed back
+  // that it added at the end, whose effect the driver undoes first.  Null
+  // when it adds nothing there.
+  void (*self_spec_options)(decoded_option **options, unsigned *count);
+  unsigned (*end_additions)();
 };
 extern const language_driver *active_language_driver;
 // The hooks of the language library a driver program is linked with; each
@@ -195,7 +203,11 @@ void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask)
 option_handlers driver_option_handlers();
 // A self spec's words act as if they stood on the command line, except in
 // the switch sets that -fcompare-debug prepares for its two compilations.
-enum class self_spec_kind { command_line, compare_debug };
+// Those of a specs file's self_spec come after the command line for the
+// language driver too; the driver's own self specs, which every run has,
+// leave the language driver's additions at the end of the command line
+// where they are.
+enum class self_spec_kind { command_line, specs_file, compare_debug };
 // Adds the switches a self spec produces.
 void apply_self_specs(const char *spec, self_spec_kind kind = self_spec_kind::command_line);
 // Decodes WORDS (COUNT of them, after an empty program name) as further

@@ -2,4 +2,5 @@
 #include "cp/z++spec.h"
 
 const language_driver program_language_driver = {cplus::lang_specific_driver, cplus::lang_pre_link,
-                                                 cplus::lang_extra_output_slots};
+                                                 cplus::lang_extra_output_slots, nullptr,
+                                                 nullptr};

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace fortran {
 
@@ -33,6 +34,10 @@ constexpr const char *fortran_runtime = "zfortran";
 // reads it.
 const char *runtime_library;
 
+// While a self spec's words are rewritten, what they become goes here
+// rather than into the array handed back.
+std::vector<decoded_option> *self_spec_output;
+
 bool same_text(const char *a, const char *b) {
   return a == b || (a && b && !std::strcmp(a, b));
 }
@@ -49,6 +54,10 @@ bool same_option(const decoded_option &a, const decoded_option &b) {
 }
 
 void append_output_arg(const decoded_option &option) {
+  if (self_spec_output) {
+    self_spec_output->push_back(option);
+    return;
+  }
   if (output_options == input_options) {
     if (output_count < input_count && same_option(option, input_options[output_count])) {
       output_count++;
@@ -103,10 +112,11 @@ struct command_line_facts {
   bool coarray_shared = false;
 };
 
-// False when the driver is to keep its array as it is (--help).
-bool scan_command_line(command_line_facts &facts) {
-  for (unsigned i = 1; i < input_count; i++) {
-    const decoded_option &o = input_options[i];
+// Learns what options 1 to COUNT - 1 of OPTIONS tell; false when the
+// driver is to keep its array as it is (--help).
+bool scan_command_line(const decoded_option *options, unsigned count, command_line_facts &facts) {
+  for (unsigned i = 1; i < count; i++) {
+    const decoded_option &o = options[i];
     if (o.errors & ERROR_MISSING_ARGUMENT)
       continue;
     switch (o.code) {
@@ -238,11 +248,41 @@ void append_libraries(const rewrite_state &s, const command_line_facts &facts) {
   }
 }
 
-void print_driving_line() {
+// The options added at the end of the array handed back: what a self
+// spec's words, which come after the command line, take the place of.
+unsigned end_additions_count;
+// What the last rewrite knew, up to the options it added at the end.
+command_line_facts known_facts;
+rewrite_state state_before_end;
+bool rewritten;
+bool driving_line_printed;
+
+void print_driving_line(const decoded_option *rest = nullptr, size_t rest_count = 0) {
   std::fputs("Driving:", stderr);
-  for (unsigned i = 0; i < output_count; i++)
+  for (unsigned i = 0; i < output_count - (rest ? end_additions_count : 0); i++)
     std::fprintf(stderr, " %s", output_options[i].command_line_text);
+  for (size_t i = 0; i < rest_count; i++)
+    std::fprintf(stderr, " %s", rest[i].command_line_text);
   std::fputc('\n', stderr);
+  driving_line_printed = true;
+}
+
+size_t options_written() {
+  return self_spec_output ? self_spec_output->size() : output_count;
+}
+
+// Rewrites options 1 to COUNT - 1 of OPTIONS from STATE on, then appends
+// what the end of the command line gets, and counts that in *END_COUNT;
+// gives back the state before that end.
+rewrite_state rewrite_to_end(const decoded_option *options, unsigned count, rewrite_state state,
+                             const command_line_facts &facts, unsigned *end_count) {
+  for (unsigned i = 1; i < count; i++)
+    rewrite_option(options[i], state);
+  size_t before_end = options_written();
+  if (runtime_library)
+    append_libraries(state, facts);
+  *end_count = unsigned(options_written() - before_end);
+  return state;
 }
 
 } // namespace
@@ -257,6 +297,10 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
   output_count = 0;
   output_capacity = 0;
   runtime_library = fortran_runtime;
+  end_additions_count = 0;
+  rewritten = false;
+  driving_line_printed = false;
+  known_facts = {};
 
   if (input_count <= 1) {
     runtime_library = nullptr;
@@ -265,7 +309,7 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
   }
 
   command_line_facts facts;
-  if (!scan_command_line(facts))
+  if (!scan_command_line(input_options, input_count, facts))
     return;
   if (facts.outputs && !facts.inputs)
     fatal_error(0, "no input files; unwilling to write output files");
@@ -275,15 +319,53 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
   append_output_arg(input_options[0]);
   rewrite_state state;
   state.static_link = facts.static_runtime && !facts.static_flag;
-  for (unsigned i = 1; i < input_count; i++)
-    rewrite_option(input_options[i], state);
-  if (runtime_library)
-    append_libraries(state, facts);
+  state_before_end = rewrite_to_end(input_options, input_count, state, facts, &end_additions_count);
+  known_facts = facts;
+  rewritten = true;
 
   if (facts.verbose && output_options != input_options)
     print_driving_line();
   *options = output_options;
   *count = output_count;
+}
+
+void lang_self_spec_options(decoded_option **options, unsigned *count) {
+  // Without a rewrite of the command line (none to make, or --help) the
+  // words are the driver's as they are.
+  if (!rewritten)
+    return;
+  command_line_facts facts = known_facts;
+  if (!scan_command_line(*options, *count, facts))
+    return;
+  if (facts.outputs && !facts.inputs)
+    fatal_error(0, "no input files; unwilling to write output files");
+  // The words come after the command line: the options it ended with are
+  // made again after them, by what the whole now asks for.
+  std::vector<decoded_option> rewrite{(*options)[0]};
+  self_spec_output = &rewrite;
+  rewrite_state state = state_before_end;
+  state.static_link = facts.static_runtime && !facts.static_flag;
+  unsigned end_count;
+  rewrite_state before_end = rewrite_to_end(*options, *count, state, facts, &end_count);
+  self_spec_output = nullptr;
+  bool changed = end_additions_count || end_count || rewrite.size() != *count;
+  for (size_t i = 1; !changed && i < rewrite.size(); i++)
+    changed = !same_option(rewrite[i], (*options)[i]);
+  if (facts.verbose && !driving_line_printed && (output_options != input_options || changed))
+    print_driving_line(rewrite.data() + 1, rewrite.size() - 1);
+  state_before_end = before_end;
+  known_facts = facts;
+  end_additions_count = end_count;
+  auto *fresh =
+      static_cast<decoded_option *>(malloc_or_die(rewrite.size() * sizeof(decoded_option)));
+  std::memcpy(fresh, rewrite.data(), rewrite.size() * sizeof(decoded_option));
+  std::free(*options);
+  *options = fresh;
+  *count = unsigned(rewrite.size());
+}
+
+unsigned lang_end_additions() {
+  return end_additions_count;
 }
 
 int lang_pre_link() {

@@ -2,8 +2,11 @@
 
 #include "portability/char-classes.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 const char *path_basename(const char *path) {
   const char *slash = std::strrchr(path, '/');
@@ -37,6 +40,51 @@ bool same_real_path_p(const char *a, const char *b) {
   std::free(real_a);
   std::free(real_b);
   return same;
+}
+
+namespace {
+
+// The name a link at NAME points at, as a name relative to NAME's folder,
+// or an empty text when NAME is no link.
+std::string link_target(const std::string &name) {
+  char target[PATH_MAX];
+  ssize_t length = readlink(name.c_str(), target, sizeof target);
+  if (length <= 0 || size_t(length) == sizeof target)
+    return std::string();
+  if (target[0] == '/')
+    return std::string(target, size_t(length));
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  return folder.append(target, size_t(length));
+}
+
+} // namespace
+
+char *written_path_copy(const char *name) {
+  std::string path = name;
+  // As many links as the system itself follows before it gives up.
+  for (int links = 0; links < 40; links++) {
+    if (char *resolved = realpath(path.c_str(), nullptr))
+      return resolved;
+    std::string target = link_target(path);
+    if (target.empty())
+      break;
+    path = target;
+  }
+  size_t slash = path.rfind('/');
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (last.empty() || last == "." || last == "..")
+    return strdup(path.c_str());
+  char *real_folder = realpath(folder.c_str(), nullptr);
+  if (!real_folder)
+    return strdup(path.c_str());
+  std::string written = real_folder;
+  std::free(real_folder);
+  if (written.back() != '/')
+    written += '/';
+  written += last;
+  return strdup(written.c_str());
 }
 
 int compare_file_names(const char *a, const char *b) {

@@ -20,6 +20,14 @@ char *real_path_copy(const char *name);
 // True when both names resolve to the same canonical path.
 bool same_real_path_p(const char *a, const char *b);
 
+// A heap copy of the canonical name of the file that a write to NAME
+// reaches: its real path when it exists; otherwise, after following any
+// symbolic links at its end that lead to nothing, the real path of its
+// folder and its last component.  So two spellings of a file that is not
+// there yet, or a link to it, give one text.  Null only when memory runs
+// out. Freed with free.
+char *written_path_copy(const char *name);
+
 int compare_file_names(const char *a, const char *b);
 int compare_file_names_bounded(const char *a, const char *b, size_t length);
 bool file_names_equal_p(const char *a, const char *b);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <ctime>
 #include <sys/wait.h>
 
 namespace {
@@ -45,17 +46,48 @@ void forget_running_child(pid_t pid) {
   }
 }
 
+namespace {
+
+// Reaps every recorded child that has ended (waiting for it when WAIT);
+// true when none is left running.
+bool reap_recorded_children(bool wait) {
+  bool all_ended = true;
+  for (child_slot *slot = first_slot.load(); slot; slot = slot->next) {
+    pid_t pid = slot->pid.load();
+    if (pid <= 0)
+      continue;
+    int status;
+    pid_t reaped;
+    while ((reaped = waitpid(pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    // A child that is no longer ours (reaped elsewhere) has ended too.
+    if (reaped == pid || reaped < 0)
+      slot->pid.store(0);
+    else
+      all_ended = false;
+  }
+  return all_ended;
+}
+
+} // namespace
+
 void end_running_children(int signal_number) {
   for (child_slot *slot = first_slot.load(); slot; slot = slot->next)
     if (pid_t pid = slot->pid.load(); pid > 0)
       kill(pid, signal_number);
+  // A child may ignore the signal, block it or be stopped: it gets about a
+  // second to end by itself, then is ended for good, so that the program
+  // never waits on it without bound.
+  constexpr int polls = 100;
+  const timespec poll_interval = {0, 10 * 1000 * 1000};
+  for (int poll = 0; poll < polls && !reap_recorded_children(false); poll++)
+    nanosleep(&poll_interval, nullptr);
   for (child_slot *slot = first_slot.load(); slot; slot = slot->next)
     if (pid_t pid = slot->pid.load(); pid > 0) {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      slot->pid.store(0);
+      kill(pid, SIGCONT);
+      kill(pid, SIGKILL);
     }
+  reap_recorded_children(true);
 }
 
 asynchronous_signals_held::asynchronous_signals_held() {

@@ -14,8 +14,10 @@ void note_running_child(pid_t pid);
 // reaped, so that its number cannot pass to another process while it is
 // still on the record.
 void forget_running_child(pid_t pid);
-// Sends SIGNAL_NUMBER to every recorded child, then reaps each.  Uses only
-// kill and waitpid, so a signal handler may call it.
+// Sends SIGNAL_NUMBER to every recorded child and reaps each.  A child
+// still running about a second later (one that ignores or blocks the
+// signal, or is stopped) is continued and killed.  Uses only kill, waitpid
+// and nanosleep, so a signal handler may call it.
 void end_running_children(int signal_number);
 
 // Holds off the signals that arrive from outside (not the faults a program

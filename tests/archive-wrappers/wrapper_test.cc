@@ -447,4 +447,30 @@ TEST_F(WrapperResponseFileTest, SignalToTheWrapperAloneEndsTheTool) {
     }
 }
 
+// A tool that ignores the signal the wrapper passes on, or is stopped, is
+// ended all the same: the wrapper never waits on it without bound.
+TEST_F(WrapperResponseFileTest, ToolThatHoldsTheSignalIsEndedToo) {
+  dir.write_file("args", "x.o\n");
+  const struct {
+    const char *hold;
+    int signal_number;
+  } holds[] = {{"ignore", SIGPIPE}, {"ignore", SIGTERM}, {"stop", SIGHUP}};
+  for (const personality &p : all_personalities)
+    for (const auto &h : holds) {
+      SCOPED_TRACE(std::string(p.tool) + " " + h.hold + " " + strsignal(h.signal_number));
+      std::string marker = dir / "waiting";
+      fs::remove(marker);
+      program_run run = prepare(p, {"-B", b, "@" + dir / "args"},
+                                {"WOX_STAND_IN_WAIT=" + marker, std::string("WOX_STAND_IN_HOLD=") +
+                                                                    h.hold});
+      run.working_dir = dir.path().string();
+      signalled_run r =
+          run_signalled_at_marker(run, marker, h.signal_number, signal_target::driver_alone);
+      ASSERT_TRUE(r.status != -1 && WIFSIGNALED(r.status)) << r.status;
+      EXPECT_EQ(WTERMSIG(r.status), h.signal_number);
+      EXPECT_FALSE(r.others_left) << "the tool outlived the wrapper";
+      EXPECT_EQ(temporary_files(), strings{});
+    }
+}
+
 } // namespace

@@ -138,4 +138,49 @@ TEST_P(SelfSpecLiveness, TestedSwitchStillCancelled) {
 INSTANTIATE_TEST_SUITE_P(Run, SelfSpecLiveness, testing::ValuesIn(liveness_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct missing_argument_case {
+  const char *name;
+  const char *program;
+  const char *self_spec;
+  const char *message; // after "PROGRAM: error: "
+};
+
+// A self spec that ends in an option whose argument it never gives (also
+// when the option stands in a group, or before a spec function that gives
+// nothing) is reported as on the command line, whatever the option: the
+// ones the driver handles itself when a self spec gives them too.
+const missing_argument_case missing_argument_cases[] = {
+    {"Output", WOX_ZXX_PROGRAM, "-o", "missing filename after '-o'"},
+    {"LongOutput", WOX_ZXX_PROGRAM, "--output", "missing filename after '--output'"},
+    {"LongOutputJoined", WOX_ZXX_PROGRAM, "--output=", "missing filename after '--output='"},
+    {"OutputInGroup", WOX_ZXX_PROGRAM, "%{c:-o}", "missing filename after '-o'"},
+    {"OutputBeforeEmptyGroup", WOX_ZXX_PROGRAM, "-o%{c:}", "missing filename after '-o'"},
+    {"OutputBeforeNoText",
+     WOX_ZXX_PROGRAM,
+     "-o %:if-exists(nothere.c)",
+     "missing filename after '-o'"},
+    {"OutputAfterSuppressed", WOX_ZXX_PROGRAM, "%<o -o", "missing filename after '-o'"},
+    {"Zfortran", WOX_ZFORTRAN_PROGRAM, "-o", "missing filename after '-o'"},
+    {"Dumpdir", WOX_ZXX_PROGRAM, "-dumpdir", "missing argument to '-dumpdir'"},
+    {"Language", WOX_ZXX_PROGRAM, "-x", "missing argument to '-x'"},
+};
+
+class SelfSpecMissingArgument : public testing::TestWithParam<missing_argument_case> {};
+
+TEST_P(SelfSpecMissingArgument, IsReportedAsOnTheCommandLine) {
+  const missing_argument_case &c = GetParam();
+  stand_in_env env(c.program);
+  env.write("a.c", "int a;\n");
+  env.write("s.specs", std::string("*self_spec:\n") + c.self_spec + "\n\n");
+  program_result r = env.run({"-c", "a.c", "-specs=" + env.path("s.specs")});
+  EXPECT_EQ(r.exit_status, 1);
+  std::string program = c.program == std::string(WOX_ZXX_PROGRAM) ? "z++" : "zfortran";
+  EXPECT_EQ(r.standard_error, program + ": error: " + c.message + "\n");
+  EXPECT_TRUE(env.tools().empty());
+  EXPECT_TRUE(env.base().temporary_directory_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, SelfSpecMissingArgument, testing::ValuesIn(missing_argument_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -24,6 +24,9 @@ struct lone_signal_case {
   const char *waiting_tool; // the STUB_ prefix of the stand-in that waits
   int signal_number;
   bool link;
+  // How the waiting stand-in takes the signal the driver passes on (see
+  // the stand-in's HOLD setting); null: it dies of it.
+  const char *hold = nullptr;
 };
 
 std::vector<lone_signal_case> lone_signal_cases() {
@@ -48,6 +51,27 @@ std::vector<lone_signal_case> lone_signal_cases() {
        "AS",
        SIGINT,
        false},
+      // A child that ignores or holds off the signal, or is stopped, is
+      // ended all the same, soon after.
+      {"AssemblerIgnoresPipe", WOX_ZXX_PROGRAM, compile, "AS", SIGPIPE, false, "IGNORE"},
+      {"CompilerBlocksTerm", WOX_ZXX_PROGRAM, compile, "FE1PLUS", SIGTERM, false, "BLOCK"},
+      {"StoppedAssemblerHup", WOX_ZXX_PROGRAM, compile, "AS", SIGHUP, false, "STOP"},
+      {"PipedCompilerIgnoresInt", WOX_ZXX_PROGRAM, piped, "FE1PLUS", SIGINT, false, "IGNORE"},
+      {"StoppedPipedAssemblerTerm", WOX_ZXX_PROGRAM, piped, "AS", SIGTERM, false, "STOP"},
+      {"LinkerIgnoresTerm",
+       WOX_ZXX_PROGRAM,
+       {"m.c", "-o", "m"},
+       "AMASS2",
+       SIGTERM,
+       true,
+       "IGNORE"},
+      {"FortranCompilerBlocksPipe",
+       WOX_ZFORTRAN_PROGRAM,
+       {"-c", "m.f90"},
+       "KO51",
+       SIGPIPE,
+       false,
+       "BLOCK"},
   };
 }
 
@@ -62,8 +86,10 @@ TEST_P(SignalToDriverAlone, EndsItsChildrenFirst) {
   env.write("m.f90", "end\n");
   std::string counter = env.path("runs");
   std::string prefix = std::string("STUB_") + c.waiting_tool;
-  program_run run =
-      env.command(c.args, {prefix + "_COUNT=" + counter, prefix + "_HANG_AT=1"}, c.link);
+  std::vector<std::string> settings{prefix + "_COUNT=" + counter, prefix + "_HANG_AT=1"};
+  if (c.hold)
+    settings.push_back(prefix + "_HOLD=" + c.hold);
+  program_run run = env.command(c.args, settings, c.link);
   signalled_run r =
       run_signalled_at_marker(run, counter + ".hung", c.signal_number, signal_target::driver_alone);
   ASSERT_TRUE(r.status != -1 && WIFSIGNALED(r.status)) << r.status;

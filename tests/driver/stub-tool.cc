@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -223,10 +224,47 @@ void big_output() {
   std::fflush(stdout);
 }
 
+// How a waiting run takes the signals that end a program which cleans up
+// after itself: HOLD "IGNORE" ignores them, "BLOCK" holds them off, "STOP"
+// stops the run once it waits (as a debugger or a terminal would); anything
+// else leaves their default action, which ends the run.
+void hold_signals(const char *hold) {
+  const int numbers[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+  bool ignore = hold && !std::strcmp(hold, "IGNORE");
+  for (int number : numbers)
+    signal(number, ignore ? SIG_IGN : SIG_DFL);
+  if (hold && !std::strcmp(hold, "BLOCK")) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int number : numbers)
+      sigaddset(&held, number);
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+  }
+}
+
+void make_file(const std::string &path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd >= 0)
+    close(fd);
+}
+
+bool is_stopped(pid_t pid) {
+  std::string stat;
+  FILE *stream = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!stream)
+    return false;
+  for (int c; (c = std::fgetc(stream)) != EOF;)
+    stat += char(c);
+  std::fclose(stream);
+  size_t close_paren = stat.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < stat.size() &&
+         stat[close_paren + 2] == 'T';
+}
+
 // Counts this run in COUNTER (one byte a run).  The run numbered HANG_AT
 // makes COUNTER.hung and waits for a signal, so that a test can signal the
 // whole run at a moment it knows rather than after a guessed delay.
-void hang_at_run(const char *counter, const char *hang_at) {
+void hang_at_run(const char *counter, const char *hang_at, const char *hold) {
   int fd = open(counter, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (fd < 0 || write(fd, "+", 1) != 1)
     std::exit(1);
@@ -236,11 +274,22 @@ void hang_at_run(const char *counter, const char *hang_at) {
   close(fd);
   if (!hang_at || info.st_size != std::atol(hang_at))
     return;
-  for (int number : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
-    signal(number, SIG_DFL);
-  int marker = open((std::string(counter) + ".hung").c_str(), O_WRONLY | O_CREAT, 0644);
-  if (marker >= 0)
-    close(marker);
+  hold_signals(hold);
+  std::string marker = std::string(counter) + ".hung";
+  if (hold && !std::strcmp(hold, "STOP")) {
+    // A helper makes the marker once this run has stopped, so that the
+    // signal reaches a stopped run.
+    pid_t stopping = getpid();
+    if (fork() == 0) {
+      for (int i = 0; i < 6000 && !is_stopped(stopping); i++)
+        usleep(10000);
+      make_file(marker);
+      _exit(0);
+    }
+    raise(SIGSTOP);
+  } else {
+    make_file(marker);
+  }
   for (;;)
     pause();
 }
@@ -266,7 +315,7 @@ int main(int argc, char **argv) {
     }
 
   if (const char *counter = setting("COUNT"))
-    hang_at_run(counter, setting("HANG_AT"));
+    hang_at_run(counter, setting("HANG_AT"), setting("HOLD"));
 
   bool preprocess = has_argument(argc, argv, "-E");
   if (const char *text = setting("STDERR"))

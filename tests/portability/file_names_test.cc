@@ -62,6 +62,44 @@ TEST(FileNames, RealPathResolvesLinksAndDots) {
   EXPECT_FALSE(same_real_path_p(file.c_str(), (dir / "d").c_str()));
 }
 
+// The file a write reaches, also when it is not there yet: every spelling
+// of it and every link that leads to it give one name.
+TEST(FileNames, WrittenPathFollowsLinksToFilesNotThereYet) {
+  scratch_directory dir;
+  std::filesystem::create_directories(dir / "d");
+  char *top = realpath(dir.path().c_str(), nullptr);
+  ASSERT_NE(top, nullptr);
+  const std::string real = top;
+  std::free(top);
+  dir.write("d/file", "x");
+  std::filesystem::create_directory_symlink(dir / "d", dir / "dlink");
+  std::filesystem::create_symlink("d/new", dir / "dangling");
+  std::filesystem::create_symlink("dangling", dir / "chain");
+  std::filesystem::create_symlink(dir / "d/file", dir / "absolute");
+  std::filesystem::create_symlink("loop-b", dir / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir / "loop-b");
+  const struct {
+    std::string name, written;
+  } cases[] = {
+      {dir / "dlink/../d/./file", real + "/d/file"},
+      {dir / "absolute", real + "/d/file"},
+      {dir / "dlink/new", real + "/d/new"},
+      {dir / "d/../d/new", real + "/d/new"},
+      {dir / "dangling", real + "/d/new"},
+      {dir / "chain", real + "/d/new"},
+      // A loop ends where the system gives up; a missing folder leaves the
+      // name as given.
+      {dir / "loop-a", real + "/loop-a"},
+      {dir / "no/such/file", dir / "no/such/file"},
+      {dir / "d/", real + "/d"},
+  };
+  for (const auto &c : cases) {
+    char *written = written_path_copy(c.name.c_str());
+    EXPECT_EQ(written, c.written) << c.name;
+    std::free(written);
+  }
+}
+
 TEST(FileNames, RealPathLongerThanAKilobyte) {
   // Resolved names may be far longer than 1024 bytes; none may be cut or
   // overflow a fixed buffer.

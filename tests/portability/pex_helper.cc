@@ -10,6 +10,9 @@
 //   spin MS       uses MS milliseconds of CPU time
 //   sleep S       sleeps S seconds
 //   signal N      kills itself with signal N
+//   ignore N      ignores signal N from now on
+//   mark PATH     makes the empty file PATH
+//   stop          stops itself (SIGSTOP)
 //   exit N        exits with status N
 #include <cctype>
 #include <csignal>
@@ -45,6 +48,10 @@ int main(int argc, char **argv) {
         std::putchar(std::toupper(c));
       continue;
     }
+    if (!std::strcmp(action, "stop")) {
+      raise(SIGSTOP);
+      continue;
+    }
     if (!std::strcmp(action, "fds")) {
       std::fprintf(stderr, "fds");
       for (int fd = 0; fd < 1024; ++fd)
@@ -76,6 +83,12 @@ int main(int argc, char **argv) {
       std::fflush(nullptr);
       std::signal(std::atoi(operand), SIG_DFL);
       raise(std::atoi(operand));
+    } else if (!std::strcmp(action, "ignore")) {
+      std::signal(std::atoi(operand), SIG_IGN);
+    } else if (!std::strcmp(action, "mark")) {
+      int fd = open(operand, O_WRONLY | O_CREAT, 0644);
+      if (fd >= 0)
+        close(fd);
     } else if (!std::strcmp(action, "exit")) {
       std::fflush(nullptr);
       std::exit(std::atoi(operand));

@@ -525,6 +525,28 @@ TEST_F(Pex, RunningStagesAreEndedFromTheRecord) {
   end_running_children(SIGKILL);
 }
 
+// A stage that ignores the signal, and one that is stopped, are ended all
+// the same: the caller, a signal handler, never waits on them without
+// bound.
+TEST_F(Pex, StagesThatHoldTheSignalAreEndedFromTheRecord) {
+  pex = pex_create(PEX_PIPED, "test", nullptr);
+  std::string ready = path("ready");
+  ASSERT_EQ(add(0, {"ignore", std::to_string(SIGHUP), "mark", ready, "sleep", "3600"}), nullptr);
+  ASSERT_EQ(add(PEX_FINAL_STAGE, {"stop", "sleep", "3600"}, path("out").c_str()), nullptr);
+  pid_t ignoring = pex->children[0], stopped = pex->children[1];
+  siginfo_t info;
+  ASSERT_EQ(waitid(P_PID, id_t(stopped), &info, WSTOPPED | WNOWAIT), 0);
+  for (int i = 0; i < 6000 && !std::filesystem::exists(ready); i++)
+    usleep(10000);
+  ASSERT_TRUE(std::filesystem::exists(ready));
+  end_running_children(SIGHUP);
+  EXPECT_TRUE(process_gone(ignoring));
+  EXPECT_TRUE(process_gone(stopped));
+  pex_destroy(pex);
+  pex = nullptr;
+  end_running_children(SIGKILL);
+}
+
 // The signals held off while a stage starts are not held off in the stage:
 // it gets the mask that was in force before.
 TEST_F(Pex, StagesStartWithTheCallersSignalMask) {
