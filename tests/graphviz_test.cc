@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/structured-output-checks.h"
 #include "dot-check.h"
 #include "pretty-print.h"
 #include "xml.h"
@@ -415,88 +416,32 @@ TEST(DotDeathTest, InternalErrors) {
 
 namespace {
 
-// The text of the JSON string that starts at TEXT[AT] (its opening quote);
-// AT is left after the closing quote.
-std::string json_string_at(const std::string &text, size_t &at) {
-  std::string out;
-  for (at++; at < text.size() && text[at] != '"'; at++) {
-    if (text[at] != '\\') {
-      out += text[at];
-      continue;
-    }
-    const char escaped = text[++at];
-    switch (escaped) {
-    case 'n':
-      out += '\n';
-      break;
-    case 'r':
-      out += '\r';
-      break;
-    case 't':
-      out += '\t';
-      break;
-    case 'b':
-      out += '\b';
-      break;
-    case 'f':
-      out += '\f';
-      break;
-    case 'u': {
-      unsigned code = std::stoul(text.substr(at + 1, 4), nullptr, 16);
-      at += 4;
-      if (code >= 0xd800 && code < 0xdc00 && text.compare(at + 1, 2, "\\u") == 0) {
-        code = 0x10000 + ((code - 0xd800) << 10) +
-               (std::stoul(text.substr(at + 3, 4), nullptr, 16) - 0xdc00);
-        at += 6;
-      }
-      if (code < 0x80) {
-        out += char(code);
-      } else if (code < 0x800) {
-        out += char(0xc0 | (code >> 6));
-        out += char(0x80 | (code & 0x3f));
-      } else if (code < 0x10000) {
-        out += char(0xe0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-      } else {
-        out += char(0xf0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3f));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-      }
-      break;
-    }
-    default:
-      out += escaped;
-    }
-  }
-  at++;
-  return out;
-}
-
 // The lines "dot -Tjson" draws for each node of JSON, in the order of the
 // nodes: the texts it draws, with an empty line for every further line
 // step (15 points at the default font) between two of them. A label whose
 // first and last lines hold text draws this way exactly its lines.
 std::vector<std::vector<std::string>> drawn_node_lines(const std::string &json) {
+  structured_checks::json_checker checker(json);
+  EXPECT_TRUE(checker.parse());
   std::vector<std::vector<std::string>> nodes;
-  const std::string object_key = "\"_gvid\":", point_key = "\"pt\": [", text_key = "\"text\": ";
-  size_t at = json.find(object_key);
-  while (at != std::string::npos) {
-    const size_t next = json.find(object_key, at + 1);
+  const structured_checks::json_node *objects = checker.root().get("objects");
+  if (!objects)
+    return nodes;
+  for (const structured_checks::json_node &object : objects->elements) {
     std::vector<std::string> lines;
     double last_y = 0;
-    for (size_t pt = json.find(point_key, at); pt < next; pt = json.find(point_key, pt + 1)) {
-      const double y = std::strtod(json.c_str() + json.find(',', pt) + 1, nullptr);
-      size_t text_at = json.find(text_key, pt) + text_key.size();
-      if (!lines.empty())
-        for (long step = std::lround((last_y - y) / 15); step > 1; step--)
-          lines.emplace_back();
-      lines.push_back(json_string_at(json, text_at));
-      last_y = y;
-    }
+    if (const structured_checks::json_node *draw = object.get("_ldraw_"))
+      for (const structured_checks::json_node &op : draw->elements) {
+        if (op.get("op")->text != "T")
+          continue;
+        const double y = std::strtod(op.get("pt")->elements[1].text.c_str(), nullptr);
+        if (!lines.empty())
+          for (long step = std::lround((last_y - y) / 15); step > 1; step--)
+            lines.emplace_back();
+        lines.push_back(op.get("text")->text);
+        last_y = y;
+      }
     nodes.push_back(lines);
-    at = next;
   }
   return nodes;
 }
