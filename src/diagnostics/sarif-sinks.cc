@@ -80,7 +80,10 @@ sarif_stream_sink::sarif_stream_sink(context &ctx, line_map_table *line_maps,
       m_holds_stream(m_output.claim_for_output()) {}
 
 sarif_stream_sink::~sarif_stream_sink() {
-  write_log(m_output);
+  // A sink refused its stream is deleted unused: the stream's writer is
+  // another.
+  if (m_holds_stream)
+    write_log(m_output);
 }
 
 void sarif_sink::write_log(output_file &file) {

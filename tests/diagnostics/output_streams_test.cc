@@ -63,7 +63,8 @@ std::string stream_file(const scratch_directory &dir, int fd) {
 // Runs "wox-probe report WORDS..." in DIR with its standard output and
 // error as OUT and ERR.
 streams_run run_with_streams(const scratch_directory &dir, const std::vector<std::string> &words,
-                             stream_kind out, stream_kind err) {
+                             stream_kind out, stream_kind err,
+                             const std::vector<std::string> &env = {}) {
   std::vector<std::string> args = {WOX_PROBE_PATH, "report"};
   args.insert(args.end(), words.begin(), words.end());
   std::vector<char *> argv;
@@ -96,8 +97,15 @@ streams_run run_with_streams(const scratch_directory &dir, const std::vector<std
           O_WRONLY | (kind == stream_kind::appended ? O_APPEND : O_TRUNC), 0);
     }
   }
+  std::vector<std::string> environment(env);
+  for (char **e = environ; *e; ++e)
+    environment.emplace_back(*e);
+  std::vector<char *> envp;
+  for (std::string &e : environment)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : write_ends)
     if (fd >= 0)
@@ -325,6 +333,31 @@ TEST(OutputStreams, OneFileForBothStreams) {
         EXPECT_TRUE(text.starts_with("{") && text.ends_with("}\n")) << text;
         expect_sarif_schema_valid(dir.write("got.sarif", text));
       }
+    }
+  }
+}
+
+// A SARIF log on standard error refused there (a diagnostics log or the
+// probe's dumps write the stream) writes nothing, not even an empty log.
+TEST(OutputStreams, RefusedLogWritesNothing) {
+  for (const stream_kind kind : {stream_kind::file, stream_kind::appended, stream_kind::pipe}) {
+    for (const bool dumps : {false, true}) {
+      SCOPED_TRACE(std::string(dumps ? "dumps" : "diagnostics log") + " on a " + kind_name(kind));
+      scratch_directory dir;
+      const std::string script =
+          dir.write("s.txt", dumps ? "warning 0 \"first\"\ndump\n" : "warning 0 \"first\"\n");
+      const streams_run run =
+          run_with_streams(dir, {"-fdiagnostics-format=sarif-stderr", script},
+                           dumps ? stream_kind::error_stream : stream_kind::file, kind,
+                           dumps ? std::vector<std::string>()
+                                 : std::vector<std::string>{"WOX_DIAGNOSTICS_LOG=/dev/stderr"});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(count(run.err, "unable to open 'standard error': already written by another "
+                               "diagnostic output"),
+                1u)
+          << run.err;
+      EXPECT_EQ(count(run.err, "\"$schema\""), 0u) << run.err;
+      EXPECT_EQ(count(run.err, "wox-probe: warning: first\n"), 1u) << run.err;
     }
   }
 }
