@@ -251,14 +251,28 @@ def document_starts(data):
     return starts
 
 
+def document_end(data):
+    """Where the log or page that DATA starts with ends, or None when it is
+    not whole: text lines may follow it (the close of an internal error)."""
+    if data.startswith(b"<"):
+        at = data.find(b"</html>")
+        return None if at < 0 else at + len(b"</html>")
+    text = data.decode("utf-8", "surrogateescape")
+    try:
+        _, end = json.JSONDecoder().raw_decode(text)
+    except ValueError:
+        return None
+    return len(text[:end].encode("utf-8", "surrogateescape"))
+
+
 def stream_findings(c, run, checker, outcome):
     """What the probe's standard output and error hold (one file when both
     are one): each starts with what it held before the run and gains at
     most one log or page, counted whoever wrote it (-fdiagnostics-format=
-    sarif-stderr or an output naming the stream), which ends the stream and
-    is whole unless a signal cut the run; none on standard error while the
+    sarif-stderr or an output naming the stream), which is whole unless a
+    signal cut the run; none on standard error while the
     text output the probe starts with may write there, none on standard
-    output while the script dumps there."""
+    output while the script dumps there. Text lines may follow it."""
     findings = outcome.findings
     dumps = re.search(rb"^dump", c.files.get("script", b""), re.M)
     streams = [(".stderr", run.stderr)] if run.one_file else \
@@ -283,13 +297,15 @@ def stream_findings(c, run, checker, outcome):
             findings.append(("shared-output", "a log or page among the dumps on standard output"))
         elif run.sent:
             continue  # the signal may have cut the log it was writing
-        elif not whole(gained[starts[0]:]):
-            findings.append(("shared-output", "%s holds a log or page and more, or part of one "
-                             "(%d bytes from byte %d)" % (name, len(gained) - starts[0],
-                                                          len(prior) + starts[0])))
         else:
+            end = document_end(gained[starts[0]:])
+            if end is None:
+                findings.append(("shared-output", "%s holds part of a log or page (%d bytes from "
+                                 "byte %d)" % (name, len(gained) - starts[0],
+                                               len(prior) + starts[0])))
+                continue
             outcome.logs += 1
-            checker.document(name, gained[starts[0]:], findings)
+            checker.document(name, gained[starts[0]:starts[0] + end], findings)
 
 
 def log_stream_findings(c, run, findings):
