@@ -92,12 +92,22 @@ size_t write_xml_admitted_character(dot_writer &writer, const std::string &text,
 // doubled; every other run stays as written, so that label escapes such as
 // \l and \n keep their meaning.
 //
+// "dot" drops a raw newline that comes between two escapes (\\ or \"), the
+// start of a quoted string counting as one before it, so such a newline is
+// written as the label escape \n, which breaks the line as the newline
+// would.
+//
 // "dot" reads no quoted string longer than 16384 bytes, so a long text is
 // written as several joined with "+", each holding about max_quoted_piece
-// bytes of the text (at most ten bytes written for each). A piece ends only
-// after whole escapes: never after an odd part of a run written as is, whose
-// last backslash would escape the closing quote, and never right after a
-// newline that follows \\ or \", which "dot" would then drop.
+// bytes of the text (at most ten bytes written for each). A piece never
+// ends inside an escape (after an odd part of a run written as is, whose
+// last backslash would escape the closing quote), nor right before or
+// after a raw line end: "dot" reads a quoted string's start and end as it
+// reads an escape, so a newline there would be dropped, and a CR LF split
+// by a piece is no longer the line end it was. A piece that has grown to
+// twice the usual size within a run of line ends writes them as escapes
+// (\n and &#13;, which draw as the newline and the CR do) until it ends,
+// so that it stays bounded.
 constexpr size_t max_quoted_piece = 1024;
 
 class quoted_writer {
@@ -112,12 +122,12 @@ public:
         i = write_run(i);
         continue;
       }
-      if (piece_full(i) && m_text[i - 1] != '\\' && !newline_after_escape(i))
+      const bool raw = raw_line_end_at(i);
+      if (piece_full(i) && !raw && !inside_escape(i))
         end_piece(i);
-      if (m_text[i] == '\n' && newline_after_escape(i + 1) && escape_at(i + 1)) {
-        // "dot" drops a newline between two escapes; the label escape
-        // breaks the line as the newline would.
-        m_writer.write_string("\\n");
+      m_last_raw_line_end = raw;
+      if (line_end_p(i) && !raw) {
+        m_writer.write_string(m_text[i] == '\n' ? "\\n" : "&#13;");
         i++;
         continue;
       }
@@ -131,20 +141,37 @@ public:
 private:
   bool piece_full(size_t i) const { return i - m_piece_start >= max_quoted_piece; }
 
+  // Ends the piece before position I, unless a raw line end was written
+  // last.
   void end_piece(size_t i) {
+    if (m_last_raw_line_end)
+      return;
     m_writer.write_string("\" + \"");
     m_piece_start = i;
   }
 
-  // Whether position I follows a newline written right after \\ or \".
-  bool newline_after_escape(size_t i) const {
-    return m_raw_line_ends && i >= 2 && m_text[i - 1] == '\n' &&
-           (m_text[i - 2] == '\\' || m_text[i - 2] == '"');
+  // Whether the character at I, no backslash, ends an escape begun by the
+  // run written as is before it.
+  bool inside_escape(size_t i) const {
+    return i > 0 && m_text[i - 1] == '\\' && m_text[i] != '"' && !line_end_p(i);
+  }
+
+  // Whether the text at I is a line end kept as a line end.
+  bool line_end_p(size_t i) const {
+    return m_raw_line_ends && i < m_text.size() && (m_text[i] == '\n' || m_text[i] == '\r');
   }
 
   // Whether the text at I is written as an escape: a backslash or a quote.
   bool escape_at(size_t i) const {
     return i < m_text.size() && (m_text[i] == '\\' || m_text[i] == '"');
+  }
+
+  // Whether the line end at I is written raw: not a newline between two
+  // escapes, nor a line end of a piece grown too long to wait for its end.
+  bool raw_line_end_at(size_t i) const {
+    if (!line_end_p(i) || i - m_piece_start >= 2 * max_quoted_piece)
+      return false;
+    return m_text[i] == '\r' || !(i == 0 || escape_at(i - 1)) || !escape_at(i + 1);
   }
 
   // Writes the run of backslashes at START; returns where it ends.
@@ -153,18 +180,15 @@ private:
     size_t end = start;
     while (end < length && m_text[end] == '\\')
       end++;
-    const bool doubled = end == length || m_text[end] == '"' ||
-                         (m_raw_line_ends && (m_text[end] == '\n' || m_text[end] == '\r'));
+    const bool doubled = end == length || m_text[end] == '"' || line_end_p(end);
     for (size_t k = start; k < end; k++) {
       // Every backslash of a doubled run is a whole escape; a run written
-      // as is splits only after pairs, and never at its end.
-      const bool whole = k == start ? !newline_after_escape(k) : doubled || (k - start) % 2 == 0;
-      if (piece_full(k) && whole)
+      // as is splits only after pairs.
+      if (piece_full(k) && (doubled || (k - start) % 2 == 0))
         end_piece(k);
+      m_last_raw_line_end = false;
       m_writer.write_string(doubled ? "\\\\" : "\\");
     }
-    if (doubled && end < length && piece_full(end))
-      end_piece(end);
     return end;
   }
 
@@ -172,6 +196,8 @@ private:
   const std::string &m_text;
   const bool m_raw_line_ends;
   size_t m_piece_start = 0;
+  // Whether the last character written was a raw line end.
+  bool m_last_raw_line_end = false;
 };
 
 void write_quoted(dot_writer &writer, const std::string &text, bool raw_line_ends) {

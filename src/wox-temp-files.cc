@@ -139,6 +139,9 @@ void on_fatal_signal(int signal_number) {
   // to write into names removed below; they end first, with the same
   // signal, and are reaped before anything is removed.
   end_running_children(signal_number);
+  // An output being written in place holds part of its text: it is left
+  // empty, as it was before its text was written.
+  empty_file_written_in_place();
   for (temp_file_node *node = failure_delete_list; node; node = node->next)
     unlink_if_regular_quietly(node->name);
   for (temp_file_node *node = always_delete_list; node; node = node->next)

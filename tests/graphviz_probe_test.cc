@@ -293,7 +293,7 @@ std::vector<std::string> drawn_label_lines(const std::string &label) {
 // escapes; long labels are written in pieces, and none of them may end where
 // it would drop the line end: right after a newline that follows an escape.
 TEST(DotProbe, LabelsDrawTheirLines) {
-  const std::string run(1030, '\\'), long_run(9000, '\\'), a(1022, 'a');
+  const std::string run(1030, '\\'), long_run(9000, '\\'), a(1022, 'a'), y(1024, 'y');
   std::string chain;
   for (int k = 0; k < 600; k++)
     chain += "\\\n";
@@ -316,6 +316,15 @@ TEST(DotProbe, LabelsDrawTheirLines) {
       {long_run + "\nz", {long_run, "z"}},
       {a + "\"\nz", {a + "\"", "z"}},
       {a + "b\\\nz", {a + "b\\", "z"}},
+      // A piece would start with the newline, or part a CR LF.
+      {y + "\n\\\\z", {y, "\\z"}},
+      {y + "\n\"z", {y, "\"z"}},
+      {y.substr(3) + "ab\r\n\\q", {y.substr(3) + "ab\r", "q"}},
+      // Runs of line ends longer than a piece may be still end pieces.
+      {y + std::string(20000, '\n') + "z", {y, "z"}},
+      {y + std::string(20000, '\r') + "z", {y + std::string(20000, '\r') + "z"}},
+      {y + std::string(20000, '\\') + std::string(9000, '\n') + "z",
+       {y + std::string(20000, '\\'), "z"}},
   };
   for (const c &tc : cases)
     EXPECT_EQ(drawn_label_lines(tc.label), tc.lines) << script_quoted(tc.label).substr(0, 80);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "../fuzz/structured-output-checks.h"
 #include "dot-check.h"
 #include "pretty-print.h"
 #include "xml.h"
@@ -406,5 +411,140 @@ TEST(DotDeathTest, InternalErrors) {
   EXPECT_DEATH(print(dot::attr_stmt(dot::attr_stmt::kind(3))), "in print");
   EXPECT_DEATH(print(dot::port(dot::compass_pt(9))), "in print");
 }
+
+} // namespace
+
+namespace {
+
+// The lines "dot -Tjson" draws for each node of JSON, in the order of the
+// nodes: the texts it draws, with an empty line for every further line
+// step (15 points at the default font) between two of them. A label whose
+// first and last lines hold text draws this way exactly its lines.
+std::vector<std::vector<std::string>> drawn_node_lines(const std::string &json) {
+  structured_checks::json_checker checker(json);
+  EXPECT_TRUE(checker.parse());
+  std::vector<std::vector<std::string>> nodes;
+  const structured_checks::json_node *objects = checker.root().get("objects");
+  if (!objects)
+    return nodes;
+  for (const structured_checks::json_node &object : objects->elements) {
+    std::vector<std::string> lines;
+    double last_y = 0;
+    if (const structured_checks::json_node *draw = object.get("_ldraw_"))
+      for (const structured_checks::json_node &op : draw->elements) {
+        if (op.get("op")->text != "T")
+          continue;
+        const double y = std::strtod(op.get("pt")->elements[1].text.c_str(), nullptr);
+        if (!lines.empty())
+          for (long step = std::lround((last_y - y) / 15); step > 1; step--)
+            lines.emplace_back();
+        lines.push_back(op.get("text")->text);
+        last_y = y;
+      }
+    nodes.push_back(lines);
+  }
+  return nodes;
+}
+
+// The lines a label draws. A backslash run before a quote, a line end or
+// the end is written doubled and draws as it stands; any other run is
+// label escapes (a pair draws one backslash, an odd backslash draws the
+// character after it, none of them n, l or r here). A newline breaks the
+// line; a CR is drawn, at the end of its line before a newline.
+std::vector<std::string> label_lines(const std::string &text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\n') {
+      lines.emplace_back();
+      i++;
+      continue;
+    }
+    if (text[i] != '\\') {
+      lines.back() += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && text[end] == '\\')
+      end++;
+    const size_t run = end - i;
+    if (end == text.size() || text[end] == '"' || text[end] == '\n' || text[end] == '\r') {
+      lines.back().append(run, '\\');
+      i = end;
+      continue;
+    }
+    lines.back().append(run / 2, '\\');
+    i = end;
+    if (run % 2) {
+      EXPECT_EQ(std::string("nlr").find(text[end]), std::string::npos);
+      lines.back() += text[i++];
+    }
+  }
+  return lines;
+}
+
+// Every text of up to five characters from y, backslash, quote, CR and
+// newline, at each offset from 1016 to 1032 and again 1024 bytes further
+// on, around the ends of the first two quoted pieces of a long label: the
+// label draws its lines, whichever character the pieces end and start at.
+// Many labels go through one "dot" run, and the cases are split among
+// the tests of the suite so that they run side by side.
+class DotPieces : public testing::TestWithParam<int> {};
+
+constexpr int dot_piece_shards = 8;
+
+TEST_P(DotPieces, LabelsAroundPieceEndsDrawTheirLines) {
+  const std::string alphabet[] = {"y", "\\", "\"", "\r", "\n"};
+  std::vector<std::string> texts;
+  for (size_t length = 1, count = 5; length <= 5; length++, count *= 5)
+    for (size_t n = 0; n < count; n++) {
+      std::string text;
+      for (size_t k = 0, rest = n; k < length; k++, rest /= 5)
+        text += alphabet[rest % 5];
+      texts.push_back(text);
+    }
+  // Four-byte characters far from the piece ends keep the labels short.
+  std::string filler;
+  for (int k = 0; k < 250; k++)
+    filler += "\xf0\x9f\x98\x80";
+  struct placed {
+    std::string text;
+    size_t offset;
+  };
+  std::vector<placed> cases;
+  size_t case_number = 0;
+  for (const std::string &text : texts)
+    for (size_t offset = 1016; offset <= 1032; offset++)
+      if (case_number++ % dot_piece_shards == size_t(GetParam()))
+        cases.push_back({text, offset});
+  std::vector<std::string> labels;
+  for (const placed &c : cases)
+    labels.push_back(filler + std::string(c.offset - 1000, 'y') + c.text +
+                     std::string(24 - c.text.size(), 'y') + filler + c.text + std::string(24, 'y'));
+  const size_t per_graph = 1000;
+  size_t failures = 0;
+  for (size_t first = 0; first < labels.size(); first += per_graph) {
+    const size_t last = std::min(labels.size(), first + per_graph);
+    dot::graph g;
+    for (size_t k = first; k < last; k++) {
+      auto node = std::make_unique<dot::node_stmt>(dot::id("n" + std::to_string(k)));
+      node->set_label(dot::id(labels[k]));
+      g.m_stmt_list.add_stmt(std::move(node));
+    }
+    scratch_directory dir;
+    const probe_run::run_result json =
+        dot_check::run_tool(dir, {"dot", "-Tjson"}, dot_check::unchecked_dot_text(g));
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto drawn = drawn_node_lines(json.out);
+    ASSERT_EQ(drawn.size(), last - first);
+    for (size_t k = first; k < last; k++)
+      if (drawn[k - first] != label_lines(labels[k]) && ++failures <= 20)
+        ADD_FAILURE() << "the label with " << testing::PrintToString(cases[k].text)
+                      << " at offsets " << cases[k].offset << " and " << cases[k].offset + 1024
+                      << " draws other lines";
+  }
+  EXPECT_EQ(failures, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, DotPieces, testing::Range(0, dot_piece_shards));
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "diagnostics/context.h"
 
 #include "diagnostics/buffering.h"
+#include "diagnostics/changes.h"
 #include "diagnostics/client-data-hooks.h"
 #include "diagnostics/color.h"
 #include "diagnostics/file-cache.h"
@@ -10,7 +11,6 @@
 #include "diagnostics/logging.h"
 #include "diagnostics/option-query.h"
 #include "diagnostics/sink.h"
-#include "diagnostics/changes.h"
 #include "diagnostics/source-printing.h"
 #include "diagnostics/text-sink.h"
 #include "dump-helpers.h"
@@ -368,6 +368,8 @@ void context::set_sink(sink *s) {
     auto_inc_log_depth depth(m_logger);
     s->dump_state(m_logger->get_stream(), m_logger->get_indent());
   }
+  for (sink *replaced : m_sinks)
+    replaced->note_replaced();
   remove_all_sinks();
   m_sinks.safe_push(s);
 }

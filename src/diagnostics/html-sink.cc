@@ -82,10 +82,8 @@ html_file_sink::html_file_sink(context &ctx, line_map_table *line_maps,
 }
 
 html_file_sink::~html_file_sink() {
-  int write_error = 0;
-  if (begin_output_write(m_context, m_builder.get_line_maps(), m_output_file))
-    write_error = m_builder.flush_to_file(m_output_file.get_open_file());
-  finish_output_file(m_context, m_output_file, write_error);
+  write_output_file(m_context, m_builder.get_line_maps(), m_output_file, replaced_p(),
+                    [&](FILE *stream) { return m_builder.flush_to_file(stream); });
 }
 
 void html_file_sink::print_kind_name(FILE *out) const {

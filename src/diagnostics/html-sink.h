@@ -194,7 +194,11 @@ public:
                  output_file file);
   ~html_file_sink() override;
   void print_kind_name(FILE *out) const override;
-  bool writes_machine_readable_stderr_p() const override { return false; }
+  // A file named after the file under standard error is written through
+  // that stream.
+  bool writes_machine_readable_stderr_p() const override {
+    return m_output_file.get_open_file() == stderr;
+  }
 
 private:
   output_file m_output_file;

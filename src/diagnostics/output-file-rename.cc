@@ -7,11 +7,14 @@
 #include "portability/temp-files.h"
 #include "wox-assert.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -31,8 +34,15 @@ char *make_new_file_beside(const void *context) {
   auto *request = static_cast<new_file_request *>(const_cast<void *>(context));
   const char *slash = std::strrchr(request->target, '/');
   wox_assert(slash);
-  char *name = asprintf_or_die("%.*s.%s.XXXXXX", int(slash + 1 - request->target), request->target,
-                               slash + 1);
+  const int folder_length = int(slash + 1 - request->target);
+  // ".BASE.XXXXXX" must fit the longest name the folder takes, or the text
+  // would go directly under a name as long as that; the base is cut.
+  const std::string folder(request->target, size_t(folder_length));
+  const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t fitting = size_t(name_max > 8 ? name_max : NAME_MAX) - std::strlen("..XXXXXX");
+  const int base_length = int(std::min(std::strlen(slash + 1), fitting));
+  char *name =
+      asprintf_or_die("%.*s.%.*s.XXXXXX", folder_length, request->target, base_length, slash + 1);
   const int fd = mkostemp(name, O_CLOEXEC);
   if (fd < 0) {
     std::free(name);

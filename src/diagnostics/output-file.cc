@@ -7,6 +7,7 @@
 #include "portability/alloc-or-die.h"
 #include "portability/join-strings.h"
 #include "portability/stdio-streams.h"
+#include "portability/temp-files.h"
 #include "wox-assert.h"
 
 #include <algorithm>
@@ -25,32 +26,78 @@ namespace diagnostics {
 
 namespace {
 
-// A file a diagnostic output holds open, by device and inode, and how.
+using holder = stream_claim::holder;
+
+// A file a diagnostic writer holds, by device and inode, and how. A log or
+// page written through a stream holds its file for the rest of the run
+// (WRITTEN), its sink gone or not.
 struct claim {
   dev_t device;
   ino_t inode;
-  stream_claim::holder how;
+  holder how;
+  bool written = false;
 };
 
-// The files that diagnostic outputs hold open. Two outputs writing one
-// file would leave it, or its reader, holding both texts, which no reader
-// can take apart.
+// The files that diagnostic writers hold. Two outputs writing one file
+// would leave it, or its reader, holding both texts, which no reader can
+// take apart.
 std::vector<claim> &claimed_files() {
   static std::vector<claim> files;
   return files;
 }
 
-void drop_claim(dev_t device, ino_t inode, stream_claim::holder how) {
+std::vector<claim>::iterator find_claim(dev_t device, ino_t inode, holder how) {
   auto &files = claimed_files();
   auto it = std::find_if(files.begin(), files.end(), [&](const claim &c) {
-    return c.device == device && c.inode == inode && c.how == how;
+    return c.device == device && c.inode == inode && c.how == how && !c.written;
   });
   wox_assert(it != files.end());
-  files.erase(it);
+  return it;
+}
+
+void drop_claim(dev_t device, ino_t inode, holder how) {
+  claimed_files().erase(find_claim(device, inode, how));
 }
 
 // Live replacing_outputs scopes.
 int replacing_outputs_depth = 0;
+
+// Whether a writer of kind WANTED may write the file (a regular one when
+// REGULAR) that HELD holds too.
+bool may_share(const claim &held, holder wanted, bool regular) {
+  const bool replacing = replacing_outputs_depth > 0;
+  if (held.written)
+    return false;
+  switch (held.how) {
+  case holder::name:
+    // The outputs being replaced write their files before the new one
+    // empties and writes a regular file again; what they write to a pipe
+    // or a device is gone to its reader, so the new one cannot take those.
+    return wanted == holder::name && replacing && regular;
+  case holder::text:
+    return wanted == holder::text || wanted == holder::lasting ||
+           (wanted == holder::document && replacing);
+  case holder::document:
+    // A replaced log or page writes nothing.
+    return replacing && (wanted == holder::text || wanted == holder::document);
+  case holder::lasting:
+    return wanted == holder::text || wanted == holder::lasting;
+  }
+  return false;
+}
+
+// Claims the file ST for a writer of kind HOW; false when another writer
+// holds it and may not share it.
+bool take_claim(const struct stat &st, holder how) {
+  auto &files = claimed_files();
+  if (std::any_of(files.begin(), files.end(), [&](const claim &c) {
+        return c.device == st.st_dev && c.inode == st.st_ino &&
+               !may_share(c, how, S_ISREG(st.st_mode));
+      }))
+    return false;
+  files.push_back({st.st_dev, st.st_ino, how});
+  return true;
+}
 
 // Whether the regular file ST is one of the source files that LINE_MAPS
 // has read.
@@ -120,11 +167,13 @@ void output_file::take(output_file &other) {
   m_filename = std::exchange(other.m_filename, nullptr);
   m_filename_owned = std::exchange(other.m_filename_owned, false);
   m_claimed = std::exchange(other.m_claimed, false);
+  m_claimed_document = other.m_claimed_document;
   m_device = other.m_device;
   m_inode = other.m_inode;
   m_replaced_stream = std::exchange(other.m_replaced_stream, nullptr);
   m_new_name = std::exchange(other.m_new_name, nullptr);
   m_target_name = std::exchange(other.m_target_name, nullptr);
+  m_in_place = std::exchange(other.m_in_place, false);
 }
 
 bool output_file::claim_for_output() {
@@ -132,45 +181,34 @@ bool output_file::claim_for_output() {
   struct stat st;
   if (fstat(fileno(m_stream), &st) != 0 || !exclusive_file_p(st))
     return true;
-  auto &files = claimed_files();
-  // The outputs being replaced write their files before the new one
-  // empties and writes a regular file again; what they write to a pipe or
-  // a device is gone to its reader, so the new one cannot take those. A
-  // sink writing through standard error, which writes as it goes, is gone
-  // before the new output writes, so the new one may take its file; the
-  // writers that stay (the probe's dumps, a diagnostics log) keep theirs.
-  const bool replacing = replacing_outputs_depth > 0;
-  if (std::any_of(files.begin(), files.end(), [&](const claim &c) {
-        if (c.device != st.st_dev || c.inode != st.st_ino)
-          return false;
-        switch (c.how) {
-        case stream_claim::holder::name:
-          return !replacing || !S_ISREG(st.st_mode);
-        case stream_claim::holder::sink:
-          return !replacing;
-        case stream_claim::holder::lasting:
-          return true;
-        }
-        return true;
-      }))
+  const holder how = m_owned ? holder::name : holder::document;
+  if (!take_claim(st, how))
     return false;
-  files.push_back({st.st_dev, st.st_ino, stream_claim::holder::name});
   // A pipe or a device cannot be emptied: once an output has written
   // there, any other output would add a second text for the reader, even
   // after the first is gone (replaced by -fdiagnostics-format=, say). So
-  // such a claim is never given back.
-  if (!S_ISREG(st.st_mode))
+  // such a claim of a file opened by name is never given back.
+  if (how == holder::name && !S_ISREG(st.st_mode))
     return true;
   m_claimed = true;
+  m_claimed_document = how == holder::document;
   m_device = st.st_dev;
   m_inode = st.st_ino;
   return true;
 }
 
+void output_file::keep_claim_for_the_run() {
+  wox_assert(borrowed_p());
+  if (!m_claimed)
+    return;
+  find_claim(m_device, m_inode, holder::document)->written = true;
+  m_claimed = false;
+}
+
 void output_file::release_claim() {
   if (!m_claimed)
     return;
-  drop_claim(m_device, m_inode, stream_claim::holder::name);
+  drop_claim(m_device, m_inode, m_claimed_document ? holder::document : holder::name);
   m_claimed = false;
 }
 
@@ -180,18 +218,14 @@ stream_claim::~stream_claim() {
 }
 
 bool stream_claim::take(FILE *stream, holder how) {
-  wox_assert(how != holder::name);
+  wox_assert(how == holder::text || how == holder::lasting);
   wox_assert(!m_claimed);
   struct stat st;
   const int fd = stream ? fileno(stream) : -1;
   if (fd < 0 || fstat(fd, &st) != 0 || !exclusive_file_p(st))
     return true;
-  auto &files = claimed_files();
-  if (std::any_of(files.begin(), files.end(), [&](const claim &c) {
-        return c.device == st.st_dev && c.inode == st.st_ino && c.how == holder::name;
-      }))
+  if (!take_claim(st, how))
     return false;
-  files.push_back({st.st_dev, st.st_ino, how});
   m_claimed = true;
   m_how = how;
   m_device = st.st_dev;
@@ -207,6 +241,8 @@ int output_file::close_stream() {
     err = errno;
   if (!err && std::ferror(m_stream))
     err = EIO;
+  if (m_in_place)
+    stop_writing_in_place(err);
   if (m_owned && std::fclose(m_stream) != 0 && !err)
     err = errno;
   if (m_new_name)
@@ -218,6 +254,8 @@ int output_file::close_stream() {
 }
 
 void output_file::release() {
+  if (m_in_place)
+    stop_writing_in_place(0);
   if (m_owned) {
     wox_assert(m_stream);
     std::fclose(m_stream);
@@ -234,11 +272,32 @@ void output_file::release() {
   m_filename_owned = false;
 }
 
+void output_file::write_in_place() {
+  wox_assert(m_stream && m_owned && !m_in_place && !m_new_name);
+  struct stat st;
+  if (fstat(fileno(m_stream), &st) != 0 || !S_ISREG(st.st_mode))
+    return;
+  set_file_written_in_place(fileno(m_stream));
+  m_in_place = true;
+}
+
+void output_file::stop_writing_in_place(int error) {
+  // A text that did not reach the file whole leaves it empty, as a
+  // signal would; the error reported is the write's.
+  [[maybe_unused]] const int emptied = error ? ftruncate(fileno(m_stream), 0) : 0;
+  set_file_written_in_place(-1);
+  m_in_place = false;
+}
+
 output_file output_file::try_to_open(const char *path, const char *mode) {
   FILE *stream = std::fopen(path, mode);
   if (!stream)
     return output_file();
   return output_file(stream, true, strdup_or_die(path), true);
+}
+
+output_file output_file::borrow(FILE *stream, const char *name) {
+  return output_file(stream, false, strdup_or_die(name), true);
 }
 
 output_file output_file::open_or_share_standard_stream(const char *path) {
@@ -248,6 +307,8 @@ output_file output_file::open_or_share_standard_stream(const char *path) {
 }
 
 output_file output_file::open_untruncated(const char *path) {
+  if (FILE *stream = standard_stream_named(path))
+    return borrow(stream, path);
   const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0)
     return output_file();
@@ -268,7 +329,7 @@ bool output_file::source_file_p(line_map_table *line_maps) const {
 
 int output_file::truncate() {
   struct stat st;
-  if (!m_stream || fstat(fileno(m_stream), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!m_stream || !m_owned || fstat(fileno(m_stream), &st) != 0 || !S_ISREG(st.st_mode))
     return 0;
   return ftruncate(fileno(m_stream), 0) == 0 ? 0 : errno;
 }
@@ -356,35 +417,52 @@ output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const 
   return claim_or_refuse(ctx, line_maps, std::move(file));
 }
 
+namespace {
+
+void report_failed_write(context &ctx, const output_file &file, const char *why) {
+  std::fprintf(stderr, "%s: error: unable to write '%s': %s\n", progname ? progname : "",
+               file.get_filename(), why);
+  ctx.m_diagnostic_counters[kind::error]++;
+}
+
+// Readies FILE for an output's whole text; false after the error when it
+// is not to be written.
 bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &file) {
   // A source read since the file was opened is not overwritten either.
   if (file.source_file_p(line_maps)) {
-    std::fprintf(stderr, "%s: error: unable to write '%s': it is an input file\n",
-                 progname ? progname : "", file.get_filename());
-    ctx.m_diagnostic_counters[kind::error]++;
+    report_failed_write(ctx, file, "it is an input file");
     return false;
+  }
+  // A stream is written where it stands, after what it holds.
+  if (file.borrowed_p()) {
+    file.keep_claim_for_the_run();
+    return true;
   }
   if (file.write_to_new_file())
     return true;
   // Written directly, the file was emptied when opened, but an output this
   // one replaced may have written it since, so it is emptied again.
   if (int err = file.truncate()) {
-    std::fprintf(stderr, "%s: error: unable to write '%s': %s\n", progname ? progname : "",
-                 file.get_filename(), std::strerror(err));
-    ctx.m_diagnostic_counters[kind::error]++;
+    report_failed_write(ctx, file, std::strerror(err));
     return false;
   }
+  file.write_in_place();
   return true;
 }
 
-void finish_output_file(context &ctx, output_file &file, int write_error) {
+} // namespace
+
+void write_output_file(context &ctx, line_map_table *line_maps, output_file &file, bool replaced,
+                       const std::function<int(FILE *)> &write) {
+  if (replaced && file.borrowed_p())
+    return;
+  int write_error = 0;
+  if (begin_output_write(ctx, line_maps, file))
+    write_error = write(file.get_open_file());
   const int close_error = file.close_stream();
-  if (int err = write_error ? write_error : close_error) {
-    // An output that did not reach its file must not pass for success.
-    std::fprintf(stderr, "%s: error: unable to write '%s': %s\n", progname ? progname : "",
-                 file.get_filename(), std::strerror(err));
-    ctx.m_diagnostic_counters[kind::error]++;
-  }
+  // An output that did not reach its file must not pass for success.
+  if (int err = write_error ? write_error : close_error)
+    report_failed_write(ctx, file, std::strerror(err));
 }
 
 } // namespace diagnostics

@@ -64,6 +64,10 @@ protected:
              std::unique_ptr<sarif_serialization_format> serialization,
              const sarif_generation_options &options);
 
+  // Writes the whole log into FILE, unless it is a stream and the sink was
+  // replaced.
+  void write_log(output_file &file);
+
   sarif_builder m_builder;
   sarif_sink_buffer *m_buffer = nullptr;
 };
@@ -76,13 +80,14 @@ public:
                     const sarif_generation_options &options, FILE *stream);
   ~sarif_stream_sink() override;
   void print_kind_name(FILE *out) const override { std::fputs("sarif_stream_sink", out); }
-  bool writes_machine_readable_stderr_p() const override { return m_stream == stderr; }
-  // False when an output opened by name holds the file under the stream.
+  bool writes_machine_readable_stderr_p() const override {
+    return m_output.get_open_file() == stderr;
+  }
+  // False when another writer holds the file under the stream.
   bool holds_its_stream() const { return m_holds_stream; }
 
 private:
-  FILE *m_stream;
-  stream_claim m_stream_claim;
+  output_file m_output;
   bool m_holds_stream;
 };
 
@@ -94,6 +99,11 @@ public:
                   const sarif_generation_options &options, output_file file);
   ~sarif_file_sink() override;
   void print_kind_name(FILE *out) const override;
+  // A file named after the file under standard error is written through
+  // that stream.
+  bool writes_machine_readable_stderr_p() const override {
+    return m_output_file.get_open_file() == stderr;
+  }
 
 private:
   output_file m_output_file;

@@ -75,15 +75,20 @@ void sarif_sink::refresh_printer() {
 sarif_stream_sink::sarif_stream_sink(context &ctx, line_map_table *line_maps,
                                      std::unique_ptr<sarif_serialization_format> serialization,
                                      const sarif_generation_options &options, FILE *stream)
-    : sarif_sink(ctx, line_maps, std::move(serialization), options), m_stream(stream),
-      m_holds_stream(m_stream_claim.take(stream, stream_claim::holder::sink)) {}
+    : sarif_sink(ctx, line_maps, std::move(serialization), options),
+      m_output(output_file::borrow(stream, stream == stderr ? "standard error" : "stream")),
+      m_holds_stream(m_output.claim_for_output()) {}
 
 sarif_stream_sink::~sarif_stream_sink() {
-  // The stream is borrowed and stays open, but a log lost on it (standard
-  // error on a full disk, say) must still fail the run.
-  const int write_error = m_builder.flush_to_file(m_stream);
-  output_file borrowed(m_stream, false, m_stream == stderr ? "standard error" : "stream", false);
-  finish_output_file(m_context, borrowed, write_error);
+  // A sink refused its stream is deleted unused: the stream's writer is
+  // another.
+  if (m_holds_stream)
+    write_log(m_output);
+}
+
+void sarif_sink::write_log(output_file &file) {
+  write_output_file(m_context, m_builder.get_line_maps(), file, replaced_p(),
+                    [&](FILE *stream) { return m_builder.flush_to_file(stream); });
 }
 
 sarif_file_sink::sarif_file_sink(context &ctx, line_map_table *line_maps,
@@ -95,10 +100,7 @@ sarif_file_sink::sarif_file_sink(context &ctx, line_map_table *line_maps,
 }
 
 sarif_file_sink::~sarif_file_sink() {
-  int write_error = 0;
-  if (begin_output_write(m_context, m_builder.get_line_maps(), m_output_file))
-    write_error = m_builder.flush_to_file(m_output_file.get_open_file());
-  finish_output_file(m_context, m_output_file, write_error);
+  write_log(m_output_file);
 }
 
 void sarif_file_sink::print_kind_name(FILE *out) const {
@@ -115,6 +117,8 @@ sink *init_sarif_sink(context &ctx, std::unique_ptr<sarif_sink> new_sink) {
 
 sink *init_sarif_stream(context &ctx, line_map_table *line_maps, bool formatted, FILE *stream) {
   wox_assert(line_maps);
+  // The new sink replaces every other.
+  replacing_outputs replacing;
   auto new_sink = std::make_unique<sarif_stream_sink>(
       ctx, line_maps, std::make_unique<sarif_serialization_format_json>(formatted),
       sarif_generation_options(), stream);

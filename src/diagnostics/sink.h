@@ -95,6 +95,12 @@ public:
   void add_extension(sink_extension *extension) { m_extensions.safe_push(extension); }
   void finalize_extensions();
 
+  // Marks the sink as put out of use by an output that replaces every
+  // other, before the context deletes it: an output writing a whole log or
+  // page through a stream then writes nothing.
+  void note_replaced() { m_replaced = true; }
+  bool replaced_p() const { return m_replaced; }
+
 protected:
   // The printer starts as a clone of the context's reference printer.
   explicit sink(context &ctx);
@@ -102,6 +108,7 @@ protected:
   context &m_context;
   text_printer *m_printer;
   auto_vec<sink_extension *> m_extensions;
+  bool m_replaced = false;
 };
 
 } // namespace diagnostics

@@ -22,7 +22,7 @@ text_sink::text_sink(context &ctx, bool follows_reference_printer)
     : sink(ctx), m_column_converter(ctx), m_source_printing(ctx.m_source_printing),
       m_follows_reference_printer(follows_reference_printer),
       m_holds_stream(
-          m_stream_claim.take(pp_buffer(m_printer)->m_stream, stream_claim::holder::sink)) {
+          m_stream_claim.take(pp_buffer(m_printer)->m_stream, stream_claim::holder::text)) {
   m_printer->m_show_control_pictures = true;
 }
 

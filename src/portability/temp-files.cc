@@ -3,6 +3,7 @@
 #include "portability/alloc-or-die.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace {
 const char *temp_directory;
 
 const temp_file_owner *owner;
+
+volatile sig_atomic_t file_written_in_place = -1;
 
 bool usable_temp_directory_p(const char *name) {
   struct stat info;
@@ -89,4 +92,16 @@ void remove_owned_temp_file(const char *name) {
 void forget_owned_temp_file(const char *name) {
   if (owner)
     owner->forget(name);
+}
+
+void set_file_written_in_place(int descriptor) {
+  file_written_in_place = descriptor;
+}
+
+void empty_file_written_in_place() {
+  const int descriptor = file_written_in_place;
+  if (descriptor < 0)
+    return;
+  // Nothing more can be done about a failure in a signal handler.
+  [[maybe_unused]] const int emptied = ftruncate(descriptor, 0);
 }

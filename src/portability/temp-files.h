@@ -37,3 +37,10 @@ void remove_owned_temp_file(const char *name);
 // Tells the owner that NAME is no longer a temporary file: its maker
 // renamed it into place.
 void forget_owned_temp_file(const char *name);
+
+// The file a program writes in place, under its final name, that a fatal
+// signal is to leave empty rather than cut short: its open DESCRIPTOR, or
+// -1 for none. One file at a time.
+void set_file_written_in_place(int descriptor);
+// Empties that file, if any. Safe in a signal handler.
+void empty_file_written_in_place();

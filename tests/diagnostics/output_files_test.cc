@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,11 +33,14 @@ const char old_text[] = "PREVIOUS RUN LOG\n";
 
 // "wox-probe report OPTIONS... SCRIPT" running, its standard error a pipe
 // this test reads (or, with DISCARD_ERRORS, the null device) and its
-// standard output a file of DIR.
+// standard output a file of DIR. With AS_ANOTHER_USER a test run by root
+// runs it as the user "nobody", so that a folder root keeps to itself is
+// one it may not write.
 class running_report {
 public:
   running_report(const scratch_directory &dir, std::vector<std::string> options,
-                 const std::string &script, bool discard_errors = false) {
+                 const std::string &script, bool discard_errors = false,
+                 bool as_another_user = false) {
     int fds[2] = {-1, -1};
     if (!discard_errors)
       EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
@@ -48,15 +53,31 @@ public:
       argv.push_back(arg.data());
     argv.push_back(nullptr);
     const std::string out = dir / "probe.out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (discard_errors)
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    else
-      posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    if (as_another_user && geteuid() == 0) {
+      // Between fork and exec only what a signal handler may do.
+      m_pid = fork();
+      if (m_pid == 0) {
+        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = discard_errors ? open("/dev/null", O_WRONLY) : fds[1];
+        if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+            setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+          _exit(126);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+      }
+      EXPECT_GT(m_pid, 0);
+    } else {
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+      if (discard_errors)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      else
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+      EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+    }
     if (!discard_errors)
       close(fds[1]);
   }
@@ -323,7 +344,7 @@ TEST(OutputFiles, OneFifoOrDeviceForOneOutput) {
 // those opened by name, whatever name leads to them: a second output
 // naming one is refused, and the file holds the text or the log, never one
 // over the other. An output replacing every other may take standard
-// error; a text output may not then write there too.
+// error; a text output may not then write there too, nor another log.
 TEST(OutputFiles, StandardStreamsAreClaimedOutputs) {
   const std::string one = "warning 0 \"first\"\n";
   const std::string two = one + "warning 0 \"second\"\n";
@@ -351,10 +372,11 @@ TEST(OutputFiles, StandardStreamsAreClaimedOutputs) {
        one,
        expect::log_with_refusal,
        1},
+      // The log replaced writes nothing.
       {{"-fdiagnostics-set-output=sarif:file=NAME", "-fdiagnostics-format=sarif-stderr"},
        one,
-       expect::log_with_refusal,
-       1},
+       expect::log,
+       0},
       {{"-fdiagnostics-format=sarif-stderr", "-fdiagnostics-add-output=sarif:file=NAME"},
        one,
        expect::log_with_refusal,
@@ -433,8 +455,8 @@ TEST(OutputFiles, StandardStreamsAreClaimedOutputs) {
     for (const bool set : {false, true}) {
       SCOPED_TRACE(std::string(name) + (set ? " set" : ""));
       scratch_directory dir;
-      const bool on_stderr = std::string(name).find("err") != std::string::npos ||
-                             std::string(name).ends_with("/2");
+      const bool on_stderr =
+          std::string(name).find("err") != std::string::npos || std::string(name).ends_with("/2");
       const std::string script = dir.write("s.txt", two + "dump\n");
       const std::string shown = in_directory(dir, {name})[0];
       std::vector<std::string> words = {"report", script};
@@ -490,10 +512,10 @@ TEST(OutputFiles, StandardErrorPipeCarriesOneOutput) {
   }
 }
 
-// What a directory holds, by name, with the size of each file.
-std::vector<std::pair<std::string, uintmax_t>> listing(const scratch_directory &dir) {
+// What a folder holds, by name, with the size of each file.
+std::vector<std::pair<std::string, uintmax_t>> listing(const std::filesystem::path &folder) {
   std::vector<std::pair<std::string, uintmax_t>> files;
-  for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
     std::error_code ignored;
     const uintmax_t size = std::filesystem::file_size(entry.path(), ignored);
     files.emplace_back(entry.path().filename().string(), ignored ? 0 : size);
@@ -502,20 +524,32 @@ std::vector<std::pair<std::string, uintmax_t>> listing(const scratch_directory &
   return files;
 }
 
-// A run killed while it writes a log, once some file of the directory
+// A run killed while it writes a log, once some file of the log's folder
 // has grown past 0 bytes: the log's name holds the file emptied when the
 // output was made, or the whole log, never part of one. A fatal signal the
-// program handles removes the new file it was writing, so the directory
-// holds nothing more than before.
+// program handles removes the new file it was writing, so the folder
+// holds nothing more than before. The new file's name fits the folder
+// however long the log's name; where no new file can be made (a folder the
+// run may not write, holding a log it may), the log is written in place,
+// and a fatal signal the program handles empties it.
 TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
+  const std::string longest = std::string(249, 'M') + ".sarif";
+  const std::vector<int> any_signal = {SIGKILL, SIGTERM}, handled = {SIGTERM, SIGINT, SIGHUP};
   const struct {
-    const char *spec;
-    const char *name;
+    std::string spec;
+    std::string folder;
+    std::string name;
     const char *whole_end;
+    const std::vector<int> &signals;
   } rows[] = {
-      {"-fdiagnostics-add-output=sarif:file=D/k.sarif", "k.sarif", "}"},
-      {"-fdiagnostics-add-output=sarif:file=D/link.sarif", "k.sarif", "}"},
-      {"-fdiagnostics-add-output=experimental-html:file=D/k.html", "k.html", "</html>"},
+      {"-fdiagnostics-add-output=sarif:file=D/k.sarif", "", "k.sarif", "}", any_signal},
+      {"-fdiagnostics-add-output=sarif:file=D/link.sarif", "", "k.sarif", "}", any_signal},
+      {"-fdiagnostics-add-output=experimental-html:file=D/k.html", "", "k.html", "</html>",
+       any_signal},
+      {"-fdiagnostics-add-output=sarif:file=D/" + longest, "", longest, "}", handled},
+      {"-fdiagnostics-add-output=sarif:file=D/locked/k.sarif", "locked", "k.sarif", "}", handled},
+      {"-fdiagnostics-add-output=experimental-html:file=D/locked/k.html", "locked", "k.html",
+       "</html>", handled},
   };
   scratch_directory dir;
   std::string script;
@@ -524,24 +558,34 @@ TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
   const std::string script_path = dir.write("many", script);
   std::filesystem::create_symlink("k.sarif", dir / "link.sarif");
   dir.write("probe.out", ""); // the runs' standard output
+  // A folder that the run, as another user when this is root, may not
+  // write, while it may write the logs in it.
+  for (const char *log : {"locked/k.sarif", "locked/k.html"})
+    chmod(dir.write(log, "").c_str(), 0666);
+  chmod(dir.path().c_str(), 0755);
+  chmod(script_path.c_str(), 0644);
+  chmod((dir / "locked").c_str(), 0555);
   int cut_midway = 0;
   for (const auto &row : rows) {
-    for (int signal : {SIGKILL, SIGTERM}) {
+    const std::filesystem::path folder = row.folder.empty() ? dir.path() : dir.path() / row.folder;
+    for (int signal : row.signals) {
       for (int attempt = 0; attempt < 2; attempt++) {
-        SCOPED_TRACE(std::string(row.spec) + " killed by " + strsignal(signal));
-        dir.write(row.name, old_text);
-        const auto before = listing(dir);
-        running_report run(dir, in_directory(dir, {row.spec}), script_path, true);
+        SCOPED_TRACE(row.spec.substr(0, 80) + " killed by " + strsignal(signal));
+        const std::string log_path = (folder / row.name).string();
+        std::ofstream(log_path, std::ios::binary) << old_text;
+        const auto before = listing(folder);
+        running_report run(dir, in_directory(dir, {row.spec}), script_path, true,
+                           !row.folder.empty());
         // Watch for the log (under whatever name) to start growing: a
         // file of another size than before, but empty.
         bool grown = false;
         while (!grown && run.running())
-          for (const auto &entry : listing(dir))
-            if (!std::filesystem::is_symlink(dir / entry.first))
+          for (const auto &entry : listing(folder))
+            if (!std::filesystem::is_symlink(folder / entry.first))
               grown |= entry.second > 0 && !std::binary_search(before.begin(), before.end(), entry);
         if (run.running())
           run.kill_and_wait(signal);
-        const std::string log = read_file(dir / row.name);
+        const std::string log = read_file(log_path);
         if (log.empty())
           cut_midway++;
         else
@@ -549,16 +593,17 @@ TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
                       count(log, "w7999") == 1)
               << log.size() << " bytes, ending "
               << log.substr(log.size() - std::min<size_t>(80, log.size()));
-        if (signal == SIGTERM)
-          EXPECT_EQ(listing(dir).size(), before.size());
+        if (signal != SIGKILL)
+          EXPECT_EQ(listing(folder).size(), before.size());
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.sarif"));
         // What a SIGKILL left behind goes before the next attempt.
-        for (const auto &[file, size] : listing(dir))
+        for (const auto &[file, size] : listing(folder))
           if (file.starts_with("."))
-            std::filesystem::remove(dir / file);
+            std::filesystem::remove(folder / file);
       }
     }
   }
+  chmod((dir / "locked").c_str(), 0755);
   // The kills did land while the logs were being written.
   EXPECT_GT(cut_midway, 0);
 }

@@ -16,7 +16,7 @@ import run_invariants
 from diag_script import DiagScript
 from diag_script import FILE_NAMES as DIAG_FILES
 from graphs import GraphLines
-from outputs import diag_outputs, report_outputs
+from outputs import READ_ONLY, diag_outputs, report_outputs
 from report_script import ReportScript
 
 EARLIER = b"EARLIER RUN'S OUTPUT\n"
@@ -45,6 +45,8 @@ class Case:
         self.asked_internal = False
         self.asked_abort = False
         self.graphs = None         # graphs.GraphLines of a DOT case
+        # How standard output and error are set up (execute.Streams).
+        self.streams = ("file", "file")
 
 
 def report_case(rng, c):
@@ -128,6 +130,10 @@ def make_case(seed, index):
             [n for n in names if c.outputs or LOG_ON_STREAM.get(n) != ".stdout"])
     if rng.random() < 0.2:
         c.env["COLUMNS"] = rng.choice(["0", "1", "40", "100000", "x"])
+    if rng.random() < 0.5:
+        # A DOT case's standard output is read as DOT: nothing before it.
+        outs = ["file", "pipe"] if c.command == "dot" else ["file", "append", "pipe", "stderr"]
+        c.streams = (rng.choice(outs), rng.choice(execute.STREAM_KINDS))
     c.env["LC_ALL"] = rng.choice(["C", "C.UTF-8"])
     return c
 
@@ -197,7 +203,7 @@ def check_outputs(c, run, checker, outcome, work):
         findings += run_invariants.whole_findings(
             os.path.join(work, name),
             lambda data: data in (c.files.get(name), c.inputs.get(name), EARLIER) or whole(data))
-    stream_findings(c, run, findings)
+    stream_findings(c, run, checker, outcome)
     if run.sent:
         return  # a text output cut short by the signal is no fault
     for name in sorted(c.outputs.named):
@@ -215,7 +221,6 @@ def check_outputs(c, run, checker, outcome, work):
         checker.document("FIFO " + name, data, findings)
     outcome.logs += len(run.socket_data)
     checker.socket(run.socket_data, findings)
-    checker.sarif_in_stderr(run.stderr, findings)
 
 
 DOCUMENT_START = re.compile(rb'(?:^|\n)(?:\{\s*"\$schema"|<!DOCTYPE html)')
@@ -232,25 +237,75 @@ def whole(data):
         return False
 
 
-def stream_findings(c, run, findings):
-    """An output that names standard output or error is the only thing its
-    file holds: a log or page there must be the whole of it, and standard
-    error holds one only once the text output the probe starts with may
-    have been replaced (or among text when -fdiagnostics-format=sarif-stderr
-    put it there); standard output never while the script dumps to it."""
+def document_starts(data):
+    """Where each log or page in DATA begins: a log's "{", a page's XML
+    declaration."""
+    starts = []
+    for m in DOCUMENT_START.finditer(data):
+        at = m.start() + (data[m.start():m.start() + 1] == b"\n")
+        if data[at:at + 1] == b"<":
+            line = data.rfind(b"\n", 0, at) + 1
+            if data[line:at].startswith(b"<?xml"):
+                at = line
+        starts.append(at)
+    return starts
+
+
+def document_end(data):
+    """Where the log or page that DATA starts with ends, or None when it is
+    not whole: text lines may follow it (the close of an internal error)."""
+    if data.startswith(b"<"):
+        at = data.find(b"</html>")
+        return None if at < 0 else at + len(b"</html>")
+    text = data.decode("utf-8", "surrogateescape")
+    try:
+        _, end = json.JSONDecoder().raw_decode(text)
+    except ValueError:
+        return None
+    return len(text[:end].encode("utf-8", "surrogateescape"))
+
+
+def stream_findings(c, run, checker, outcome):
+    """What the probe's standard output and error hold (one file when both
+    are one): each starts with what it held before the run and gains at
+    most one log or page, counted whoever wrote it (-fdiagnostics-format=
+    sarif-stderr or an output naming the stream), which is whole unless a
+    signal cut the run; none on standard error while the
+    text output the probe starts with may write there, none on standard
+    output while the script dumps there. Text lines may follow it."""
+    findings = outcome.findings
     dumps = re.search(rb"^dump", c.files.get("script", b""), re.M)
-    for name, data, mixed in ((".stdout", run.stdout, False),
-                              (".stderr", run.stderr, c.outputs.stderr_sarif)):
-        if mixed or not DOCUMENT_START.search(data):
+    streams = [(".stderr", run.stderr)] if run.one_file else \
+        [(".stdout", run.stdout), (".stderr", run.stderr)]
+    for name, data in streams:
+        prior = run.prior.get(name, b"")
+        if not data.startswith(prior):
+            findings.append(("stream-prior", "%s lost what it held before the run: %r" %
+                             (name, data[:80])))
             continue
-        if name == ".stderr" and not c.outputs.text_replaced:
+        gained = data[len(prior):]
+        starts = document_starts(gained)
+        if not starts:
+            continue
+        if len(starts) > 1:
+            findings.append(("shared-output", "%s gained %d logs or pages" % (name, len(starts))))
+            continue
+        if (name == ".stderr" or run.one_file) and not c.outputs.text_replaced:
             # The text output the probe starts with writes there too.
             findings.append(("shared-output", "a log or page on standard error beside the text"))
-        elif name == ".stdout" and dumps:
+        elif (name == ".stdout" or run.one_file) and dumps:
             findings.append(("shared-output", "a log or page among the dumps on standard output"))
-        elif not whole(data):
-            findings.append(("shared-output", "%s holds a log or page and more (%d bytes)" %
-                             (name, len(data))))
+        elif run.sent:
+            continue  # the signal may have cut the log it was writing
+        else:
+            end = document_end(gained[starts[0]:])
+            if end is None:
+                findings.append(("shared-output", "%s holds part of a log or page (%d bytes from "
+                                 "byte %d)" % (name, len(gained) - starts[0],
+                                               len(prior) + starts[0])))
+                continue
+            outcome.logs += 1
+            checker.document(name, gained[starts[0]:starts[0] + end], findings)
 
 
 def log_stream_findings(c, run, findings):
@@ -261,9 +316,45 @@ def log_stream_findings(c, run, findings):
         return
     # A report into a buffer writes its text later, if ever.
     buffered = re.search(rb"^set-buffer", c.files.get("script", b""), re.M)
+    data = run.stderr if stream == ".stderr" else run.stdout
+    prior = run.prior.get(stream, b"")
+    if not data.startswith(prior):
+        return  # stream_findings tells
+    # With both streams on one file, what standard output holds may land
+    # anywhere among the log's lines when its buffer fills.
     findings += random_runs.shared_log_findings(
-        run.stderr if stream == ".stderr" else run.stdout, stream,
-        stream == ".stderr" and not buffered)
+        data[len(prior):], stream, stream == ".stderr" and not buffered and not run.one_file)
+
+
+def lock_folder(c, work):
+    """When the case names the folder READ_ONLY: makes it one the run may
+    not write, holding files it may, and returns what runs the probe as the
+    user "nobody" when this is root (whom no folder's mode stops), with
+    the rest of the work folder open to that user; else None."""
+    if not c.outputs or not any(READ_ONLY + "/" in a for a in c.outputs.args):
+        return None
+    locked = os.path.join(work, READ_ONLY)
+    os.makedirs(locked, exist_ok=True)
+    for name in os.listdir(locked):
+        os.chmod(os.path.join(locked, name), 0o666)
+    os.chmod(locked, 0o555)
+    if os.geteuid() != 0:
+        return None
+    # The folders above: absolute names (TMPDIR, the socket) lead through
+    # them.
+    os.chmod(os.path.dirname(work), 0o755)
+    os.chmod(os.path.dirname(os.path.dirname(work)), 0o755)
+    for folder, dirs, files in os.walk(work):
+        if folder != locked:
+            os.chmod(folder, 0o777)
+        for name in files:
+            os.chmod(os.path.join(folder, name), 0o666)
+
+    def as_nobody():
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+    return as_nobody
 
 
 def run_case(probe, seed, index, work, timeout, checker, show=False):
@@ -275,14 +366,25 @@ def run_case(probe, seed, index, work, timeout, checker, show=False):
             f.write(data)
     if c.outputs:
         for name in c.outputs.earlier:
+            os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
             with open(os.path.join(work, name), "wb") as f:
                 f.write(EARLIER)
+    preexec = lock_folder(c, work)
+    try:
+        return run_locked_case(c, probe, work, timeout, checker, show, preexec)
+    finally:
+        if os.path.isdir(os.path.join(work, READ_ONLY)):
+            os.chmod(os.path.join(work, READ_ONLY), 0o755)
+
+
+def run_locked_case(c, probe, work, timeout, checker, show, preexec):
     env = environment(c, work)
     outcome = Outcome()
     inputs = run_invariants.Inputs([os.path.join(work, name) for name in c.files])
     outputs = [os.path.join(work, name) for name in sorted(c.outputs.named)] if c.outputs else []
     if show:
         show_case(c, env)
+        print("streams:", c.streams, "as another user" if preexec else "")
     for args in c.runs:
         kill = None
         if c.kill:
@@ -293,7 +395,7 @@ def run_case(probe, seed, index, work, timeout, checker, show=False):
                           {k.encode(): v.encode("utf-8", "surrogateescape")
                            for k, v in env.items()}, timeout, fifos=sorted(c.outputs.fifos) if c.outputs else (),
                           socket_path=env.get("EXPERIMENTAL_SARIF_SOCKET") if c.socket else None,
-                          kill=kill)
+                          kill=kill, streams=c.streams, preexec=preexec)
         outcome.statuses.append(run.status)
         outcome.sent = outcome.sent or run.sent
         check_run(c, run, outcome)

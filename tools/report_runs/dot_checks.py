@@ -1,7 +1,8 @@
 """The DOT of a random graph read back by "dot -Tjson": distinct node ids
 stay distinct nodes and clusters, and a label's line ends draw as line
-breaks.  A node that ends an edge is a DOT node; any other is a cluster,
-holding its children."""
+breaks: every label made of letters, backslashes, quotes and line ends
+draws its lines, the empty ones included.  A node that ends an edge is a
+DOT node; any other is a cluster, holding its children."""
 
 import json
 import re
@@ -42,6 +43,94 @@ def drawn_lines(label):
         i += 1
     lines.append("".join(line))
     return tuple(lines)
+
+
+# Label escapes that stand for something other than their character.
+SPECIAL_ESCAPES = "nlrNGETHL"
+MODELLED = re.compile(r"[A-Za-z0-9\u00e9\\\"\r\n]*")
+
+
+def label_lines(text):
+    """The lines a label of MODELLED characters draws, or None when it holds
+    a label escape that stands for something else.  A backslash run before
+    a quote, a line end or the end is written doubled and draws as it
+    stands; any other run is label escapes (a pair draws one backslash, an
+    odd backslash draws the character after it).  A newline breaks the
+    line; a CR is drawn, at the end of its line before a newline."""
+    lines, i = [""], 0
+    while i < len(text):
+        c = text[i]
+        if c == "\n":
+            lines.append("")
+            i += 1
+            continue
+        if c != "\\":
+            lines[-1] += c
+            i += 1
+            continue
+        end = i
+        while end < len(text) and text[end] == "\\":
+            end += 1
+        run = end - i
+        if end == len(text) or text[end] in "\"\r\n":
+            lines[-1] += "\\" * run
+            i = end
+            continue
+        lines[-1] += "\\" * (run // 2)
+        i = end
+        if run % 2:
+            if text[end] in SPECIAL_ESCAPES:
+                return None
+            lines[-1] += text[end]
+            i += 1
+    return lines
+
+
+def strip_empty(lines):
+    """LINES without the empty lines at either end, which draw nothing."""
+    lines = list(lines)
+    while lines and not lines[0]:
+        lines.pop(0)
+    while lines and not lines[-1]:
+        lines.pop()
+    return tuple(lines)
+
+
+def drawn_labels(read):
+    """The lines each node, cluster and edge of READ (dot -Tjson) draws: the
+    texts it draws, with an empty line for each further line step (15
+    points at the default font size) between two of them."""
+    drawn = set()
+    for o in read.get("objects", []) + read.get("edges", []):
+        lines, last = [], None
+        for op in o.get("_ldraw_", []):
+            if op.get("op") != "T":
+                continue
+            y = op["pt"][1]
+            if last is not None:
+                lines += [""] * (round((last - y) / 15) - 1)
+            lines.append(op.get("text", ""))
+            last = y
+        drawn.add(tuple(lines))
+    return drawn
+
+
+def modelled_findings(name, labels, drawn, findings):
+    """Each label of MODELLED characters draws its lines."""
+    for label in sorted(set(labels)):
+        try:
+            text = label.decode("utf-8")
+        except UnicodeDecodeError:
+            continue
+        if not MODELLED.fullmatch(text):
+            continue
+        lines = label_lines(text)
+        if lines is None or not strip_empty(lines):
+            continue
+        if strip_empty(lines) not in drawn:
+            findings.append(("dot-label", "graph %s: label %r does not draw its %d lines" %
+                             (name, label[:60] + b"..." if len(label) > 60 else label,
+                              len(lines))))
 
 
 def backslash_findings(name, graph, written, labels, findings):
@@ -121,6 +210,10 @@ def check(graphs, args, stdout, findings):
     backslash_findings(name, graph, written, labels, findings)
     wanted = [label for ident, label in graph["labels"].items() if ident in written]
     wanted += [label for _, _, label in graph["edge_ends"] if label is not None]
+    # A cluster holding no node draws nothing, its label included.
+    drawn_ones = [label for ident, label in graph["labels"].items() if ident in written & ends]
+    drawn_ones += [label for _, _, label in graph["edge_ends"] if label is not None]
+    modelled_findings(name, drawn_ones, drawn_labels(read), findings)
     for label in sorted(set(wanted)):
         if PLAIN_LABEL.fullmatch(label) and label.decode() not in labels:
             findings.append(("dot-label", "graph %s: label %r does not draw as its lines; "

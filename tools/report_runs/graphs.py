@@ -28,6 +28,26 @@ BACKSLASH_LABELS = [b"p\\\r\nq", b"p\\\nq", b"p\\\\\r\nq", b"p\\\rq", b"x\r\ny",
                     b"y" * 1020 + b"\\" * 7 + b"\r\nz\rw"]
 
 
+# The characters of random labels: ones that draw as themselves, and the
+# backslashes, quotes and line ends that the DOT writer escapes or keeps.
+LABEL_CHARS = ["y", "\u00e9", "\\", "\"", "\r", "\n"]
+
+
+def random_label(rng):
+    """A label of LABEL_CHARS, at times long enough to be written as quoted
+    pieces (of 1024 bytes) with the characters but y about the pieces'
+    ends."""
+    if rng.random() < 0.4:
+        return "".join(rng.choice(LABEL_CHARS) for _ in range(rng.randrange(1, 12))).encode()
+    size = rng.choice([rng.randrange(1040, 1060), rng.randrange(2064, 2080)])
+    text = ["y"] * size
+    for end in (1024, 2048)[:size // 1024]:
+        for at in range(end - rng.randrange(0, 9), end + rng.randrange(0, 9)):
+            if rng.random() < 0.7:
+                text[at] = rng.choice(LABEL_CHARS)
+    return "".join(text).encode()
+
+
 def node_id(rng):
     if rng.random() < 0.08:
         return rng.choice(RAW_IDS)
@@ -89,7 +109,8 @@ class GraphLines:
         graph["parents"].setdefault(ident, parent)
         if rng.random() < 0.5:
             label = rng.choice([b"x\ny", b"one\ntwo\nthree", b"a\rb", word(rng),
-                                rng.choice(BACKSLASH_LABELS)])
+                                rng.choice(BACKSLASH_LABELS), random_label(rng),
+                                random_label(rng)])
             words.append("label=" + quote(label))
             graph["labels"].setdefault(ident, label)
         if self.loc and rng.random() < 0.3:
@@ -114,7 +135,7 @@ class GraphLines:
         else:
             graph["edges"].append(None)
         if rng.random() < 0.4:
-            label = rng.choice([b"x\ny", word(rng)])
+            label = rng.choice([b"x\ny", word(rng), random_label(rng)])
             words.append("label=" + quote(label))
         graph["edge_ends"].append(ends + (label,))
         return [" ".join(words)]

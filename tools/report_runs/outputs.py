@@ -1,18 +1,30 @@
 """Random output options for `report` and `diag`: SARIF 2.1 and 2.2, HTML
 and text outputs, one file named twice, an output naming an input, FIFOs,
-/dev/null, the process's own standard streams under their many names, the
-SARIF socket and the main input given again."""
+/dev/null, the process's own standard streams under their many names (and
+outputs on them repeated and replaced), names as long as a folder takes
+and longer, a folder the run may not write, the SARIF socket and the main
+input given again."""
+
+import os
+
+# A folder the run may not write, holding files it may (case.py makes it
+# so).
+READ_ONLY = "ro"
+# Names as long as a file name may be, and one longer.
+LONGEST = ["M" * 249 + ".sarif", "H" * 250 + ".html"]
+TOO_LONG = "N" * 252 + ".sarif"
 
 FIFOS = ["f1", "f2"]
 # Names an output may take besides the inputs: files, FIFOs, a directory,
 # a folder that does not exist, /dev/null and the empty name.
 OUTPUT_NAMES = ["o1.sarif", "o1.sarif", "o2.sarif", "o.html", "o2.html", "f1", "f1", "f2",
-                "sub", "nodir/x.sarif", "/dev/null", ""]
+                "sub", "nodir/x.sarif", "/dev/null", "", READ_ONLY + "/k.sarif",
+                READ_ONLY + "/k.html", TOO_LONG] + LONGEST
 # The files under the probe's standard output and error (execute.run's
 # .stdout and .stderr), by every name that leads to them.
 STREAM_NAMES = ["/dev/stderr", "/dev/stdout", "/dev/fd/1", "/dev/fd/2", "/proc/self/fd/1",
                 "/proc/self/fd/2", ".stdout", ".stderr"]
-BASES = ["out", "out", "sub/out", "nodir/out", ""]
+BASES = ["out", "out", "sub/out", "nodir/out", "", READ_ONLY + "/out", "B" * 249]
 # Each key's good values; BAD_VALUES are refused by every key.
 SARIF_KEYS = {"version": ["2.1", "2.2-prerelease"], "state-graphs": ["yes", "no"],
               "serialization": ["json"]}
@@ -94,10 +106,33 @@ class OutputMaker:
             self.out.streams = True
         elif name in FIFOS:
             self.out.fifos.add(name)
-        elif name and name != "sub" and not name.startswith(("nodir/", "/")):
+        elif (name and name != "sub" and not name.startswith(("nodir/", "/")) and
+              len(os.path.basename(name)) <= 255):
             self.out.named.add(name)
             if well_formed and self.file_outputs and name not in self.inputs:
                 self.out.earlier.add(name)
+
+    def stream_burst(self):
+        """Outputs on the standard streams given again and replaced: the
+        SARIF log on standard error, text outputs, and outputs naming the
+        streams."""
+        rng = self.rng
+        for _ in range(rng.randrange(2, 5)):
+            r = rng.random()
+            if r < 0.35:
+                self.out.args.append("-fdiagnostics-format=sarif-stderr")
+                self.out.stderr_sarif = self.out.text_replaced = True
+            elif r < 0.5:
+                verb = rng.choice(["-fdiagnostics-set-output=", "-fdiagnostics-add-output="])
+                self.out.text_replaced |= verb == "-fdiagnostics-set-output="
+                self.out.args.append(verb + "text")
+            else:
+                verb = rng.choice(["-fdiagnostics-set-output=", "-fdiagnostics-add-output="])
+                self.out.text_replaced |= verb == "-fdiagnostics-set-output="
+                name = rng.choice(STREAM_NAMES)
+                self.out.args.append("%s%s:file=%s" % (
+                    verb, rng.choice(["sarif", "experimental-html"]), name))
+                self.note_file(name)
 
     def output(self):
         rng = self.rng
@@ -132,6 +167,8 @@ class OutputMaker:
 
 def report_outputs(rng, inputs):
     maker = OutputMaker(rng, inputs, with_base=True)
+    if rng.random() < 0.15:
+        maker.stream_burst()
     for _ in range(rng.choice([0, 1, 1, 2, 3, 4, 6])):
         maker.report_option()
         if rng.random() < 0.06:
