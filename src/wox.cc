@@ -138,7 +138,7 @@ int compiler_driver::run(int argc, const char **argv) {
 void compiler_driver::record_program_name(const char *argv0) const {
   const char *slash = std::strrchr(argv0, '/');
   progname = slash ? slash + 1 : argv0;
-  set_out_of_memory_program_name(progname);
+  set_message_program_name(progname);
 }
 
 void compiler_driver::expand_response_files(int *argc, char ***argv) const {
