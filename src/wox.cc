@@ -97,6 +97,7 @@ compiler_driver::compiler_driver(const language_driver &language, bool can_resto
                                  bool debug) {
   active_language_driver = &language;
   env.init(can_restore_env, debug);
+  m_option_proposer.set_acceptance_filter(find_accepted_spellings);
 }
 
 compiler_driver::~compiler_driver() {
