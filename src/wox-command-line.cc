@@ -475,15 +475,6 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     if (!set_save_temps(arg))
       fatal_error(0, "%qs is an unknown %<-save-temps%> option", decoded->command_line_text);
     break;
-  case OPT_shared_libwox:
-  case OPT_static_libwox:
-  case OPT_static_libzfortran:
-  case OPT_static_libwidemath:
-  case OPT_static_libcpprt:
-  case OPT_static_libphobos:
-  case OPT_static_libza68:
-  case OPT_static_libzm2:
-    break;
   case OPT_specs_: {
     user_specs_node *node = static_cast<user_specs_node *>(malloc_or_die(sizeof *node));
     *node = {arg, nullptr};

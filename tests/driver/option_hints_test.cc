@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -114,24 +115,41 @@ std::vector<std::string> completions(const std::string &program) {
   return lines;
 }
 
-class OptionHints : public testing::TestWithParam<const char *> {};
+// The completions are checked in four shards per driver, which ctest runs
+// side by side.
+class OptionCompletions : public testing::TestWithParam<std::tuple<const char *, int>> {};
 
-TEST_P(OptionHints, EveryCompletionOnceAndAccepted) {
-  std::vector<std::string> entries = completions(GetParam());
+TEST_P(OptionCompletions, EveryCompletionOnceAndAccepted) {
+  const auto [program, shard] = GetParam();
+  std::vector<std::string> entries = completions(program);
   ASSERT_GT(entries.size(), 1000u);
   std::set<std::string> once(entries.begin(), entries.end());
   EXPECT_EQ(once.size(), entries.size()) << "a completion is offered twice";
-  // Spellings the driver used to offer and then refuse, or offer twice.
+  // Spellings the driver used to offer and then refuse.
   for (const char *gone : {"-brakO", "-static-libgo", "-quiet", "-version", "-print-value",
                            "-imultiarch", "--warn-", "--output-pch", "-cpp="})
     EXPECT_FALSE(once.count(gone)) << gone;
   for (const char *kept : {"-Wall", "-o", "-fsanitize=address", "-fno-sanitize=all",
                            "--help=", "-fdiagnostics-color=never", "-specs="})
     EXPECT_TRUE(once.count(kept)) << kept;
-  acceptance_check check(GetParam());
-  std::set<std::string> refused = check.refused(entries);
+  std::vector<std::string> mine;
+  for (size_t i = size_t(shard); i < entries.size(); i += 4)
+    mine.push_back(entries[i]);
+  acceptance_check check(program);
+  std::set<std::string> refused = check.refused(mine);
   EXPECT_TRUE(refused.empty()) << refused.size() << " refused, first " << *refused.begin();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, OptionCompletions,
+    testing::Combine(testing::Values(WOX_ZXX_PROGRAM, WOX_ZFORTRAN_PROGRAM), testing::Range(0, 4)),
+    [](const auto &info) {
+      return std::string(std::get<0>(info.param) == std::string(WOX_ZXX_PROGRAM) ? "Zxx"
+                                                                                 : "Zfortran") +
+             "Shard" + std::to_string(std::get<1>(info.param));
+    });
+
+class OptionHints : public testing::TestWithParam<const char *> {};
 
 // Misspellings of a sample of the completions, and the repros of refused
 // hints: every hint given is a spelling the driver takes, never the option
