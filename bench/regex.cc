@@ -4,6 +4,7 @@
 // time must grow in step with the subject and whose memory beyond the
 // subject must stay within a few bytes per subject byte.
 #include "portability/regex.h"
+#include "portability/regex-code.h"
 
 #include <benchmark/benchmark.h>
 
@@ -298,6 +299,32 @@ void choice_loop(benchmark::State &state) {
 BENCHMARK(choice_loop)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(choice_searches) - 1, 1), {1, 0}})
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A back-reference after a loop over a group, over `n` bytes "a" then
+// "xaab": every start before the "x" fails, and its work must serve the
+// next start rather than be done again. The answer is the match at n + 1,
+// or for the largest subjects the budgets' no.
+void back_reference_search(benchmark::State &state) {
+  const char *patterns[] = {"(a*)*\\1b", "(a*)*\\1\\1b", "((a*)b*)*\\2c"};
+  const char *pattern = patterns[state.range(0)];
+  std::string subject = std::string(size_t(state.range(1)), 'a') + "xaab";
+  regex_program compiled;
+  if (regcomp(&compiled, pattern, REG_EXTENDED) != 0) {
+    state.SkipWithError("the pattern does not compile");
+    return;
+  }
+  regmatch_t match[1];
+  int result = 0;
+  for (auto _ : state)
+    result = regexec(&compiled, subject.c_str(), 1, match, 0);
+  regfree(&compiled);
+  state.SetLabel(pattern);
+  state.counters["steps"] = double(regex::code::last_search_steps());
+  state.counters["matched"] = result == 0 ? 1 : 0;
+}
+BENCHMARK(back_reference_search)
+    ->ArgsProduct({{0, 1, 2}, {100, 300, 1000, 3000}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
-// Response files are outside input. The reader must turn any text into
-// words that the writer gives back unchanged, and expanding an @file must
+// Response files are outside input. The reader must split any text as a
+// model of the documented rules does, into words that the writer gives
+// back unchanged, and expanding an @file must
 // give the same words as reading it. The file lives in memory, named
 // through /proc/self/fd; texts whose words would name further @files are
 // only read, since expansion follows them to any file on the machine.
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,65 @@ bool same_words(char *const *a, char *const *b) {
     if (std::strcmp(*a, *b) != 0)
       return false;
   return !*a && !*b;
+}
+
+// The words by the documented rules, read a piece at a time: a word is
+// made by the characters and quoted runs taken into it, so a
+// backslash-newline pair alone makes none, and only quotes make an empty
+// word.
+std::vector<std::string> model_words(const char *t) {
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  std::vector<std::string> out;
+  for (;;) {
+    std::string word;
+    bool made = false;
+    while (*t && !(made && blank(*t))) {
+      if (blank(*t)) {
+        ++t;
+      } else if (*t == '\\') {
+        if (t[1] && t[1] != '\n') {
+          word += t[1];
+          made = true;
+        }
+        t += t[1] ? 2 : 1;
+      } else if (*t == '\'') {
+        made = true;
+        for (++t; *t && *t != '\''; ++t)
+          word += *t;
+        t += *t ? 1 : 0;
+      } else if (*t == '"') {
+        made = true;
+        for (++t; *t && *t != '"';) {
+          bool escapes = t[0] == '\\' && (!t[1] || std::strchr("$`\"\\\n", t[1]));
+          if (escapes && t[1] && t[1] != '\n')
+            word += t[1];
+          else if (!escapes)
+            word += *t;
+          t += escapes && t[1] ? 2 : 1;
+        }
+        t += *t ? 1 : 0;
+      } else {
+        word += *t++;
+        made = true;
+      }
+    }
+    if (!made)
+      return out;
+    out.push_back(word);
+  }
+}
+
+void check_model(const char *text, char *const *words) {
+  std::vector<std::string> expected = model_words(text);
+  size_t i = 0;
+  for (; words[i]; ++i) {
+    check(i < expected.size() && expected[i] == words[i]);
+    // An empty word needs a quote in the text.
+    check(words[i][0] || std::strpbrk(text, "'\""));
+  }
+  check(i == expected.size());
 }
 
 // The writer's text for the words, read back.
@@ -73,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   text.resize(std::strlen(text.c_str()));
   char **words = split_into_arguments(text.c_str());
   check(words != nullptr);
+  check_model(text.c_str(), words);
   check_round_trip(words);
   check_expansion(text, words);
   free_argument_vector(words);

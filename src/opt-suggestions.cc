@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -108,12 +111,75 @@ void option_suggester::build_option_suggestions(const char *prefix) {
       add_misspelling_candidates(out, row, text);
     }
   }
+  keep_first_accepted();
 }
+
+// Each spelling once, where the table first gives it, and only those the
+// program takes: a hint or completion must name something that works.
+void option_suggester::keep_first_accepted() {
+  auto_vec<const char *> &list = *m_option_suggestions;
+  std::unordered_set<std::string_view> seen;
+  size_t kept = 0;
+  for (const char *text : list) {
+    if (seen.insert(text).second)
+      list[kept++] = text;
+    else
+      std::free(const_cast<char *>(text));
+  }
+  list.truncate(unsigned(kept));
+  if (!m_filter || kept == 0)
+    return;
+  auto accepted = std::make_unique<bool[]>(kept);
+  m_filter(list.address(), kept, accepted.get());
+  size_t out = 0;
+  for (size_t i = 0; i < kept; ++i) {
+    if (accepted[i])
+      list[out++] = list[i];
+    else
+      std::free(const_cast<char *>(list[i]));
+  }
+  list.truncate(unsigned(out));
+}
+
+namespace {
+
+// The spellings of the options that BAD_OPTION names less the argument it
+// typed after their '=' (their long and negative forms too): hints that
+// would only send the user back to what was refused.
+std::unordered_set<std::string_view> spellings_less_argument(const char *bad_option,
+                                                             auto_vec<const char *> &storage) {
+  for (size_t code = 0; code < OPTION_COUNT; code++) {
+    const option_descriptor *row = &option_table[code];
+    const char *text = row->option_text + 1;
+    size_t length = std::strlen(text);
+    if (length > 0 && text[length - 1] == '=' && bad_option[length] &&
+        std::strncmp(bad_option, text, length) == 0)
+      add_misspelling_candidates(&storage, row, row->option_text);
+  }
+  return {storage.begin(), storage.end()};
+}
+
+} // namespace
 
 const char *option_suggester::suggest_option(const char *bad_option) {
   if (!m_option_suggestions)
     build_option_suggestions(nullptr);
-  return find_closest_string(bad_option, m_option_suggestions);
+  const char *hint = find_closest_string(bad_option, m_option_suggestions);
+  if (!hint)
+    return nullptr;
+  auto_vec<const char *> storage;
+  std::unordered_set<std::string_view> refused = spellings_less_argument(bad_option, storage);
+  if (refused.count(hint)) {
+    // Rare: only then is the list copied, without those spellings.
+    auto_vec<const char *> others;
+    for (const char *candidate : *m_option_suggestions)
+      if (!refused.count(candidate))
+        others.safe_push(candidate);
+    hint = find_closest_string(bad_option, &others);
+  }
+  for (const char *text : storage)
+    std::free(const_cast<char *>(text));
+  return hint;
 }
 
 void option_suggester::get_completions(const char *prefix, auto_vec<char *> &out) {

@@ -20,6 +20,14 @@ public:
   // Prints the completions of PREFIX, one per line.
   void print_completions(const char *prefix);
 
+  // Tells, for each of COUNT spellings, whether the program takes it as
+  // typed; the candidates it refuses are left out of the list.
+  using acceptance_filter = void (*)(const char *const *spellings, size_t count, bool *accepted);
+  // Set by a program that refuses some spellings of the table (the driver,
+  // whose specs decide which switches it recognises), before the first
+  // query.
+  void set_acceptance_filter(acceptance_filter filter) { m_filter = filter; }
+
   // The list; null until the first query.
   const vec<const char *> *candidates() const { return m_option_suggestions; }
   // How many lists this process has built, over all suggesters.
@@ -27,8 +35,10 @@ public:
 
 private:
   void build_option_suggestions(const char *prefix);
+  void keep_first_accepted();
 
   auto_vec<const char *> *m_option_suggestions = nullptr;
+  acceptance_filter m_filter = nullptr;
   static inline unsigned s_lists_built = 0;
 };
 

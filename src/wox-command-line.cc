@@ -10,8 +10,8 @@
 #include "portability/stdio-streams.h"
 #include "wox-dump-names.h"
 #include "wox-env.h"
-#include "wox-print.h"
 #include "wox-prefix.h"
+#include "wox-print.h"
 #include "wox-spec-functions.h"
 #include "wox-specs.h"
 #include "wox.h"
@@ -228,6 +228,63 @@ void set_output_file(const char *name) {
   output_file = name;
 }
 
+switch_storage driver_switch_storage(size_t code) {
+  switch (code) {
+  case OPT__completion_:
+  case OPT__sysroot_:
+  case OPT_B:
+  case OPT_pipe:
+  case OPT_save_temps:
+  case OPT_shared_libwox:
+  case OPT_static_libwox:
+  case OPT_static_libzfortran:
+  case OPT_static_libwidemath:
+  case OPT_static_libcpprt:
+  case OPT_static_libphobos:
+  case OPT_static_libza68:
+  case OPT_static_libzm2:
+  case OPT_specs_:
+    return switch_storage::validated;
+  case OPT_F:
+  case OPT_L:
+  case OPT_fcompare_debug:
+  case OPT_fcompare_debug_:
+  case OPT_foffload_:
+  case OPT_o:
+    return switch_storage::own_switch;
+  case OPT____:
+  case OPT__no_sysroot_suffix:
+  case OPT_Wa_:
+  case OPT_Wp_:
+  case OPT_Wl_:
+  case OPT_Xassembler:
+  case OPT_Xpreprocessor:
+  case OPT_Xlinker:
+  case OPT_l:
+  case OPT_pass_exit_codes:
+  case OPT_no_canonical_prefixes:
+  case OPT_print_file_name_:
+  case OPT_print_prog_name_:
+  case OPT_print_autofdo_zcov_version:
+  case OPT_print_multi_directory:
+  case OPT_print_multi_lib:
+  case OPT_print_multi_os_directory:
+  case OPT_print_multiarch:
+  case OPT_print_search_dirs:
+  case OPT_print_sysroot:
+  case OPT_print_sysroot_headers_suffix:
+  case OPT_time:
+  case OPT_wrapper:
+  case OPT_print_libwox_file_name:
+  case OPT_time_:
+  case OPT_truncate:
+  case OPT_x:
+    return switch_storage::none;
+  default:
+    return switch_storage::unvalidated;
+  }
+}
+
 bool driver_handle_option(option_values *opts, option_values *opts_set,
                           const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
                           location_t loc, const option_handlers *, diagnostics::context *dc,
@@ -236,17 +293,13 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
   wox_assert(lang_mask == OPTION_DRIVER && kind == diagnostics::kind::unspecified);
   wox_assert(loc == 0 && dc == global_context);
   const char *arg = decoded->argument;
-  bool validated = false;
-  bool stored = true;
   switch (decoded->code) {
   case OPT____:
     verbose_only_flag++;
     verbose_flag = 1;
-    stored = false;
     break;
   case OPT__completion_:
     completion_text = arg;
-    validated = true;
     break;
   case OPT__help:
     print_help_list = true;
@@ -268,16 +321,13 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     break;
   case OPT__no_sysroot_suffix:
     no_sysroot_suffix = true;
-    stored = false;
     break;
   case OPT__sysroot_:
     target_system_root = arg;
     target_system_root_changed = true;
-    validated = true;
     break;
   case OPT_B:
     handle_b_option(arg);
-    validated = true;
     break;
   case OPT_E:
     have_E = true;
@@ -286,15 +336,12 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
   case OPT_L:
     append_switch(option_concat(decoded->code == OPT_F ? "-F" : "-L", arg, nullptr), 0, nullptr,
                   false, true);
-    stored = false;
     break;
   case OPT_Wa_:
     for_each_comma_piece(arg, append_assembler_option);
-    stored = false;
     break;
   case OPT_Wp_:
     for_each_comma_piece(arg, append_preprocessor_option);
-    stored = false;
     break;
   case OPT_Wl_:
     for_each_comma_piece(arg, [](const char *text, size_t length) {
@@ -304,19 +351,15 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     });
     if (!std::strcmp(arg, "-z,lazy") || !std::strcmp(arg, "-z,norelro"))
       avoid_linker_hardening = true;
-    stored = false;
     break;
   case OPT_Xassembler:
     append_assembler_option(arg, std::strlen(arg));
-    stored = false;
     break;
   case OPT_Xpreprocessor:
     append_preprocessor_option(arg, std::strlen(arg));
-    stored = false;
     break;
   case OPT_Xlinker:
     append_input_file(arg);
-    stored = false;
     break;
   case OPT_dumpbase:
     set_dumpbase(arg);
@@ -344,11 +387,9 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
       set_compare_debug(1, "-gtoggle", "-fcompare-debug=-gtoggle");
     else
       set_compare_debug(-1, nullptr, "-fcompare-debug=");
-    stored = false;
     break;
   case OPT_fcompare_debug_:
     set_compare_debug(*arg ? 1 : -1, *arg ? arg : nullptr, decoded->canonical[0]);
-    stored = false;
     break;
   case OPT_fcompare_debug_second:
     compare_debug_second = true;
@@ -369,7 +410,6 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     handle_foffload(arg);
     if (arg[0] == '-' || std::strchr(arg, '='))
       append_switch(option_concat("-foffload-options=", arg, nullptr), 0, nullptr, false, true);
-    stored = false;
     break;
   case OPT_fuse_ld_eq_xob:
     linker_suffix = ".xob";
@@ -391,16 +431,9 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     break;
   case OPT_l:
     append_input_file(option_concat("-l", arg, nullptr));
-    stored = false;
     break;
   case OPT_pass_exit_codes:
     pass_exit_codes = true;
-    stored = false;
-    break;
-  case OPT_no_canonical_prefixes:
-  case OPT_print_file_name_:
-  case OPT_print_prog_name_:
-    stored = false;
     break;
   case OPT_print_autofdo_zcov_version:
   case OPT_print_multi_directory:
@@ -411,18 +444,12 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
   case OPT_print_sysroot:
   case OPT_print_sysroot_headers_suffix:
     record_print_query(decoded->code);
-    stored = false;
     break;
   case OPT_time:
     report_times = true;
-    stored = false;
-    break;
-  case OPT_wrapper:
-    stored = false;
     break;
   case OPT_print_libwox_file_name:
     print_file_name_override = "libwox.a";
-    stored = false;
     break;
   case OPT_pie:
   case OPT_no_pie:
@@ -437,36 +464,22 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
   case OPT_o:
     set_output_file(arg);
     append_switch("-o", 1, &output_file, false, true);
-    stored = false;
     break;
   case OPT_pipe:
     pipes_requested = true;
-    validated = true;
     break;
   case OPT_save_temps:
     set_save_temps(nullptr);
-    validated = true;
     break;
   case OPT_save_temps_:
     if (!set_save_temps(arg))
       fatal_error(0, "%qs is an unknown %<-save-temps%> option", decoded->command_line_text);
-    break;
-  case OPT_shared_libwox:
-  case OPT_static_libwox:
-  case OPT_static_libzfortran:
-  case OPT_static_libwidemath:
-  case OPT_static_libcpprt:
-  case OPT_static_libphobos:
-  case OPT_static_libza68:
-  case OPT_static_libzm2:
-    validated = true;
     break;
   case OPT_specs_: {
     user_specs_node *node = static_cast<user_specs_node *>(malloc_or_die(sizeof *node));
     *node = {arg, nullptr};
     *user_specs_tail = node;
     user_specs_tail = &node->next;
-    validated = true;
     break;
   }
   case OPT_static:
@@ -483,11 +496,9 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
     // A report file that cannot be opened would be written to later.
     if (!time_report_file)
       fatal_error(0, "cannot open time report file %qs: %m", arg);
-    stored = false;
     break;
   case OPT_truncate:
     truncate_file = arg;
-    stored = false;
     break;
   case OPT_v:
     verbose_flag = 1;
@@ -498,13 +509,13 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
       spec_language = nullptr;
     else
       last_language_input_count = n_infiles;
-    stored = false;
     break;
   default:
     break;
   }
-  if (stored)
-    store(decoded, validated);
+  switch_storage storage = driver_switch_storage(decoded->code);
+  if (storage == switch_storage::validated || storage == switch_storage::unvalidated)
+    store(decoded, storage == switch_storage::validated);
   return true;
 }
 

@@ -160,6 +160,14 @@ void swap_compare_debug_switches() {
   waiting_switch_set = current;
 }
 
+void mark_switches_named_in_specs() {
+  for (int i = 0; i < n_compilers; i++)
+    if (compiler_row(i).spec)
+      mark_switches_in_spec_text(compiler_row(i).spec, false);
+  for_each_named_spec(mark_named_spec);
+  mark_switches_in_spec_text(link_command_spec, false);
+}
+
 void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
   process_command(decoded_count, decoded);
   init_compilers_table();
@@ -211,10 +219,6 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
   if (exec_prefix)
     set_owned_exec_prefix(asprintf_or_die("%s%s", exec_prefix, target_version_dir));
 
-  for (int i = 0; i < n_compilers; i++)
-    if (compiler_row(i).spec)
-      mark_switches_in_spec_text(compiler_row(i).spec, false);
-  for_each_named_spec(mark_named_spec);
-  mark_switches_in_spec_text(link_command_spec, false);
+  mark_switches_named_in_specs();
   select_multilib_directories();
 }

@@ -97,6 +97,7 @@ compiler_driver::compiler_driver(const language_driver &language, bool can_resto
                                  bool debug) {
   active_language_driver = &language;
   env.init(can_restore_env, debug);
+  m_option_proposer.set_acceptance_filter(find_accepted_spellings);
 }
 
 compiler_driver::~compiler_driver() {
@@ -138,7 +139,7 @@ int compiler_driver::run(int argc, const char **argv) {
 void compiler_driver::record_program_name(const char *argv0) const {
   const char *slash = std::strrchr(argv0, '/');
   progname = slash ? slash + 1 : argv0;
-  set_out_of_memory_program_name(progname);
+  set_message_program_name(progname);
 }
 
 void compiler_driver::expand_response_files(int *argc, char ***argv) const {

@@ -175,6 +175,9 @@ bool switch_is_live(int index, size_t prefix_length);
 const char *mark_switches_named_in_spec(const char *position, bool user_spec, bool braced);
 // Marks the switches named after every "%{", "%<", "%W{" and "%@{" of TEXT.
 void mark_switches_in_spec_text(const char *text, bool user_spec);
+// Marks the switches that the compilers' specs, the named specs and the
+// link command name: what makes a switch count as recognised.
+void mark_switches_named_in_specs();
 // Whether a live switch of exactly this name exists.
 bool switch_given(const char *name);
 // The switches array is being freed: the indexes built over it go too,
@@ -184,6 +187,12 @@ class option_suggester;
 // Reports every switch nobody validated, with the closest known spelling
 // that SUGGESTER finds.
 void report_unrecognized_options(option_suggester &suggester);
+// Sets in ACCEPTED, for each of the COUNT option spellings (without their
+// leading '-'; a blank separates a separate argument), whether this driver
+// takes it as typed, with an argument where it needs one, rather than
+// reporting it as an unrecognised option. Valid once the specs have marked
+// the command line's switches.
+void find_accepted_spellings(const char *const *spellings, size_t count, bool *accepted);
 
 // Errors or sorry diagnostics have been counted.
 bool errors_seen();
@@ -197,6 +206,11 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
                           const decoded_option *decoded, unsigned lang_mask, diagnostics::kind kind,
                           location_t loc, const option_handlers *handlers, diagnostics::context *dc,
                           void (*target_option_override_hook)());
+// How the driver's handler keeps an option of the driver class: as a
+// switch validated already, as one that a spec must name, as a switch of
+// its own making (which a spec must name too), or not as a switch.
+enum class switch_storage { validated, unvalidated, own_switch, none };
+switch_storage driver_switch_storage(size_t code);
 bool on_unknown_option(const decoded_option *decoded);
 void on_wrong_language_option(const decoded_option *decoded, unsigned lang_mask);
 // The handler list through which the driver reads its options.

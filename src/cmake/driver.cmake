@@ -52,6 +52,7 @@ set(wox_driver_sources
   wox-specs.cc
   wox-specs-file.cc
   wox-switches.cc
+  wox-accepted-spellings.cc
   wox-temp-files.cc)
 
 wox_library(wox_driver SOURCES ${wox_driver_sources}

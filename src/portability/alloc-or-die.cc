@@ -7,15 +7,23 @@
 
 namespace {
 
-const char *out_of_memory_program_name = "";
+const char *program_name_for_messages = "";
 void (*exit_cleanup_hook)() = nullptr;
 char undocumented_error_text[48];
 
 } // namespace
 
-void set_out_of_memory_program_name(const char *name) { out_of_memory_program_name = name; }
+void set_message_program_name(const char *name) {
+  program_name_for_messages = name;
+}
 
-void set_exit_cleanup_hook(void (*hook)()) { exit_cleanup_hook = hook; }
+const char *message_program_name() {
+  return program_name_for_messages;
+}
+
+void set_exit_cleanup_hook(void (*hook)()) {
+  exit_cleanup_hook = hook;
+}
 
 void exit_after_cleanup(int status) {
   if (exit_cleanup_hook)
@@ -24,7 +32,7 @@ void exit_after_cleanup(int status) {
 }
 
 void report_out_of_memory(uint64_t size) {
-  const char *name = out_of_memory_program_name;
+  const char *name = program_name_for_messages;
   std::fprintf(stderr, "\n%s%sout of memory allocating %lu bytes\n", name, *name ? ": " : "",
                (unsigned long)size);
   exit_after_cleanup(1);
@@ -58,8 +66,8 @@ void *realloc_or_die(void *block, uint64_t size) {
 }
 
 void *memdup_or_die(const void *source, uint64_t copy_length, uint64_t block_length) {
-  void *block = block_length > copy_length ? calloc_or_die(1, block_length)
-                                           : malloc_or_die(block_length);
+  void *block =
+      block_length > copy_length ? calloc_or_die(1, block_length) : malloc_or_die(block_length);
   std::memcpy(block, source, copy_length);
   return block;
 }
@@ -136,7 +144,12 @@ uint64_t estimate_formatted_length(const char *format, va_list args_in) {
     // there and formatting sizes the block.
     bool known = true;
     switch (conversion) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
       if (size_class > 4) {
         known = false;
         break;
@@ -151,7 +164,8 @@ uint64_t estimate_formatted_length(const char *format, va_list args_in) {
       (void)va_arg(args, int);
       total += 30;
       break;
-    case 'n': case 'p':
+    case 'n':
+    case 'p':
       (void)va_arg(args, void *);
       total += 30;
       break;
@@ -160,7 +174,11 @@ uint64_t estimate_formatted_length(const char *format, va_list args_in) {
       total += 30 + (text ? std::strlen(text) : 0);
       break;
     }
-    case 'e': case 'E': case 'f': case 'g': case 'G':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
       // Only "L" means long double; "%lf" is a plain double.
       if (long_double) {
         (void)va_arg(args, long double);
@@ -217,8 +235,8 @@ char *asprintf_or_die(const char *format, ...) {
 const char *errno_message(int error_number) {
   if (const char *text = std::strerror(error_number))
     return text;
-  std::snprintf(undocumented_error_text, sizeof undocumented_error_text,
-                "undocumented error #%d", error_number);
+  std::snprintf(undocumented_error_text, sizeof undocumented_error_text, "undocumented error #%d",
+                error_number);
   return undocumented_error_text;
 }
 

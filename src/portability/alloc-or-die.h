@@ -20,9 +20,11 @@ char *vasprintf_or_die(const char *format, va_list args) __attribute__((format(p
 // length plus a per-conversion allowance.
 uint64_t estimate_formatted_length(const char *format, va_list args);
 
-// The name printed in front of the out-of-memory message; the text is
-// borrowed and must live until exit.
-void set_out_of_memory_program_name(const char *name);
+// The name a program gives itself in the messages of this library (the
+// out-of-memory message, the @file errors); the text is borrowed and must
+// live until exit. Empty until set.
+void set_message_program_name(const char *name);
+const char *message_program_name();
 [[noreturn]] void report_out_of_memory(uint64_t size);
 
 // strerror, or "undocumented error #N" in a static buffer.

@@ -120,4 +120,9 @@ uint64_t &default_syntax();
 // hold the quick paths' answers against the general one's.
 bool &fast_paths();
 
+// For tests only: the steps the matcher took in the last search or match
+// (instructions run, backtracks, bytes a back-reference compared), a
+// measure of work that does not depend on the machine.
+uint64_t &last_search_steps();
+
 } // namespace regex::code

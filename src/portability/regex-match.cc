@@ -46,6 +46,11 @@ bool &fast_paths() {
   return enabled;
 }
 
+uint64_t &last_search_steps() {
+  static uint64_t steps = 0;
+  return steps;
+}
+
 namespace {
 
 constexpr std::array<unsigned char, 256> identity_table = [] {
@@ -92,7 +97,9 @@ public:
         back_references_(has_backrefs(compiled)), track_groups_(track_groups || back_references_),
         fast_(fast_paths()), bits_(size_t(end) + 1) {
     account_.limit = memory_budget(size_t(end));
+    step_limit_ = back_references_ ? step_budget(size_t(end)) : UINT64_MAX;
   }
+  ~matcher() { last_search_steps() = steps_; }
 
   bool init();
   // The length of the longest match from `start`, -1 or -2.
@@ -169,6 +176,10 @@ private:
   }
   void keep_match(int32_t start, int32_t pos);
   const unsigned char *walk_to_match(uint32_t leave, int32_t pos, bool keep);
+  bool find_groups();
+  bool group_open_at(uint32_t g, uint32_t pc) const {
+    return group_pcs_.data[2 * g] < pc && pc < group_pcs_.data[2 * g + 1];
+  }
   int body_consumes(uint32_t head);
   int leaves_to_match(uint16_t loop, uint32_t head);
   uint32_t make_key(uint32_t pc, int32_t pos, int32_t head_loop);
@@ -193,6 +204,7 @@ private:
   bool fast_;
 
   memory_account account_;
+  uint64_t steps_ = 0, step_limit_;
   growable<int32_t> registers_, caps_, best_, stack_, key_;
   // Per register: the epoch of its last trail entry. The epoch changes at
   // every choice point pushed or resumed.
@@ -210,6 +222,10 @@ private:
   // not known yet (0); and the scratch space of body_consumes.
   growable<uint8_t> leaves_to_match_, seen_;
   growable<uint32_t> work_;
+  // Per group: where it opens and closes in the program, and whether a
+  // back-reference reads it (only with back-references).
+  growable<uint32_t> group_pcs_;
+  growable<uint8_t> referenced_;
   key_table keys_;
   position_bits bits_;
 };
@@ -232,6 +248,36 @@ bool matcher::init() {
   for (size_t i = 0; i <= loops_; ++i) {
     run_from_.data[i] = 0;
     run_to_.data[i] = -1;
+  }
+  return !back_references_ || find_groups();
+}
+
+// Where each group opens and closes, and which groups back-references
+// read: the parts of the registers a state depends on. The compiler writes
+// each group once, as one block from its op_open to its op_close.
+bool matcher::find_groups() {
+  if (!group_pcs_.reserve(2 * (groups_ + 1), account_) ||
+      !referenced_.reserve(groups_ + 1, account_))
+    return false;
+  for (uint32_t g = 0; g <= groups_; ++g) {
+    group_pcs_.data[2 * g] = group_pcs_.data[2 * g + 1] = 0;
+    referenced_.data[g] = 0;
+  }
+  for (uint32_t pc = header_size; pc < compiled_->used;) {
+    const unsigned char *p = program_ + pc;
+    uint32_t size = instruction_size(p);
+    if (size == 0)
+      break;
+    if (p[0] == op_open || p[0] == op_close || p[0] == op_backref) {
+      uint16_t g = read_u16(p + 1);
+      if (g > groups_)
+        break;
+      if (p[0] == op_backref)
+        referenced_.data[g] = 1;
+      else
+        group_pcs_.data[2 * g + (p[0] == op_close)] = pc;
+    }
+    pc += size;
   }
   return true;
 }
@@ -394,10 +440,17 @@ uint32_t matcher::make_key(uint32_t pc, int32_t pos, int32_t head_loop) {
     key[length++] = registers_.data[iteration_of(uint32_t(loop))] != pos;
   }
   if (back_references_) {
+    // Only what a back-reference may still read: a group none reads never
+    // changes what follows, and inside a group its end is written again at
+    // its close before anything can read it. States that differ only there
+    // share a number, so what one of them learned serves all.
     key[length++] = pos;
     for (uint32_t g = 1; g <= groups_; ++g) {
+      if (!referenced_.data[g])
+        continue;
       key[length++] = registers_.data[start_of(g)];
-      key[length++] = registers_.data[end_of(g)];
+      if (!group_open_at(g, pc))
+        key[length++] = registers_.data[end_of(g)];
     }
   }
   return length;
@@ -545,6 +598,14 @@ int64_t matcher::tried_range(uint32_t pc) {
 // and q; positions another visit has tried with that key are skipped. At
 // `pos` itself that holds only when no enclosing iteration starts there.
 int matcher::enter_byte_loop(uint32_t &pc, int32_t &pos) {
+  // With back-references the loop's runs are not remembered by range
+  // below; the state it starts from is, so that a run taken once from a
+  // state is not taken, and given back byte by byte, again.
+  if (back_references_) {
+    int seen = visit(pc, pos, -1);
+    if (seen <= 0)
+      return seen;
+  }
   const unsigned char *p = program_ + pc;
   uint16_t loop = read_u16(p + 1), min = read_u16(p + 3), max = read_u16(p + 5);
   const unsigned char *head = p + loop_enter_size;
@@ -629,6 +690,8 @@ int32_t matcher::run(int32_t start) {
   uint32_t pc = header_size;
   int32_t pos = start;
   for (;;) {
+    if (++steps_ > step_limit_)
+      return -2;
     const unsigned char *p = program_ + pc;
     bool ok = true;
     switch (p[0]) {
@@ -674,8 +737,10 @@ int32_t matcher::run(int32_t start) {
       uint16_t g = read_u16(p + 1);
       int32_t from = regs[start_of(g)], length = regs[end_of(g)] - from;
       ok = from >= 0 && end_ - pos >= length;
-      for (int32_t i = 0; ok && i < length; ++i)
+      for (int32_t i = 0; ok && i < length; ++i) {
         ok = translate_[text_[from + i]] == translate_[text_[pos + i]];
+        ++steps_;
+      }
       pos += length;
       pc += group_op_size;
       break;
@@ -794,6 +859,7 @@ int32_t matcher::run(int32_t start) {
     }
     // Back up to the latest alternative, restoring registers on the way.
     for (;;) {
+      ++steps_;
       int32_t b = stack_.data[--stack_.size];
       int32_t a = stack_.data[--stack_.size];
       if (a == stack_bottom)

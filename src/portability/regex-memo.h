@@ -17,6 +17,16 @@ inline size_t memory_budget(size_t subject_size) {
   return (size_t(64) << 20) + 32 * subject_size;
 }
 
+// What one search may do when it has back-references: there the group
+// registers join the state, so the memo no longer bounds the work by the
+// pattern times the subject, and a search that finds no match could go on
+// for hours within its memory. Like the memory, an allowance that grows
+// with the subject; running out gives the answer running out of memory
+// gives.
+inline uint64_t step_budget(size_t subject_size) {
+  return (uint64_t(1) << 28) + 64 * uint64_t(subject_size);
+}
+
 struct memory_account {
   size_t charged = 0;
   size_t limit = 0;

@@ -132,22 +132,29 @@ void regfree(regex_program *compiled) {
   release(compiled);
 }
 
+// A pattern that fails to compile leaves the previous one in place, so that
+// a later null pattern answers for a pattern that really exists.
 const char *re_comp(const char *pattern) {
-  regex_program &compiled = process_pattern();
+  regex_program &current = process_pattern();
   if (!pattern)
-    return compiled.program ? nullptr : "No previous regular expression";
-  if (!compiled.program) {
-    compiled.program = static_cast<unsigned char *>(std::malloc(200));
-    if (!compiled.program)
-      return error_texts[REG_ESPACE];
-    compiled.allocated = 200;
-    compiled.fastmap = static_cast<char *>(std::malloc(256));
-    if (!compiled.fastmap)
-      return error_texts[REG_ESPACE];
+    return current.program ? nullptr : "No previous regular expression";
+  regex_program fresh{};
+  fresh.program = static_cast<unsigned char *>(std::malloc(200));
+  fresh.fastmap = static_cast<char *>(std::malloc(256));
+  if (!fresh.program || !fresh.fastmap) {
+    release(&fresh);
+    return error_texts[REG_ESPACE];
   }
-  compiled.newline_anchors = 1;
-  int code = code::compile(pattern, std::strlen(pattern), code::default_syntax(), &compiled);
-  return code == REG_NOERROR ? nullptr : error_texts[code];
+  fresh.allocated = 200;
+  fresh.newline_anchors = 1;
+  int code = code::compile(pattern, std::strlen(pattern), code::default_syntax(), &fresh);
+  if (code != REG_NOERROR) {
+    release(&fresh);
+    return error_texts[code];
+  }
+  release(&current);
+  current = fresh;
+  return nullptr;
 }
 
 int re_exec(const char *string) {

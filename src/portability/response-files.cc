@@ -5,11 +5,13 @@
 #include "portability/char-classes.h"
 #include "portability/whole-file.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -19,26 +21,34 @@ bool escapable_in_double_quotes_p(char c) {
   return c == '$' || c == '`' || c == '"' || c == '\\' || c == '\n' || c == '\0';
 }
 
-// Appends one word to a growing vector that keeps room for its null entry.
+// Appends words to a growing vector that keeps room for its null entry.
 struct vector_builder {
-  char **items;
+  char **items = nullptr;
   int count = 0;
-  int capacity = 8;
+  uint64_t capacity = 0;
 
-  vector_builder() : items(static_cast<char **>(malloc_or_die(sizeof(char *) * 8))) {}
+  // Takes WORD, a heap string, as the next entry.
+  void take(char *word) {
+    if (uint64_t(count) + 1 >= capacity) {
+      // The count of a vector is an int.
+      if (count >= INT_MAX - 1)
+        report_out_of_memory(sizeof(char *) * (uint64_t(count) + 2));
+      capacity = capacity ? capacity * 2 : 8;
+      items = static_cast<char **>(realloc_or_die(items, sizeof(char *) * capacity));
+    }
+    items[count++] = word;
+  }
 
   void append(const char *word, size_t length) {
-    if (count + 1 >= capacity) {
-      capacity *= 2;
-      items = static_cast<char **>(realloc_or_die(items, sizeof(char *) * uint64_t(capacity)));
-    }
     char *copy = static_cast<char *>(malloc_or_die(length + 1));
     std::memcpy(copy, word, length);
     copy[length] = '\0';
-    items[count++] = copy;
+    take(copy);
   }
 
   char **finish() {
+    if (!items)
+      items = static_cast<char **>(malloc_or_die(sizeof(char *)));
     items[count] = nullptr;
     return items;
   }
@@ -48,9 +58,39 @@ struct vector_builder {
 constexpr char too_large_message[] = "@-file is larger than 2147483647 bytes";
 static_assert(whole_file_limit == 2147483647);
 
+// The program names itself as it does in its other messages, or else by
+// the command line's first element.
 [[noreturn]] void fail_expansion(char *const *vector, const char *message) {
-  std::fprintf(stderr, "%s: error: %s\n", vector[0], message);
+  const char *program = *message_program_name() ? message_program_name() : vector[0];
+  std::fprintf(stderr, "%s: error: %s\n", program, message);
   exit_after_cleanup(1);
+}
+
+constexpr char too_many_message[] = "too many @-files encountered";
+
+// The words of one file still to be taken into the expanded command line.
+// The strings move into the expansion one by one; the array is freed when
+// the last has gone.
+struct pending_file {
+  char **words;
+  int count;
+  int next;
+  dev_t device;
+  ino_t inode;
+};
+
+// Whether the regular file INFO describes is one of the files whose words
+// are being taken: naming it again would expand it without end. Files that
+// are not regular (pipes, devices) give new text on each read and are
+// bounded by the budget alone. At most the budget's worth of files is open,
+// so the walk is short.
+bool expanding_already(const std::vector<pending_file> &open_files, const struct stat &info) {
+  if (!S_ISREG(info.st_mode))
+    return false;
+  for (const pending_file &file : open_files)
+    if (file.device == info.st_dev && file.inode == info.st_ino)
+      return true;
+  return false;
 }
 
 } // namespace
@@ -67,13 +107,19 @@ char **split_into_arguments(const char *text) {
     if (!*p)
       break;
     bool single_quoted = false, double_quoted = false, escaped = false;
+    // A backslash-newline pair only joins the text around it, so a word
+    // begins with the first character or quote taken, never with the pair:
+    // only quotes make an empty word.
+    bool started = false;
     size_t length = 0;
     for (; *p; ++p) {
       char c = *p;
       if (escaped) {
         escaped = false;
-        if (c != '\n')
+        if (c != '\n') {
           word[length++] = c;
+          started = true;
+        }
       } else if (is_space_char(c) && !single_quoted && !double_quoted) {
         break;
       } else if (c == '\\' && !single_quoted &&
@@ -90,14 +136,16 @@ char **split_into_arguments(const char *text) {
         else
           word[length++] = c;
       } else if (c == '\'') {
-        single_quoted = true;
+        single_quoted = started = true;
       } else if (c == '"') {
-        double_quoted = true;
+        double_quoted = started = true;
       } else {
         word[length++] = c;
+        started = true;
       }
     }
-    result.append(word, length);
+    if (started)
+      result.append(word, length);
   }
   std::free(word);
   return result.finish();
@@ -134,61 +182,81 @@ int write_argument_file(char *const *vector, FILE *stream) {
   return std::fflush(stream) == 0 ? 0 : 1;
 }
 
+// The expanded command line is built in one pass, each word moved once:
+// the words of a file are taken in place of its @file argument, and files
+// named inside them are expanded as they are met, so the work follows the
+// length of the result rather than that times the nesting.
 void expand_argument_files(int *count, char ***vector) {
   char **argv = *vector;
-  int argc = *count;
+  const int argc = *count;
+  // Empty until the first file is expanded: until then the caller's vector
+  // is the answer.
+  vector_builder expanded;
   bool copied = false;
+  std::vector<pending_file> open_files;
   int budget = 2000;
-  for (int i = 1; i < argc;) {
-    const char *arg = argv[i];
-    if (arg[0] != '@') {
-      ++i;
-      continue;
+  int next = 1;
+  for (;;) {
+    char *arg;
+    bool from_file = !open_files.empty();
+    if (from_file) {
+      pending_file &file = open_files.back();
+      if (file.next == file.count) {
+        std::free(file.words);
+        open_files.pop_back();
+        continue;
+      }
+      arg = file.words[file.next++];
+    } else if (next < argc) {
+      arg = argv[next++];
+    } else {
+      break;
     }
-    if (--budget == 0)
-      fail_expansion(argv, "too many @-files encountered");
-    const char *name = arg + 1;
-    struct stat info;
-    if (stat(name, &info) != 0) {
-      ++i;
-      continue;
+    if (arg[0] == '@') {
+      if (--budget == 0)
+        fail_expansion(argv, too_many_message);
+      const char *name = arg + 1;
+      struct stat info;
+      if (stat(name, &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+          fail_expansion(argv, "@-file refers to a directory");
+        if (expanding_already(open_files, info))
+          fail_expansion(argv, too_many_message);
+        int fd = open(name, O_RDONLY);
+        whole_file file{whole_file_status::failed, nullptr, 0};
+        if (fd >= 0) {
+          if (fstat(fd, &info) == 0)
+            file = read_whole_file(fd, info);
+          close(fd);
+        }
+        if (file.status == whole_file_status::too_large)
+          fail_expansion(argv, too_large_message);
+        if (file.status == whole_file_status::read) {
+          char **words = split_into_arguments(file.text);
+          std::free(file.text);
+          if (!copied) {
+            // What came before the first file is copied, never moved: the
+            // caller's strings stay the caller's.
+            for (int i = 0; i < next - 1; ++i)
+              expanded.take(strdup_or_die(argv[i]));
+            copied = true;
+          }
+          if (from_file)
+            std::free(arg);
+          open_files.push_back({words, count_arguments(words), 0, info.st_dev, info.st_ino});
+          continue;
+        }
+      }
     }
-    if (S_ISDIR(info.st_mode))
-      fail_expansion(argv, "@-file refers to a directory");
-    int fd = open(name, O_RDONLY);
-    whole_file file{whole_file_status::failed, nullptr, 0};
-    if (fd >= 0) {
-      if (fstat(fd, &info) == 0)
-        file = read_whole_file(fd, info);
-      close(fd);
-    }
-    if (file.status == whole_file_status::too_large)
-      fail_expansion(argv, too_large_message);
-    if (file.status != whole_file_status::read) {
-      ++i;
-      continue;
-    }
-    char **words = split_into_arguments(file.text);
-    std::free(file.text);
-    int added = count_arguments(words);
-
-    if (!copied) {
-      argv = copy_argument_vector(argv);
-      copied = true;
-    }
-    std::free(argv[i]);
-    // The entries after the @file, with the null entry, move up to make room.
-    argv = static_cast<char **>(
-        realloc_or_die(argv, sizeof(char *) * (uint64_t(argc) + uint64_t(added) + 1)));
-    std::memmove(argv + i + added, argv + i + 1, sizeof(char *) * size_t(argc - i));
-    std::memcpy(argv + i, words, sizeof(char *) * size_t(added));
-    std::free(words);
-    argc += added - 1;
-    // The index stays: the first inserted word is looked at next, so files
-    // named inside files expand in turn.
+    if (from_file)
+      expanded.take(arg);
+    else if (copied)
+      expanded.take(strdup_or_die(arg));
   }
-  *count = argc;
-  *vector = argv;
+  if (!copied)
+    return;
+  *count = expanded.count;
+  *vector = expanded.finish();
 }
 
 char *argument_file_to_quoted_words(const char *program, const char *text) {

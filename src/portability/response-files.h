@@ -24,8 +24,10 @@ int write_argument_file(char *const *vector, FILE *stream);
 // file by the words of that file, recursively. Unreadable files stay as
 // they are. The caller's vector is never changed: before the first
 // replacement *vector is pointed at a copy, so a changed pointer tells that
-// something was expanded. A directory, and the 2000th "@" argument met, end
-// the program with a message and status 1.
+// something was expanded. A directory, a regular file named again inside
+// its own words (which could only end at the budget), and the 2000th "@"
+// argument met end the program with a message and status 1; the program
+// is named as message_program_name() gives it, or by element 0.
 void expand_argument_files(int *count, char ***vector);
 
 // The text as is when it does not begin with "@"; otherwise the words of

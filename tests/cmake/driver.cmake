@@ -6,6 +6,7 @@ wox_test(driver_test
           driver/exit_code_test.cc driver/temp_files_test.cc driver/specgen_test.cc
           driver/self_specs_test.cc driver/driver_options_test.cc driver/env_exports_test.cc
           driver/multilib_test.cc driver/doc_urls_test.cc driver/outputs_equal_test.cc
+          driver/option_hints_test.cc
   LIBS wox_driver wox_cplus_driver wox_test_programs)
 target_compile_definitions(driver_test PRIVATE
   WOX_ZXX_PROGRAM="$<TARGET_FILE:z++>"

@@ -321,4 +321,36 @@ TEST(Zxx, ResponseFilesAreExpanded) {
                                   "or directory\n");
 }
 
+// A backslash-newline at the end of a response file only joins lines: it
+// adds no empty input.
+TEST(Zxx, BackslashNewlineAddsNoInput) {
+  ste t;
+  t.dir().write_file("a.o", "object");
+  t.dir().write_file("args", "-c a.o \\\n");
+  program_result r = t.run({"@args"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.standard_error, "z++: warning: a.o" + no_link);
+}
+
+// The @file errors name the program as every other message does, whatever
+// path it was run by (here the full path of the build tree), and a file
+// named inside its own words is the budget's error at once.
+TEST(Zxx, ResponseFileErrorsNameTheProgram) {
+  ste t;
+  t.dir().make_dir("folder");
+  t.dir().write_file("self", "-c @self a.o\n");
+  t.dir().write_file("a", "@b\n");
+  t.dir().write_file("b", "-O2 @a\n");
+  const std::pair<const char *, const char *> cases[] = {
+      {"@folder", "z++: error: @-file refers to a directory\n"},
+      {"@self", "z++: error: too many @-files encountered\n"},
+      {"@a", "z++: error: too many @-files encountered\n"},
+  };
+  for (const auto &[arg, err] : cases) {
+    program_result r = t.run({"-###", arg});
+    EXPECT_EQ(r.exit_status, 1) << arg;
+    EXPECT_EQ(r.standard_error, err) << arg;
+  }
+}
+
 } // namespace

@@ -120,7 +120,7 @@ TEST(AllocOrDieDeathTest, OutOfMemoryWithoutName) {
 TEST(AllocOrDieDeathTest, OutOfMemoryWithName) {
   EXPECT_EXIT(
       {
-        set_out_of_memory_program_name("z++");
+        set_message_program_name("z++");
         report_out_of_memory(99);
       },
       testing::ExitedWithCode(1), "^\nz\\+\\+: out of memory allocating 99 bytes\n$");

@@ -342,7 +342,13 @@ TEST(RegexProbe, HistoricalInterface) {
       {{"comp", "a{2}", "exec", "a{2}", "exec", "aa"}, "ok\n1\n0\n"},
       {{"comp", "^b", "exec", "a\nb"}, "ok\n1\n"},
       {{"comp", "\\(", "exec", "("}, "Unmatched ( or \\(\n0\n"},
-      {{"comp", "a\\)", "comp-null"}, "Unmatched ) or \\)\nok\n"},
+      // A pattern that fails leaves the one before it, or none.
+      {{"comp", "a\\)", "comp-null", "exec", "a)"},
+       "Unmatched ) or \\)\nNo previous regular expression\n0\n"},
+      {{"comp", "b", "comp", "\\(", "comp-null", "exec", "b", "exec", "("},
+       "ok\nUnmatched ( or \\(\nok\n1\n0\n"},
+      {{"comp", "b", "comp", "[", "comp", "a\\)", "exec", "xbx", "comp", "c", "exec", "b"},
+       "ok\nUnmatched [ or [^\nUnmatched ) or \\)\n1\nok\n0\n"},
       {{"comp", "[a", "exec", "[a"}, "Unmatched [ or [^\n0\n"},
   };
   for (const auto &[ops, expected] : cases) {

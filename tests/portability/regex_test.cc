@@ -1,6 +1,7 @@
 // The regular-expression engine's lower-level interface, register modes,
 // fastmap, memory limit and other syntax words, called directly.
 #include "portability/regex-code.h"
+#include "portability/regex-memo.h"
 #include "portability/regex.h"
 
 #include "fresh-process.h"
@@ -513,6 +514,66 @@ TEST(Regex, MemoryBudget) {
   EXPECT_EQ(regexec(&p.program, subject.c_str(), 2, match, 0), 0);
   EXPECT_EQ(match[0].rm_eo, 10002);
   EXPECT_EQ(match[1].rm_so, 9999);
+}
+
+// With back-references the group registers join what the matcher
+// remembers. A group no back-reference reads, and the end of a group not
+// yet closed, are left out of it, and a byte loop's runs are remembered by
+// the state they start from, so that each start position reuses what the
+// failed ones learned: the work over a run of N bytes grows about with N²
+// (it grew with N³), and where even that is too much the step budget ends
+// the search with the answer the memory budget gives. The work is counted
+// in the matcher's steps, not by a clock.
+TEST(Regex, BackReferenceSearchWorkIsBounded) {
+  struct shape {
+    const char *pattern;
+    int cflags;
+    int n; // the subject: n bytes "a", then the tail
+    const char *tail;
+    int start, end; // the match, or -1 for none within the budgets
+    uint64_t steps; // at most
+  };
+  const shape shapes[] = {
+      {"\\(a*\\)*\\1b", 0, 300, "xaab", 301, 304, 4000000},
+      {"(a*)*\\1b", REG_EXTENDED, 300, "xaab", 301, 304, 4000000},
+      {"\\(a*\\)*\\1b", 0, 1000, "xaab", 1001, 1004, 80000000},
+      {"(a*)*\\1b", REG_EXTENDED, 1000, "xaab", 1001, 1004, 80000000},
+      {"(a*)*\\1b", REG_EXTENDED, 1000, "", -1, -1, 80000000},
+      {"(a*)*\\1\\1b", REG_EXTENDED, 300, "xaab", 303, 304, 5000000},
+      {"((a*)b*)*\\2c", REG_EXTENDED, 300, "xaab", -1, -1, 5000000},
+      {"(a|aa)*\\1b", REG_EXTENDED, 3000, "xaab", 3001, 3004, 400000},
+  };
+  for (const shape &c : shapes) {
+    compiled_pattern p(c.pattern, c.cflags);
+    ASSERT_EQ(p.code, 0) << c.pattern;
+    std::string subject = std::string(size_t(c.n), 'a') + c.tail;
+    regmatch_t match[2];
+    int result = regexec(&p.program, subject.c_str(), 2, match, 0);
+    uint64_t steps = regex::code::last_search_steps();
+    EXPECT_LE(steps, c.steps) << c.pattern << " over " << c.n;
+    EXPECT_EQ(result, c.start < 0 ? REG_NOMATCH : 0) << c.pattern << " over " << c.n;
+    if (result == 0) {
+      EXPECT_EQ(match[0].rm_so, c.start) << c.pattern << " over " << c.n;
+      EXPECT_EQ(match[0].rm_eo, c.end) << c.pattern << " over " << c.n;
+    }
+    // No match there is the search's own answer, not the budget's.
+    if (c.start < 0)
+      EXPECT_EQ(regex_search(&p.program, subject.c_str(), int(subject.size()), 0,
+                             int(subject.size()), nullptr),
+                -1)
+          << c.pattern << " over " << c.n;
+  }
+  // Beyond what the budgets allow, the search gives up within its steps
+  // (a back-reference's comparison may finish past the last).
+  for (const char *pattern : {"(a*)*\\1b", "(a*)(a*)\\2\\1b", "(a*)*\\1\\1b"}) {
+    compiled_pattern p(pattern, REG_EXTENDED);
+    std::string subject = std::string(3000, 'a') + "xaab";
+    int size = int(subject.size());
+    int result = regex_search(&p.program, subject.c_str(), size, 0, size, nullptr);
+    EXPECT_TRUE(result == 3001 || result == -2) << pattern << " " << result;
+    EXPECT_LE(regex::code::last_search_steps(), regex::code::step_budget(subject.size()) + 3005)
+        << pattern;
+  }
 }
 
 using RegexProcessTest = FreshProcessTest;

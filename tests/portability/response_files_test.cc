@@ -1,5 +1,7 @@
 #include "portability/response-files.h"
 
+#include "../probe/probe-run.h"
+#include "portability/alloc-or-die.h"
 #include "portability/argv.h"
 #include "response-file-text.h"
 #include "scratch-directory.h"
@@ -108,6 +110,34 @@ TEST(ResponseFiles, ReaderQuotingAndEscapes) {
   EXPECT_EQ(split_into_arguments(nullptr), nullptr);
   // The text ends at its first NUL.
   EXPECT_EQ(split(std::string("a b\0c", 5).c_str()), (words{"a", "b"}));
+}
+
+// A backslash-newline pair joins the text around it and takes nothing, so
+// between blanks it makes no word: only quotes make an empty one.
+TEST(ResponseFiles, BackslashNewlineMakesNoWordOfItsOwn) {
+  struct {
+    const char *text;
+    words expected;
+  } cases[] = {
+      {"-c x.c \\\n", {"-c", "x.c"}},
+      {"a \\\n b", {"a", "b"}},
+      {"a \\\nb", {"a", "b"}},
+      {"a\\\n b", {"a", "b"}},
+      {"a\\\nb", {"ab"}},
+      {"\\\n", {}},
+      {"\\\n\\\n \t\\\n", {}},
+      {"\\\n\\\nx", {"x"}},
+      {"\\", {}},
+      {"a \\", {"a"}},
+      {"\\\n\"\"", {""}},
+      {"\\\n'' \\\n", {""}},
+      {"\"\\\n\"", {""}},
+      {"'\\\n'", {"\\\n"}},
+      {"\\\n\\\\", {"\\"}},
+      {"\\ ", {" "}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(split(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(ResponseFiles, ReaderGrowsItsVector) {
@@ -242,6 +272,75 @@ TEST(ResponseFilesDeathTest, SelfReference) {
   dir.write("self", response_file_text({"@" + self}));
   EXPECT_EXIT(expand({"z++", "-c", "@" + self}), testing::ExitedWithCode(1),
               "^z\\+\\+: error: too many @-files encountered\n$");
+}
+
+// Words that make a file large enough that expanding it again and again
+// would run out of the memory the child is given long before the budget.
+std::string many_words() {
+  std::string text;
+  for (int i = 0; i < 30000; ++i)
+    text += i % 10 ? "w " : "w\n";
+  return text;
+}
+
+// A file named inside its own words, however reached, is an error as soon
+// as it is met there, not after its words have been copied two thousand
+// times: under a 256 MiB bound (not with the address sanitizer, whose
+// runtime reserves more) the old expansion ran out of memory first.
+TEST(ResponseFilesDeathTest, FileNamedInsideItsOwnWords) {
+  scratch_directory dir;
+  std::string self = dir / "self", a = dir / "a", b = dir / "b", link = dir / "link";
+  std::string outer = dir / "outer", late = dir / "late";
+  dir.write("self", response_file_text({"@" + self}) + many_words());
+  dir.write("a", many_words() + response_file_text({"@" + b}));
+  dir.write("b", response_file_text({"x", "@" + a, "y"}) + many_words());
+  ASSERT_EQ(symlink(self.c_str(), link.c_str()), 0);
+  dir.write("outer", response_file_text({"first", "@" + link, "last"}));
+  dir.write("late", response_file_text({"@/no/such/file", "@" + outer}));
+  for (const std::string &start : {self, a, link, outer, late}) {
+    EXPECT_EXIT(
+        {
+          probe_run::address_space_limit bound(rlim_t(256) << 20);
+          expand({"z++", "-c", "@" + start, "after"});
+        },
+        testing::ExitedWithCode(1), "^z\\+\\+: error: too many @-files encountered\n$")
+        << start;
+  }
+}
+
+// The same file beside itself, or reached twice by different ways, is no
+// cycle: each time its words are taken again.
+TEST(ResponseFiles, FileNamedAgainOutsideItsOwnWords) {
+  scratch_directory dir;
+  std::string leaf = dir.write("leaf", "l1 'l 2'");
+  std::string left = dir.write("left", "L " + response_file_text({"@" + leaf}));
+  std::string right = dir.write("right", response_file_text({"@" + leaf}) + " R");
+  std::string top = dir.write("top", response_file_text({"@" + left, "@" + right, "@" + leaf}));
+  EXPECT_EQ(
+      expand({"prog", "@" + leaf, "@" + top, "@" + leaf}),
+      (words{"prog", "l1", "l 2", "L", "l1", "l 2", "l1", "l 2", "R", "l1", "l 2", "l1", "l 2"}));
+}
+
+// The program names itself as in its other messages when it has set a
+// name, whatever path ran it; without one, by element 0.
+TEST(ResponseFilesDeathTest, ProgramNameOfTheMessages) {
+  scratch_directory dir;
+  std::string self = dir / "self";
+  dir.write("self", response_file_text({"@" + self}));
+  EXPECT_EXIT(
+      {
+        set_message_program_name("z++");
+        expand({"/usr/local/bin/x86_64-z++", "@" + dir.path().string()});
+      },
+      testing::ExitedWithCode(1), "^z\\+\\+: error: @-file refers to a directory\n$");
+  EXPECT_EXIT(
+      {
+        set_message_program_name("zfortran");
+        expand({"./bin/zfortran", "-c", "@" + self});
+      },
+      testing::ExitedWithCode(1), "^zfortran: error: too many @-files encountered\n$");
+  EXPECT_EXIT(expand({"/opt/bin/prog", "@" + self}), testing::ExitedWithCode(1),
+              "^/opt/bin/prog: error: too many @-files encountered\n$");
 }
 
 TEST(ResponseFilesDeathTest, Directory) {

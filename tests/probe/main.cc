@@ -79,7 +79,7 @@ int usage_error(std::string_view name) {
 // Not a tail call into the subcommand: backtraces taken inside it must
 // still find main below it.
 [[clang::disable_tail_calls]] int main(int argc, char **argv) {
-  set_out_of_memory_program_name("wox-probe");
+  set_message_program_name("wox-probe");
   if (argc < 2) {
     std::fprintf(stderr, "wox-probe: usage: wox-probe COMMAND ARG...\ncommands:\n");
     probe::print_commands(stderr);

@@ -1,0 +1,1 @@
+wox_benchmark(response-files LIBS wox_portability)
