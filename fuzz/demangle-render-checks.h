@@ -1,7 +1,8 @@
 // Properties of printing one tree, shared by the demangler's fuzz targets:
 // a print leaves no mark on the tree, so a second print gives the same
 // text and result, and the callback form delivers what the string form
-// returns, in chunks of at most 255 characters. Lookups along argument
+// returns, in chunks of at most 255 characters. No separator stands next
+// to a list element that printed nothing (an empty pack). Lookups along argument
 // lists, packs and lambda heads walk each chain past its first links once
 // per print, so a pack expansion costs steps linear in its elements.
 #pragma once
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace fuzz_demangle {
 
@@ -50,6 +52,21 @@ inline void check_chain_steps(const demangle_print_cost &cost, size_t name_lengt
     __builtin_trap();
 }
 
+// Whether TEXT has ", " at a list's edge or twice in a row, where an
+// element that printed nothing left its separator. An operator's name may
+// end in '<' right before a separator (f<&operator<, int>).
+inline bool stray_separator(std::string_view text) {
+  for (std::string_view stray : {"<, ", ", ,", ", >", "(, ", ", )"})
+    for (size_t at = text.find(stray); at != std::string_view::npos;
+         at = text.find(stray, at + 1)) {
+      std::string_view before = text.substr(0, at);
+      if (stray[0] == '<' && (before.ends_with("operator") || before.ends_with("operator<")))
+        continue;
+      return true;
+    }
+  return false;
+}
+
 // A demangle_tree_consumer: prints ROOT twice through the string form and
 // once through the callback form; all three agree, and agree with the
 // entry point's result when CONTEXT points at one.
@@ -63,6 +80,8 @@ inline int check_renders(demangle_node *root, int options, void *context) {
   if ((first != nullptr) != (second != nullptr) || (first && std::strcmp(first, second) != 0))
     __builtin_trap();
   std::free(second);
+  if (first && stray_separator(first))
+    __builtin_trap();
   if (const auto *entry = static_cast<const entry_point_result *>(context)) {
     if (entry->status != status || (status && entry->text != chunks))
       __builtin_trap();
