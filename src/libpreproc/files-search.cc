@@ -45,11 +45,12 @@ char **name_map_of(cpp_preprocessor *reader, cpp_search_dir *dir) {
   if (!file_name.empty() && file_name.back() != '/')
     file_name += '/';
   file_name += "header.wox";
-  // Read within the bound of every file, silently: a map that cannot be
-  // read, or is too large, maps nothing.
+  // Read within the bound of every file, silently and without waiting (a
+  // search, a query's too, reads it): a map that cannot be read at once,
+  // or is too large, maps nothing.
   cpp_read_bytes text = {};
   struct stat status;
-  int descriptor = _cpp_open_path(file_name.c_str(), O_RDONLY | O_NOCTTY, 0666);
+  int descriptor = _cpp_open_path(file_name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor >= 0) {
     const cpp_read_request request = {nullptr, file_name.c_str(), 0, 0, -1,
                                       _cpp_max_file_size(reader), 0};

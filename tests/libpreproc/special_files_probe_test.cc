@@ -236,6 +236,20 @@ TEST(special_files_probe, QueriesNeitherWaitNorReport) {
   EXPECT_EQ(result.status, 1);
 }
 
+// A directory's name map is read by searches, a query's too, so it is read
+// without waiting: a FIFO there maps nothing.
+TEST(special_files_probe, NameMapThatIsAFifoMapsNothing) {
+  scratch_directory dir;
+  make_fifo(dir, "header.wox");
+  dir.write("h.h", "h\n");
+  const probe_run::run_result result = probe_run::run_probe(
+      dir, {"pp", "--opt=remap_file_names=1",
+            dir.write("t.c", "#if __has_include(\"h.h\")\n#include \"h.h\"\n#endif\n")});
+  EXPECT_EQ(result.out, "h\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
 // Including a FIFO reads it as reading a pipe means: waiting for the
 // writer, then taking what it wrote.
 TEST(special_files_probe, IncludeOfFifoWaitsForItsWriter) {
