@@ -67,10 +67,18 @@ inline bool stray_separator(std::string_view text) {
   return false;
 }
 
+// What check_renders is told: the NAME read, and the result of an entry
+// point for it, or null.
+struct render_check {
+  const char *name;
+  const entry_point_result *entry;
+};
+
 // A demangle_tree_consumer: prints ROOT twice through the string form and
 // once through the callback form; all three agree, and agree with the
-// entry point's result when CONTEXT points at one.
+// entry point's result when CONTEXT (a render_check) holds one.
 inline int check_renders(demangle_node *root, int options, void *context) {
+  const auto *check = static_cast<const render_check *>(context);
   size_t allocation;
   char *first = render_tree_to_string(options, root, 0, &allocation);
   std::string chunks;
@@ -80,9 +88,11 @@ inline int check_renders(demangle_node *root, int options, void *context) {
   if ((first != nullptr) != (second != nullptr) || (first && std::strcmp(first, second) != 0))
     __builtin_trap();
   std::free(second);
-  if (first && stray_separator(first))
+  // Every ", " is the printer's own unless the name holds a comma (a
+  // literal's value is printed as it is written).
+  if (first && !std::strchr(check->name, ',') && stray_separator(first))
     __builtin_trap();
-  if (const auto *entry = static_cast<const entry_point_result *>(context)) {
+  if (const entry_point_result *entry = check->entry) {
     if (entry->status != status || (status && entry->text != chunks))
       __builtin_trap();
     check_chain_steps(cost, entry->name_length);
