@@ -1,7 +1,8 @@
 // Quoting one diagnostic that carries N fix-it hints (one per line, or all
 // on one line, as text and as HTML) or N ranges (one per line), and
-// summarising an N-event path (one event per line, in one function): each
-// should grow linearly, so 10N takes about ten times as long as N.
+// summarising an N-event path (one event per line, in one function), and a
+// ruler over a line of N columns: each should grow linearly, so 10N takes
+// about ten times as long as N.
 #include "../fuzz/fuzz-source-file.h"
 #include "../tests/diagnostics/test-path.h"
 #include "diagnostics/paths-output.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -60,6 +62,28 @@ template <typename Add> void quote_one_per_line(benchmark::State &state, Add add
   }
   state.SetComplexityN(n);
 }
+
+// The ruler at the widest width (INT_MAX, the width when the output is no
+// terminal) and the widest margin, over one line of N columns: the ruler
+// measures the line, so the quote grows with N, not with the width.
+void ruler_at_the_widest_width(benchmark::State &state) {
+  const unsigned n = unsigned(state.range(0));
+  quote_setup setup(std::string(n, 'x') + "\n", 1, columns);
+  diagnostics::source_quote_options &options = setup.ctx.m_source_printing;
+  options.show_ruler = true;
+  options.show_line_numbers = true;
+  options.max_width = INT_MAX;
+  options.min_margin_width = INT_MAX;
+  for (auto _ : state) {
+    rich_location richloc(line_table, setup.source.at(1, 1));
+    text_printer pp;
+    const diagnostics::source_quoting_policy policy(setup.ctx);
+    diagnostics::quote_source_as_text(policy, &pp, richloc, diagnostics::kind::warning, nullptr);
+    benchmark::DoNotOptimize(pp_formatted_text(&pp));
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(ruler_at_the_widest_width)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void fixits(benchmark::State &state) {
   quote_one_per_line(state,

@@ -1,14 +1,24 @@
 // Quoted source comes from the user's files: any bytes, with any ranges,
 // labels and fix-it hints over them, must quote as text and HTML without
-// going wrong.
+// going wrong. Reported through a text sink, with the input's bytes in the
+// message, a label and a fix-it too, every diagnostic reaches the output
+// whole, and no control byte reaches it raw but the newlines and tabs of
+// the text and the engine's own colour sequences.
+#include "diagnostics/location-text.h"
 #include "diagnostics/source-printing-selftest.h"
 #include "diagnostics/source-printing.h"
+#include "diagnostics/text-sink.h"
 #include "fuzz-source-file.h"
 #include "pretty-print.h"
+#include "string-slice.h"
 #include "xml.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,6 +33,81 @@ public:
     return maybe_owned_text::borrowed("label \xcf\x80");
   }
 };
+
+class text_label : public location_label {
+public:
+  explicit text_label(std::string text) : m_text(std::move(text)) {}
+  maybe_owned_text text_for_range(unsigned) const override {
+    return maybe_owned_text::borrowed(m_text.c_str());
+  }
+
+private:
+  std::string m_text;
+};
+
+// The length of the engine's colour sequence at AT (ESC "[", digits and
+// semicolons, "m", then ESC "[K"), or 0.
+size_t color_sequence_length(const std::string &text, size_t at) {
+  size_t i = at + 1;
+  if (i >= text.size() || text[i] != '[')
+    return 0;
+  for (i++;
+       i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ';');
+       i++) {
+  }
+  return text.compare(i, 4, "m\33[K") == 0 ? i + 4 - at : 0;
+}
+
+// TEXT without the engine's colour sequences; traps on any other control
+// byte but newline and tab.
+std::string checked_text(const std::string &text, bool color) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); i++) {
+    const unsigned char c = text[i];
+    if (color && c == 0x1B)
+      if (const size_t length = color_sequence_length(text, i)) {
+        i += length - 1;
+        continue;
+      }
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+      __builtin_trap();
+    plain += char(c);
+  }
+  return plain;
+}
+
+// The formats use the engine's own directives (%B), which printf does not
+// know.
+void report(diagnostics::context &ctx, diagnostics::kind k, rich_location &richloc,
+            const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  ctx.report_in_group(k, &richloc, nullptr, 0, format, &ap);
+  va_end(ap);
+}
+
+// Reports an error at RICHLOC whose message holds BYTES, then a warning
+// without a location, through CTX's text sink; returns what it wrote.
+std::string report_twice(diagnostics::context &ctx, rich_location &richloc, const char *bytes,
+                         size_t length, bool color) {
+  ctx.apply_color_mode(color ? 1 : 0);
+  char *written = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&written, &size);
+  text_printer *pp = ctx.get_sink(0).get_printer();
+  FILE *saved = pp->m_buffer->m_stream;
+  pp->m_buffer->m_stream = stream;
+  const string_slice message(bytes, length);
+  rich_location nowhere(line_table, 0);
+  report(ctx, diagnostics::kind::error, richloc, "%B|%s", &message,
+         std::string(bytes, length).c_str());
+  report(ctx, diagnostics::kind::warning, nowhere, "second");
+  pp->m_buffer->m_stream = saved;
+  std::fclose(stream);
+  std::string text(written, size);
+  std::free(written);
+  return text;
+}
 
 } // namespace
 
@@ -70,5 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   xml::printer xp(root);
   diagnostics::print_layout_as_html(policy, xp, richloc, diagnostics::kind::error, nullptr,
                                     nullptr);
+
+  // The input's text, cut at its first newline, labels a range and is
+  // inserted by a fix-it; its bytes are the message.
+  const text_label own(std::string(text, strnlen(text, length)).substr(0, 40));
+  richloc.push_range(at(data[3], data[2]), DISPLAY_WITHOUT_CARET, &own, nullptr);
+  richloc.add_insertion_after(at(data[7], data[8]), own.text_for_range(0).get());
+  const bool color = data[9] & 0x40;
+  const std::string plain = checked_text(report_twice(ctx, richloc, text, length, color), color);
+  const std::string last = std::string(progname) + ": warning: second\n";
+  const size_t first_line = plain.find('\n');
+  if (plain.compare(0, 7, "fuzz.c:") != 0 || plain.find(": error: ") > first_line ||
+      plain.size() < last.size() || plain.compare(plain.size() - last.size(), last.size(), last))
+    __builtin_trap();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "pretty-print.h"
 #include "wox-assert.h"
 
+#include <array>
 #include <cstring>
 
 static void append_escape_run(text_printer *pp, const char *start, const char *end) {
@@ -45,6 +46,78 @@ void pp_quoted_string(text_printer *pp, const char *bytes, size_t length) {
     run = ++p;
   }
   append_escape_run(pp, run, end);
+}
+
+namespace {
+
+// The pictures of U+2400 to U+2421 are E2 90 80 to E2 90 A1 in UTF-8.
+struct control_pictures {
+  std::array<std::array<char, 3>, 256> utf8{};
+  std::array<bool, 256> shown{};
+  constexpr control_pictures() {
+    for (unsigned c = 0; c < 256; c++) {
+      const bool control = (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F;
+      if (!control)
+        continue;
+      const unsigned picture_low = c == 0x7F ? 0xA1 : 0x80 + c;
+      utf8[c] = {char(0xE2), char(0x90), char(picture_low)};
+      shown[c] = true;
+    }
+  }
+};
+
+constexpr control_pictures pictures;
+static_assert(pictures.shown[0] && pictures.shown['\r'] && pictures.shown[0x1B] &&
+              !pictures.shown['\t'] && !pictures.shown['\n'] && !pictures.shown[' '] &&
+              !pictures.shown[0x80]);
+static_assert(pictures.utf8[0x1B][2] == char(0x9B) && pictures.utf8[0x7F][2] == char(0xA1));
+
+// Calls RUN for each stretch of bytes that shows as itself and PICTURE for
+// each control byte's picture, in order.
+template <typename Run, typename Picture>
+void split_at_controls(const char *start, size_t length, Run run, Picture picture) {
+  const char *stretch = start;
+  const char *const end = start + length;
+  for (const char *p = start; p != end; p++) {
+    const unsigned char c = *p;
+    if (!pictures.shown[c])
+      continue;
+    if (stretch != p)
+      run(stretch, size_t(p - stretch));
+    picture(pictures.utf8[c].data());
+    stretch = p + 1;
+  }
+  if (stretch != end)
+    run(stretch, size_t(end - stretch));
+}
+
+} // namespace
+
+const char *control_picture_utf8(unsigned char c) {
+  return pictures.shown[c] ? pictures.utf8[c].data() : nullptr;
+}
+
+void pp_append_showing_controls(text_printer *pp, const char *start, size_t length) {
+  output_buffer *buffer = pp->m_buffer;
+  split_at_controls(
+      start, length,
+      [buffer](const char *run, size_t n) { output_buffer_append_r(buffer, run, n); },
+      [buffer](const char *picture) { output_buffer_append_r(buffer, picture, 3); });
+}
+
+void obstack_append_showing_controls(obstack *ob, const char *start, size_t length) {
+  split_at_controls(
+      start, length, [ob](const char *run, size_t n) { obstack_append(ob, run, n); },
+      [ob](const char *picture) { obstack_append(ob, picture, 3); });
+}
+
+std::string show_control_bytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  split_at_controls(
+      text.data(), text.size(), [&out](const char *run, size_t n) { out.append(run, n); },
+      [&out](const char *picture) { out.append(picture, 3); });
+  return out;
 }
 
 void *(*identifier_for_locale_allocator)(uint64_t size) = malloc_or_die;
@@ -96,10 +169,17 @@ const char *identifier_for_locale(const char *id) {
   return copy;
 }
 
+// The printer's text by its length: a NUL byte in it does not end it.
+static std::string_view printed_text(text_printer *pp) {
+  obstack *ob = pp->m_buffer->m_obstack;
+  return {static_cast<const char *>(obstack_current_base(ob)), obstack_current_size(ob)};
+}
+
 void pp_write_text_as_dot_label_to_stream(text_printer *pp, bool for_record) {
-  const char *text = pp_formatted_text(pp);
+  const std::string_view text = printed_text(pp);
   FILE *out = pp->m_buffer->m_stream;
-  for (const char *p = text; *p; p++) {
+  const char *const end = text.data() + text.size();
+  for (const char *p = text.data(); p != end; p++) {
     switch (*p) {
     case '\n':
       // End the line left-justified and continue the label.
@@ -109,7 +189,7 @@ void pp_write_text_as_dot_label_to_stream(text_printer *pp, bool for_record) {
       fputs("\\\"", out);
       break;
     case '\\':
-      wox_assert(p[1] != '\0');
+      wox_assert(p + 1 != end);
       fputs("\\\\", out);
       break;
     case '<':
@@ -131,9 +211,10 @@ void pp_write_text_as_dot_label_to_stream(text_printer *pp, bool for_record) {
 }
 
 void pp_write_text_as_dot_html_label(text_printer *pp) {
-  const char *text = pp_formatted_text(pp);
+  const std::string_view text = printed_text(pp);
   FILE *out = pp->m_buffer->m_stream;
-  for (const char *p = text; *p; p++) {
+  const char *const end = text.data() + text.size();
+  for (const char *p = text.data(); p != end; p++) {
     switch (*p) {
     case '"':
       fputs("&quot;", out);

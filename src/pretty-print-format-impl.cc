@@ -88,7 +88,10 @@ void format_phase_1(text_printer *pp, format_call_info *info, pp_formatter_table
       const char *run = p;
       while (*p && *p != '%')
         p++;
-      obstack_append(ob, run, p - run);
+      if (pp->m_show_control_pictures)
+        obstack_append_showing_controls(ob, run, p - run);
+      else
+        obstack_append(ob, run, p - run);
       continue;
     }
     p++;
@@ -280,6 +283,15 @@ void print_integer(text_printer *pp, format_call_info *info, const directive_fla
   pp_string(pp, digits);
 }
 
+// An argument's text, with its control bytes as pictures when the printer
+// asks for them. Prefix and wrapping are off in phase 2.
+void print_argument_text(text_printer *pp, const char *text, size_t length) {
+  if (pp->m_show_control_pictures)
+    pp_append_showing_controls(pp, text, length);
+  else
+    pp_append_bytes(pp, text, text + length);
+}
+
 // Escapes a byte that would not show, the way quoted strings do.
 void print_quoted_char(text_printer *pp, char c) {
   if (is_printable_char(c))
@@ -318,12 +330,14 @@ void format_phase_2(text_printer *pp, format_call_info *info, pp_formatter_table
       list->push_back<pp_token_begin_quote>();
 
     switch (*spec) {
-    case 'c':
+    case 'c': {
+      const char c = static_cast<char>(va_arg(ap, int));
       if (flags.quoted)
-        print_quoted_char(pp, static_cast<char>(va_arg(ap, int)));
+        print_quoted_char(pp, c);
       else
-        pp_add_char(pp, static_cast<char>(va_arg(ap, int)));
+        print_argument_text(pp, &c, 1);
       break;
+    }
     case 'd':
     case 'i':
       print_integer<int, long, long long>(pp, info, flags, {"%d", "%ld", "%lld", "%ld"});
@@ -350,10 +364,11 @@ void format_phase_2(text_printer *pp, format_call_info *info, pp_formatter_table
       break;
     case 's': {
       const char *text = va_arg(ap, const char *);
+      phase_2_assert(text);
       if (flags.quoted)
         pp_quoted_string(pp, text);
       else
-        pp_string(pp, text);
+        print_argument_text(pp, text, strlen(text));
       break;
     }
     case '.': {
@@ -374,7 +389,7 @@ void format_phase_2(text_printer *pp, format_call_info *info, pp_formatter_table
         phase_2_assert(text);
         limit = strnlen(text, precision);
       }
-      pp_append_bytes(pp, text, text + limit);
+      print_argument_text(pp, text, limit);
       break;
     }
     case 'B': {
@@ -387,7 +402,7 @@ void format_phase_2(text_printer *pp, format_call_info *info, pp_formatter_table
       if (flags.quoted)
         pp_quoted_string(pp, data, slice->size());
       else
-        pp_string_n(pp, data, slice->size());
+        print_argument_text(pp, data, slice->size());
       break;
     }
     case 'Z': {

@@ -42,7 +42,7 @@ text_printer::text_printer(int32_t line_cutoff)
       m_indent_skip(0), m_prefixing_rule(prefixing_rule::once), m_line_cutoff(line_cutoff),
       m_format_decoder(nullptr), m_format_postprocessor(nullptr), m_token_printer(nullptr),
       m_emitted_prefix(false), m_need_newline(false), m_translate_identifiers(true),
-      m_show_color(false), m_show_highlight_colors(false),
+      m_show_color(false), m_show_highlight_colors(false), m_show_control_pictures(false),
       m_url_format(diagnostics::url_format::none), m_skipping_null_url(false) {
   pp_replace_prefix(this, nullptr);
 }
@@ -59,7 +59,8 @@ text_printer::text_printer(const text_printer &other)
       m_token_printer(other.m_token_printer), m_emitted_prefix(other.m_emitted_prefix),
       m_need_newline(other.m_need_newline), m_translate_identifiers(other.m_translate_identifiers),
       m_show_color(other.m_show_color), m_show_highlight_colors(other.m_show_highlight_colors),
-      m_url_format(other.m_url_format), m_skipping_null_url(false) {
+      m_show_control_pictures(other.m_show_control_pictures), m_url_format(other.m_url_format),
+      m_skipping_null_url(false) {
   pp_replace_prefix(this, nullptr);
 }
 
@@ -295,8 +296,10 @@ void pp_discard_output(text_printer *pp) {
   pp->m_buffer->m_line_length = 0;
 }
 
+// Written by length: a NUL byte in the text must not cut off what follows.
 void pp_write_buffer_to_stream(text_printer *pp) {
-  fputs(pp_formatted_text(pp), pp->m_buffer->m_stream);
+  obstack *ob = pp->m_buffer->m_obstack;
+  fwrite(obstack_current_base(ob), 1, obstack_current_size(ob), pp->m_buffer->m_stream);
   pp_discard_output(pp);
 }
 

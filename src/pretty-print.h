@@ -12,6 +12,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 class pp_formatted_chunks;
 class pp_token_list;
@@ -125,6 +127,10 @@ public:
   bool m_translate_identifiers;
   bool m_show_color;
   bool m_show_highlight_colors;
+  // Control bytes of formatted text (the format's and its arguments') show
+  // as their control pictures; set on printers whose text reaches a
+  // terminal.
+  bool m_show_control_pictures;
   diagnostics::url_format m_url_format;
   // A hyperlink was begun without a URL, so its end prints nothing.
   bool m_skipping_null_url;
@@ -184,6 +190,21 @@ extern const char *quote_open_text;
 extern const char *quote_close_text;
 void pp_start_quote(text_printer *pp, bool show_color);
 void pp_finish_quote(text_printer *pp, bool show_color);
+
+// Control bytes from outside text (source lines, file names, a message's
+// arguments) are never written raw where they could reach a terminal: they
+// could move the cursor, recolour the terminal or open a link. The C0
+// controls but tab and newline, which keep their layout meaning, show as
+// their control pictures U+2400 + byte, and DEL as U+2421.
+// The UTF-8 picture of byte C (three bytes, no terminator), or null when C
+// shows as itself.
+const char *control_picture_utf8(unsigned char c);
+// Appends LENGTH bytes from START, each control byte as its picture, with
+// neither prefix nor wrapping.
+void pp_append_showing_controls(text_printer *pp, const char *start, size_t length);
+void obstack_append_showing_controls(obstack *ob, const char *start, size_t length);
+// TEXT with each control byte as its picture.
+std::string show_control_bytes(std::string_view text);
 
 // Escaping, identifiers and number printers.
 void pp_quoted_string(text_printer *pp, const char *bytes, size_t length = size_t(-1));

@@ -2,6 +2,7 @@
 #include "pretty_print_test_support.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -135,13 +136,13 @@ TEST(Spaces, MatchLength) {
   free(s);
 }
 
-std::string dot_label(const char *text, bool for_record, bool html) {
+std::string dot_label(std::string_view text, bool for_record, bool html) {
   char *buf = nullptr;
   size_t size = 0;
   FILE *out = open_memstream(&buf, &size);
   text_printer pp;
   pp.m_buffer->m_stream = out;
-  pp_string(&pp, text);
+  pp_string_n(&pp, text.data(), text.size());
   if (html)
     pp_write_text_as_dot_html_label(&pp);
   else
@@ -158,6 +159,10 @@ TEST(DotLabels, Escaping) {
   EXPECT_EQ(dot_label("a \"b\"\n<c>{d|e}\\f", true, false),
             "a\\ \\\"b\\\"\\l\\\n\\<c\\>\\{d\\|e\\}\\\\f");
   EXPECT_EQ(dot_label("\"a&b\" <c>", false, true), "&quot;a&amp;b&quot; &lt;c&gt;");
+  // A NUL byte does not end the label.
+  const std::string_view with_nul("a\0b ", 4);
+  EXPECT_EQ(dot_label(with_nul, true, false), std::string("a\0b\\ ", 5));
+  EXPECT_EQ(dot_label(with_nul, false, true), std::string(with_nul));
   EXPECT_DEATH(dot_label("trailing\\", false, false), "internal compiler error");
 }
 

@@ -126,6 +126,52 @@ TEST_F(format_test, QuotedStringsAndCharsAreEscaped) {
   EXPECT_FORMAT("a\nb\t", "%s%c", "a\nb", '\t');
 }
 
+// A printer whose text reaches a terminal shows the control bytes of a
+// message as their pictures, NUL included (a NUL would end the text); tab
+// and newline keep their meaning, quoted text keeps its escapes, and the
+// engine's colours are unchanged. Without the setting the bytes pass.
+TEST_F(format_test, ControlBytesOfArgumentsAsPictures) {
+  // A precision stops at a NUL, as in printf; a byte slice carries one.
+  const char with_nul[] = {'a', '\0', 'b', '\x7f', 'c'};
+  const char *const with_del = "a\x7f\0b";
+  const string_slice slice(with_nul, 5);
+  // The pictures of NUL, BEL, CR, ESC and DEL.
+#define PICTURE_NUL "\xe2\x90\x80"
+#define PICTURE_BEL "\xe2\x90\x87"
+#define PICTURE_CR "\xe2\x90\x8d"
+#define PICTURE_ESC "\xe2\x90\x9b"
+#define PICTURE_DEL "\xe2\x90\xa1"
+#define ARGUMENTS                                                                                  \
+  "[a" PICTURE_ESC "[31mb\tc\nd" PICTURE_BEL "] [a" PICTURE_DEL "] [" PICTURE_CR                   \
+  "] [a" PICTURE_NUL "b" PICTURE_DEL "c] "
+  const struct {
+    bool show_color;
+    const char *expected;
+  } cases[] = {
+      {false, ARGUMENTS "`\\x1b'"},
+      {true, ARGUMENTS "`" QUOTE_ON "\\x1b" COLOR_OFF "'"},
+  };
+  for (const auto &c : cases) {
+    text_printer pp;
+    pp.m_show_color = c.show_color;
+    pp.m_show_control_pictures = true;
+    pp_printf(&pp, "[%s] [%.*s] [%c] [%B] %qs", "a\x1b[31mb\tc\nd\a", 4, with_del, '\r', &slice,
+              "\x1b");
+    const obstack *ob = pp.m_buffer->m_obstack;
+    EXPECT_EQ(
+        std::string(static_cast<const char *>(obstack_current_base(ob)), obstack_current_size(ob)),
+        c.expected)
+        << c.show_color;
+  }
+  // The format's own text follows the same rule.
+  text_printer literal;
+  literal.m_show_control_pictures = true;
+  pp_printf(&literal, "\a%s\t\n", "x");
+  EXPECT_EQ(std::string(pp_formatted_text(&literal)), PICTURE_BEL "x\t\n");
+  EXPECT_EQ(printf_text(false, "[%s] [%c]", "\x1b[31m", '\r'), "[\x1b[31m] [\r]");
+#undef ARGUMENTS
+}
+
 TEST_F(format_test, EventIds) {
   diagnostics::event_id first(2), second(7);
   EXPECT_EQ(printf_text(false, "first %<free%> at %@; second %<free%> at %@", &first, &second),

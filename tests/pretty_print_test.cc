@@ -231,6 +231,21 @@ TEST(TextPrinter, FlushWritesAndResetsPrefixState) {
   EXPECT_EQ(out.contents(), "P: one\nP: two\n");
 }
 
+// A NUL byte in the text is written like any other: what follows it is
+// not lost.
+TEST(TextPrinter, FlushWritesEveryByte) {
+  stream_capture out;
+  text_printer pp;
+  pp.m_buffer->m_stream = out.get();
+  pp_string_n(&pp, "a\0b", 3);
+  pp_add_newline(&pp);
+  pp_flush_output(&pp);
+  pp_string_n(&pp, "\0c", 2);
+  pp_force_flush(&pp);
+  EXPECT_EQ(out.contents(), std::string("a\0b\n\0c", 6));
+  EXPECT_EQ(text_of(pp), "");
+}
+
 TEST(TextPrinter, FlushWithFlagClearKeepsText) {
   stream_capture out;
   text_printer pp;

@@ -71,8 +71,11 @@ maybe_owned_text format_location_text(const column_converter &converter,
     if (show_column)
       column = converter.converted_column(exploc);
   }
-  return maybe_owned_text::owned(format_message_string(
-      "%s%s%s:%s", locus_start, file, maybe_line_and_column(line, column), locus_end));
+  // A file name may come from the source (a line directive): its control
+  // bytes must not reach the terminal.
+  return maybe_owned_text::owned(
+      format_message_string("%s%s%s:%s", locus_start, show_control_bytes(file).c_str(),
+                            maybe_line_and_column(line, column), locus_end));
 }
 
 int num_digits(uint64_t value) {

@@ -22,9 +22,16 @@ char plain_byte(char c) {
   return c == '\0' || c == '\r' ? ' ' : c;
 }
 
+// The other control bytes show as their pictures, one column each like the
+// byte they stand for.
 void print_plain_text(text_printer *pp, const cpp_decoded_char &ch) {
-  for (const char *p = ch.start_byte; p != ch.next_byte; p++)
-    pp_add_char(pp, plain_byte(*p));
+  for (const char *p = ch.start_byte; p != ch.next_byte; p++) {
+    const char c = plain_byte(*p);
+    if (const char *picture = control_picture_utf8(c))
+      output_buffer_append_r(pp->m_buffer, picture, 3);
+    else
+      pp_add_char(pp, c);
+  }
 }
 
 // Bytes that are not UTF-8 cannot go into the UTF-8 document; each becomes

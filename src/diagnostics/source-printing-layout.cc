@@ -403,12 +403,15 @@ void source_layout::calculate_linenum_width() {
   m_linenum_width = last_line > linenum_type(INT_MAX) ? 0 : num_digits(last_line);
   if (m_line_spans.size() > 1)
     m_linenum_width = std::max(m_linenum_width, 3);
-  m_linenum_width = std::max(m_linenum_width, m_options.min_margin_width - 1);
+  m_linenum_width =
+      std::max(m_linenum_width, std::min(m_options.min_margin_width, max_min_margin_width) - 1);
 }
 
 void source_layout::calculate_x_offset_display() {
   m_x_offset_display = 0;
-  const int max_width = m_options.max_width;
+  // In 64 bits: the width may be as large as INT_MAX and the margin adds
+  // to it.
+  const int64_t max_width = m_options.max_width;
   if (max_width == 0)
     return;
   const char_span line = m_file_cache.read_source_line(m_exploc.file, std::size_t(m_exploc.line));
@@ -417,20 +420,21 @@ void source_layout::calculate_x_offset_display() {
   const int line_bytes =
       get_line_bytes_without_trailing_whitespace(line.get_buffer(), int(line.length()));
   const int source_eol = cpp_display_width(line.get_buffer(), line_bytes, m_char_policy);
-  int caret = m_primary_display_column;
+  int64_t caret = m_primary_display_column;
   if (caret == 0 || caret > source_eol)
     return;
 
-  const int left_margin = m_options.show_line_numbers ? m_linenum_width + 3 : 1;
+  const int64_t left_margin = m_options.show_line_numbers ? int64_t(m_linenum_width) + 3 : 1;
   caret += left_margin;
-  const int eol = source_eol + left_margin;
+  const int64_t eol = source_eol + left_margin;
   if (eol <= max_width)
     return;
-  const int right_margin = std::min(eol - caret, CARET_LINE_MARGIN);
+  const int64_t right_margin = std::min<int64_t>(eol - caret, CARET_LINE_MARGIN);
   if (right_margin + left_margin >= max_width)
     return;
   if (caret > max_width - right_margin) {
-    m_x_offset_display = caret - (max_width - right_margin);
+    // Below the caret column, so it fits an int.
+    m_x_offset_display = int(caret - (max_width - right_margin));
     // Scrolling is worthless when almost nothing of the line remains.
     if (source_eol - m_x_offset_display < 2)
       m_x_offset_display = 0;

@@ -6,6 +6,12 @@
 
 namespace diagnostics {
 
+// The widest minimum margin: line numbers have at most ten digits, and a
+// wider margin only repeats blanks on every row. The option
+// -fdiagnostics-minimum-margin-width= refuses larger values with the same
+// bound.
+constexpr int32_t max_min_margin_width = 100;
+
 struct source_quote_options {
   bool enabled = false;
   // The widest quote line wanted, margin included; 0 for no limit.

@@ -161,7 +161,11 @@ public:
   void add_space() { append_raw(m_pp, " ", 1); }
   void add_char(char c) { append_raw(m_pp, &c, 1); }
   void add_code_point(text_art::cppchar_t c) { pp_add_code_point(m_pp, c); }
-  void add_text(const char *text, std::size_t length) { append_raw(m_pp, text, length); }
+  // Labels and inserted lines are the client's text and may quote the
+  // source.
+  void add_text(const char *text, std::size_t length) {
+    pp_append_showing_controls(m_pp, text, length);
+  }
   void print_source_char(const char_print_policy &policy, const cpp_decoded_char &ch) {
     policy.m_print_text_cb(m_pp, ch);
   }

@@ -8,6 +8,8 @@
 #include "diagnostics/file-cache.h"
 #include "diagnostics/source-printing-fixits.h"
 #include "diagnostics/source-printing.h"
+#include "portability/alloc-or-die.h"
+#include "pretty-print.h"
 #include "text-art/styled-string.h"
 
 #include <algorithm>
@@ -54,7 +56,7 @@ public:
     const source_quote_options &opts = m_layout.get_options();
     if (opts.show_ruler) {
       m_out.begin_ruler();
-      print_ruler(opts.max_width + m_x_offset);
+      print_ruler(ruler_end_column());
       m_out.end_ruler();
     }
     for (unsigned idx = 0; idx < m_layout.get_num_line_spans(); idx++) {
@@ -79,6 +81,35 @@ private:
 
   const source_quote_options &options() const { return m_layout.get_options(); }
 
+  // The ruler runs to the width, scrolled with the lines, but no further
+  // than it measures anything: the widest quoted line or range, or a
+  // terminal's width when those are narrower. The width is INT_MAX when the
+  // output is not a terminal.
+  int ruler_end_column() const {
+    constexpr int64_t terminal_floor = 1000;
+    const int64_t end = int64_t(options().max_width) + m_x_offset;
+    if (end <= terminal_floor)
+      return int(end);
+    int64_t widest = terminal_floor;
+    for (const layout_range &range : m_layout.get_ranges())
+      widest = std::max<int64_t>(
+          {widest, range.m_finish.display_column(), range.m_caret.display_column()});
+    const char *file = m_layout.get_primary_exploc().file;
+    for (unsigned idx = 0; idx < m_layout.get_num_line_spans() && widest < end; idx++) {
+      const line_span &span = m_layout.get_line_span(idx);
+      for (std::uint64_t row = span.get_first_line(); row <= span.get_last_line(); row++) {
+        const char_span line = m_layout.get_file_cache().read_source_line(file, std::size_t(row));
+        if (!line)
+          continue;
+        const int bytes =
+            get_line_bytes_without_trailing_whitespace(line.get_buffer(), int(line.length()));
+        widest = std::max<int64_t>(
+            widest, cpp_display_width(line.get_buffer(), bytes, m_layout.get_char_policy()));
+      }
+    }
+    return int(std::min(end, widest));
+  }
+
   // Ruler rows: hundreds (only when needed), tens, units.
   void print_ruler(int max_column) {
     if (max_column > 99)
@@ -89,7 +120,7 @@ private:
 
   void print_ruler_row(int max_column, int divisor, bool only_at_tens) {
     begin_margin_line(margin_kind::ruler);
-    for (int column = m_x_offset + 1; column <= max_column; column++) {
+    for (int64_t column = int64_t(m_x_offset) + 1; column <= max_column; column++) {
       if (only_at_tens && column % 10 != 0)
         m_out.add_space();
       else
@@ -219,6 +250,27 @@ private:
     }
   }
 
+  // A tab shows as the spaces of its width; any other character as the
+  // policy prints it (control bytes never raw).
+  void print_char(const cpp_decoded_char &ch, int width) {
+    if (*ch.start_byte == '\t') {
+      for (int i = 0; i < width; i++)
+        m_out.add_space();
+      return;
+    }
+    m_out.print_source_char(m_layout.get_char_policy(), ch);
+  }
+
+  // Prints the characters DW has not consumed yet, as the source line does:
+  // fix-it texts carry source bytes and are measured with the same policy.
+  void print_chars(cpp_display_width_computation &dw) {
+    while (!dw.done()) {
+      cpp_decoded_char ch;
+      const int width = dw.consume_next_char(&ch);
+      print_char(ch, width);
+    }
+  }
+
   source_line_bounds print_source_line(linenum_type row, const char *line, int line_bytes) {
     m_out.colorize_text_ensure_normal();
     m_out.start_source_row(row, m_layout);
@@ -250,13 +302,8 @@ private:
         else
           set_outside_range();
       }
-      if (*ch.start_byte == '\t') {
-        for (int i = 0; i < width; i++)
-          m_out.add_space();
-        continue;
-      }
-      m_out.print_source_char(policy, ch);
-      if (*ch.start_byte != ' ') {
+      print_char(ch, width);
+      if (*ch.start_byte != ' ' && *ch.start_byte != '\t') {
         bounds.m_last_non_ws = dw.display_cols_processed();
         if (bounds.m_first_non_ws == INT_MAX)
           bounds.m_first_non_ws = start_column;
@@ -299,10 +346,13 @@ private:
       const layout_range &range = ranges[idx];
       if (!range.m_label || range.m_caret.display_column() <= m_x_offset)
         continue;
-      maybe_owned_text text = range.m_label->text_for_range(range.m_original_idx);
-      if (!text.get())
+      const maybe_owned_text given = range.m_label->text_for_range(range.m_original_idx);
+      if (!given.get())
         continue;
-      // Colour and link escapes inside a label take no columns.
+      // A label may quote the source, so its control bytes show as their
+      // pictures, escape sequences included; it is measured as shown.
+      maybe_owned_text text =
+          maybe_owned_text::owned(strdup_or_die(show_control_bytes(given.get()).c_str()));
       const int width = text_art::styled_string(styles, text.get()).calc_canvas_width();
       placed_label label = {range.m_original_idx, int(idx), range.m_caret.display_column(),
                             std::move(text), width};
@@ -455,8 +505,7 @@ private:
     for (; cursor.out_column < column; cursor.out_column++)
       m_out.add_space();
     (m_out.*colorize)();
-    const std::size_t skipped = std::size_t(dw.bytes_processed());
-    m_out.add_text(text + skipped, length - skipped);
+    print_chars(dw);
     m_out.colorize_text_ensure_normal();
     cursor.out_column = cursor.column;
   }

@@ -22,7 +22,9 @@ text_sink::text_sink(context &ctx, bool follows_reference_printer)
     : sink(ctx), m_column_converter(ctx), m_source_printing(ctx.m_source_printing),
       m_follows_reference_printer(follows_reference_printer),
       m_holds_stream(
-          m_stream_claim.take(pp_buffer(m_printer)->m_stream, stream_claim::holder::sink)) {}
+          m_stream_claim.take(pp_buffer(m_printer)->m_stream, stream_claim::holder::sink)) {
+  m_printer->m_show_control_pictures = true;
+}
 
 text_sink::~text_sink() {
   if (m_context.diagnostic_count(kind::werror) > 0) {
@@ -96,7 +98,9 @@ void text_sink::print_nesting_location(const diagnostic_record &diagnostic) {
   if (loc != m_context.m_last_location && loc > BUILTINS_LOCATION) {
     maybe_owned_text text = get_location_text(diagnostic.m_richloc->expanded_range_location(0));
     pp_add_newline(m_printer);
-    pp_printf(m_printer, "%s%s", indent, text.get());
+    // The location text carries its own colour sequences.
+    pp_string(m_printer, indent);
+    pp_string(m_printer, text.get());
   }
   pp_replace_prefix(m_printer, indent);
 }
@@ -241,7 +245,8 @@ maybe_owned_text text_sink::get_location_text(const expanded_location &exploc) c
 
 char *text_sink::file_name_prefix_text(const char *file_name) const {
   return format_message_string("%s%s:%s ", color_start_sequence(m_printer->m_show_color, "locus"),
-                               file_name, color_stop_sequence(m_printer->m_show_color));
+                               show_control_bytes(file_name).c_str(),
+                               color_stop_sequence(m_printer->m_show_color));
 }
 
 namespace {
@@ -362,6 +367,7 @@ void text_sink::refresh_printer() {
   text_printer *fresh = m_context.get_reference_printer()->clone();
   fresh->m_show_color = show_color;
   fresh->m_url_format = format;
+  fresh->m_show_control_pictures = true;
   // While a diagnostic buffer is active the old printer writes into it; the
   // fresh printer does the same, and its own buffer becomes the one to
   // return to.

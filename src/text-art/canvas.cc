@@ -140,7 +140,8 @@ void canvas::dump(bool styled) const {
     pp.m_url_format = diagnostics::determine_url_format(diagnostics::url_rule::automatic);
   }
   print_to_printer(&pp, nullptr);
-  std::fprintf(stderr, "%s\n", pp_formatted_text(&pp));
+  pp_add_newline(&pp);
+  pp_write_buffer_to_stream(&pp);
 }
 
 } // namespace text_art

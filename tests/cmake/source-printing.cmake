@@ -8,9 +8,12 @@ wox_test(source_printing_test
     ${CMAKE_CURRENT_SOURCE_DIR}/libpreproc/line_table_environment.cc
   LIBS wox_diagnostics)
 
-# wox-probe diag quoting files end to end.
+# wox-probe diag quoting files end to end, with control and NUL bytes on
+# a file and on a terminal.
 wox_test(source_printing_probe_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_probe_test.cc
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/source_quote_probe_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/control_bytes_probe_test.cc
   LIBS wox_diagnostics)
 
 # Fix-it change sets and their diffs.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using diagnostics::column_range;
@@ -167,6 +169,27 @@ TEST(SourceLayout, HorizontalOffset) {
   rich_location richloc(line_table, f.at(1, 102));
   diagnostics::source_layout layout(diagnostics::source_quoting_policy(f.ctx), richloc, nullptr);
   EXPECT_EQ(layout.get_x_offset_display(), 0);
+}
+
+// A margin set past its bound (the option refuses such values; a client
+// may still store one) is taken at the bound: the margin arithmetic does
+// not overflow and the rows stay narrow.
+TEST(SourceLayout, MarginBeyondItsBound) {
+  quoted_file f("foo = bar.field;\n");
+  f.options().show_line_numbers = true;
+  f.options().max_width = INT_MAX;
+  for (const int margin : {101, INT_MAX}) {
+    f.options().min_margin_width = margin;
+    rich_location richloc(line_table, f.at(1, 7));
+    diagnostics::source_layout layout(diagnostics::source_quoting_policy(f.ctx), richloc, nullptr);
+    // Stop before quoting with a margin that would fill memory.
+    ASSERT_EQ(layout.get_linenum_width(), 99) << margin;
+    EXPECT_EQ(layout.get_x_offset_display(), 0) << margin;
+  }
+  f.options().max_width = 20;
+  rich_location richloc(line_table, f.at(1, 7));
+  EXPECT_EQ(f.quote(richloc), std::string(98, ' ') + "1 | foo = bar.field;\n" +
+                                  std::string(99, ' ') + " |       ^\n");
 }
 
 TEST(SourceLayout, AddLocationIfNearby) {

@@ -123,8 +123,11 @@ TEST(QuoteProbe, MalformedQuotingLines) {
   // By its bare name: a path under TMPDIR may hold blanks, which would make
   // the first line the malformed one.
   const working_folder_change in_folder(dir.path().string());
-  for (const char *line : {"at 9:1", "at 1:x", "file /nonexistent/file", "range maybe 1:1",
-                           "label without at", "set charset plaid"}) {
+  // Margins and widths are bounded as the options bound them.
+  for (const char *line :
+       {"at 9:1", "at 1:x", "file /nonexistent/file", "range maybe 1:1", "label without at",
+        "set charset plaid", "set margin 101", "set margin 2147483647", "set margin -1",
+        "set margin 6x", "set width -1", "set width 2147483648"}) {
     const diag_run r = run_diag_script("file a.c\n" + std::string(line) + "\n");
     EXPECT_EQ(r.status, 2) << line;
     EXPECT_NE(r.err.find("wox-probe"), std::string::npos) << line;

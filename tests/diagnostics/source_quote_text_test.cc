@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using diagnostics::kind;
@@ -138,6 +140,35 @@ TEST(QuoteText, LabelsOnOneRangeAndSwitchedOff) {
   three.push_range(bar, DISPLAY_WITHOUT_CARET, &l1, nullptr);
   three.push_range(f.range(1, 11, 11, 15), DISPLAY_WITHOUT_CARET, &l2, nullptr);
   EXPECT_EQ(f.quote(three), " foo = bar.field;\n ^~~   ~~~ ~~~~~\n");
+}
+
+// The ruler reaches the width but measures nothing past the widest quoted
+// line or range, or a terminal's 1,000 columns when those are narrower:
+// with the width of a non-terminal output (INT_MAX) it stays that short.
+TEST(QuoteText, RulerStopsAtWhatItMeasures) {
+  const struct {
+    std::string line;
+    int max_width;
+    size_t ruler_columns;
+  } cases[] = {
+      {"foo = bar.field;", 5000, 1000},
+      {"foo = bar.field;", INT_MAX, 1000},
+      {"x" + std::string(2998, ' ') + "y", 5000, 3000},
+      {"foo = bar.field;", 104, 104},
+  };
+  for (const auto &c : cases) {
+    quoted_file f(c.line + "\n");
+    f.options().show_ruler = true;
+    f.options().max_width = c.max_width;
+    rich_location caret(line_table, f.at(1, 1));
+    const std::string quoted = f.quote(caret);
+    const size_t units = quoted.find(" 1234567890");
+    ASSERT_NE(units, std::string::npos) << c.max_width;
+    const size_t end = quoted.find('\n', units);
+    // Stop at the first ruler too long: the next would fill memory.
+    ASSERT_EQ(end - units, 1 + c.ruler_columns) << c.max_width;
+    EXPECT_EQ(quoted.substr(end + 1), " " + c.line + "\n ^\n") << c.max_width;
+  }
 }
 
 TEST(QuoteText, RulerAndPrefix) {
@@ -333,8 +364,10 @@ struct escape_case {
 TEST(QuoteText, EscapedBytes) {
   const std::string line = std::string("before") + std::string("\0\1\2\3\v\x80\xff", 7) + "after\n";
   const escape_case cases[] = {
+      // Unescaped, NUL shows as a space and the other control bytes as
+      // their pictures, one column each; bytes that are no UTF-8 pass.
       {false, 0,
-       " before \1\2\3\v\x80\xff"
+       " before \xe2\x90\x81\xe2\x90\x82\xe2\x90\x83\xe2\x90\x8b\x80\xff"
        "after\n       ^   ~\n"},
       {true, 0,
        " before<U+0000><U+0001><U+0002><U+0003><U+000B><80><ff>after\n"
@@ -527,12 +560,16 @@ TEST(QuoteText, RemovalJoiningTwoLinesIsRefused) {
 
 namespace {
 
-TEST(QuoteText, EscapesInLabelsTakeNoColumns) {
+// A label may quote the source: an escape sequence in it shows as text,
+// its ESC as a picture, and takes the columns it shows in (so "b" no
+// longer fits beside it).
+TEST(QuoteText, EscapesInLabelsShowAsPictures) {
   quoted_file f(field_line);
   text_label red("\33[31mred\33[m"), b("b");
   rich_location richloc(line_table, f.range(1, 1, 1, 3), &red);
   richloc.push_range(f.at(1, 5), DISPLAY_WITHOUT_CARET, &b, nullptr);
-  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n ^~~ ~\n |   |\n \33[31mred\33[m b\n");
+  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n ^~~ ~\n |   |\n |   b\n"
+                              " \xe2\x90\x9b[31mred\xe2\x90\x9b[m\n");
 }
 
 } // namespace

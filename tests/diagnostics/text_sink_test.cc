@@ -7,6 +7,7 @@
 #include "diagnostics/option-query.h"
 #include "line-table-test.h"
 #include "portability/alloc-or-die.h"
+#include "string-slice.h"
 #include "text-art/canvas.h"
 #include "text-sink-test-support.h"
 
@@ -74,6 +75,34 @@ TEST(TextSink, IncludeChainsAreShownOnce) {
                         "b.h:1:5: error: second\n"
                         "In file included from a.h:4:10:\n"
                         "c.h:1:2: error: third\n");
+}
+
+// File names (a line directive may give any bytes) and message arguments
+// show their control bytes as pictures: in the include chain, the prefix
+// and the message.
+TEST(TextSink, ControlBytesInNamesAndMessages) {
+  line_table_test fixture;
+  linemap_add(line_table, LC_ENTER, 0, "a\33[2J.c", 1);
+  linemap_line_start(line_table, 1, 80);
+  const location_t include_at = linemap_position_for_column(line_table, 10);
+  linemap_add(line_table, LC_ENTER, 0, "b\33]0;t\7.h", 1);
+  linemap_line_start(line_table, 1, 80);
+  const location_t in_b = linemap_position_for_column(line_table, 2);
+  linemap_set_included_from(line_table, in_b, include_at);
+  text_sink_context t;
+  // A byte slice may carry a NUL, which shows as its picture; the rest of
+  // the message and the next diagnostic follow it whole.
+  const string_slice with_nul("a\0b", 3);
+  t.report(kind::error, in_b, "m%s %B!", "\33[0m", &with_nul);
+  t.report(kind::warning, in_b, "next");
+  EXPECT_EQ(t.output(), "In file included from a\xe2\x90\x9b[2J.c:1:\n"
+                        "b\xe2\x90\x9b]0;t\xe2\x90\x87.h:1: error: m\xe2\x90\x9b[0m "
+                        "a\xe2\x90\x80"
+                        "b!\n"
+                        "b\xe2\x90\x9b]0;t\xe2\x90\x87.h:1: warning: next\n");
+  char *text = t.sink->file_name_prefix_text("\x7f.c");
+  EXPECT_STREQ(text, "\xe2\x90\xa1.c: ");
+  free(text);
 }
 
 TEST(TextSink, NestingPrefixes) {

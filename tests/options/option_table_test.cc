@@ -339,7 +339,7 @@ TEST(OptionTable, VariablesAndKinds) {
     EXPECT_LE(r.range_min, r.range_max) << r.option_text;
   }
   EXPECT_EQ(without, 769u);
-  EXPECT_EQ(ranged, 154u);
+  EXPECT_EQ(ranged, 155u);
   EXPECT_EQ(kinds[VAR_EQUAL], 118u);
   EXPECT_EQ(kinds[VAR_BIT_CLEAR], 1u);
   EXPECT_EQ(kinds[VAR_BIT_SET], 3u);

@@ -141,6 +141,16 @@ TEST(OptsProbe, HandlingReportsDecodingErrors) {
        "wox-probe: error: argument to '--param=max-combine-insns=' is not between 1 and "
        "1048576\n",
        1},
+      // The margin is bounded where it is read: a wider one only repeats
+      // blanks on every quoted row.
+      {{"handle", "common", "-fdiagnostics-minimum-margin-width=100",
+        "-fdiagnostics-minimum-margin-width=101", "-fdiagnostics-minimum-margin-width=2147483647"},
+       "handled -fdiagnostics-minimum-margin-width=100\n",
+       "wox-probe: error: argument to '-fdiagnostics-minimum-margin-width=' is not between 0 "
+       "and 100\n"
+       "wox-probe: error: argument to '-fdiagnostics-minimum-margin-width=' is not between 0 "
+       "and 100\n",
+       1},
   };
   for (const probe_case &c : cases)
     expect_probe(c);

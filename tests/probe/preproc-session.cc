@@ -135,8 +135,10 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
   expanded_location x = expand_location(where->get_loc());
   if (where->get_column_override())
     x.column = where->get_column_override();
+  // Names and texts from the source show their control bytes as the
+  // diagnostics engine's text output does.
   if (x.file) {
-    std::fprintf(stderr, "%s:%d", x.file, x.line);
+    std::fprintf(stderr, "%s:%d", show_control_bytes(x.file).c_str(), x.line);
     if (x.column)
       std::fprintf(stderr, ":%d", x.column);
     std::fputs(": ", stderr);
@@ -149,10 +151,12 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
   std::fputs(": ", stderr);
 
   text_printer pp;
+  pp.m_show_control_pictures = true;
   format_call_info info = {message, args, saved_errno, nullptr, where};
   pp_format(&pp, &info);
   pp_output_formatted_text(&pp);
-  std::fprintf(stderr, "%s\n", pp_formatted_text(&pp));
+  pp_add_newline(&pp);
+  pp_write_buffer_to_stream(&pp);
 
   if (print_ranges) {
     line_map_table *table = cpp_get_line_table(reader);
@@ -166,7 +170,7 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
       if (range->label) {
         maybe_owned_text text = range->label->text_for_range(i);
         if (text.get())
-          std::fprintf(stderr, " label %s", text.get());
+          std::fprintf(stderr, " label %s", show_control_bytes(text.get()).c_str());
       }
       std::fputc('\n', stderr);
     }
@@ -176,7 +180,7 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
       print_line_column(hint->get_start_loc());
       std::fputc('-', stderr);
       print_line_column(hint->get_next_loc());
-      std::fprintf(stderr, " %s\n", hint->get_string());
+      std::fprintf(stderr, " %s\n", show_control_bytes(hint->get_string()).c_str());
     }
   }
   return true;

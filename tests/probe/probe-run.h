@@ -82,12 +82,14 @@ inline std::string read_file(const std::string &name) {
 // files of `dir`; `env` entries ("NAME=value" or "NAME" to remove) change
 // the environment the probe gets, a non-empty `input_file` becomes its
 // standard input, and an `output_fd` other than -1 (a pipe, say) its
-// standard output, `out` then left empty. The probe gets the default
+// standard output, `out` then left empty; an `error_fd` other than -1 (a
+// terminal, say) becomes its standard error the same way. The probe gets the default
 // action for SIGPIPE whatever this process was given, as a shell would
 // give it.
 inline run_result run_probe(const scratch_directory &dir, const std::vector<std::string> &words,
                             const std::vector<std::string> &env = {},
-                            const std::string &input_file = {}, int output_fd = -1) {
+                            const std::string &input_file = {}, int output_fd = -1,
+                            int error_fd = -1) {
   std::vector<std::string> environment;
   for (char **e = environ; *e; ++e)
     environment.emplace_back(*e);
@@ -120,7 +122,10 @@ inline run_result run_probe(const scratch_directory &dir, const std::vector<std:
     posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
   else
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (error_fd != -1)
+    posix_spawn_file_actions_adddup2(&actions, error_fd, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
@@ -143,7 +148,8 @@ inline run_result run_probe(const scratch_directory &dir, const std::vector<std:
   }
   if (output_fd == -1)
     result.out = read_file(out);
-  result.err = read_file(err);
+  if (error_fd == -1)
+    result.err = read_file(err);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "libpreproc/include/rich-location.h"
 #include "pretty-print.h"
 #include "probe-escapes.h"
+#include "probe-text-art.h"
 #include "xml.h"
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace probe_diag_quote {
@@ -245,11 +247,18 @@ int apply_setting(const std::vector<std::string> &words) {
     opts.show_line_numbers = true;
   else if (name == "no-labels")
     opts.show_labels = false;
-  else if (name == "margin")
-    opts.min_margin_width = std::atoi(value.c_str());
-  else if (name == "width")
-    opts.max_width = std::atoi(value.c_str());
-  else if (name == "ruler")
+  else if (name == "margin") {
+    // Bounded as -fdiagnostics-minimum-margin-width= is.
+    const std::optional<int32_t> margin = probe_art::parse_number<int32_t>(value);
+    if (!margin || *margin < 0 || *margin > diagnostics::max_min_margin_width)
+      return 2;
+    opts.min_margin_width = *margin;
+  } else if (name == "width") {
+    const std::optional<int32_t> width = probe_art::parse_number<int32_t>(value);
+    if (!width || *width < 0)
+      return 2;
+    opts.max_width = *width;
+  } else if (name == "ruler")
     opts.show_ruler = true;
   else if (name == "carets" && value.size() == 3)
     std::memcpy(opts.caret_characters, value.data(), 3);
