@@ -11,6 +11,7 @@
 #include "portability/demangle-reader.h"
 #include "portability/demangle.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -74,6 +75,16 @@ struct render_check {
   const entry_point_result *entry;
 };
 
+// Identifiers and literal values print as they are written, so only a
+// name made of letters, digits, '_', '.' and '$' leaves every ", ", '<',
+// '>', '(' and ')' of the output to the printer.
+inline bool only_name_characters(const char *name) {
+  for (; *name; ++name)
+    if (!std::isalnum(static_cast<unsigned char>(*name)) && !std::strchr("_.$", *name))
+      return false;
+  return true;
+}
+
 // A demangle_tree_consumer: prints ROOT twice through the string form and
 // once through the callback form; all three agree, and agree with the
 // entry point's result when CONTEXT (a render_check) holds one.
@@ -88,9 +99,7 @@ inline int check_renders(demangle_node *root, int options, void *context) {
   if ((first != nullptr) != (second != nullptr) || (first && std::strcmp(first, second) != 0))
     __builtin_trap();
   std::free(second);
-  // Every ", " is the printer's own unless the name holds a comma (a
-  // literal's value is printed as it is written).
-  if (first && !std::strchr(check->name, ',') && stray_separator(first))
+  if (first && only_name_characters(check->name) && stray_separator(first))
     __builtin_trap();
   if (const entry_point_result *entry = check->entry) {
     if (entry->status != status || (status && entry->text != chunks))
