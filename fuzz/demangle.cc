@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int status = demangle_itanium_symbol_to_callback(text, options, fuzz_demangle::collect, &itanium);
   fuzz_demangle::check_agreement(demangle_itanium_symbol(text, options), status, itanium);
   fuzz_demangle::entry_point_result printed{status, itanium, std::strlen(text)};
-  demangle_parse(text, options, fuzz_demangle::check_renders, &printed);
+  fuzz_demangle::render_check check{text, &printed};
+  demangle_parse(text, options, fuzz_demangle::check_renders, &check);
 
   std::string java;
   status = demangle_java_symbol_to_callback(text, fuzz_demangle::collect, &java);

@@ -7,6 +7,9 @@
 #include "pp-macro-source.h"
 #include "pp-modes.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 void on_directory(cpp_preprocessor *, const char *directory) {
@@ -29,7 +32,9 @@ constexpr std::size_t max_input = 2048;
 // that order before the main file (an include chain that runs too deep in
 // one leaves the other to be read). The rest is the file "fuzz.i", which
 // may include "h.h" (the same bytes) and embed "r.bin" (its first half)
-// and "e.bin" (empty); a last byte with its high bit set asks for
+// and "e.bin" (empty), and include, embed and query "p.bin", a pipe that
+// holds the text twice, more than the bound on a file's size (the text's
+// own size) lets be read; a last byte with its high bit set asks for
 // traditional mode (read line by line). Ordinary input (bit 6 set) whose
 // first byte has the high bit set holds the choices that build "fuzz.i"
 // (pp-macro-source.h) instead; pre-included as "h.h" (bit 7), its
@@ -49,12 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   files.add("h.h", text);
   files.add("r.bin", text.substr(0, text.size() / 2));
   files.add("e.bin", {});
+  // Within what a pipe holds without a reader.
+  const std::string twice = (std::string(text) + std::string(text)).substr(0, 32768);
+  files.add_pipe("p.bin", twice);
   pp_text_reader fuzz(languages[bits & 3]);
   cpp_preprocessor *reader = fuzz.get();
   cpp_option_block *o = fuzz.options();
   o->preprocessed = !(bits & 64);
   o->drop_comments = !(bits & 4);
   o->max_expansion_tokens = 16384;
+  o->max_file_size = std::max<std::size_t>(text.size(), 1);
   o->directives_only = bits & 8;
   o->traditional = pp_fuzz::traditional_requested(data, size) && !o->directives_only;
   // "h.h" holds the same text: deeper nesting would multiply it.

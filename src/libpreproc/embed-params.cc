@@ -98,7 +98,12 @@ struct parameter_parser {
   void read_number(embed_parameter which, bool duplicate) {
     if (has_embed() && !reader->expr.stack)
       _cpp_init_op_stack(reader);
+    const std::uint64_t errors = reader->errors_reported;
     const std::uint64_t value = _cpp_evaluate_condition(reader, "#embed", token);
+    // The value of an operand in error (negative, too large, a syntax
+    // error) is no size to embed by.
+    if (reader->errors_reported != errors)
+      valid = false;
     if (duplicate)
       return;
     if (which == PARAM_LIMIT) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +13,11 @@
 
 #include "libpreproc/embed-internal.h"
 #include "libpreproc/files-internal.h"
+#include "libpreproc/files-read.h"
 #include "libpreproc/lex-internal.h"
 #include "portability/alloc-or-die.h"
 
 namespace {
-
-constexpr std::size_t skip_chunk = 32768;
-constexpr std::size_t first_capacity = 8192;
 
 // What the parameters select of a file of SIZE bytes. An offset past the
 // end selects nothing; a limit of -1 is none.
@@ -53,58 +52,22 @@ cpp_source_file *part_record(cpp_preprocessor *reader, cpp_source_file *file) {
   return part;
 }
 
-int open_part(cpp_source_file *file) {
+// A descriptor for reading FILE: the one its search left open, else a new
+// one, which for a QUERY does not wait for a FIFO's writer.
+int open_part(cpp_source_file *file, bool query) {
   if (file->descriptor >= 0) {
     int descriptor = file->descriptor;
     file->descriptor = -1;
     return descriptor;
   }
-  return file->path[0] == '\0' ? dup(0) : _cpp_open_path(file->path, O_RDONLY | O_NOCTTY, 0666);
+  if (file->path[0] == '\0')
+    return dup(0);
+  return _cpp_open_path(file->path, O_RDONLY | O_NOCTTY | (query ? O_NONBLOCK : 0), 0666);
 }
 
-// Reads up to WANTED bytes (all there are when WANTED is -1) into a
-// buffer of its own; the byte count, or -1 after a read error.
-// A regular file's part is read into a buffer of its exact size.
-std::int64_t read_up_to(int descriptor, std::int64_t wanted, bool exact, unsigned char **buffer) {
-  std::size_t capacity = first_capacity;
-  if (wanted >= 0 && (exact || std::uint64_t(wanted) < first_capacity))
-    capacity = std::size_t(wanted);
-  *buffer = static_cast<unsigned char *>(malloc_or_die(capacity ? capacity : 1));
-  std::size_t total = 0;
-  while (wanted < 0 || total < std::uint64_t(wanted)) {
-    if (total == capacity) {
-      capacity *= 2;
-      if (wanted >= 0 && capacity > std::uint64_t(wanted))
-        capacity = std::size_t(wanted);
-      *buffer = static_cast<unsigned char *>(realloc_or_die(*buffer, capacity));
-    }
-    ssize_t got = read(descriptor, *buffer + total, capacity - total);
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      return -1;
-    }
-    if (got == 0)
-      break;
-    total += std::size_t(got);
-  }
-  return std::int64_t(total);
-}
-
-// Skips OFFSET bytes of a stream by reading them; false on a read error.
-bool skip_by_reading(int descriptor, std::uint64_t offset) {
-  unsigned char chunk[skip_chunk];
-  while (offset) {
-    ssize_t got = read(descriptor, chunk, std::size_t(std::min<std::uint64_t>(offset, skip_chunk)));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      return false;
-    if (got == 0)
-      break;
-    offset -= std::uint64_t(got);
-  }
-  return true;
+void close_part(int descriptor) {
+  if (descriptor != 0)
+    close(descriptor);
 }
 
 struct selected_data {
@@ -114,62 +77,70 @@ struct selected_data {
 };
 
 // Reads the part of FILE the parameters select into a record that keeps it.
-// A query of a stream only needs to know whether that part is empty: it
-// reads one byte at most, so that an endless device gives an answer, and
-// keeps nothing that a later #embed could take for the whole part.
 selected_data read_part(cpp_preprocessor *reader, cpp_source_file *file,
                         const cpp_embed_parameters &params) {
-  const location_t location = params.location;
-  const bool regular = S_ISREG(file->status.st_mode);
-  const bool probe = params.has_embed && !regular;
   const std::uint64_t offset = std::uint64_t(params.offset);
-  std::int64_t wanted = params.limit;
-  if (regular)
-    wanted = std::int64_t(selected_size(std::uint64_t(file->status.st_size), offset, params.limit));
-  else if (probe)
-    wanted = params.limit < 0 ? 1 : std::min<std::int64_t>(params.limit, 1);
-  if (regular) {
-    if (const unsigned char *cached = cached_part(reader, file->path, offset, std::uint64_t(wanted)))
-      return {cached, std::uint64_t(wanted), true};
+  // A regular file's size tells what a part read before must cover, unless
+  // it tells nothing (procfs files show 0 and have more).
+  if (S_ISREG(file->status.st_mode) && file->status.st_size > 0) {
+    const std::uint64_t wanted =
+        selected_size(std::uint64_t(file->status.st_size), offset, params.limit);
+    if (const unsigned char *cached = cached_part(reader, file->path, offset, wanted))
+      return {cached, wanted, true};
   }
-  cpp_source_file *part = probe ? file : part_record(reader, file);
-  const int descriptor = open_part(part);
+  cpp_source_file *part = part_record(reader, file);
+  const int descriptor = open_part(part, false);
   if (descriptor < 0) {
-    cpp_report_errno_for_file(reader, CPP_DL_ERROR, file->path, location);
+    cpp_report_errno_for_file(reader, CPP_DL_ERROR, file->path, params.location);
     return {};
   }
-  bool positioned = true;
-  if (regular && offset != 0 && wanted != 0)
-    positioned = lseek(descriptor, off_t(offset), SEEK_SET) >= 0;
-  else if (!regular)
-    positioned = skip_by_reading(descriptor, offset);
-  unsigned char *buffer = nullptr;
-  const std::int64_t got = positioned ? read_up_to(descriptor, wanted, regular, &buffer) : -1;
-  const int error = errno;
-  if (descriptor != 0)
-    close(descriptor);
-  if (got < 0) {
-    std::free(buffer);
-    errno = error;
-    cpp_report_errno_for_file(reader, CPP_DL_ERROR, file->path, location);
+  const cpp_read_request request = {reader, file->path, params.location,
+                                    offset, params.limit, _cpp_max_file_size(reader),
+                                    0};
+  cpp_read_bytes bytes;
+  const cpp_read_status status = _cpp_read_bytes(descriptor, file->status, request, &bytes);
+  close_part(descriptor);
+  if (status != cpp_read_status::ok)
     return {};
-  }
-  if (regular && got < wanted)
-    cpp_report_error_at(reader, CPP_DL_WARNING, location, "%s is shorter than expected",
-                        file->path);
   if (reader->opts.deps.style != 0)
     deps_add_dependency(cpp_dependency_state(reader), file->path);
-  if (probe) {
-    std::free(buffer);
-    return {nullptr, std::uint64_t(got), true};
-  }
   std::free(part->buffer_start);
-  part->buffer_start = buffer;
-  part->buffer = buffer;
+  part->buffer_start = bytes.data;
+  part->buffer = bytes.data;
   part->embed_offset = std::size_t(offset);
-  part->embed_length = std::size_t(got);
+  part->embed_length = bytes.length;
   part->flags |= FILE_BUFFER_VALID;
-  return {buffer, std::uint64_t(got), true};
+  return {bytes.data, bytes.length, true};
+}
+
+// What __has_embed answers for FILE: whether the part the parameters
+// select has data, found without waiting and by reading at most the offset
+// and one byte. A pipe's data can be read only once and may yet come, so
+// a FIFO or a socket answers as having data, unread; so does a device that
+// has none ready.
+int query_answer(cpp_preprocessor *reader, cpp_source_file *file,
+                 const cpp_embed_parameters &params) {
+  if (params.limit == 0)
+    return 2;
+  const mode_t mode = file->status.st_mode;
+  const std::uint64_t offset = std::uint64_t(params.offset);
+  if (S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode) ||
+      (S_ISREG(mode) && offset < std::uint64_t(std::max<off_t>(file->status.st_size, 0))))
+    return 1;
+  const int descriptor = open_part(file, true);
+  if (descriptor < 0)
+    return 0;
+  const cpp_read_request request = {nullptr, file->path, params.location,
+                                    offset,  1,          _cpp_max_file_size(reader),
+                                    0};
+  cpp_read_bytes bytes;
+  const cpp_read_status status = _cpp_read_bytes(descriptor, file->status, request, &bytes);
+  const int error = errno;
+  close_part(descriptor);
+  std::free(bytes.data);
+  if (status == cpp_read_status::failed)
+    return error == EAGAIN || error == EWOULDBLOCK ? 1 : 0;
+  return status == cpp_read_status::too_large || bytes.length != 0 ? 1 : 2;
 }
 
 // The base64 strings concatenated without their quotes and decoded into
@@ -216,24 +187,18 @@ int _cpp_embed_resource(cpp_preprocessor *reader, const char *name, bool angle,
   } else {
     cpp_search_dir *start =
         _cpp_search_start_dir(reader, name, angle, INCLUDE_EMBED, query, params->location);
+    if (query) {
+      cpp_source_file *file =
+          _cpp_query_file(reader, name, start, angle, FIND_HAS_EMBED, params->location);
+      return file && !(file->flags & FILE_DONT_READ) ? query_answer(reader, file, *params) : 0;
+    }
     if (!start)
       return 0;
-    cpp_source_file *file = _cpp_locate_file(reader, name, start, angle,
-                                             query ? FIND_HAS_EMBED : FIND_EMBED, params->location);
+    cpp_source_file *file =
+        _cpp_locate_file(reader, name, start, angle, FIND_EMBED, params->location);
     if (!file || file->error_number != 0 || (file->flags & FILE_DONT_READ))
       return 0;
     path = file->path;
-    if (S_ISBLK(file->status.st_mode)) {
-      if (query)
-        return 1;
-      cpp_report_error_at(reader, CPP_DL_ERROR, params->location, "%s is a block device", path);
-      return 0;
-    }
-    if (query && S_ISREG(file->status.st_mode))
-      return selected_size(std::uint64_t(file->status.st_size), std::uint64_t(params->offset),
-                           params->limit) != 0
-                 ? 1
-                 : 2;
     selected = read_part(reader, file, *params);
     if (!selected.ok)
       return 0;

@@ -16,6 +16,11 @@ cpp_report_diagnostic_fn callback_of(cpp_preprocessor *reader) {
   return reader->hooks.report_diagnostic;
 }
 
+void count_error(cpp_preprocessor *reader, int level) {
+  if (level == CPP_DL_ERROR || level == CPP_DL_ICE || level == CPP_DL_FATAL)
+    reader->errors_reported++;
+}
+
 bool overridden(cpp_preprocessor *reader, int level) {
   return reader->diagnostic_override_location != 0 && level != CPP_DL_NOTE;
 }
@@ -57,6 +62,7 @@ void cpp_set_diagnostic_override_location(cpp_preprocessor *reader, location_t l
 bool cpp_diagnostic_at(cpp_preprocessor *reader, int level, int reason, rich_location *location,
                        const char *message, va_list *args) {
   cpp_report_diagnostic_fn report = callback_of(reader);
+  count_error(reader, level);
   if (!overridden(reader, level))
     return report(reader, level, reason, location, message, args);
   rich_location moved(reader->line_table, reader->diagnostic_override_location);
@@ -67,6 +73,7 @@ bool cpp_diagnostic_at(cpp_preprocessor *reader, int level, int reason, rich_loc
 bool cpp_diagnostic_with_line(cpp_preprocessor *reader, int level, int reason, location_t location,
                               unsigned column, const char *message, va_list *args) {
   cpp_report_diagnostic_fn report = callback_of(reader);
+  count_error(reader, level);
   if (overridden(reader, level)) {
     rich_location moved(reader->line_table, reader->diagnostic_override_location);
     return report(reader, level, reason, &moved, message, args);

@@ -122,8 +122,15 @@ cpp_wide_number evaluator::eval_number(const cpp_token *token, location_t loc) {
                         "floating constant in preprocessor expression");
     break;
   case CPP_NUM_INTEGER:
-    if (!(flags & CPP_NUM_IMAGINARY))
-      return cpp_interpret_integer(reader, *token, flags);
+    if (!(flags & CPP_NUM_IMAGINARY)) {
+      const cpp_wide_number value = cpp_interpret_integer(reader, *token, flags);
+      // Truncated, it would stand for another size: an #embed parameter
+      // needs the value written.
+      if (value.overflowed && !(flags & CPP_NUM_USERDEF) && reader->state.directive_mode == 3 &&
+          !skipping())
+        cpp_report_error_at(reader, CPP_DL_ERROR, loc, "too large embed parameter operand");
+      return value;
+    }
     cpp_report_error_at(reader, CPP_DL_ERROR, loc,
                         "imaginary number in preprocessor expression");
     break;

@@ -160,7 +160,15 @@ void _cpp_record_marker_file(cpp_preprocessor *reader, const char *name);
 void _cpp_report_unguarded_headers(cpp_preprocessor *reader);
 
 bool _cpp_file_has_error(const cpp_source_file *file);
-// Whether a quiet search finds NAME.
+// Every query of a file (__has_include, __has_embed, a client's probe)
+// asks this: the file the search from START (null: none) with a query's
+// FIND_KIND finds and can open, or null. It never waits (a FIFO without a
+// writer opens at once) and never reports: a file that cannot be opened
+// (a symbolic link loop, a name too long) answers null, its error left for
+// the next real include of the name.
+cpp_source_file *_cpp_query_file(cpp_preprocessor *reader, const char *name, cpp_search_dir *start,
+                                 bool angle, int find_kind, location_t location);
+// Whether a quiet search finds NAME and can open it.
 bool _cpp_header_exists(cpp_preprocessor *reader, const char *name, bool angle, int include_kind);
 // -1 when NAME is not found, 1 when it is newer than the current file.
 int _cpp_file_date_compare(cpp_preprocessor *reader, const char *name, bool angle);

@@ -38,14 +38,17 @@ void trace_candidate(cpp_preprocessor *reader, bool valid, const char *candidate
 // descriptor and the candidate becomes its precompiled-header path.
 bool try_candidate(cpp_preprocessor *reader, cpp_source_file *file, const std::string &candidate,
                    bool *invalid_seen) {
-  int descriptor = _cpp_open_path(candidate.c_str(), O_RDONLY | O_NOCTTY, 0666);
+  // Only a regular file can hold a precompiled header: a FIFO or a device
+  // under a candidate's name is passed over, and opening it does not wait.
+  int descriptor = _cpp_open_path(candidate.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor < 0)
     return false;
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
     return false;
   }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   bool valid = reader->hooks.check_pch(reader, candidate.c_str(), descriptor);
   trace_candidate(reader, valid, candidate.c_str());
   if (!valid) {

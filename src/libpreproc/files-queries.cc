@@ -11,21 +11,23 @@ bool _cpp_file_has_error(const cpp_source_file *file) {
   return file->error_number != 0;
 }
 
+cpp_source_file *_cpp_query_file(cpp_preprocessor *reader, const char *name, cpp_search_dir *start,
+                                 bool angle, int find_kind, location_t location) {
+  if (!start)
+    return nullptr;
+  cpp_source_file *file = _cpp_locate_file(reader, name, start, angle, find_kind, location);
+  return file && file->error_number == 0 ? file : nullptr;
+}
+
 bool _cpp_header_exists(cpp_preprocessor *reader, const char *name, bool angle, int include_kind) {
   cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, include_kind, true, 0);
-  if (!start)
-    return false;
-  cpp_source_file *file =
-      _cpp_locate_file(reader, name, start, angle, FIND_HAS_INCLUDE, reader->directive_line);
-  return file && file->error_number != ENOENT;
+  return _cpp_query_file(reader, name, start, angle, FIND_HAS_INCLUDE, reader->directive_line);
 }
 
 int _cpp_file_date_compare(cpp_preprocessor *reader, const char *name, bool angle) {
   cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, false, 0);
-  if (!start)
-    return -1;
-  cpp_source_file *file = _cpp_locate_file(reader, name, start, angle, FIND_HAS_INCLUDE, 0);
-  if (!file || file->error_number != 0)
+  cpp_source_file *file = _cpp_query_file(reader, name, start, angle, FIND_HAS_INCLUDE, 0);
+  if (!file)
     return -1;
   const cpp_source_file *current = reader->buffer ? reader->buffer->file : nullptr;
   return current && file->status.st_mtime > current->status.st_mtime ? 1 : 0;
@@ -66,10 +68,8 @@ bool cpp_was_included_by(cpp_preprocessor *reader, const char *name, location_t 
 const char *cpp_probe_include_path(cpp_preprocessor *reader, const char *name, bool angle,
                                    location_t location) {
   cpp_search_dir *start = _cpp_search_start_dir(reader, name, angle, INCLUDE_PLAIN, true, location);
-  if (!start)
-    return nullptr;
-  cpp_source_file *file = _cpp_locate_file(reader, name, start, angle, FIND_HAS_INCLUDE, location);
-  return file && file->error_number == 0 ? file->path : nullptr;
+  cpp_source_file *file = _cpp_query_file(reader, name, start, angle, FIND_HAS_INCLUDE, location);
+  return file ? file->path : nullptr;
 }
 
 const char *cpp_locate_header_unit(cpp_preprocessor *reader, const char *name, bool angle,

@@ -9,11 +9,18 @@
 #include <unistd.h>
 
 #include "libpreproc/files-internal.h"
+#include "libpreproc/files-read.h"
 #include "libpreproc/lex-internal.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
 
 namespace {
+
+void close_descriptor(cpp_source_file *file) {
+  if (file->descriptor > 0)
+    close(file->descriptor);
+  file->descriptor = -1;
+}
 
 cpp_source_file *current_file(cpp_preprocessor *reader) {
   return reader->buffer ? reader->buffer->file : nullptr;
@@ -31,32 +38,38 @@ char *join_path(const char *name, const cpp_search_dir *dir) {
 
 // The directory's "header.wox", read on first use; a missing one is an
 // empty map.
-char **name_map_of(cpp_search_dir *dir) {
+char **name_map_of(cpp_preprocessor *reader, cpp_search_dir *dir) {
   if (dir->name_map)
     return dir->name_map;
   std::string file_name(dir->name, dir->name_length);
   if (!file_name.empty() && file_name.back() != '/')
     file_name += '/';
   file_name += "header.wox";
-  std::string text;
-  int descriptor = _cpp_open_path(file_name.c_str(), O_RDONLY | O_NOCTTY, 0666);
-  if (std::FILE *stream = descriptor >= 0 ? fdopen(descriptor, "r") : nullptr) {
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) != 0;)
-      text.append(chunk, got);
-    std::fclose(stream);
-  } else if (descriptor >= 0) {
+  // Read within the bound of every file, silently and without waiting (a
+  // search, a query's too, reads it): a map that cannot be read at once,
+  // or is too large, maps nothing.
+  cpp_read_bytes text = {};
+  struct stat status;
+  int descriptor = _cpp_open_path(file_name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0666);
+  if (descriptor >= 0) {
+    const cpp_read_request request = {nullptr, file_name.c_str(), 0, 0, -1,
+                                      _cpp_max_file_size(reader), 0};
+    if (fstat(descriptor, &status) != 0 ||
+        _cpp_read_bytes(descriptor, status, request, &text) != cpp_read_status::ok)
+      text = {};
     close(descriptor);
   }
   std::string directory(dir->name, dir->name_length);
-  dir->name_map = cpp_parse_name_map(directory.c_str(), text.data(), text.size());
+  dir->name_map = cpp_parse_name_map(directory.c_str(), reinterpret_cast<const char *>(text.data),
+                                     text.length);
+  std::free(text.data);
   return dir->name_map;
 }
 
 // The mapped path of NAME: a name with slashes is looked up in the map of
 // the subdirectory its leading components name, each in turn.
 char *remapped_path(cpp_preprocessor *reader, const char *name, cpp_search_dir *dir) {
-  if (char *path = cpp_name_map_lookup(name_map_of(dir), name))
+  if (char *path = cpp_name_map_lookup(name_map_of(reader, dir), name))
     return path;
   for (const char *slash = std::strchr(name, '/'); slash; slash = std::strchr(slash + 1, '/')) {
     std::string subdirectory(dir->name, dir->name_length);
@@ -65,7 +78,7 @@ char *remapped_path(cpp_preprocessor *reader, const char *name, cpp_search_dir *
     subdirectory.append(name, static_cast<std::size_t>(slash - name));
     cpp_search_dir *sub =
         _cpp_make_directory(reader, subdirectory.c_str(), dir->system_level, nullptr);
-    if (char *path = cpp_name_map_lookup(name_map_of(sub), slash + 1))
+    if (char *path = cpp_name_map_lookup(name_map_of(reader, sub), slash + 1))
       return path;
   }
   return nullptr;
@@ -90,31 +103,39 @@ char *path_in(cpp_preprocessor *reader, const char *name, cpp_search_dir *dir) {
 }
 
 // Opens FILE at its path: a directory, like a missing component, counts
-// as not found.
-bool open_file(cpp_source_file *file) {
+// as not found. A QUERY must not wait: it opens without waiting for a
+// FIFO's writer, and keeps the descriptor only of a regular file (in
+// blocking mode again), so that a later include of anything else opens it
+// anew and reads it as reading means, waiting for the writer.
+bool open_file(cpp_source_file *file, bool query) {
   if (file->path[0] == '\0') {
     file->descriptor = 0;
   } else {
-    file->descriptor = _cpp_open_path(file->path, O_RDONLY | O_NOCTTY, 0666);
+    file->descriptor = _cpp_open_path(file->path, O_RDONLY | O_NOCTTY | (query ? O_NONBLOCK : 0),
+                                      0666);
   }
   if (file->descriptor < 0) {
     file->error_number = errno == ENOTDIR ? ENOENT : errno;
     return false;
   }
-  if (fstat(file->descriptor, &file->status) == 0) {
-    if (S_ISDIR(file->status.st_mode)) {
-      close(file->descriptor);
-      file->descriptor = -1;
-      file->error_number = ENOENT;
-      return false;
-    }
-    file->error_number = 0;
-    return true;
+  if (fstat(file->descriptor, &file->status) != 0) {
+    file->error_number = errno;
+    close_descriptor(file);
+    return false;
   }
-  file->error_number = errno;
-  close(file->descriptor);
-  file->descriptor = -1;
-  return false;
+  if (S_ISDIR(file->status.st_mode)) {
+    close_descriptor(file);
+    file->error_number = ENOENT;
+    return false;
+  }
+  file->error_number = 0;
+  if (query && file->descriptor != 0) {
+    if (!S_ISREG(file->status.st_mode))
+      close_descriptor(file);
+    else
+      fcntl(file->descriptor, F_SETFL, fcntl(file->descriptor, F_GETFL) & ~O_NONBLOCK);
+  }
+  return true;
 }
 
 // The record a search for NAME from START made before, if any.
@@ -220,6 +241,7 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
     return nullptr;
   }
   bool embed = find_kind == FIND_EMBED || find_kind == FIND_HAS_EMBED;
+  bool query = find_kind == FIND_HAS_INCLUDE || find_kind == FIND_HAS_EMBED;
   if (cpp_source_file *found = known_file(reader, name, start, embed))
     return reuse_known_file(reader, found, angle, find_kind, location);
 
@@ -257,13 +279,17 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
         file->path = path;
         if (_cpp_path_known_missing(reader, path)) {
           file->error_number = ENOENT;
-        } else if (_cpp_find_pch(reader, file, path, &invalid_pch) || open_file(file)) {
+        } else if (_cpp_find_pch(reader, file, path, &invalid_pch) || open_file(file, query)) {
           file->dir = dir;
           found = true;
           break;
         } else if (file->error_number != ENOENT) {
+          // A query leaves the error to the first real include.
           file->dir = dir;
-          _cpp_report_open_failure(reader, file, angle, location);
+          if (query)
+            file->flags |= FILE_DEFERRED_ERROR;
+          else
+            _cpp_report_open_failure(reader, file, angle, location);
           found = true;
           break;
         } else {
@@ -285,7 +311,7 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
           std::free(file->path);
           file->path = static_cast<char *>(malloc_or_die(std::strlen(path) + 1));
           std::strcpy(file->path, path);
-          if (open_file(file)) {
+          if (open_file(file, query)) {
             file->dir = dir;
             found = true;
           }
@@ -304,7 +330,7 @@ cpp_source_file *_cpp_locate_file(cpp_preprocessor *reader, const char *name, cp
         return nullptr;
       }
       file->error_number = ENOENT;
-      if (find_kind == FIND_HAS_INCLUDE || find_kind == FIND_HAS_EMBED)
+      if (query)
         file->flags |= FILE_DEFERRED_ERROR;
       else
         _cpp_report_open_failure(reader, file, angle, location);

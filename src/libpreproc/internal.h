@@ -102,6 +102,9 @@ struct cpp_preprocessor {
   std::uint32_t spare_note_capacity;
 
   cpp_client_hooks hooks;
+  // Errors, internal errors and fatal errors reported so far (suppressed
+  // ones too), so that a caller can tell whether its step went wrong.
+  std::uint64_t errors_reported;
 
   string_table *identifiers;
   string_table *poison_locations;

@@ -221,6 +221,37 @@ bool render_by_own_rule(demangle_printer &p, demangle_node *node, std::string_vi
   return true;
 }
 
+// Where the output stood, to tell afterwards whether anything printed.
+struct output_mark {
+  uint64_t flushes;
+  size_t length;
+};
+
+output_mark mark_output(const demangle_printer &p) {
+  return {p.flush_count, p.length};
+}
+
+bool printed_since(const demangle_printer &p, const output_mark &mark) {
+  return mark.flushes != p.flush_count || mark.length != p.length;
+}
+
+// Prints an element of a list after the one before it: the ", " between
+// them is taken back when the element prints nothing (an empty pack), so
+// that no separator stands next to an element that is not there.
+template <typename Print> void render_after_separator(demangle_printer &p, Print print) {
+  // A separator must stay in the buffer until it is known to be needed.
+  if (p.length >= 254)
+    flush(p);
+  uint64_t emitted = p.characters_emitted;
+  emit_text(p, ", ");
+  // Once the output budget is spent the separator may not have landed.
+  bool separator_in_buffer = p.characters_emitted - emitted == 2;
+  const output_mark mark = mark_output(p);
+  print();
+  if (separator_in_buffer && !printed_since(p, mark))
+    p.length -= 2;
+}
+
 } // namespace
 
 void render_operator_token(demangle_printer &p, demangle_node *node) {
@@ -230,23 +261,19 @@ void render_operator_token(demangle_printer &p, demangle_node *node) {
     render_node(p, node);
 }
 
+// An element that printed nothing gets no separator on either side: the
+// rest of the list follows it directly, and a separator before it is taken
+// back.
 void render_argument_list(demangle_printer &p, demangle_node *node) {
+  const output_mark start = mark_output(p);
   if (node->left())
     render_node(p, node->left());
   if (!node->right())
     return;
-  // A separator must stay in the buffer until it is known to be needed.
-  if (p.length >= 254)
-    flush(p);
-  uint64_t emitted = p.characters_emitted;
-  emit_text(p, ", ");
-  // Once the output budget is spent the separator may not have landed.
-  bool separator_in_buffer = p.characters_emitted - emitted == 2;
-  uint64_t flushes = p.flush_count;
-  size_t length = p.length;
-  render_node(p, node->right());
-  if (separator_in_buffer && flushes == p.flush_count && length == p.length)
-    p.length -= 2;
+  if (printed_since(p, start))
+    render_after_separator(p, [&] { render_node(p, node->right()); });
+  else
+    render_node(p, node->right());
 }
 
 void render_pack_expansion(demangle_printer &p, demangle_node *node) {
@@ -258,11 +285,16 @@ void render_pack_expansion(demangle_printer &p, demangle_node *node) {
     return;
   }
   int64_t count = count_pack_elements(pack);
+  bool printed = false;
   for (int64_t i = 0; i < count && !p.failed; ++i) {
     p.pack_index = int(i);
-    if (i > 0)
-      emit_text(p, ", ");
-    render_node(p, pattern);
+    if (printed) {
+      render_after_separator(p, [&] { render_node(p, pattern); });
+    } else {
+      const output_mark start = mark_output(p);
+      render_node(p, pattern);
+      printed = printed_since(p, start);
+    }
   }
 }
 

@@ -185,7 +185,7 @@ const char default_options[] =
     "wchar_bits=32\nunsigned_char=0\nunsigned_wide_char=1\nunsigned_char8=1\n"
     "target_big_endian=1\nstdc_zero_for_system_headers=0\ndirectives_only=0\n"
     "canonicalize_system_paths=1\nmax_include_depth=200\nmain_file_search=0\n"
-    "max_expansion_tokens=16777216\n";
+    "max_expansion_tokens=16777216\nmax_file_size=1073741824\n";
 
 TEST(preproc_probe, Options) {
   probe_run::run_result r = probe({"pp-options"});

@@ -106,6 +106,64 @@ TEST_F(embed_test, StreamsAreSkippedAndReadUpToTheLimit) {
   EXPECT_EQ(messages(), "");
 }
 
+// A parameter whose operand is in error embeds nothing, not even the
+// if_empty tokens, and makes __has_embed answer 0: a literal too large for
+// any type (which would read as 0), a negative value, a division by zero.
+TEST_F(embed_test, OperandErrorsEmbedNothing) {
+  const char *const too_large_literal = "2 integer constant is too large for its type\n"
+                                        "3 too large embed parameter operand\n";
+  const struct {
+    const char *parameters;
+    const char *tokens;
+    const char *messages;
+  } cases[] = {
+      {"limit(18446744073709551616)", "", too_large_literal},
+      {"limit(0x10000000000000000)", "", too_large_literal},
+      {"limit(1 + 18446744073709551616 * 2)", "", too_large_literal},
+      {"zeb::offset(18446744073709551616)", "", too_large_literal},
+      {"limit(-1)", "", "3 negative embed parameter operand\n"},
+      {"limit(1/0)", "", "3 division by zero in #embed\n"},
+      // The largest value that fits is no limit at all.
+      {"limit(18446744073709551615)", "48,49,50,51,52,53,54,55,56,57",
+       "2 integer constant is so large that it is unsigned\n"},
+      // An operand that is not evaluated is no error.
+      {"limit(1 ? 2 : 18446744073709551616)", "48,49",
+       "2 integer constant is too large for its type\n"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run(std::string("#embed \"data.bin\" ") + c.parameters + " if_empty(E)\n"),
+              c.tokens)
+        << c.parameters;
+    EXPECT_EQ(messages(), c.messages) << c.parameters;
+    // __has_embed's parameters, after its resource name.
+    write("main.c", std::string("x ") + c.parameters + ")\n");
+    ASSERT_TRUE(cpp_open_main_file(reader, (root + "/main.c").c_str(), false));
+    EXPECT_TRUE(cpp_token_is_name(cpp_next_token(reader), "x"));
+    messages();
+    EXPECT_EQ(_cpp_has_embed_query(reader, "data.bin", false, table.highest_line),
+              c.tokens[0] ? 1 : 0)
+        << c.parameters;
+    EXPECT_EQ(messages(), c.messages) << c.parameters;
+  }
+}
+
+// A device or a pipe is read as far as asked or up to the bound of a
+// file; past the bound it is reported and nothing of it is embedded.
+TEST_F(embed_test, StreamsStopAtTheBoundOfAFile) {
+  options().max_file_size = 100;
+  EXPECT_EQ(run("#embed \"/dev/zero\" limit(2) zeb::offset(98)\n"), "0,0");
+  EXPECT_EQ(messages(), "");
+  EXPECT_EQ(run("#embed \"/dev/zero\" limit(2) zeb::offset(99) if_empty(E)\n"), "");
+  EXPECT_EQ(messages(), "3 /dev/zero is too large\n");
+  EXPECT_EQ(run("#embed \"/dev/zero\" if_empty(E)\nx\n"), "x");
+  EXPECT_EQ(messages(), "3 /dev/zero is too large\n");
+  // A query reads one byte at most past the offset, and says nothing.
+  EXPECT_EQ(query("/dev/zero"), 1);
+  EXPECT_EQ(query("/dev/null"), 2);
+  EXPECT_EQ(query("/dev/zero", -1, 1000), 1);
+  EXPECT_EQ(messages(), "");
+}
+
 TEST_F(embed_test, QueriesAnswerWithoutTokens) {
   run("");
   const struct {

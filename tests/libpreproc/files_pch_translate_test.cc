@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST_F(files_pch_translate_test, WarnInvalidPchDropsTheNote) {
   EXPECT_FALSE(push("gone.h"));
   EXPECT_EQ(at_root(messages()), "3 one or more PCH files were found, but they were invalid\n"
                                  "6 @/b/gone.h: No such file or directory\n");
+}
+
+// Only regular files are candidates: a FIFO under a candidate's name is
+// passed over without waiting for a writer, as is a device, and the
+// header itself is pushed.
+TEST_F(files_pch_translate_test, CandidatesThatAreNoFilesArePassedOver) {
+  write("b/f.h", "f\n");
+  ASSERT_EQ(mkfifo((root + "/b/f.h.zch").c_str(), 0600), 0);
+  write("b/z.h", "z\n");
+  std::filesystem::create_symlink("/dev/zero", root + "/b/z.h.zch");
+  cpp_reader_callbacks(reader)->check_pch = check_pch;
+  EXPECT_TRUE(push("f.h"));
+  EXPECT_EQ(events_text(), "enter @/b/f.h\n");
+  while (reader->buffer)
+    _cpp_pop_input_buffer(reader);
+  remake(lang_stdc17);
+  cpp_reader_callbacks(reader)->check_pch = check_pch;
+  start();
+  EXPECT_TRUE(push("z.h"));
+  EXPECT_EQ(events_text(), "enter @/b/z.h\n");
+  EXPECT_EQ(messages(), "");
 }
 
 TEST_F(files_pch_translate_test, TranslatedIncludes) {

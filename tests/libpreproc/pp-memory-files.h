@@ -1,16 +1,19 @@
 // Files held in memory behind the file layer's opener, for the fuzz targets
 // and benchmarks that run the whole preprocessor: any path whose last
 // components are a held file's name opens that file (a fresh memory file
-// descriptor), every other path is missing. The headers are searched for in
+// descriptor, or a pipe for a file held as one), every other path is
+// missing. The headers are searched for in
 // the directory "inc", which holds nothing else.
 #pragma once
 
 #include "libpreproc/files-internal.h"
 #include "pp-text-reader.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -35,6 +38,13 @@ public:
 
   // Holds TEXT, which must outlive the object, as the file NAME.
   void add(std::string name, std::string_view text) { m_files.emplace_back(std::move(name), text); }
+  // Holds TEXT as NAME served as a pipe that holds it and then ends, as a
+  // FIFO or a device would be read: no size, no seeking. TEXT must fit a
+  // pipe's buffer (64 KiB).
+  void add_pipe(std::string name, std::string_view text) {
+    m_files.emplace_back(std::move(name), text);
+    m_pipes.push_back(m_files.size() - 1);
+  }
 
   // Settles READER's options, searches "inc" for headers, opens NAME as the
   // main file and enters the built-in macros; false when NAME is missing.
@@ -58,13 +68,17 @@ private:
       errno = ENOENT;
       return -1;
     }
-    for (const auto &[name, text] : s_current->m_files) {
+    for (std::size_t i = 0; i < s_current->m_files.size(); i++) {
+      const auto &[name, text] = s_current->m_files[i];
       if (wanted.size() < name.size() || wanted.substr(wanted.size() - name.size()) != name)
         continue;
       const std::size_t before = wanted.size() - name.size();
       if (before && wanted[before - 1] != '/')
         continue;
       s_current->m_opens_left--;
+      if (std::find(s_current->m_pipes.begin(), s_current->m_pipes.end(), i) !=
+          s_current->m_pipes.end())
+        return open_pipe(text);
       const int descriptor = memfd_create("pp-memory-file", MFD_CLOEXEC);
       if (descriptor < 0)
         return -1;
@@ -80,8 +94,23 @@ private:
     return -1;
   }
 
+  static int open_pipe(std::string_view text) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+      return -1;
+    const bool written = write(ends[1], text.data(), text.size()) == ssize_t(text.size());
+    close(ends[1]);
+    if (!written) {
+      close(ends[0]);
+      errno = EIO;
+      return -1;
+    }
+    return ends[0];
+  }
+
   static inline pp_memory_files *s_current = nullptr;
   std::vector<std::pair<std::string, std::string_view>> m_files;
+  std::vector<std::size_t> m_pipes;
   unsigned m_opens_left;
   char m_include_dir_name[4] = "inc";
   cpp_search_dir m_include_dir = {nullptr, m_include_dir_name, 0, 0, nullptr, nullptr, 0, 0};

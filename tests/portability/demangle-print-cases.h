@@ -178,8 +178,22 @@ inline constexpr print_case template_cases[] = {
     {"_Z1fIJidEEvDpPFT_vE", with_parameters, "void f<int, double>(int (*)(), double (*)())"},
     {"_Z1fIJRiOiEEvDpOT_", with_parameters, "void f<int&, int&&>(int&, int&&)"},
     {"_Z1fIJEEvv", with_parameters, "void f<>()"},
-    {"_Z1fIJEiEvv", with_parameters, "void f<, int>()"},
+    // An empty pack prints nothing, and no separator stands next to it,
+    // first, in the middle or last, in argument and parameter lists alike.
+    {"_Z1fIJEiEvv", with_parameters, "void f<int>()"},
+    {"_Z1aIiJEiEvv", with_parameters, "void a<int, int>()"},
     {"_Z1fIiJEEvv", with_parameters, "void f<int>()"},
+    {"_Z1fIJEJEiJEdJEEvv", with_parameters, "void f<int, double>()"},
+    {"_Z1fIJEJEEvv", with_parameters, "void f<>()"},
+    {"_Z1fIJEEvDpT_i", with_parameters, "void f<>(int)"},
+    {"_Z1fIJEEviDpT_", with_parameters, "void f<>(int)"},
+    {"_Z1fIJEEviDpT_d", with_parameters, "void f<>(int, double)"},
+    // A pack whose elements are packs: the empty ones print nothing in the
+    // expansion too.
+    {"_Z1fIJiJEdEEvDpT_", with_parameters, "void f<int, double>(int, double)"},
+    {"_Z1fIJJEJEEEvDpT_", with_parameters, "void f<>()"},
+    {"_Z1fIJJEiEEvDpT_", with_parameters, "void f<int>(int)"},
+    {"_Z1fIJE1AIiEEvv", with_parameters, "void f<A<int> >()"},
     // The separator taken back leaves the last character a blank, so the
     // closing '>' gets none.
     {"_Z1fI1AIiEJEEvv", with_parameters, "void f<A<int>>()"},

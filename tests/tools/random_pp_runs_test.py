@@ -42,6 +42,68 @@ class Cases(unittest.TestCase):
                 self.assertNotIn(word, text, "case %d" % index)
 
 
+class SpecialFiles(unittest.TestCase):
+    def projects(self):
+        return [rpp.make_project(74, i) for i in range(80)]
+
+    def test_some_projects_use_special_files_and_control_bytes(self):
+        projects = self.projects()
+        self.assertTrue(any(p.specials for p in projects))
+        self.assertTrue(any(not p.specials for p in projects))
+        self.assertTrue(any(p.control for p in projects))
+        for p in projects:
+            text = "".join(p.files.values())
+            if p.specials:
+                # Every special file is read under a small bound.
+                self.assertTrue(any(o.startswith("--opt=max_file_size=") for o in p.options))
+            else:
+                self.assertNotIn("/dev/", text)
+            if not p.control:
+                self.assertFalse(any(chr(b) in text for b in rpp.CONTROL_BYTES))
+
+    def test_the_fifo_without_a_writer_is_only_queried(self):
+        for p in self.projects():
+            for line in "".join(p.files.values()).split("\n"):
+                if "fifo_n" in line:
+                    self.assertTrue(line.startswith("#if __has_"), line)
+            self.assertNotIn("fifo_n", p.options)
+
+    def test_a_fatal_include_only_ends_the_main_file(self):
+        for p in self.projects():
+            for name, text in p.files.items():
+                for final in p.final:
+                    if final in text:
+                        self.assertEqual(name, "main.c")
+                        self.assertTrue(text.endswith(final), final)
+
+
+class ControlBytes(unittest.TestCase):
+    def run_with(self, err):
+        run = rpp.Run("pp t0", "pp", [], 0)
+        run.err = err
+        return run
+
+    def test_a_control_byte_of_the_sources_on_standard_error_is_found(self):
+        sources = {0x1b, 0x07}
+        found = rpp.control_findings(self.run_with(b"t.c:1:2: error: a\x1b]0;t\x07b\n"), sources)
+        self.assertEqual(len(found), 1)
+        self.assertEqual(found[0][0], "control-byte")
+        self.assertIn("07 1b", found[0][1])
+
+    def test_tabs_newlines_escapes_and_other_bytes_are_not(self):
+        sources = {0x1b}
+        for err in (b"t.c:1:2: error: a\\x1bb\n", b"t.c:1:2: error: \tx\n", b"a\x01b\n"):
+            self.assertEqual(rpp.control_findings(self.run_with(err), sources), [], err)
+
+
+class Words(unittest.TestCase):
+    def test_a_subcommands_own_words_come_before_the_options(self):
+        run = rpp.Run("x", "pp-tokens", ["--locations", "-include", "pre.h"], 2)
+        self.assertEqual(rpp.probe_argv("probe", run),
+                         ["probe", "pp-tokens", "--locations", "-include", "pre.h",
+                          "--opt=track_macro_expansion=2", "main.c"])
+
+
 def run_output(command, out):
     run = rpp.Run("x", command, [], 0)
     run.out = out

@@ -1,0 +1,1 @@
+wox_benchmark(pp-special-files LIBS wox_preproc)
