@@ -342,7 +342,13 @@ void emit_switch(int index, bool omit_name) {
           }
         }
         std::string stem(*argument, length);
+        // A name made from a switch's by a new suffix (the dependency file
+        // after -o's name) is one the driver hands a child to write: it is
+        // checked as a kept name when the word ends, so that it never lands
+        // on one of the run's files.
+        spec_word.kept_name_start = spec_word.text.size();
         do_spec_1(stem.c_str(), true, nullptr);
+        spec_word.kept_suffix_start = spec_word.text.size();
         do_spec_1(spec_suffix_subst, true, nullptr);
       } else {
         do_spec_1(*argument, true, nullptr);

@@ -36,9 +36,8 @@ struct written_name_case {
 };
 
 const std::map<std::string, std::string> sources = {
-    {"a.c", "int a;\n"},   {"b.cc", "int b;\n"}, {"a.i", "int ai;\n"},
-    {"r.c", "int r;\n"},   {"m.F90", "end\n"},   {"a.f90", "end\n"},
-    {"l.o", "user obj\n"},
+    {"a.c", "int a;\n"}, {"b.cc", "int b;\n"}, {"a.i", "int ai;\n"},  {"r.c", "int r;\n"},
+    {"m.F90", "end\n"},  {"a.f90", "end\n"},   {"l.o", "user obj\n"},
 };
 
 // Writes the sources and the name the case meets; gives back every user
@@ -84,11 +83,20 @@ void expect_files_kept(const stand_in_env &env, const std::map<std::string, std:
 // input the link reads, or a link to the source.  A temporary file takes
 // its place.
 const written_name_case response_file_cases[] = {
-    {"InputOfTheLink", WOX_ZXX_PROGRAM, {"-save-temps", "@opts", "a.c", "a.args.0"}, "a.args.0",
+    {"InputOfTheLink",
+     WOX_ZXX_PROGRAM,
+     {"-save-temps", "@opts", "a.c", "a.args.0"},
+     "a.args.0",
      meeting::input},
-    {"LinkToTheSource", WOX_ZXX_PROGRAM, {"-save-temps", "@opts", "a.c"}, "a.args.0",
+    {"LinkToTheSource",
+     WOX_ZXX_PROGRAM,
+     {"-save-temps", "@opts", "a.c"},
+     "a.args.0",
      meeting::symlink},
-    {"HardLinkOfTheSource", WOX_ZXX_PROGRAM, {"-save-temps", "@opts", "a.c"}, "a.args.0",
+    {"HardLinkOfTheSource",
+     WOX_ZXX_PROGRAM,
+     {"-save-temps", "@opts", "a.c"},
+     "a.args.0",
      meeting::hard_link},
     {"AfterTheOutput",
      WOX_ZXX_PROGRAM,
@@ -122,8 +130,12 @@ const written_name_case response_file_cases[] = {
      {"-save-temps", "@opts", "-Isub", "-o", "exe", "a.c"},
      "exe-args.0",
      meeting::symlink},
-    {"Zfortran", WOX_ZFORTRAN_PROGRAM, {"-save-temps", "@opts", "a.f90"}, "a.args.0",
-     meeting::symlink, "a.f90"},
+    {"Zfortran",
+     WOX_ZFORTRAN_PROGRAM,
+     {"-save-temps", "@opts", "a.f90"},
+     "a.args.0",
+     meeting::symlink,
+     "a.f90"},
 };
 
 class KeptResponseFileIsUserFile : public testing::TestWithParam<written_name_case> {};
@@ -168,8 +180,8 @@ TEST(KeptResponseFile, InAGivenDumpFolder) {
 struct output_case {
   const char *name;
   std::vector<std::string> args;
-  const char *output;              // the name the last stage writes
-  const char *link_to = nullptr;   // made a symbolic link to the output first
+  const char *output;            // the name the last stage writes
+  const char *link_to = nullptr; // made a symbolic link to the output first
 };
 
 // A kept intermediate that is the run's own output (by name, spelt
@@ -225,18 +237,36 @@ INSTANTIATE_TEST_SUITE_P(Run, KeptNameIsTheOutput, testing::ValuesIn(kept_output
 // hard link, before or after that input is compiled: the run stops with
 // the message that -o gives, and the input keeps its bytes.
 const written_name_case implicit_output_cases[] = {
-    {"ObjectOfAssemblerInput", WOX_ZXX_PROGRAM, {"-c", "-x", "assembler", "l.o"}, "l.o",
+    {"ObjectOfAssemblerInput",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-x", "assembler", "l.o"},
+     "l.o",
      meeting::input},
-    {"AssemblyIsLinkToLaterInput", WOX_ZXX_PROGRAM, {"-S", "r.c", "a.i"}, "r.s", meeting::symlink,
+    {"AssemblyIsLinkToLaterInput",
+     WOX_ZXX_PROGRAM,
+     {"-S", "r.c", "a.i"},
+     "r.s",
+     meeting::symlink,
      "a.i"},
-    {"AssemblyIsHardLinkOfLaterInput", WOX_ZXX_PROGRAM, {"-S", "r.c", "a.i"}, "r.s",
-     meeting::hard_link, "a.i"},
-    {"AssemblyIsLinkToEarlierInput", WOX_ZXX_PROGRAM, {"-S", "a.i", "r.c"}, "r.s",
-     meeting::symlink, "a.i"},
-    {"ObjectIsLinkToOtherSource", WOX_ZXX_PROGRAM, {"-c", "a.c", "b.cc"}, "a.o", meeting::symlink,
+    {"AssemblyIsHardLinkOfLaterInput",
+     WOX_ZXX_PROGRAM,
+     {"-S", "r.c", "a.i"},
+     "r.s",
+     meeting::hard_link,
+     "a.i"},
+    {"AssemblyIsLinkToEarlierInput",
+     WOX_ZXX_PROGRAM,
+     {"-S", "a.i", "r.c"},
+     "r.s",
+     meeting::symlink,
+     "a.i"},
+    {"ObjectIsLinkToOtherSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "a.c", "b.cc"},
+     "a.o",
+     meeting::symlink,
      "b.cc"},
-    {"Zfortran", WOX_ZFORTRAN_PROGRAM, {"-c", "m.F90", "a.f90"}, "m.o", meeting::symlink,
-     "a.f90"},
+    {"Zfortran", WOX_ZFORTRAN_PROGRAM, {"-c", "m.F90", "a.f90"}, "m.o", meeting::symlink, "a.f90"},
 };
 
 class ImplicitOutputIsInput : public testing::TestWithParam<written_name_case> {};
@@ -255,6 +285,65 @@ TEST_P(ImplicitOutputIsInput, StopsAsForOutputOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, ImplicitOutputIsInput, testing::ValuesIn(implicit_output_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A name made from the output's by a new suffix (the dependency file of
+// -MD and -MMD) that is a user's file, an input
+// the run compiles or a link to one: a temporary file takes its place, so
+// the compiler never writes the user's file.
+const written_name_case suffixed_output_cases[] = {
+    {"DependencyFileIsTheSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-MD", "-x", "c++", "x.d", "-o", "x.o"},
+     "x.d",
+     meeting::input},
+    {"DependencyFileIsLinkToSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-MD", "a.c", "-o", "x.o"},
+     "x.d",
+     meeting::symlink},
+    {"DependencyFileIsHardLinkOfSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-MMD", "a.c", "-o", "x.o"},
+     "x.d",
+     meeting::hard_link},
+    {"PreprocessedDependencyFile",
+     WOX_ZXX_PROGRAM,
+     {"-E", "-MD", "a.c", "-o", "x.i"},
+     "x.d",
+     meeting::symlink},
+};
+
+class SuffixedOutputIsUserFile : public testing::TestWithParam<written_name_case> {};
+
+TEST_P(SuffixedOutputIsUserFile, TemporaryFileTakesItsPlace) {
+  const written_name_case &c = GetParam();
+  stand_in_env env(c.program);
+  std::map<std::string, std::string> files = set_up(env, c);
+  program_result r = env.run(c.args);
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  const std::string met = fs::weakly_canonical(env.path(c.met)).string();
+  auto is_met = [&](const std::string &word) {
+    return fs::weakly_canonical(fs::path(env.path("")) / word).string() == met;
+  };
+  bool named = false;
+  for (const stub_record &record : env.records())
+    for (size_t j = 0; j < record.args.size(); j++) {
+      const std::string &arg = record.args[j];
+      std::string written;
+      if (j > 0 && (record.args[j - 1] == "-MD" || record.args[j - 1] == "-MMD"))
+        written = arg;
+      else
+        continue;
+      named = true;
+      EXPECT_FALSE(is_met(written)) << record.tool << " writes " << c.met << " as " << arg;
+    }
+  EXPECT_TRUE(named);
+  expect_files_kept(env, files, c);
+  EXPECT_TRUE(env.base().temporary_directory_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, SuffixedOutputIsUserFile, testing::ValuesIn(suffixed_output_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A linker input that the run does not read, since it only compiles, is
