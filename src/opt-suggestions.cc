@@ -152,8 +152,10 @@ std::unordered_set<std::string_view> spellings_less_argument(const char *bad_opt
     const option_descriptor *row = &option_table[code];
     const char *text = row->option_text + 1;
     size_t length = std::strlen(text);
-    if (length > 0 && text[length - 1] == '=' && bad_option[length] &&
-        std::strncmp(bad_option, text, length) == 0)
+    // The prefix is compared first: only then is BAD_OPTION known to be
+    // long enough to look past it.
+    if (length > 0 && text[length - 1] == '=' && std::strncmp(bad_option, text, length) == 0 &&
+        bad_option[length])
       add_misspelling_candidates(&storage, row, row->option_text);
   }
   return {storage.begin(), storage.end()};

@@ -183,6 +183,20 @@ TEST_P(OptionHints, EveryHintAccepted) {
   EXPECT_EQ(err.find("did you mean '-brakO'"), std::string::npos) << err;
 }
 
+// A refused option typed bare, exactly a row's spelling and shorter than
+// the rows that take an argument after '=': the hint search reads no byte
+// past what was typed (a sanitizer build stops on such a read).
+TEST_P(OptionHints, RefusedSpellingTypedBare) {
+  acceptance_check check(GetParam());
+  for (const char *bare : {"--output-pch", "-static-libgo"}) {
+    std::string err = check.errors_of({bare, "y.gch"});
+    EXPECT_NE(err.find(std::string("unrecognized command-line option '") + bare + "'"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, OptionHints,
                          testing::Values(WOX_ZXX_PROGRAM, WOX_ZFORTRAN_PROGRAM),
                          [](const testing::TestParamInfo<const char *> &info) {
