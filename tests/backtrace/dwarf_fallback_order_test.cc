@@ -50,8 +50,13 @@ std::vector<uint64_t> write_lists(harness &h, int version, const std::vector<pc_
     offsets.push_back(header + entries.size());
     entries.u8(6).u64(range.low).u64(range.high).u8(0);
   }
-  h[framewalk::debug_rnglists].u32(uint32_t(8 + entries.size())).u16(5).u8(8).u8(0).u32(0).raw(
-      entries);
+  h[framewalk::debug_rnglists]
+      .u32(uint32_t(8 + entries.size()))
+      .u16(5)
+      .u8(8)
+      .u8(0)
+      .u32(0)
+      .raw(entries);
   return offsets;
 }
 
@@ -153,8 +158,8 @@ TEST(DwarfFallbackOrder, TheNextUnitInOrderAnswersWhateverEnclosesThem) {
   for (const auto &c : cases)
     for (int version : {4, 5})
       for (bool enclosing : {false, true}) {
-        const std::string name = std::string(c.shape) + " v" + std::to_string(version) +
-                                 (enclosing ? " enclosed" : "");
+        const std::string name =
+            std::string(c.shape) + " v" + std::to_string(version) + (enclosing ? " enclosed" : "");
         harness h;
         write_units(h, version, c, enclosing);
         ASSERT_EQ(h.build(), 1) << name;
