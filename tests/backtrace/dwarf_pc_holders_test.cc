@@ -1,8 +1,9 @@
 // The frames at a pc depend only on the units whose ranges, their own or
 // range lists named with others, hold it: the range starting last first,
 // then the one ending first, then among equal ranges the later line
-// program, then the later unit, up to the first with usable lines. What else the unit map holds, how a
-// list is named, and which unit owns a list change nothing.
+// program, then the later unit, up to the first with usable lines. What
+// else the unit map holds, how a list is named, and which unit owns a list
+// change nothing.
 #include "dwarf-writer.h"
 
 #include <gtest/gtest.h>
