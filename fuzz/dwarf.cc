@@ -45,13 +45,12 @@
 // one built alike, and every pc must get the same frames in both. When the
 // added units are the only ones, each pc, and the ends of each range of
 // the unit map, must also get the frames of a model that builds each unit
-// alone in a module of its own: the innermost unit holding the pc (of the
-// ranges holding it, the one starting last, then ending first, then the
-// unit a lookup tries first among equal ones) answers when it has usable
-// lines; otherwise the first in lookup order (the unit whose line program
-// comes later first, and of those the later unit; units without a program
-// last) that covers the pc with usable lines, or without a line program
-// (which answers with its own name and line 0). And the frames of a pc
+// alone in a module of its own: of the units holding the pc, taken with
+// the range starting last first, then the one ending first, then among
+// equal ranges the unit a lookup tries first (the unit whose line program
+// comes later, and of those the later unit; units without a program
+// last), the first with usable lines, or without a line program (which
+// answers with its own name and line 0), answers. And the frames of a pc
 // must not change when one added unit whose ranges do not hold it is left
 // out of the module.
 #include "backtrace/dwarf-internal.h"
@@ -62,6 +61,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "backtrace-checks.h"
@@ -510,10 +510,11 @@ private:
 };
 
 // The frames of the model for PCS, from the added units ALONE: for each
-// pc, the answer of the innermost unit holding it when it has a file, or
-// else of the first unit, in the order a lookup tries the units, that
-// covers the pc with usable lines or without a line program (any other
-// gives no file); no file when none does.
+// pc, the units holding it are taken in one order, the range starting last
+// first, then the one ending first, then the unit tried first among equal
+// ranges (the order's earliest); the first that answers with a file
+// (usable lines, or no line program) gives the frames; no file when none
+// does.
 std::vector<std::string> model_frames(const fuzz_input &input, units_alone &alone,
                                       const std::vector<uint64_t> &pcs) {
   const std::vector<size_t> order =
@@ -522,31 +523,27 @@ std::vector<std::string> model_frames(const fuzz_input &input, units_alone &alon
   for (size_t i = 0; i < pcs.size(); ++i) {
     const uint64_t pc = pcs[i];
     // A pc without a file: "PC -:0 -".
-    const std::string no_file = std::to_string(pc) + " -:0 -\n";
-    // Of the ranges holding the pc, the one starting last, then ending
-    // first, then of the unit tried first (the order's earliest).
-    std::optional<size_t> innermost;
-    std::pair<uint64_t, uint64_t> inner_range;
-    for (size_t k : order)
-      for (const auto &range : alone.ranges(k).ranges)
-        if (range.first <= pc && pc < range.second &&
-            (!innermost || range.first > inner_range.first ||
-             (range.first == inner_range.first && range.second < inner_range.second))) {
-          innermost = k;
-          inner_range = range;
-        }
-    frames[i] = no_file;
-    if (!innermost)
-      continue;
-    if (alone.frames(*innermost, i) != no_file) {
-      frames[i] = alone.frames(*innermost, i);
-      continue;
-    }
-    for (size_t k : order)
-      if (holds(alone.ranges(k), pc) && alone.frames(k, i) != no_file) {
-        frames[i] = alone.frames(k, i);
+    frames[i] = std::to_string(pc) + " -:0 -\n";
+    // (start, end, rank in the order) of each range holding the pc.
+    std::vector<std::tuple<uint64_t, uint64_t, size_t>> holders;
+    for (size_t rank = 0; rank < order.size(); ++rank)
+      for (const auto &range : alone.ranges(order[rank]).ranges)
+        if (range.first <= pc && pc < range.second)
+          holders.emplace_back(range.first, range.second, rank);
+    std::sort(holders.begin(), holders.end(), [](const auto &a, const auto &b) {
+      if (std::get<0>(a) != std::get<0>(b))
+        return std::get<0>(a) > std::get<0>(b);
+      if (std::get<1>(a) != std::get<1>(b))
+        return std::get<1>(a) < std::get<1>(b);
+      return std::get<2>(a) < std::get<2>(b);
+    });
+    for (const auto &holder : holders) {
+      const std::string &answer = alone.frames(order[std::get<2>(holder)], i);
+      if (answer != frames[i]) {
+        frames[i] = answer;
         break;
       }
+    }
   }
   return frames;
 }

@@ -32,36 +32,39 @@ bool usable(backtrace_state *state, dwarf_unit *unit) {
 
 // The unit that answers for PC, or null when no range of the map holds it.
 // What answers depends only on the units whose ranges, their own or lists
-// named with others, hold the pc. The first tried is the innermost: of the
-// ranges holding the pc, the one starting last, of those the one ending
-// first, and of equal ones the unit a lookup tries first (the last in the
-// map). When its lines are unusable, every other unit holding the pc is
-// tried in lookup order, up to the first whose lines are not known to be
-// unusable; when there is none, the innermost answers without lines.
+// named with others, hold the pc, taken in one order: the range starting
+// last first, then the one ending first, and among equal ranges the unit
+// whose line program comes later, then the later unit (units without a
+// line program after those with one). The first whose lines are not known
+// to be unusable answers; when there is none, the innermost answers
+// without lines.
 dwarf_unit *answering_unit(backtrace_state *state, const dwarf_module &module, uintptr_t pc) {
   dwarf_unit *innermost = nullptr;
   dwarf_unit *best = nullptr;
-  auto consider = [&](dwarf_unit *unit) {
-    if (usable(state, unit) && (!best || reported_over(*unit, *best)))
-      best = unit;
-  };
+  const unit_range *best_range = nullptr;
   auto visit = [&](const unit_range &range) {
-    if (!innermost) {
+    if (!innermost)
       innermost = range.unit;
-      if (usable(state, innermost)) {
-        best = innermost;
-        return true;
-      }
+    // The ranges come in that order, so a range unequal to the best's
+    // comes after every unit holding the pc with the best's range.
+    if (best && (range.low != best_range->low || range.high != best_range->high))
+      return true;
+    auto take = [&](dwarf_unit *unit) {
+      best = unit;
+      best_range = &range;
+    };
+    if (usable(state, range.unit)) {
+      if (!best || reported_over(*range.unit, *best))
+        take(range.unit);
+      // The list's other units come after its owner.
+      return false;
     }
-    consider(range.unit);
-    // The list's other units follow in lookup order: once one comes after
-    // the best so far, so do the rest.
     for (size_t i = 0; i < range.sharers_count; ++i) {
       dwarf_unit *unit = module.sharers[range.sharers_first + i];
       if (best && !reported_over(*unit, *best))
         break;
       if (usable(state, unit)) {
-        best = unit;
+        take(unit);
         break;
       }
     }

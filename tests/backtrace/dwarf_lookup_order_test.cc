@@ -85,20 +85,21 @@ TEST(DwarfLookupOrder, OwnerOfSeveralListsTriesTheUnitsOfEveryListHoldingThePc) 
     shape lists;
     unusable damaged;
     // Whether u1's line program comes after u2's, so that u1 is tried
-    // first where both lists hold the pc.
+    // first where both lists hold the pc with equal ranges.
     bool u1_later;
     // Who answers at 0x1004, 0x1014 and 0x1024: '1', '2' or '-' for none.
     const char *answers;
   } cases[] = {
       // A = [0x1000, 0x1030) holds B = [0x1010, 0x1020).
-      {nested, owner_only, true, "111"},
+      // B is inside A: where it holds the pc its units come first.
+      {nested, owner_only, true, "121"},
       {nested, owner_only, false, "121"},
       {nested, also_u1, true, "-2-"},
       {nested, also_u1, false, "-2-"},
       {nested, also_u2, true, "111"},
       {nested, also_u2, false, "111"},
       // A = [0x1000, 0x1020), B = [0x1010, 0x1030).
-      {overlapping, owner_only, true, "112"},
+      {overlapping, owner_only, true, "122"},
       {overlapping, owner_only, false, "122"},
       {overlapping, also_u1, true, "-22"},
       {overlapping, also_u1, false, "-22"},

@@ -1,8 +1,9 @@
 // The frames at a pc depend only on the units whose ranges, their own or
-// range lists named with others, hold it: the innermost first, then the
-// others in lookup order (later line program first, then the later unit),
-// up to the first with usable lines. What else the unit map holds, how a
-// list is named, and which unit owns a list change nothing.
+// range lists named with others, hold it: the range starting last first,
+// then the one ending first, then among equal ranges the later line
+// program, then the later unit, up to the first with usable lines. What
+// else the unit map holds, how a list is named, and which unit owns a list
+// change nothing.
 #include "dwarf-writer.h"
 
 #include <gtest/gtest.h>
@@ -194,13 +195,13 @@ TEST(DwarfPcHolders, ListsOfTwoOwnersAreTriedWithTheOthers) {
     const char *orders[3];
     const char *u3_functions[3];
   } cases[] = {
-      // B is innermost where it holds the pc; u2 owns it and comes first
-      // in lookup order anyway.
-      {"nested", {0x1000, 0x1030}, {0x1010, 0x1020}, {"31", "2310", "31"}, {"ga", "gb", "ga"}},
+      // Where B holds the pc it starts last, so its units come first, u0
+      // among them, before u1 whose A encloses or only overlaps it.
+      {"nested", {0x1000, 0x1030}, {0x1010, 0x1020}, {"31", "2301", "31"}, {"ga", "gb", "ga"}},
       {"overlapping",
        {0x1000, 0x1020},
        {0x1010, 0x1030},
-       {"31", "2310", "230"},
+       {"31", "2301", "230"},
        {"ga", "gb", "gb"}},
       {"equal", {0x1000, 0x1030}, {0x1000, 0x1030}, {"2310", "2310", "2310"}, {"gb", "gb", "gb"}},
   };

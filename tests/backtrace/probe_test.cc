@@ -161,23 +161,33 @@ TEST(ProbeSymbolize, LinesSymbolsAndStatuses) {
 }
 
 // An address is a decimal or 0x-prefixed number of at most 64 bits, or
-// else a symbol's name: what the C library's reading would clamp, negate
-// or pass over is no number.
+// else a symbol's name: what the C library's reading would clamp, negate,
+// pass over or read as a second prefix is no number.
 TEST(ProbeSymbolize, AddressesOutsideSixtyFourBitsAreNoNumbers) {
   scratch_directory dir;
   const std::string demo = WOX_BACKTRACE_DEMO_NOPIE;
   for (const char *word : {"18446744073709551616", "0x1ffffffffffffffff", "0x10000000000000000",
-                           "99999999999999999999999", "0x-1", "0x+1", "0x 1", "+1", " 1", "-1"}) {
+                           "99999999999999999999999", "0x-1", "0x+1", "0x 1", "+1", " 1", "-1",
+                           "0x0x1", "0x0X1", "0X0x1", "0x", "0x1 ", "1x"}) {
     const program_run run = probe({"symbol", demo, word}, dir);
     EXPECT_EQ(run.status, 1) << word;
     EXPECT_EQ(run.out, "") << word;
     EXPECT_EQ(run.err, std::string("wox-probe: no symbol ") + word + "\n") << word;
   }
-  for (const char *word : {"18446744073709551615", "0xffffffffffffffff", "0XFFFFFFFFFFFFFFFF"}) {
-    const program_run run = probe({"symbol", demo, word}, dir);
-    EXPECT_EQ(run.status, 0) << word;
-    EXPECT_EQ(run.out.substr(0, 19), "0xffffffffffffffff ") << word;
-    EXPECT_EQ(run.err, "") << word;
+  // Leading zeros keep a number decimal; the prefix may be upper case.
+  const struct {
+    const char *word;
+    const char *address;
+  } numbers[] = {{"18446744073709551615", "0xffffffffffffffff "},
+                 {"0xffffffffffffffff", "0xffffffffffffffff "},
+                 {"0XFFFFFFFFFFFFFFFF", "0xffffffffffffffff "},
+                 {"0X10", "0x10 "},
+                 {"010", "0xa "}};
+  for (const auto &n : numbers) {
+    const program_run run = probe({"symbol", demo, n.word}, dir);
+    EXPECT_EQ(run.status, 0) << n.word;
+    EXPECT_EQ(run.out.substr(0, std::string(n.address).size()), n.address) << n.word;
+    EXPECT_EQ(run.err, "") << n.word;
   }
 }
 

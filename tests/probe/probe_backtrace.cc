@@ -39,11 +39,14 @@ int first_object_base(dl_phdr_info *info, size_t, void *data) {
 bool parse_number(const char *word, unsigned long long *value) {
   const bool hex = word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
   const char *digits = hex ? word + 2 : word;
-  // strtoull would also take blanks, a sign (negating the number) and a
-  // number past 64 bits, which it clamps.
-  if (!(hex ? std::isxdigit(static_cast<unsigned char>(*digits))
-            : *digits >= '0' && *digits <= '9'))
+  // strtoull would also take blanks, a sign (negating the number), a
+  // second 0x after the first, and a number past 64 bits, which it clamps:
+  // only digits may follow.
+  if (!*digits)
     return false;
+  for (const char *c = digits; *c; ++c)
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(*c)) : *c >= '0' && *c <= '9'))
+      return false;
   char *end = nullptr;
   errno = 0;
   *value = std::strtoull(digits, &end, hex ? 16 : 10);
