@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,27 @@ std::vector<std::pair<std::string, uintmax_t>> listing(const std::filesystem::pa
   return files;
 }
 
+// Whether the runs a test run by root makes as "nobody" can reach the
+// probe, SCRIPT and LOG: a checkout or scratch folder under a folder root
+// keeps to itself (made 0700, as a fresh temporary folder is) leaves them
+// unable to start, so they would show nothing about the log.
+bool another_user_reaches(const std::string &script, const std::string &log) {
+  if (geteuid() != 0)
+    return true;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(1);
+    _exit(access(WOX_PROBE_PATH, X_OK) == 0 && access(script.c_str(), R_OK) == 0 &&
+                  access(log.c_str(), W_OK) == 0
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // A run killed while it writes a log, once some file of the log's folder
 // has grown past 0 bytes: the log's name holds the file emptied when the
 // output was made, or the whole log, never part of one. A fatal signal the
@@ -565,8 +587,14 @@ TEST(OutputFiles, RunKilledDuringTheFinalWriteLeavesNoPartialLog) {
   chmod(dir.path().c_str(), 0755);
   chmod(script_path.c_str(), 0644);
   chmod((dir / "locked").c_str(), 0555);
+  const bool locked_reachable = another_user_reaches(script_path, dir / "locked/k.sarif");
+  if (!locked_reachable)
+    std::cout << "note: the folder rows run as another user are left out: it cannot reach the "
+                 "probe or the scratch folder\n";
   int cut_midway = 0;
   for (const auto &row : rows) {
+    if (!row.folder.empty() && !locked_reachable)
+      continue;
     const std::filesystem::path folder = row.folder.empty() ? dir.path() : dir.path() / row.folder;
     for (int signal : row.signals) {
       for (int attempt = 0; attempt < 2; attempt++) {
