@@ -7,6 +7,7 @@ import os
 import random
 import re
 import signal
+import subprocess
 
 import checks
 import dot_checks
@@ -326,7 +327,24 @@ def log_stream_findings(c, run, findings):
         data[len(prior):], stream, stream == ".stderr" and not buffered and not run.one_file)
 
 
-def lock_folder(c, work):
+_NOBODY_REACHES = {}
+
+
+def _nobody_reaches(probe, as_nobody):
+    """Whether the user "nobody" can run PROBE: a checkout under a folder
+    root keeps to itself (a fresh temporary folder is made 0700) cannot
+    be reached, and a locked case then runs as root like the others."""
+    if probe not in _NOBODY_REACHES:
+        try:
+            done = subprocess.run(["test", "-x", probe], preexec_fn=as_nobody,
+                                  stdin=subprocess.DEVNULL, timeout=30)
+            _NOBODY_REACHES[probe] = done.returncode == 0
+        except (OSError, subprocess.SubprocessError):
+            _NOBODY_REACHES[probe] = False
+    return _NOBODY_REACHES[probe]
+
+
+def lock_folder(c, work, probe):
     """When the case names the folder READ_ONLY: makes it one the run may
     not write, holding files it may, and returns what runs the probe as the
     user "nobody" when this is root (whom no folder's mode stops), with
@@ -338,7 +356,11 @@ def lock_folder(c, work):
     for name in os.listdir(locked):
         os.chmod(os.path.join(locked, name), 0o666)
     os.chmod(locked, 0o555)
-    if os.geteuid() != 0:
+    def as_nobody():
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+    if os.geteuid() != 0 or not _nobody_reaches(probe, as_nobody):
         return None
     # The folders above: absolute names (TMPDIR, the socket) lead through
     # them.
@@ -349,11 +371,6 @@ def lock_folder(c, work):
             os.chmod(folder, 0o777)
         for name in files:
             os.chmod(os.path.join(folder, name), 0o666)
-
-    def as_nobody():
-        os.setgroups([])
-        os.setgid(65534)
-        os.setuid(65534)
     return as_nobody
 
 
@@ -369,7 +386,7 @@ def run_case(probe, seed, index, work, timeout, checker, show=False):
             os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
             with open(os.path.join(work, name), "wb") as f:
                 f.write(EARLIER)
-    preexec = lock_folder(c, work)
+    preexec = lock_folder(c, work, probe)
     try:
         return run_locked_case(c, probe, work, timeout, checker, show, preexec)
     finally:
