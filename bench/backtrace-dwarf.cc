@@ -7,7 +7,8 @@
 // line program named by every unit, units starting at successive entries of
 // one abbreviation table, one large abbreviation table named by 500
 // units, and one range list named by every unit; many units inside one;
-// and one large line program.
+// many units holding one pc without usable lines, equal or nested; and one
+// large line program.
 #include "backtrace/backtrace.h"
 #include "backtrace/elf-reader.h"
 #include "backtrace/symbols.h"
@@ -194,12 +195,7 @@ BENCHMARK(dwarf_units_sharing_ranges)
 void dwarf_units_inside_one(benchmark::State &run) {
   const int inner = int(run.range(0));
   dwarf_test::harness h;
-  dwarf_test::abbrev(h.abbrevs(), 1, dwarf_test::tag_compile_unit, false,
-                     {{dwarf_test::at_name, dwarf_test::form_string},
-                      {dwarf_test::at_stmt_list, dwarf_test::form_sec_offset},
-                      {dwarf_test::at_low_pc, dwarf_test::form_addr},
-                      {dwarf_test::at_high_pc, dwarf_test::form_data4}})
-      .u8(0);
+  dwarf_test::plain_unit_abbrev(h.abbrevs(), 1, false).u8(0);
   dwarf_test::program p;
   p.set_address(0x1000).copy().advance_pc(32 * uint64_t(inner)).end_sequence();
   dwarf_test::line_program(h.lines(), dwarf_test::line_shape{}, {}, {{"/o.c", 0}}, p);
@@ -224,6 +220,27 @@ BENCHMARK(dwarf_units_inside_one)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+
+// Units (the second argument) whose ranges all hold one pc, all equal or
+// each inside the one before (the first argument), of which only the last
+// the lookup tries has usable lines, with one lookup at that pc: the
+// lookup tries each unit once, so four times the units cost four times the
+// time.
+void dwarf_unusable_holders(benchmark::State &run) {
+  const int units = int(run.range(1));
+  dwarf_test::harness h;
+  dwarf_test::write_unusable_holders(h, units, run.range(0) == 0);
+  build_and_look_up(run, h, {0x1000 + uintptr_t(units)});
+}
+BENCHMARK(dwarf_unusable_holders)
+    ->ArgNames({"nested", "units"})
+    ->Args({0, 1000})
+    ->Args({0, 4000})
+    ->Args({0, 16000})
+    ->Args({1, 1000})
+    ->Args({1, 4000})
+    ->Args({1, 16000})
     ->Unit(benchmark::kMillisecond);
 
 // One unit's line program of 500,000 or 2,000,000 rows (12 or 48 MB of

@@ -106,6 +106,62 @@ inline bytes &abbrev(bytes &out, uint64_t code, uint64_t tag, bool children,
   return out.uleb(0).uleb(0);
 }
 
+// What a unit or function DIE of the abbreviations below gives after its
+// name: one range by its low pc and a 4-byte length, the offset of a range
+// list, or nothing.
+enum class extent { pcs, list, none };
+
+// A unit abbreviation: a name, a compilation directory (both strings) and
+// the offset of a line program, then EXTENT.
+inline bytes &directory_unit_abbrev(bytes &out, uint64_t code, bool children, extent what) {
+  switch (what) {
+  case extent::pcs:
+    return abbrev(out, code, tag_compile_unit, children,
+                  {{at_name, form_string},
+                   {at_comp_dir, form_string},
+                   {at_stmt_list, form_sec_offset},
+                   {at_low_pc, form_addr},
+                   {at_high_pc, form_data4}});
+  case extent::list:
+    return abbrev(out, code, tag_compile_unit, children,
+                  {{at_name, form_string},
+                   {at_comp_dir, form_string},
+                   {at_stmt_list, form_sec_offset},
+                   {at_ranges, form_sec_offset}});
+  case extent::none:
+    break;
+  }
+  return abbrev(
+      out, code, tag_compile_unit, children,
+      {{at_name, form_string}, {at_comp_dir, form_string}, {at_stmt_list, form_sec_offset}});
+}
+
+// A unit abbreviation without a compilation directory: a name (a
+// string), the offset of a line program and one range by its low pc and a
+// 4-byte length.
+inline bytes &plain_unit_abbrev(bytes &out, uint64_t code, bool children) {
+  return abbrev(out, code, tag_compile_unit, children,
+                {{at_name, form_string},
+                 {at_stmt_list, form_sec_offset},
+                 {at_low_pc, form_addr},
+                 {at_high_pc, form_data4}});
+}
+
+// A subprogram abbreviation: a name (a string), then EXTENT.
+inline bytes &subprogram_abbrev(bytes &out, uint64_t code, bool children, extent what) {
+  switch (what) {
+  case extent::pcs:
+    return abbrev(out, code, tag_subprogram, children,
+                  {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  case extent::list:
+    return abbrev(out, code, tag_subprogram, children,
+                  {{at_name, form_string}, {at_ranges, form_sec_offset}});
+  case extent::none:
+    break;
+  }
+  return abbrev(out, code, tag_subprogram, children, {{at_name, form_string}});
+}
+
 // The header size before the first DIE of a unit.
 inline size_t unit_header_size(int version, bool dwarf64) {
   return (dwarf64 ? 12 : 4) + 2 + (version >= 5 ? 2 : 1) + (dwarf64 ? 8 : 4);
@@ -277,11 +333,7 @@ inline uint64_t write_program(harness &h, const std::string &file, int line) {
 // follow, and DIES are its DIE's children.
 inline void write_unit_die(harness &h, int version, const std::string &name, uint64_t low,
                            uint32_t size, const bytes &more_abbrevs = {}, const bytes &dies = {}) {
-  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-         {{at_name, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
+  plain_unit_abbrev(h.abbrevs(), 1, true);
   h.abbrevs().raw(more_abbrevs).u8(0);
   bytes d;
   d.uleb(1).str(name).u32(0).u64(low).u32(size).raw(dies).uleb(0);
@@ -295,9 +347,7 @@ template <class Name>
 inline void write_shared_range_list(harness &h, int functions, int pairs, Name name) {
   abbrev(h.abbrevs(), 1, tag_compile_unit, true,
          {{at_name, form_string}, {at_stmt_list, form_sec_offset}});
-  abbrev(h.abbrevs(), 2, tag_subprogram, false,
-         {{at_name, form_string}, {at_ranges, form_sec_offset}})
-      .u8(0);
+  subprogram_abbrev(h.abbrevs(), 2, false, extent::list).u8(0);
   bytes d;
   d.uleb(1).str("/n.c").u32(0);
   for (int k = 0; k < functions; ++k)
@@ -315,13 +365,41 @@ inline void write_shared_range_list(harness &h, int functions, int pairs, Name n
 // The abbreviation table of childless units with a name, a compilation
 // directory, a line program and one address range: code 1, alone.
 inline void write_unit_with_directory_abbrev(harness &h) {
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}})
-      .u8(0);
+  directory_unit_abbrev(h.abbrevs(), 1, false, extent::pcs).u8(0);
+}
+
+// UNITS units "u0.c", "u1.c", ... in compilation directory "/src" whose
+// ranges all hold 0x1000 + UNITS: when EQUAL, each covers [0x1000, 0x1000 +
+// 2 UNITS + 1); otherwise unit k covers [0x1000 + k, 0x1000 + 2 UNITS + 1 -
+// k), inside unit k - 1. Unit 0 names the section's first line program, one
+// row at 0x1000 (line 10 of "u0.c") up to past them all; the units in
+// USABLE name its second, whose one row lies far away at 0x100000; every
+// other unit names a program past the end of .debug_line, unit k at the
+// section's size + k. So a lookup tries the unusable units first (after the
+// inner ones, when they nest) and unit 0 last.
+inline void write_unusable_holders(harness &h, int units, bool equal,
+                                   const std::vector<int> &usable = {}) {
+  write_unit_with_directory_abbrev(h);
+  const uint64_t span = 2 * uint64_t(units) + 1;
+  program near;
+  near.set_address(0x1000).advance_line(9).copy().advance_pc(span).end_sequence();
+  line_program(h.lines(), line_shape{}, {}, {{"u0.c", 0}}, near);
+  const uint64_t far_lines = h.lines().size();
+  program far;
+  far.set_address(0x100000).copy().advance_pc(4).end_sequence();
+  line_program(h.lines(), line_shape{}, {}, {{"far.c", 0}}, far);
+  const uint64_t past_end = h.lines().size();
+  for (int k = 0; k < units; ++k) {
+    uint64_t lines = k == 0 ? 0 : past_end + uint64_t(k);
+    for (int u : usable)
+      if (u == k)
+        lines = far_lines;
+    const uint64_t inset = equal ? 0 : uint64_t(k);
+    bytes d;
+    d.uleb(1).str("u" + std::to_string(k) + ".c").str("/src").u32(uint32_t(lines));
+    d.u64(0x1000 + inset).u32(uint32_t(span - 2 * inset));
+    unit(h.info(), 4, false, 0, d);
+  }
 }
 
 // UNITS units "u0.c", "u1.c", ... in compilation directory "/src" that all

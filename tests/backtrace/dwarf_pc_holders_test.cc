@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,16 +212,9 @@ TEST(DwarfPcHolders, ListsOfTwoOwnersAreTriedWithTheOthers) {
     for (unsigned readable = 0; readable < 16; ++readable) {
       const std::string name = std::string(c.shape) + " readable " + std::to_string(readable);
       harness h;
-      abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-             {{at_name, form_string},
-              {at_comp_dir, form_string},
-              {at_stmt_list, form_sec_offset},
-              {at_ranges, form_sec_offset}});
-      abbrev(h.abbrevs(), 2, tag_compile_unit, true,
-             {{at_name, form_string}, {at_comp_dir, form_string}, {at_stmt_list, form_sec_offset}});
-      abbrev(h.abbrevs(), 3, tag_subprogram, false,
-             {{at_name, form_string}, {at_ranges, form_sec_offset}})
-          .u8(0);
+      directory_unit_abbrev(h.abbrevs(), 1, true, extent::list);
+      directory_unit_abbrev(h.abbrevs(), 2, true, extent::none);
+      subprogram_abbrev(h.abbrevs(), 3, false, extent::list).u8(0);
       const uint64_t a = write_list(h, {c.a});
       const uint64_t b = write_list(h, {c.b});
       uint64_t program_of[4] = {};
@@ -267,24 +262,11 @@ TEST(DwarfPcHolders, UnitRangesDoNotDependOnWhoElseNamesTheirLists) {
   enum other { none, before, after };
   for (other p_at : {none, before, after}) {
     harness h;
-    abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-           {{at_name, form_string}, {at_comp_dir, form_string}, {at_stmt_list, form_sec_offset}});
-    abbrev(h.abbrevs(), 2, tag_subprogram, false,
-           {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
-    abbrev(h.abbrevs(), 3, tag_subprogram, false,
-           {{at_name, form_string}, {at_ranges, form_sec_offset}});
-    abbrev(h.abbrevs(), 4, tag_compile_unit, true,
-           {{at_name, form_string},
-            {at_comp_dir, form_string},
-            {at_stmt_list, form_sec_offset},
-            {at_low_pc, form_addr},
-            {at_high_pc, form_data4}});
-    abbrev(h.abbrevs(), 5, tag_compile_unit, true,
-           {{at_name, form_string},
-            {at_comp_dir, form_string},
-            {at_stmt_list, form_sec_offset},
-            {at_ranges, form_sec_offset}})
-        .u8(0);
+    directory_unit_abbrev(h.abbrevs(), 1, true, extent::none);
+    subprogram_abbrev(h.abbrevs(), 2, false, extent::pcs);
+    subprogram_abbrev(h.abbrevs(), 3, false, extent::list);
+    directory_unit_abbrev(h.abbrevs(), 4, true, extent::pcs);
+    directory_unit_abbrev(h.abbrevs(), 5, true, extent::list).u8(0);
     const uint64_t list = write_list(h, {{0x8000, 0x8010}});
     const uint64_t u0_lines = write_program(h, "u0.c", 50);
     const uint64_t u1_lines = write_program(h, "u1.c", 60);
@@ -311,6 +293,98 @@ TEST(DwarfPcHolders, UnitRangesDoNotDependOnWhoElseNamesTheirLists) {
     EXPECT_EQ(h.lookup(0x1014), (std::vector<frame>{{"/src/u0.c", 50, "h"}})) << p_at;
     EXPECT_EQ(h.lookup(0x100c), (std::vector<frame>{{"/src/u1.c", 60, "(null)"}})) << p_at;
     EXPECT_EQ(h.lookup(0x1004), (std::vector<frame>{{"/src/u0.c", 50, "f"}})) << p_at;
+  }
+}
+
+// Forty units holding 0x1000 + 40, all with equal ranges or each inside
+// the one before, none with usable lines but unit 0, which a lookup tries
+// last, and the units of a case that name a program without rows there.
+// Among equal ranges the later unit of those answers; where the ranges nest,
+// the innermost of those holding the pc, and unit 0 where none does. Each
+// pc is looked up twice, from the inside out and back.
+TEST(DwarfPcHolders, ManyUnusableHoldersAreEachTriedInTurn) {
+  constexpr int units = 40;
+  const std::vector<int> usable_sets[] = {{}, {7}, {7, 23}, {39}, {1, 2, 3}};
+  const frame u0{"/src/u0.c", 10, "(null)"};
+  for (bool equal : {true, false})
+    for (const std::vector<int> &usable : usable_sets) {
+      std::string name = equal ? "equal" : "nested";
+      for (int k : usable)
+        name += " " + std::to_string(k);
+      harness h;
+      write_unusable_holders(h, units, equal, usable);
+      ASSERT_EQ(h.build(), 1) << name;
+      // The deepest unit holding the pc at 0x1000 + J.
+      auto expected_at = [&](int j) {
+        const int deepest = equal ? units - 1 : std::min(j, 2 * units - j);
+        int answer = 0;
+        for (int k : usable)
+          if (k <= deepest)
+            answer = std::max(answer, k);
+        return answer ? frame{"/src/u" + std::to_string(answer) + ".c", 0, "(null)"} : u0;
+      };
+      std::vector<int> order;
+      for (int j = units; j >= 0; --j)
+        order.push_back(j);
+      for (int j = 0; j <= 2 * units; ++j)
+        order.push_back(j);
+      for (int j : order)
+        EXPECT_EQ(h.lookup(0x1000 + uintptr_t(j)), std::vector<frame>{expected_at(j)})
+            << name << " pc 0x1000 + " << j;
+      EXPECT_EQ(h.lookup(0x1000 + 2 * units + 1), std::vector<frame>{no_frame}) << name;
+    }
+}
+
+// Forty .debug_ranges lists, all [0x1000, 0x1010), each named from the unit
+// DIE of three units, and a fifth of the units over that range by their
+// own bounds; the line programs come in a shuffled order, each of an
+// unknown version but for a few units. Whatever list, owner or place names
+// them, the unit whose readable program comes last answers.
+TEST(DwarfPcHolders, UnitsOfManyListsSharingOneRangeAreTriedInOneOrder) {
+  constexpr int lists = 40;
+  constexpr int units = 150;
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    const std::string name = "seed " + std::to_string(seed);
+    std::mt19937 random(seed);
+    std::vector<int> program_order(units);
+    for (int k = 0; k < units; ++k)
+      program_order[size_t(k)] = k;
+    std::shuffle(program_order.begin(), program_order.end(), random);
+    std::vector<bool> readable(units);
+    for (unsigned n = seed % 4; n > 0; --n)
+      readable[random() % units] = true;
+    harness h;
+    directory_unit_abbrev(h.abbrevs(), 1, false, extent::list);
+    directory_unit_abbrev(h.abbrevs(), 2, false, extent::pcs).u8(0);
+    std::vector<uint64_t> list_offsets;
+    for (int l = 0; l < lists; ++l)
+      list_offsets.push_back(write_list(h, {{0x1000, 0x1010}}));
+    std::vector<uint64_t> program_of(units);
+    frame expected = no_frame;
+    for (int k : program_order) {
+      const std::string file = "u" + std::to_string(k) + ".c";
+      if (readable[size_t(k)]) {
+        program_of[size_t(k)] = write_rows(h, file, 100 + k);
+        expected = {"/src/" + file, 100 + k, "(null)"};
+      } else {
+        program_of[size_t(k)] = write_unknown_program(h);
+      }
+    }
+    int namers = 0;
+    for (int k = 0; k < units; ++k) {
+      bytes d;
+      const bool own = k % 5 == 4;
+      d.uleb(own ? 2 : 1).str("u" + std::to_string(k) + ".c").str("/src");
+      d.u32(uint32_t(program_of[size_t(k)]));
+      if (own)
+        d.u64(0x1000).u32(0x10);
+      else
+        d.u32(uint32_t(list_offsets[size_t(namers++ % lists)]));
+      unit(h.info(), 4, false, 0, d);
+    }
+    ASSERT_EQ(h.build(), 1) << name;
+    for (int round = 0; round < 2; ++round)
+      EXPECT_EQ(h.lookup(0x1004), std::vector<frame>{expected}) << name << " round " << round;
   }
 }
 
