@@ -61,17 +61,8 @@ std::vector<uint64_t> write_lists(harness &h, int version, const std::vector<pc_
 }
 
 void write_units(harness &h, int version, const fallback_case &c, bool enclosing) {
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
-  abbrev(h.abbrevs(), 2, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_ranges, form_sec_offset}});
+  directory_unit_abbrev(h.abbrevs(), 1, false, extent::pcs);
+  directory_unit_abbrev(h.abbrevs(), 2, false, extent::list);
   abbrev(h.abbrevs(), 3, tag_compile_unit, false,
          {{at_name, form_string},
           {at_comp_dir, form_string},

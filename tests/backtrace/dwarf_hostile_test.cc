@@ -22,8 +22,7 @@ void write_unit(harness &h, const bytes &more_abbrevs, const bytes &dies) {
 // Abbreviations 2 (a subprogram with name and pcs), 3 (an inlined call
 // with name, pcs and call site) and 4 (a lexical block), all with children.
 void named_function_abbrevs(bytes &a) {
-  abbrev(a, 2, tag_subprogram, true,
-         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  subprogram_abbrev(a, 2, true, extent::pcs);
   abbrev(a, 3, tag_inlined, true,
          {{at_name, form_string},
           {at_low_pc, form_addr},
@@ -153,7 +152,7 @@ namespace {
 TEST(DwarfAlternate, NamesFromTheSupplementaryFile) {
   harness alternate;
   abbrev(alternate.abbrevs(), 1, tag_compile_unit, true, {{at_name, form_string}});
-  abbrev(alternate.abbrevs(), 2, tag_subprogram, false, {{at_name, form_string}}).u8(0);
+  subprogram_abbrev(alternate.abbrevs(), 2, false, extent::none).u8(0);
   alternate[framewalk::debug_str].str("").str("alt_string");
   bytes alternate_dies;
   alternate_dies.uleb(1).str("alt.c");
@@ -210,14 +209,9 @@ TEST(DwarfHostile, TiedKeysKeepTheirAnswers) {
   // Three units over one range with one line program, and a table that
   // defines its subprogram code 2,000 times over.
   harness units;
-  abbrev(units.abbrevs(), 1, tag_compile_unit, true,
-         {{at_name, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
+  plain_unit_abbrev(units.abbrevs(), 1, true);
   for (int i = 0; i < 2000; ++i)
-    abbrev(units.abbrevs(), 2, tag_subprogram, false,
-           {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+    subprogram_abbrev(units.abbrevs(), 2, false, extent::pcs);
   units.abbrevs().u8(0);
   for (const char *name : {"a.c", "b.c", "c.c"}) {
     bytes d;

@@ -28,26 +28,15 @@ enum : uint64_t {
 };
 
 void write_abbreviations(harness &h) {
-  abbrev(h.abbrevs(), unit_with_list, tag_compile_unit, true,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_ranges, form_sec_offset}});
-  abbrev(h.abbrevs(), unit_of_subprograms, tag_compile_unit, true,
-         {{at_name, form_string}, {at_comp_dir, form_string}, {at_stmt_list, form_sec_offset}});
-  abbrev(h.abbrevs(), subprogram_with_list, tag_subprogram, false,
-         {{at_name, form_string}, {at_ranges, form_sec_offset}});
+  directory_unit_abbrev(h.abbrevs(), unit_with_list, true, extent::list);
+  directory_unit_abbrev(h.abbrevs(), unit_of_subprograms, true, extent::none);
+  subprogram_abbrev(h.abbrevs(), subprogram_with_list, false, extent::list);
   abbrev(h.abbrevs(), unit_without_program, tag_compile_unit, true,
          {{at_name, form_string},
           {at_comp_dir, form_string},
           {at_low_pc, form_addr},
           {at_high_pc, form_data4}});
-  abbrev(h.abbrevs(), unit_with_program, tag_compile_unit, true,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
+  directory_unit_abbrev(h.abbrevs(), unit_with_program, true, extent::pcs);
   abbrev(h.abbrevs(), list_without_program, tag_compile_unit, true,
          {{at_name, form_string}, {at_comp_dir, form_string}, {at_ranges, form_sec_offset}})
       .u8(0);

@@ -24,14 +24,8 @@ std::string text(const char *prefix, int k, const char *suffix = "") {
 // 4. Subprogram "f" covers the stretch; into it "g" was inlined over the
 // last row, called from file 0 at line 5.
 void write_units_over_one_program(harness &h, int version, int units) {
-  abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-         {{at_name, form_string},
-          {at_comp_dir, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}});
-  abbrev(h.abbrevs(), 2, tag_subprogram, true,
-         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  directory_unit_abbrev(h.abbrevs(), 1, true, extent::pcs);
+  subprogram_abbrev(h.abbrevs(), 2, true, extent::pcs);
   abbrev(h.abbrevs(), 3, tag_inlined, false,
          {{at_name, form_string},
           {at_low_pc, form_addr},
@@ -244,14 +238,8 @@ TEST(DwarfSharedUnits, UnitsNamingOneListAnswerAroundARangeInsideIt) {
     // Unit "in.c" over [0x1012, 0x1014), inside the list's second range,
     // with a table of abbreviations of its own.
     const uint64_t table = h.abbrevs().size();
-    abbrev(h.abbrevs(), 1, tag_compile_unit, true,
-           {{at_name, form_string},
-            {at_stmt_list, form_sec_offset},
-            {at_low_pc, form_addr},
-            {at_high_pc, form_data4}});
-    abbrev(h.abbrevs(), 2, tag_subprogram, false,
-           {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}})
-        .u8(0);
+    plain_unit_abbrev(h.abbrevs(), 1, true);
+    subprogram_abbrev(h.abbrevs(), 2, false, extent::pcs).u8(0);
     bytes d;
     d.uleb(1).str("in.c").u32(0).u64(0x1012).u32(2);
     d.uleb(2).str("inner").u64(0x1012).u32(2).uleb(0);

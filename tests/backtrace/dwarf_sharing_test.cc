@@ -54,8 +54,7 @@ TEST(DwarfSharing, RangeListNamedByManyInlinedCallsIsStoredOnceInTheirTable) {
   constexpr int count = 150;
   harness h;
   bytes a;
-  abbrev(a, 2, tag_subprogram, true,
-         {{at_name, form_string}, {at_low_pc, form_addr}, {at_high_pc, form_data4}});
+  subprogram_abbrev(a, 2, true, extent::pcs);
   abbrev(a, 3, tag_inlined, false,
          {{at_name, form_string},
           {at_ranges, form_sec_offset},
@@ -157,12 +156,7 @@ TEST(DwarfSharing, ALineProgramThatCannotBeUsedIsReadOnce) {
   // the units that share it; each of them then has no line information.
   constexpr int units = 25;
   harness h;
-  abbrev(h.abbrevs(), 1, tag_compile_unit, false,
-         {{at_name, form_string},
-          {at_stmt_list, form_sec_offset},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4}})
-      .u8(0);
+  plain_unit_abbrev(h.abbrevs(), 1, false).u8(0);
   for (int k = 0; k < units; ++k) {
     bytes d;
     d.uleb(1).str("/n.c").u32(0).u64(0x1000 + 0x10 * k).u32(0x10);
