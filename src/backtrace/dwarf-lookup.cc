@@ -28,12 +28,6 @@ ptrdiff_t find_line_entry(const line_entry *lines, size_t count, uintptr_t pc) {
   return -1;
 }
 
-// The units that answer for a pc are those whose ranges, their own or
-// lists named with others, hold it, taken in one order: the range starting
-// last first, then the one ending first, and among equal ranges the unit
-// whose line program comes later, then the later unit (units without a
-// line program after those with one). The first with usable lines
-// answers; when there is none, the pc gets no lines.
 // A list's units after its owner that a lookup has still to try, from NEXT
 // to END.
 struct pending_sharers {
@@ -49,12 +43,16 @@ bool tried_after(const pending_sharers &left, const pending_sharers &right) {
 // Lists kept without memory of their own; rarely do more share one range.
 constexpr size_t local_pending = 16;
 
-// Tries the units holding one pc in lookup order, each once, reading a
-// unit's lines when it comes to it, until one has usable lines. The ranges
-// arrive in that order; equal ranges come together, their owners in order,
-// but the units of a list after its owner may have to wait for the owners
-// of later ranges, so they wait in a heap until the next unit comes after
-// them or the equal ranges end.
+// Tries the units whose ranges, their own or lists named with others, hold
+// one pc, in one order: the range starting last first, then the one ending
+// first, and among equal ranges the unit whose line program comes later,
+// then the later unit (units without a line program after those with one).
+// Each is tried once, its lines read when it comes to it, until one has
+// usable lines; when none has, the pc gets no lines. The ranges arrive in
+// that order, equal ones together and their owners in order; the other
+// units of an owner's list may come after the owners of equal ranges still
+// to arrive, so they wait in a heap until the next owner comes after them
+// or the equal ranges end.
 class holder_trial {
 public:
   holder_trial(backtrace_state *state, dwarf_module *module, error_callback on_error, void *data)
@@ -80,6 +78,8 @@ public:
       return true;
     if (range.sharers_count) {
       dwarf_unit *const *first = module_->sharers + range.sharers_first;
+      // Without memory for the list the pc gets no lines, rather than
+      // those of a unit tried out of turn.
       if (!add_pending({first, first + range.sharers_count}))
         return out_of_memory_ = true;
     }
