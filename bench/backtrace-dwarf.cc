@@ -7,8 +7,8 @@
 // line program named by every unit, units starting at successive entries of
 // one abbreviation table, one large abbreviation table named by 500
 // units, and one range list named by every unit; many units inside one;
-// many units holding one pc without usable lines, equal or nested; and one
-// large line program.
+// many units holding one pc without usable lines, equal, nested or naming
+// lists of one range; and one large line program.
 #include "backtrace/backtrace.h"
 #include "backtrace/elf-reader.h"
 #include "backtrace/symbols.h"
@@ -222,25 +222,20 @@ BENCHMARK(dwarf_units_inside_one)
     ->Arg(4000)
     ->Unit(benchmark::kMillisecond);
 
-// Units (the second argument) whose ranges all hold one pc, all equal or
-// each inside the one before (the first argument), of which only the last
-// the lookup tries has usable lines, with one lookup at that pc: the
-// lookup tries each unit once, so four times the units cost four times the
-// time.
+// Units (the second argument) whose ranges all hold one pc (the first
+// argument: all equal, each inside the one before, or equal with the units
+// naming lists two by two), of which only the last the lookup tries has
+// usable lines, with one lookup at that pc: the lookup tries each unit
+// once, so four times the units cost about four times the time.
 void dwarf_unusable_holders(benchmark::State &run) {
   const int units = int(run.range(1));
   dwarf_test::harness h;
-  dwarf_test::write_unusable_holders(h, units, run.range(0) == 0);
+  dwarf_test::write_unusable_holders(h, units, dwarf_test::holders_shape(run.range(0)));
   build_and_look_up(run, h, {0x1000 + uintptr_t(units)});
 }
 BENCHMARK(dwarf_unusable_holders)
-    ->ArgNames({"nested", "units"})
-    ->Args({0, 1000})
-    ->Args({0, 4000})
-    ->Args({0, 16000})
-    ->Args({1, 1000})
-    ->Args({1, 4000})
-    ->Args({1, 16000})
+    ->ArgNames({"shape", "units"})
+    ->ArgsProduct({{0, 1, 2}, {1000, 4000, 16000}})
     ->Unit(benchmark::kMillisecond);
 
 // One unit's line program of 500,000 or 2,000,000 rows (12 or 48 MB of

@@ -162,6 +162,17 @@ inline bytes &subprogram_abbrev(bytes &out, uint64_t code, bool children, extent
   return abbrev(out, code, tag_subprogram, children, {{at_name, form_string}});
 }
 
+// An inlined call's abbreviation: a name (a string), one range by its low
+// pc and a 4-byte length, and the call's file and line.
+inline bytes &inlined_call_abbrev(bytes &out, uint64_t code, bool children) {
+  return abbrev(out, code, tag_inlined, children,
+                {{at_name, form_string},
+                 {at_low_pc, form_addr},
+                 {at_high_pc, form_data4},
+                 {at_call_file, form_udata},
+                 {at_call_line, form_udata}});
+}
+
 // The header size before the first DIE of a unit.
 inline size_t unit_header_size(int version, bool dwarf64) {
   return (dwarf64 ? 12 : 4) + 2 + (version >= 5 ? 2 : 1) + (dwarf64 ? 8 : 4);
@@ -368,18 +379,31 @@ inline void write_unit_with_directory_abbrev(harness &h) {
   directory_unit_abbrev(h.abbrevs(), 1, false, extent::pcs).u8(0);
 }
 
+// How the units of write_unusable_holders hold their pc.
+enum class holders_shape {
+  // Each over the same range.
+  equal,
+  // Each inside the one before.
+  nested,
+  // Each over the same range as unit 0, the others two by two naming one
+  // .debug_ranges list of that range.
+  list_pairs,
+};
+
 // UNITS units "u0.c", "u1.c", ... in compilation directory "/src" whose
-// ranges all hold 0x1000 + UNITS: when EQUAL, each covers [0x1000, 0x1000 +
-// 2 UNITS + 1); otherwise unit k covers [0x1000 + k, 0x1000 + 2 UNITS + 1 -
-// k), inside unit k - 1. Unit 0 names the section's first line program, one
-// row at 0x1000 (line 10 of "u0.c") up to past them all; the units in
-// USABLE name its second, whose one row lies far away at 0x100000; every
-// other unit names a program past the end of .debug_line, unit k at the
-// section's size + k. So a lookup tries the unusable units first (after the
-// inner ones, when they nest) and unit 0 last.
-inline void write_unusable_holders(harness &h, int units, bool equal,
+// ranges all hold 0x1000 + UNITS: unit 0 covers [0x1000, 0x1000 + 2 UNITS
+// + 1), and unit k the same or, when they nest, [0x1000 + k, 0x1000 + 2
+// UNITS + 1 - k); when in list pairs, units 2 i + 1 and 2 i + 2 name list
+// i. Unit 0 names the section's first line program, one row at 0x1000
+// (line 10 of "u0.c") up to past them all; the units in USABLE name its
+// second, whose one row lies far away at 0x100000; every other unit names
+// a program past the end of .debug_line, unit k at the section's size + k.
+// So a lookup tries the unusable units first (after the inner ones, when
+// they nest) and unit 0 last.
+inline void write_unusable_holders(harness &h, int units, holders_shape shape,
                                    const std::vector<int> &usable = {}) {
-  write_unit_with_directory_abbrev(h);
+  directory_unit_abbrev(h.abbrevs(), 1, false, extent::pcs);
+  directory_unit_abbrev(h.abbrevs(), 2, false, extent::list).u8(0);
   const uint64_t span = 2 * uint64_t(units) + 1;
   program near;
   near.set_address(0x1000).advance_line(9).copy().advance_pc(span).end_sequence();
@@ -389,15 +413,23 @@ inline void write_unusable_holders(harness &h, int units, bool equal,
   far.set_address(0x100000).copy().advance_pc(4).end_sequence();
   line_program(h.lines(), line_shape{}, {}, {{"far.c", 0}}, far);
   const uint64_t past_end = h.lines().size();
+  std::vector<uint64_t> lists;
+  for (int i = 0; shape == holders_shape::list_pairs && 2 * i + 1 < units; ++i)
+    lists.push_back(write_list(h, {{0x1000, 0x1000 + span}}));
   for (int k = 0; k < units; ++k) {
     uint64_t lines = k == 0 ? 0 : past_end + uint64_t(k);
     for (int u : usable)
       if (u == k)
         lines = far_lines;
-    const uint64_t inset = equal ? 0 : uint64_t(k);
+    const bool by_list = k > 0 && shape == holders_shape::list_pairs;
     bytes d;
-    d.uleb(1).str("u" + std::to_string(k) + ".c").str("/src").u32(uint32_t(lines));
-    d.u64(0x1000 + inset).u32(uint32_t(span - 2 * inset));
+    d.uleb(by_list ? 2 : 1).str("u" + std::to_string(k) + ".c").str("/src").u32(uint32_t(lines));
+    if (by_list) {
+      d.u32(uint32_t(lists[size_t(k - 1) / 2]));
+    } else {
+      const uint64_t inset = shape == holders_shape::nested ? uint64_t(k) : 0;
+      d.u64(0x1000 + inset).u32(uint32_t(span - 2 * inset));
+    }
     unit(h.info(), 4, false, 0, d);
   }
 }

@@ -23,12 +23,7 @@ void write_unit(harness &h, const bytes &more_abbrevs, const bytes &dies) {
 // with name, pcs and call site) and 4 (a lexical block), all with children.
 void named_function_abbrevs(bytes &a) {
   subprogram_abbrev(a, 2, true, extent::pcs);
-  abbrev(a, 3, tag_inlined, true,
-         {{at_name, form_string},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4},
-          {at_call_file, form_udata},
-          {at_call_line, form_udata}});
+  inlined_call_abbrev(a, 3, true);
   abbrev(a, 4, tag_lexical_block, true, {});
 }
 

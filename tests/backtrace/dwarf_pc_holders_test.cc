@@ -296,27 +296,30 @@ TEST(DwarfPcHolders, UnitRangesDoNotDependOnWhoElseNamesTheirLists) {
   }
 }
 
-// Forty units holding 0x1000 + 40, all with equal ranges or each inside
-// the one before, none with usable lines but unit 0, which a lookup tries
-// last, and the units of a case that name a program without rows there.
-// Among equal ranges the later unit of those answers; where the ranges nest,
-// the innermost of those holding the pc, and unit 0 where none does. Each
-// pc is looked up twice, from the inside out and back.
+// Forty units holding 0x1000 + 40, all with equal ranges (their own or
+// lists that two units name) or each inside the one before, none with
+// usable lines but unit 0, which a lookup tries last, and the units of a
+// case that name a program without rows there. Among equal ranges the
+// later unit of those answers; where the ranges nest, the innermost of
+// those holding the pc, and unit 0 where none does. Each pc is looked up
+// twice, from the inside out and back.
 TEST(DwarfPcHolders, ManyUnusableHoldersAreEachTriedInTurn) {
   constexpr int units = 40;
-  const std::vector<int> usable_sets[] = {{}, {7}, {7, 23}, {39}, {1, 2, 3}};
+  const std::vector<int> usable_sets[] = {{}, {7}, {7, 23}, {8, 23}, {39}, {1, 2, 3}};
   const frame u0{"/src/u0.c", 10, "(null)"};
-  for (bool equal : {true, false})
+  const char *const shape_names[] = {"equal", "nested", "list pairs"};
+  for (holders_shape shape :
+       {holders_shape::equal, holders_shape::nested, holders_shape::list_pairs})
     for (const std::vector<int> &usable : usable_sets) {
-      std::string name = equal ? "equal" : "nested";
+      std::string name = shape_names[int(shape)];
       for (int k : usable)
         name += " " + std::to_string(k);
       harness h;
-      write_unusable_holders(h, units, equal, usable);
+      write_unusable_holders(h, units, shape, usable);
       ASSERT_EQ(h.build(), 1) << name;
       // The deepest unit holding the pc at 0x1000 + J.
       auto expected_at = [&](int j) {
-        const int deepest = equal ? units - 1 : std::min(j, 2 * units - j);
+        const int deepest = shape == holders_shape::nested ? std::min(j, 2 * units - j) : units - 1;
         int answer = 0;
         for (int k : usable)
           if (k <= deepest)

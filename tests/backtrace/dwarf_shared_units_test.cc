@@ -26,13 +26,7 @@ std::string text(const char *prefix, int k, const char *suffix = "") {
 void write_units_over_one_program(harness &h, int version, int units) {
   directory_unit_abbrev(h.abbrevs(), 1, true, extent::pcs);
   subprogram_abbrev(h.abbrevs(), 2, true, extent::pcs);
-  abbrev(h.abbrevs(), 3, tag_inlined, false,
-         {{at_name, form_string},
-          {at_low_pc, form_addr},
-          {at_high_pc, form_data4},
-          {at_call_file, form_udata},
-          {at_call_line, form_udata}})
-      .u8(0);
+  inlined_call_abbrev(h.abbrevs(), 3, false).u8(0);
   for (int k = 0; k < units; ++k) {
     const uint64_t low = 0x1000 + 0x20 * uint64_t(k);
     bytes d;
