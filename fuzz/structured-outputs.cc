@@ -389,7 +389,7 @@ struct script_state {
   // The HTML report draws every graph it is given through "dot", a
   // process of its own that costs more than all the rest of an input; a
   // graph drawn again draws the same picture, so few are asked for.
-  size_t pictures_left = 4;
+  size_t pictures_left = 2;
 
   std::deque<flow_test_path> paths;
   std::deque<graph_list> graph_lists;
@@ -480,7 +480,7 @@ void run_script(script_state &s, const std::string &script) {
       }
       break;
     case 8:
-      if (s.graphs.size() < 4)
+      if (s.graphs.size() < 2)
         s.graphs.push_back(p & 1 ? &s.located_graph : &s.text_graph);
       break;
     case 9:
