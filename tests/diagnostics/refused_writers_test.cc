@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,13 +86,35 @@ enum class first_holder { document, written_document, lasting };
 // the SARIF log of a sink made for the stream (as -fdiagnostics-format=
 // sarif-stderr makes one), and a text sink with a closing line to write.
 enum class refused_writer { final_write, sarif_stream_sink, text_sink };
+constexpr refused_writer writers[] = {refused_writer::final_write,
+                                      refused_writer::sarif_stream_sink, refused_writer::text_sink};
+
+// Makes WRITER on T's stream and finishes or deletes it, as the run's end
+// does; whether it held the stream.
+bool make_and_finish(refused_writer writer, refused_writer_fixture &t) {
+  switch (writer) {
+  case refused_writer::final_write: {
+    output_file file = output_file::borrow(t.file(), "file");
+    const bool held = file.claim_for_output();
+    write_output_file(t.ctx, line_table, file, false,
+                      [](FILE *stream) { return write_all(stream, "LOG", 3); });
+    return held;
+  }
+  case refused_writer::sarif_stream_sink:
+    return std::make_unique<sarif_stream_sink>(
+               t.ctx, line_table, std::make_unique<sarif_serialization_format_json>(false),
+               sarif_generation_options(), t.file())
+        ->holds_its_stream();
+  case refused_writer::text_sink:
+    return std::make_unique<text_sink>(t.ctx, false)->holds_its_stream();
+  }
+  return false;
+}
 
 TEST(RefusedWriters, WriteNothing) {
   for (const first_holder holder :
        {first_holder::document, first_holder::written_document, first_holder::lasting}) {
-    for (const refused_writer writer :
-         {refused_writer::final_write, refused_writer::sarif_stream_sink,
-          refused_writer::text_sink}) {
+    for (const refused_writer writer : writers) {
       // Text lines go beside the diagnostics log's lines.
       if (holder == first_holder::lasting && writer == refused_writer::text_sink)
         continue;
@@ -107,31 +130,7 @@ TEST(RefusedWriters, WriteNothing) {
           write_output_file(t.ctx, line_table, held, false, [](FILE *) { return 0; });
       }
       const int errors_before = t.ctx.diagnostic_count(kind::error);
-      switch (writer) {
-      case refused_writer::final_write: {
-        output_file second = output_file::borrow(t.file(), "second");
-        EXPECT_FALSE(second.claim_for_output());
-        bool called = false;
-        write_output_file(t.ctx, line_table, second, false, [&](FILE *stream) {
-          called = true;
-          return write_all(stream, "LOG", 3);
-        });
-        EXPECT_FALSE(called);
-        break;
-      }
-      case refused_writer::sarif_stream_sink: {
-        auto sink = std::make_unique<sarif_stream_sink>(
-            t.ctx, line_table, std::make_unique<sarif_serialization_format_json>(false),
-            sarif_generation_options(), t.file());
-        EXPECT_FALSE(sink->holds_its_stream());
-        break;
-      }
-      case refused_writer::text_sink: {
-        auto sink = std::make_unique<text_sink>(t.ctx, false);
-        EXPECT_FALSE(sink->holds_its_stream());
-        break;
-      }
-      }
+      EXPECT_FALSE(make_and_finish(writer, t));
       EXPECT_EQ(t.written(), 0);
       EXPECT_EQ(t.ctx.diagnostic_count(kind::error), errors_before);
     }
@@ -141,38 +140,17 @@ TEST(RefusedWriters, WriteNothing) {
 // The same writers, not refused, do write: the file is a file a writer
 // claims, so the checks above are not met by a file nobody writes.
 TEST(RefusedWriters, SameWritersHoldingTheFileWrite) {
-  for (const refused_writer writer :
-       {refused_writer::final_write, refused_writer::sarif_stream_sink,
-        refused_writer::text_sink}) {
+  for (const refused_writer writer : writers) {
     SCOPED_TRACE(int(writer));
     refused_writer_fixture t;
-    switch (writer) {
-    case refused_writer::final_write: {
-      output_file file = output_file::borrow(t.file(), "file");
-      ASSERT_TRUE(file.claim_for_output());
-      write_output_file(t.ctx, line_table, file, false,
-                        [](FILE *stream) { return write_all(stream, "LOG", 3); });
+    EXPECT_TRUE(make_and_finish(writer, t));
+    if (writer == refused_writer::final_write)
       EXPECT_EQ(t.written(), 3);
-      break;
-    }
-    case refused_writer::sarif_stream_sink: {
-      auto sink = std::make_unique<sarif_stream_sink>(
-          t.ctx, line_table, std::make_unique<sarif_serialization_format_json>(false),
-          sarif_generation_options(), t.file());
-      ASSERT_TRUE(sink->holds_its_stream());
-      sink.reset();
-      EXPECT_GT(t.written(), 0);
-      break;
-    }
-    case refused_writer::text_sink: {
-      auto sink = std::make_unique<text_sink>(t.ctx, false);
-      ASSERT_TRUE(sink->holds_its_stream());
-      sink.reset();
+    else if (writer == refused_writer::text_sink)
       EXPECT_EQ(t.written(),
-                long(std::string("PROGNAME: some warnings being treated as errors\n").size()));
-      break;
-    }
-    }
+                long(std::strlen("PROGNAME: some warnings being treated as errors\n")));
+    else
+      EXPECT_GT(t.written(), 0);
   }
 }
 
