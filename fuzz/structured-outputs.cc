@@ -386,6 +386,10 @@ struct script_state {
   std::vector<const graph_maker *> graphs;
   flow_test_path *path = nullptr;
   bool reported_in_group = false;
+  // The HTML report draws every graph it is given through "dot", a
+  // process of its own that costs more than all the rest of an input; a
+  // graph drawn again draws the same picture, so few are asked for.
+  size_t pictures_left = 2;
 
   std::deque<flow_test_path> paths;
   std::deque<graph_list> graph_lists;
@@ -408,7 +412,8 @@ void script_report(script_state &s, diagnostics::kind k) {
   }
   richloc.set_path(s.path);
   const diagnostics::diagnostic_rule_info *metadata = nullptr;
-  if (!s.graphs.empty()) {
+  if (!s.graphs.empty() && s.graphs.size() <= s.pictures_left) {
+    s.pictures_left -= s.graphs.size();
     diagnostics::diagnostic_rule_info &m = s.metadata.emplace_back();
     m.set_lazy_digraphs(&s.graph_lists.emplace_back(s.graphs));
     metadata = &m;
@@ -421,7 +426,8 @@ void script_report(script_state &s, diagnostics::kind k) {
 // Runs SCRIPT, two bytes an instruction: an operation and its parameter P.
 // Ranges, fix-it hints, path events and result graphs gather until a
 // "clear", so that reports may repeat word for word; every count is kept
-// small, so that an input's cost stays bounded.
+// small, so that an input's cost stays bounded. A report whose graphs
+// would go beyond the pictures left carries none.
 void run_script(script_state &s, const std::string &script) {
   constexpr size_t max_instructions = 64;
   const uint8_t *bytes = reinterpret_cast<const uint8_t *>(script.data());
@@ -468,10 +474,13 @@ void run_script(script_state &s, const std::string &script) {
       }
       break;
     case 7:
-      s.ctx.report_global_graph(p & 1 ? s.located_graph : s.text_graph);
+      if (s.pictures_left > 0) {
+        s.pictures_left--;
+        s.ctx.report_global_graph(p & 1 ? s.located_graph : s.text_graph);
+      }
       break;
     case 8:
-      if (s.graphs.size() < 4)
+      if (s.graphs.size() < 2)
         s.graphs.push_back(p & 1 ? &s.located_graph : &s.text_graph);
       break;
     case 9:

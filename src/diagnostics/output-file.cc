@@ -168,6 +168,7 @@ void output_file::take(output_file &other) {
   m_filename_owned = std::exchange(other.m_filename_owned, false);
   m_claimed = std::exchange(other.m_claimed, false);
   m_claimed_document = other.m_claimed_document;
+  m_refused = std::exchange(other.m_refused, false);
   m_device = other.m_device;
   m_inode = other.m_inode;
   m_replaced_stream = std::exchange(other.m_replaced_stream, nullptr);
@@ -182,8 +183,10 @@ bool output_file::claim_for_output() {
   if (fstat(fileno(m_stream), &st) != 0 || !exclusive_file_p(st))
     return true;
   const holder how = m_owned ? holder::name : holder::document;
-  if (!take_claim(st, how))
+  if (!take_claim(st, how)) {
+    m_refused = true;
     return false;
+  }
   // A pipe or a device cannot be emptied: once an output has written
   // there, any other output would add a second text for the reader, even
   // after the first is gone (replaced by -fdiagnostics-format=, say). So
@@ -454,7 +457,10 @@ bool begin_output_write(context &ctx, line_map_table *line_maps, output_file &fi
 
 void write_output_file(context &ctx, line_map_table *line_maps, output_file &file, bool replaced,
                        const std::function<int(FILE *)> &write) {
-  if (replaced && file.borrowed_p())
+  // Every log and page passes here, however its writer was made and
+  // whenever it is deleted, so a writer refused its file (or its stream)
+  // writes nothing, not even an empty log.
+  if (file.refused_p() || (replaced && file.borrowed_p()))
     return;
   int write_error = 0;
   if (begin_output_write(ctx, line_maps, file))

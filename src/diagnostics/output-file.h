@@ -57,8 +57,11 @@ public:
   // False when the file is a regular file, a FIFO, a socket or a character
   // device that another writer holds already (by device and inode, so
   // other spellings of a path and symbolic links count as the same file);
-  // the null device may serve several outputs.
+  // the null device may serve several outputs. A refused value is never
+  // written (write_output_file).
   bool claim_for_output();
+  // Whether claim_for_output refused the file: another writer holds it.
+  bool refused_p() const { return m_refused; }
 
   // Flushes the stream and closes it when owned; the value keeps its name
   // but no stream. Returns 0, or the error number of the first failure
@@ -105,6 +108,7 @@ private:
   bool m_filename_owned = false;
   bool m_claimed = false;
   bool m_claimed_document = false;
+  bool m_refused = false;
   dev_t m_device = 0;
   ino_t m_inode = 0;
   // While write_to_new_file's file is written: the claimed file's stream
@@ -190,10 +194,11 @@ output_file open_output_for_spec(context &ctx, line_map_table *line_maps, const 
 // Writes an output's whole text into FILE with WRITE (0, or the error
 // number of a failed write) and finishes the file, unless the file has
 // become a source file read (LINE_MAPS) or cannot be emptied: then an
-// error that counts. A log or page written through a borrowed stream
-// (standard error, say) by a sink that REPLACED, a later output replacing
-// every other, put out of use writes nothing there: the stream then
-// carries the new output's text alone. Closes an owned stream and reports
+// error that counts. A file another writer holds (refused_p) is never
+// written: its writer's text would come beside the holder's. Nor is a log
+// or page through a borrowed stream (standard error, say) of a sink that
+// REPLACED, a later output replacing every other, put out of use: the
+// stream then carries the new output's text alone. Closes an owned stream and reports
 // a failed write on standard error, counting one error in CTX: the context
 // may be deleting its sinks, so it is not re-entered.
 void write_output_file(context &ctx, line_map_table *line_maps, output_file &file, bool replaced,

@@ -83,12 +83,12 @@ public:
   bool writes_machine_readable_stderr_p() const override {
     return m_output.get_open_file() == stderr;
   }
-  // False when another writer holds the file under the stream.
-  bool holds_its_stream() const { return m_holds_stream; }
+  // False when another writer holds the file under the stream: the sink
+  // then writes nothing.
+  bool holds_its_stream() const { return !m_output.refused_p(); }
 
 private:
   output_file m_output;
-  bool m_holds_stream;
 };
 
 // Writes the whole log to a file it owns when destroyed.

@@ -76,14 +76,12 @@ sarif_stream_sink::sarif_stream_sink(context &ctx, line_map_table *line_maps,
                                      std::unique_ptr<sarif_serialization_format> serialization,
                                      const sarif_generation_options &options, FILE *stream)
     : sarif_sink(ctx, line_maps, std::move(serialization), options),
-      m_output(output_file::borrow(stream, stream == stderr ? "standard error" : "stream")),
-      m_holds_stream(m_output.claim_for_output()) {}
+      m_output(output_file::borrow(stream, stream == stderr ? "standard error" : "stream")) {
+  m_output.claim_for_output();
+}
 
 sarif_stream_sink::~sarif_stream_sink() {
-  // A sink refused its stream is deleted unused: the stream's writer is
-  // another.
-  if (m_holds_stream)
-    write_log(m_output);
+  write_log(m_output);
 }
 
 void sarif_sink::write_log(output_file &file) {

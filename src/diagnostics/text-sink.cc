@@ -27,7 +27,9 @@ text_sink::text_sink(context &ctx, bool follows_reference_printer)
 }
 
 text_sink::~text_sink() {
-  if (m_context.diagnostic_count(kind::werror) > 0) {
+  // A sink refused its stream writes nothing there, not even this closing
+  // line: the stream carries another writer's log or page.
+  if (m_holds_stream && m_context.diagnostic_count(kind::werror) > 0) {
     pp_print_verbatim(m_printer,
                       m_context.m_warning_as_error_requested
                           ? "%s: all warnings being treated as errors"

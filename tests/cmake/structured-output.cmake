@@ -7,6 +7,7 @@ list(APPEND wox_structured_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/html_sink_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/output_files_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/output_streams_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/refused_writers_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_builder_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_flows_test.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/sarif_locations_test.cc

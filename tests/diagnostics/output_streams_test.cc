@@ -337,27 +337,52 @@ TEST(OutputStreams, OneFileForBothStreams) {
   }
 }
 
-// A SARIF log on standard error refused there (a diagnostics log or the
-// probe's dumps write the stream) writes nothing, not even an empty log.
+// A log or page refused its stream, because a writer that stays for the
+// run writes there (a diagnostics log under any name of the file, or the
+// probe's dumps on the same file as standard error), writes nothing, not
+// even an empty log, however often it is asked for and by whichever
+// option.
 TEST(OutputStreams, RefusedLogWritesNothing) {
+  const char *const sarif_stderr = "-fdiagnostics-format=sarif-stderr";
+  const std::vector<std::vector<std::string>> option_rows = {
+      {sarif_stderr},
+      {sarif_stderr, sarif_stderr, sarif_stderr},
+      {sarif_stderr, "-fdiagnostics-set-output=sarif:file=/dev/stderr", sarif_stderr},
+      {"-fdiagnostics-set-output=experimental-html:file=/dev/fd/2",
+       "-fdiagnostics-add-output=sarif:file=/proc/self/fd/2"},
+  };
   for (const stream_kind kind : {stream_kind::file, stream_kind::appended, stream_kind::pipe}) {
-    for (const bool dumps : {false, true}) {
-      SCOPED_TRACE(std::string(dumps ? "dumps" : "diagnostics log") + " on a " + kind_name(kind));
-      scratch_directory dir;
-      const std::string script =
-          dir.write("s.txt", dumps ? "warning 0 \"first\"\ndump\n" : "warning 0 \"first\"\n");
-      const streams_run run =
-          run_with_streams(dir, {"-fdiagnostics-format=sarif-stderr", script},
-                           dumps ? stream_kind::error_stream : stream_kind::file, kind,
-                           dumps ? std::vector<std::string>()
-                                 : std::vector<std::string>{"WOX_DIAGNOSTICS_LOG=/dev/stderr"});
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(count(run.err, "unable to open 'standard error': already written by another "
-                               "diagnostic output"),
-                1u)
-          << run.err;
-      EXPECT_EQ(count(run.err, "\"$schema\""), 0u) << run.err;
-      EXPECT_EQ(count(run.err, "wox-probe: warning: first\n"), 1u) << run.err;
+    scratch_directory dir;
+    // The diagnostics log's names of the file under standard error; an
+    // empty name stands for the dumps.
+    std::vector<std::string> log_names = names_of(dir, 2, kind);
+    log_names.push_back("");
+    for (const std::string &log_name : log_names) {
+      for (const auto &options : option_rows) {
+        const bool dumps = log_name.empty();
+        SCOPED_TRACE((dumps ? std::string("dumps") : "diagnostics log " + log_name) + " on a " +
+                     kind_name(kind) + ", " + options[0] + " and " +
+                     std::to_string(options.size() - 1) + " more");
+        const std::string script =
+            dir.write("s.txt", dumps ? "warning 0 \"first\"\ndump\n" : "warning 0 \"first\"\n");
+        std::vector<std::string> words = options;
+        words.push_back(script);
+        const streams_run run = run_with_streams(
+            dir, words, dumps ? stream_kind::error_stream : stream_kind::file, kind,
+            dumps ? std::vector<std::string>()
+                  : std::vector<std::string>{"WOX_DIAGNOSTICS_LOG=" + log_name});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.same_files);
+        const std::string before = kind == stream_kind::appended ? previous_text : "";
+        ASSERT_EQ(run.err.substr(0, before.size()), before);
+        const std::string text = run.err.substr(before.size());
+        EXPECT_EQ(count(text, "already written by another diagnostic output"), options.size())
+            << text;
+        EXPECT_EQ(count(text, "\"$schema\""), 0u) << text;
+        EXPECT_EQ(count(text, "\"version\""), 0u) << text;
+        EXPECT_EQ(count(text, "<html"), 0u) << text;
+        EXPECT_EQ(count(text, "wox-probe: warning: first\n"), 1u) << text;
+      }
     }
   }
 }

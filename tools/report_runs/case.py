@@ -17,7 +17,8 @@ import run_invariants
 from diag_script import DiagScript
 from diag_script import FILE_NAMES as DIAG_FILES
 from graphs import GraphLines
-from outputs import READ_ONLY, diag_outputs, report_outputs
+from outputs import READ_ONLY, REFUSED, STDERR_NAMES, diag_outputs, refused_stream_outputs, \
+    report_outputs
 from report_script import ReportScript
 
 EARLIER = b"EARLIER RUN'S OUTPUT\n"
@@ -46,8 +47,10 @@ class Case:
         self.asked_internal = False
         self.asked_abort = False
         self.graphs = None         # graphs.GraphLines of a DOT case
-        # How standard output and error are set up (execute.Streams).
+        # How standard output and error are set up (execute.Streams), and
+        # whether the case chose them.
         self.streams = ("file", "file")
+        self.streams_fixed = False
 
 
 def report_case(rng, c):
@@ -84,6 +87,27 @@ def report_case(rng, c):
             c.outputs.earlier.clear()
 
 
+def refused_stream_case(rng, c):
+    """Stream outputs all refused: the diagnostics log under a name of the
+    file under standard error, or the script's dumps with standard output
+    on the same open file, hold the stream first; at times a signal once
+    the outputs are made or once something grows."""
+    report_case(rng, c)
+    if rng.random() < 0.5:
+        c.env["WOX_DIAGNOSTICS_LOG"] = rng.choice(STDERR_NAMES)
+        names = STDERR_NAMES
+    else:
+        c.files["script"] = c.files["script"].rstrip(b"\n") + b"\ndump\n"
+        c.streams = ("stderr", rng.choice(execute.STREAM_KINDS))
+        c.streams_fixed = True
+        names = STDERR_NAMES + ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", ".stdout"]
+    c.outputs = refused_stream_outputs(rng, names)
+    c.socket = False
+    c.env.pop("EXPERIMENTAL_SARIF_SOCKET", None)
+    args = list(c.outputs.args) + (["-fdiagnostics-add-output=text"] if c.kill else [])
+    c.runs = [["report"] + args + ["script"]]
+
+
 def diag_case(rng, c):
     c.command = "diag"
     c.outputs = diag_outputs(rng, DIAG_FILES + ["script"])
@@ -117,13 +141,15 @@ def make_case(seed, index):
     rng = random.Random("%d:%d" % (seed, index))
     c = Case()
     r = rng.random()
-    if r < 0.7:
+    if r < 0.08:
+        refused_stream_case(rng, c)
+    elif r < 0.7:
         report_case(rng, c)
     elif r < 0.88:
         diag_case(rng, c)
     else:
         dot_case(rng, c)
-    if rng.random() < 0.1:
+    if rng.random() < 0.1 and not (c.outputs and c.outputs.refused):
         # At times the log names the file a standard stream writes (not
         # standard output in a DOT case, whose output is checked as DOT).
         names = ["diag.log"] * 4 + sorted(LOG_ON_STREAM)
@@ -131,7 +157,7 @@ def make_case(seed, index):
             [n for n in names if c.outputs or LOG_ON_STREAM.get(n) != ".stdout"])
     if rng.random() < 0.2:
         c.env["COLUMNS"] = rng.choice(["0", "1", "40", "100000", "x"])
-    if rng.random() < 0.5:
+    if rng.random() < 0.5 and not c.streams_fixed:
         # A DOT case's standard output is read as DOT: nothing before it.
         outs = ["file", "pipe"] if c.command == "dot" else ["file", "append", "pipe", "stderr"]
         c.streams = (rng.choice(outs), rng.choice(execute.STREAM_KINDS))
@@ -156,6 +182,7 @@ class Outcome:
         self.refused = 0
         self.sent = None
         self.logs = 0              # SARIF documents and notifications checked
+        self.refused_outputs = 0   # stream outputs checked to be refused and silent
 
 
 def allowed_statuses(c, sent):
@@ -309,6 +336,29 @@ def stream_findings(c, run, checker, outcome):
             checker.document(name, gained[starts[0]:starts[0] + end], findings)
 
 
+def refused_findings(c, run, outcome):
+    """Outputs refused standard error, held by the diagnostics log or the
+    dumps: each refusal said once, and no log or page, not even an empty
+    one, on the stream."""
+    if not c.outputs or not c.outputs.refused or run.timed_out or run.status == 2:
+        return
+    findings = outcome.findings
+    outcome.refused_outputs += c.outputs.refused
+    prior = run.prior.get(".stderr", b"")
+    if not run.stderr.startswith(prior):
+        return  # stream_findings tells
+    gained = run.stderr[len(prior):]
+    if document_starts(gained) or b'"$schema"' in gained:
+        findings.append(("refused-output", "a refused output wrote a log or page on standard "
+                         "error"))
+    said = gained.count(REFUSED.encode())
+    # A script's error limit may end the run at one of the refusals.
+    limited = b"set max-errors" in c.files.get("script", b"")
+    if said > c.outputs.refused or (said < c.outputs.refused and not limited):
+        findings.append(("refused-output", "%d refusals said for %d refused outputs" %
+                         (said, c.outputs.refused)))
+
+
 def log_stream_findings(c, run, findings):
     """A diagnostics log that names a standard stream's file shares it."""
     stream = LOG_ON_STREAM.get(c.env.get("WOX_DIAGNOSTICS_LOG"))
@@ -417,6 +467,7 @@ def run_locked_case(c, probe, work, timeout, checker, show, preexec):
         outcome.sent = outcome.sent or run.sent
         check_run(c, run, outcome)
         log_stream_findings(c, run, outcome.findings)
+        refused_findings(c, run, outcome)
         outcome.findings += inputs.changed_findings(outputs)
         if c.outputs:
             check_outputs(c, run, checker, outcome, work)

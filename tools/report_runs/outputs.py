@@ -47,6 +47,7 @@ class OutputList:
         self.stderr_sarif = False
         self.streams = False     # an output names a standard stream
         self.text_replaced = False  # the first text output may be gone
+        self.refused = 0         # outputs that are all refused (and write nothing)
         # Regular files a well-formed output writes: each starts the run
         # holding an earlier run's text, which must be gone once the
         # outputs are made.
@@ -163,6 +164,41 @@ class OutputMaker:
         else:
             self.out.args.append("--sarif-socket")
             self.out.sockets += 1
+
+
+# The names of the file under standard error, a diagnostics log may take
+# them all.
+STDERR_NAMES = [".stderr", "/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"]
+REFUSED = "already written by another diagnostic output"
+
+
+def refused_stream_outputs(rng, names):
+    """Outputs that each want a log or page on standard error while a
+    writer that stays for the run (the diagnostics log, or the dumps on the
+    same file) holds it: -fdiagnostics-format=sarif-stderr and outputs
+    naming the stream under NAMES, one given again and again. Every one is
+    refused and writes nothing."""
+    out = OutputList()
+    out.streams = True
+    repeated = None
+    for _ in range(rng.randrange(1, 6)):
+        if repeated and rng.random() < 0.4:
+            out.args.append(repeated)
+            continue
+        r = rng.random()
+        if r < 0.4:
+            arg = "-fdiagnostics-format=sarif-stderr"
+            out.stderr_sarif = True
+        else:
+            verb = rng.choice(["-fdiagnostics-set-output=", "-fdiagnostics-add-output="])
+            arg = "%s%s:file=%s" % (verb, rng.choice(["sarif", "experimental-html"]),
+                                   rng.choice(names))
+        if rng.random() < 0.2:
+            out.args.append("-fno-diagnostics-json-formatting")
+        out.args.append(arg)
+        repeated = arg
+    out.refused = sum(not a.startswith("-fno-") for a in out.args)
+    return out
 
 
 def report_outputs(rng, inputs):
