@@ -18,7 +18,10 @@ namespace {
 class rewritten {
 public:
   explicit rewritten(const std::vector<const char *> &args) {
-    init_option_obstack();
+    // The option obstack is the process's own: set up once, as a program
+    // does, so tests sharing a process leave none behind.
+    static const bool obstack_ready = (init_option_obstack(), true);
+    (void)obstack_ready;
     init_options_struct(&global_options, &global_options_set);
     std::vector<const char *> argv = {"zfortran"};
     argv.insert(argv.end(), args.begin(), args.end());

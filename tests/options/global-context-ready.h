@@ -13,7 +13,9 @@ inline bool global_context_ready() {
       progname = "t";
       global_context->initialize(OPTION_COUNT);
     }
-    init_option_obstack();
+    // A suite of the same program may have set the obstack up already.
+    if (opts_obstack.chunk_size == 0)
+      init_option_obstack();
     return true;
   }();
   return ready;
