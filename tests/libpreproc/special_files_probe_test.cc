@@ -341,4 +341,24 @@ TEST(special_files_probe, QueryLeavesAWaitingWritersDataToTheInclude) {
   }
 }
 
+// A diagnostic quotes its source line through the diagnostics file cache,
+// also from a file a #line names: only a regular file is read there, so a
+// FIFO is not opened and a device that never ends costs nothing.
+TEST(special_files_probe, QuotedLinesComeOnlyFromRegularFiles) {
+  scratch_directory dir;
+  fifo_feeder fifo(dir / "fifo", "int x;\n");
+  dir.write("real.c", "int a;\n");
+  // The names are read as they are, from where the probe runs.
+  const probe_run::run_result result = run_bounded(
+      dir, {"pp", "--quote",
+            dir.write("t.c", "#line 1 \"" + dir / "fifo" + "\"\n#warning \"f\"\n"
+                             "#line 1 \"/dev/zero\"\n#warning \"z\"\n"
+                             "#line 1 \"" + dir / "real.c" + "\"\n#warning \"r\"\n")});
+  EXPECT_EQ(result.err, "fifo:1:2: warning[18]: #warning \"f\"\n  | (not read)\n"
+                        "/dev/zero:1:2: warning[18]: #warning \"z\"\n  | (not read)\n"
+                        "real.c:1:2: warning[18]: #warning \"r\"\n  | int a;\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(fifo.reads(), 0);
+}
+
 } // namespace
