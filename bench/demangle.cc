@@ -85,4 +85,29 @@ void demangle_pack_expansion(benchmark::State &state) {
 }
 BENCHMARK(demangle_pack_expansion)->Arg(100)->Arg(1000)->Complexity();
 
+// Substitutions that double the output at every level: B<prev, prev> over
+// A<A, A>. The output grows as 2^N until the print budget stops it, so the
+// time must stop growing there too: 17 levels print 3.6 M characters, 30
+// and 200 levels fail on the budget in no more time than that.
+std::string doubling_substitutions(int64_t levels) {
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name = "_Z1f1AIS_S_E";
+  int64_t candidates = 2;
+  for (int64_t i = 0; i < levels; ++i) {
+    // The last candidate, the template instance before, as "S<base 36>_".
+    std::string index;
+    for (int64_t k = candidates - 2; k > 0 || index.empty(); k /= 36)
+      index.insert(index.begin(), digits[k % 36]);
+    const std::string own = "B" + std::to_string(i);
+    name += std::to_string(own.size()) + own + "IS" + index + "_S" + index + "_E";
+    candidates += 2;
+  }
+  return name;
+}
+
+void demangle_doubling_substitutions(benchmark::State &state) {
+  demangle_scaled(state, doubling_substitutions);
+}
+BENCHMARK(demangle_doubling_substitutions)->Arg(10)->Arg(17)->Arg(30)->Arg(200);
+
 } // namespace

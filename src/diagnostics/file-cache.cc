@@ -5,12 +5,14 @@
 #include "dump-helpers.h"
 #include "libpreproc/charset-width.h"
 #include "portability/alloc-or-die.h"
+#include "portability/regular-files.h"
 #include "wox-assert.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 std::size_t file_cache::s_line_record_limit = 0;
 cpp_converted_source_reader file_cache::s_converted_source_reader = nullptr;
@@ -149,8 +151,12 @@ void source_file_slot::maybe_grow() {
 bool source_file_slot::read_more() {
   if (!m_fp || feof(m_fp) || ferror(m_fp))
     return false;
+  // A file that keeps growing while it is quoted ends at the bound.
+  if (m_nb_read >= file_cache::max_read_bytes)
+    return false;
   maybe_grow();
-  std::size_t n = fread(m_data + m_nb_read, 1, m_size - m_nb_read, m_fp);
+  std::size_t n = fread(m_data + m_nb_read, 1,
+                        std::min(m_size - m_nb_read, file_cache::max_read_bytes - m_nb_read), m_fp);
   if (ferror(m_fp)) {
     m_read_error = true;
     return false;
@@ -433,9 +439,17 @@ source_file_slot &file_cache::pick_slot_to_reuse(std::uint32_t *highest_use_coun
 }
 
 source_file_slot *file_cache::add_slot_for_file(const char *path) {
-  FILE *fp = fopen(path, "r");
-  if (!fp)
+  // Only a regular file is quoted: a FIFO named by a line marker would
+  // block the report, and a device may never end.
+  struct stat info;
+  const int descriptor = open_regular_file(path, &info);
+  if (descriptor < 0)
     return nullptr;
+  FILE *fp = fdopen(descriptor, "r");
+  if (!fp) {
+    close(descriptor);
+    return nullptr;
+  }
   std::uint32_t highest;
   source_file_slot &slot = pick_slot_to_reuse(&highest);
   if (!slot.load(*this, path, fp, highest))

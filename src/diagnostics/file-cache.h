@@ -156,6 +156,8 @@ public:
 
   static std::size_t line_record_limit() { return s_line_record_limit; }
   static constexpr unsigned recent_line_count = 1u << 8;
+  // The most bytes read of one file, the bound a source file has.
+  static constexpr std::size_t max_read_bytes = std::size_t(1) << 30;
 
 private:
   static constexpr std::size_t default_num_slots = 16;

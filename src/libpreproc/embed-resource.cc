@@ -115,17 +115,16 @@ selected_data read_part(cpp_preprocessor *reader, cpp_source_file *file,
 
 // What __has_embed answers for FILE: whether the part the parameters
 // select has data, found without waiting and by reading at most the offset
-// and one byte. A pipe's data can be read only once and may yet come, so
-// a FIFO or a socket answers as having data, unread; so does a device that
-// has none ready.
+// and one byte of a regular file. Nothing else is opened (a pipe's data
+// can be read only once and may yet come; a device may act on being
+// opened), so any other file answers as having data, unread.
 int query_answer(cpp_preprocessor *reader, cpp_source_file *file,
                  const cpp_embed_parameters &params) {
   if (params.limit == 0)
     return 2;
   const mode_t mode = file->status.st_mode;
   const std::uint64_t offset = std::uint64_t(params.offset);
-  if (S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode) ||
-      (S_ISREG(mode) && offset < std::uint64_t(std::max<off_t>(file->status.st_size, 0))))
+  if (!S_ISREG(mode) || offset < std::uint64_t(std::max<off_t>(file->status.st_size, 0)))
     return 1;
   const int descriptor = open_part(file, true);
   if (descriptor < 0)

@@ -91,12 +91,16 @@ public:
 
   // False after an error; *RESULT receives the bottom value.
   bool run(const cpp_token *opening, cpp_wide_number *result);
+  // Whether an #embed parameter's literal was too large for any type: the
+  // value is then not what was written, and that one error says so.
+  bool operand_too_large() const { return m_operand_too_large; }
 
 private:
   cpp_preprocessor *m_reader;
   const char *m_directive_name;
   std::size_t m_precision;
   bool m_embed_done = false;
+  bool m_operand_too_large = false;
 
   cpp_wide_number eval_token(const cpp_token *token, location_t loc);
   cpp_wide_number eval_number(const cpp_token *token, location_t loc);
@@ -127,8 +131,10 @@ cpp_wide_number evaluator::eval_number(const cpp_token *token, location_t loc) {
       // Truncated, it would stand for another size: an #embed parameter
       // needs the value written.
       if (value.overflowed && !(flags & CPP_NUM_USERDEF) && reader->state.directive_mode == 3 &&
-          !skipping())
+          !skipping()) {
         cpp_report_error_at(reader, CPP_DL_ERROR, loc, "too large embed parameter operand");
+        m_operand_too_large = true;
+      }
       return value;
     }
     cpp_report_error_at(reader, CPP_DL_ERROR, loc,
@@ -582,6 +588,8 @@ std::uint64_t _cpp_evaluate_condition(cpp_preprocessor *reader, const char *dire
   }
   if (!embed)
     return wide_zero(value) ? 0 : 1;
+  if (eval.operand_too_large())
+    return 1;
   if (wide_zero(value))
     return 0;
   if (!value.is_unsigned && !wide_positive(value, reader->opts.precision)) {

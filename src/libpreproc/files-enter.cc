@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "libpreproc/files-internal.h"
@@ -25,6 +26,9 @@ bool load_file_contents(cpp_preprocessor *reader, cpp_source_file *file, locatio
       return false;
     }
   }
+  // The status is what was read, not what a search or a query saw before.
+  struct stat status;
+  const bool described = fstat(file->descriptor, &status) == 0;
   cpp_file_contents contents;
   bool read = _cpp_read_file_contents(reader, file->descriptor, file->path, location,
                                       reader ? reader->opts.input_charset : nullptr, &contents);
@@ -35,6 +39,9 @@ bool load_file_contents(cpp_preprocessor *reader, cpp_source_file *file, locatio
     file->flags |= FILE_DONT_READ;
     return false;
   }
+  if (described)
+    file->status = status;
+  file->read_regular = described && S_ISREG(status.st_mode);
   std::free(file->buffer_start);
   file->buffer_start = contents.start;
   file->buffer = contents.data;
@@ -46,21 +53,29 @@ bool load_file_contents(cpp_preprocessor *reader, cpp_source_file *file, locatio
 bool same_contents(cpp_preprocessor *reader, cpp_source_file *file, cpp_source_file *other) {
   if (other->flags & FILE_BUFFER_VALID)
     return std::memcmp(file->buffer, other->buffer, std::size_t(file->status.st_size)) == 0;
-  // Read the other file through a record of its own, so its state stays.
+  // Read the other file again through a record of its own, so its state
+  // stays; a path that no longer names a regular file is not the same.
   cpp_source_file *copy = _cpp_make_file_record(other->name, other->dir);
   copy->path = static_cast<char *>(std::malloc(std::strlen(other->path) + 1));
   std::strcpy(copy->path, other->path);
-  bool same = load_file_contents(reader, copy, 0) && copy->status.st_size == file->status.st_size &&
+  struct stat status;
+  copy->descriptor = _cpp_reopen_regular(other, &status);
+  bool same = copy->descriptor >= 0 && load_file_contents(reader, copy, 0) &&
+              copy->status.st_size == file->status.st_size &&
               std::memcmp(file->buffer, copy->buffer, std::size_t(file->status.st_size)) == 0;
   _cpp_destroy_file_record(copy);
   return same;
 }
 
 // Whether FILE is a byte copy of a once-only file (of any file for
-// #import) and so must not be pushed.
+// #import) and so must not be pushed. Only files read as regular files
+// are compared: nothing is opened that was not read already.
 bool copy_of_once_only(cpp_preprocessor *reader, cpp_source_file *file, bool import) {
+  if (!file->read_regular)
+    return false;
   for (cpp_source_file *other = reader->files->all_files; other; other = other->next_file) {
-    if (other == file || (other->flags & FILE_EMBED) || other->error_number != 0 ||
+    if (other == file || !other->read_regular || (other->flags & FILE_EMBED) ||
+        other->error_number != 0 ||
         !(import || (other->flags & FILE_ONCE_ONLY)) ||
         other->status.st_mtime != file->status.st_mtime ||
         other->status.st_size != file->status.st_size)

@@ -63,6 +63,10 @@ struct cpp_source_file {
   int error_number;
   std::uint16_t stack_count;
   unsigned char flags;
+  // The contents were read, from a regular file: only such a file can be
+  // read again to be compared with another (a pipe's data is gone, and a
+  // file a query only looked at may be a device that never ends).
+  bool read_regular;
 };
 
 struct cpp_file_table_entry {
@@ -94,6 +98,11 @@ struct cpp_file_tables {
   hashtab *nonexistent_paths;
   obstack nonexistent_obstack;
   bool seen_once_only;
+  // Every name map read, whoever owns its directory: they go with the
+  // tables, so a client's directory records never hold the only pointer.
+  char ***name_maps;
+  std::size_t name_map_count;
+  std::size_t name_map_room;
   // Where files named by line markers are recorded, unopened.
   cpp_search_dir marker_dir;
 };
@@ -103,6 +112,11 @@ struct cpp_file_tables {
 using cpp_file_opener = int (*)(const char *path, int flags, int mode);
 void cpp_set_file_opener(cpp_file_opener opener);
 int _cpp_open_path(const char *path, int flags, int mode);
+// Queries look at a file through this without opening it; a stand-in
+// opener comes with a stand-in for it.
+using cpp_file_stat = int (*)(const char *path, struct stat *status);
+void cpp_set_file_stat(cpp_file_stat stat_path);
+int _cpp_stat_path(const char *path, struct stat *status);
 
 void _cpp_create_file_tables(cpp_preprocessor *reader);
 void _cpp_free_file_tables(cpp_preprocessor *reader);
@@ -122,6 +136,11 @@ void _cpp_record_missing_path(cpp_preprocessor *reader, const char *path);
 
 cpp_source_file *_cpp_make_file_record(const char *name, cpp_search_dir *dir);
 void _cpp_destroy_file_record(cpp_source_file *file);
+// Keeps MAP, made for a directory, until the tables go.
+void _cpp_keep_name_map(cpp_preprocessor *reader, char **map);
+// A descriptor for reading FILE's path again, when it still names a
+// regular file (else -1), without waiting for a FIFO's writer.
+int _cpp_reopen_regular(const cpp_source_file *file, struct stat *status);
 // The directory part of FILE's path, kept with the file.
 const char *_cpp_file_dir_name(cpp_source_file *file);
 

@@ -40,7 +40,8 @@ bool digest_of(cpp_preprocessor *reader, cpp_source_file *file, once_entry *entr
                   entry->digest);
     return true;
   }
-  int descriptor = _cpp_open_path(file->path, O_RDONLY | O_NOCTTY, 0666);
+  struct stat status;
+  int descriptor = _cpp_reopen_regular(file, &status);
   std::FILE *stream = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
   if (!stream) {
     file->error_number = errno;
@@ -60,8 +61,9 @@ bool _cpp_write_once_only_list(cpp_preprocessor *reader, std::FILE *stream) {
   std::vector<once_entry> entries;
   std::uint64_t have_once_only = 0;
   for (cpp_source_file *file = reader->files->all_files; file; file = file->next_file) {
+    // Only contents read from a regular file can be digested again.
     if ((file->flags & FILE_DONT_READ) || file->error_number != 0 ||
-        !(file->flags & FILE_USE_MASK) || file->stack_count == 0)
+        !(file->flags & FILE_USE_MASK) || file->stack_count == 0 || !file->read_regular)
       continue;
     once_entry entry{};
     entry.size = std::uint64_t(file->status.st_size);

@@ -7,6 +7,7 @@
 
 #include "diagnostics/file-cache.h"
 #include "portability/alloc-or-die.h"
+#include "portability/regular-files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -211,7 +212,8 @@ bool _cpp_read_file_contents(cpp_preprocessor *reader, int descriptor, const cha
 
 cpp_converted_source cpp_read_converted_source(const char *path, const char *input_charset) {
   cpp_converted_source result = {nullptr, nullptr, 0};
-  int descriptor = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  struct stat status;
+  int descriptor = open_regular_file(path, &status);
   if (descriptor < 0)
     return result;
   cpp_file_contents contents;

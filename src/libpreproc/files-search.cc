@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "libpreproc/lex-internal.h"
 #include "portability/alloc-or-die.h"
 #include "portability/file-names.h"
+#include "portability/regular-files.h"
 
 namespace {
 
@@ -46,22 +48,22 @@ char **name_map_of(cpp_preprocessor *reader, cpp_search_dir *dir) {
     file_name += '/';
   file_name += "header.wox";
   // Read within the bound of every file, silently and without waiting (a
-  // search, a query's too, reads it): a map that cannot be read at once,
-  // or is too large, maps nothing.
+  // search, a query's too, reads it): only a regular file maps anything,
+  // and one that is too large maps nothing.
   cpp_read_bytes text = {};
   struct stat status;
-  int descriptor = _cpp_open_path(file_name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0666);
+  int descriptor = open_regular_file(file_name.c_str(), &status, _cpp_open_path, _cpp_stat_path);
   if (descriptor >= 0) {
     const cpp_read_request request = {nullptr, file_name.c_str(), 0, 0, -1,
                                       _cpp_max_file_size(reader), 0};
-    if (fstat(descriptor, &status) != 0 ||
-        _cpp_read_bytes(descriptor, status, request, &text) != cpp_read_status::ok)
+    if (_cpp_read_bytes(descriptor, status, request, &text) != cpp_read_status::ok)
       text = {};
     close(descriptor);
   }
   std::string directory(dir->name, dir->name_length);
   dir->name_map = cpp_parse_name_map(directory.c_str(), reinterpret_cast<const char *>(text.data),
                                      text.length);
+  _cpp_keep_name_map(reader, dir->name_map);
   std::free(text.data);
   return dir->name_map;
 }
@@ -102,17 +104,62 @@ char *path_in(cpp_preprocessor *reader, const char *name, cpp_search_dir *dir) {
   return path;
 }
 
+// Whether the status of a file tells that this process may read it.
+bool readable(const struct stat &status) {
+  const uid_t user = geteuid();
+  if (user == 0)
+    return true;
+  if (status.st_uid == user)
+    return status.st_mode & S_IRUSR;
+  bool in_group = status.st_gid == getegid();
+  if (!in_group) {
+    gid_t groups[256];
+    const int count = getgroups(256, groups);
+    for (int i = 0; i < count && !in_group; ++i)
+      in_group = groups[i] == status.st_gid;
+  }
+  return status.st_mode & (in_group ? S_IRGRP : S_IROTH);
+}
+
+// What a QUERY finds at FILE's path, without waiting and without opening
+// anything but a regular file: opening a FIFO would wait for a writer, or
+// take the data a waiting writer meant for a later #include, and a device
+// may do something on being opened. Anything else that is not a folder is
+// answered from its status; a regular file is opened and its descriptor
+// kept for the include that may follow.
+bool query_file(cpp_source_file *file) {
+  if (_cpp_stat_path(file->path, &file->status) != 0) {
+    file->error_number = errno == ENOTDIR ? ENOENT : errno;
+    return false;
+  }
+  if (S_ISDIR(file->status.st_mode)) {
+    file->error_number = ENOENT;
+    return false;
+  }
+  if (!S_ISREG(file->status.st_mode)) {
+    file->error_number = readable(file->status) ? 0 : EACCES;
+    return file->error_number == 0;
+  }
+  file->descriptor =
+      open_regular_file(file->path, &file->status, _cpp_open_path, _cpp_stat_path);
+  if (file->descriptor < 0) {
+    // Changed under the query into something else: not found now.
+    file->error_number = errno == ENOTDIR || errno == EISDIR || errno == EINVAL ? ENOENT : errno;
+    return false;
+  }
+  file->error_number = 0;
+  return true;
+}
+
 // Opens FILE at its path: a directory, like a missing component, counts
-// as not found. A QUERY must not wait: it opens without waiting for a
-// FIFO's writer, and keeps the descriptor only of a regular file (in
-// blocking mode again), so that a later include of anything else opens it
-// anew and reads it as reading means, waiting for the writer.
+// as not found. A QUERY opens nothing but a regular file.
 bool open_file(cpp_source_file *file, bool query) {
+  if (query && file->path[0] != '\0')
+    return query_file(file);
   if (file->path[0] == '\0') {
     file->descriptor = 0;
   } else {
-    file->descriptor = _cpp_open_path(file->path, O_RDONLY | O_NOCTTY | (query ? O_NONBLOCK : 0),
-                                      0666);
+    file->descriptor = _cpp_open_path(file->path, O_RDONLY | O_NOCTTY, 0666);
   }
   if (file->descriptor < 0) {
     file->error_number = errno == ENOTDIR ? ENOENT : errno;
@@ -129,12 +176,6 @@ bool open_file(cpp_source_file *file, bool query) {
     return false;
   }
   file->error_number = 0;
-  if (query && file->descriptor != 0) {
-    if (!S_ISREG(file->status.st_mode))
-      close_descriptor(file);
-    else
-      fcntl(file->descriptor, F_SETFL, fcntl(file->descriptor, F_GETFL) & ~O_NONBLOCK);
-  }
   return true;
 }
 

@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "libpreproc/files-internal.h"
 #include "portability/alloc-or-die.h"
+#include "portability/regular-files.h"
 
 namespace {
 
@@ -15,6 +17,12 @@ int default_open(const char *path, int flags, int mode) {
 }
 
 cpp_file_opener file_opener = default_open;
+
+int default_stat(const char *path, struct stat *status) {
+  return stat(path, status);
+}
+
+cpp_file_stat file_stat = default_stat;
 
 char *copy_string(const char *text) {
   std::size_t length = std::strlen(text) + 1;
@@ -63,6 +71,14 @@ int _cpp_open_path(const char *path, int flags, int mode) {
   return file_opener(path, flags, mode);
 }
 
+void cpp_set_file_stat(cpp_file_stat stat_path) {
+  file_stat = stat_path ? stat_path : default_stat;
+}
+
+int _cpp_stat_path(const char *path, struct stat *status) {
+  return file_stat(path, status);
+}
+
 void _cpp_create_file_tables(cpp_preprocessor *reader) {
   auto *tables = static_cast<cpp_file_tables *>(calloc_or_die(1, sizeof(cpp_file_tables)));
   tables->no_search_path.name = copy_string("");
@@ -91,14 +107,15 @@ void _cpp_free_file_tables(cpp_preprocessor *reader) {
     for (unsigned i = 0; i < pool->used; ++i) {
       cpp_file_table_entry &entry = pool->entries[i];
       if (!entry.start_dir && entry.u.dir != &tables->no_search_path) {
-        cpp_free_name_map(entry.u.dir->name_map);
         std::free(entry.u.dir->name);
         std::free(entry.u.dir);
       }
     }
     std::free(pool);
   }
-  cpp_free_name_map(tables->no_search_path.name_map);
+  for (std::size_t i = 0; i < tables->name_map_count; ++i)
+    cpp_free_name_map(tables->name_maps[i]);
+  std::free(tables->name_maps);
   std::free(tables->no_search_path.name);
   std::free(tables->marker_dir.name);
   hashtab_delete(tables->file_hash);
@@ -110,6 +127,10 @@ void _cpp_free_file_tables(cpp_preprocessor *reader) {
 }
 
 void cpp_reset_file_tables(cpp_preprocessor *reader) {
+  // The installed chains stay, and their maps go with the tables.
+  for (cpp_search_dir *chain : {reader->quote_include, reader->embed_include})
+    for (cpp_search_dir *dir = chain; dir; dir = dir->next)
+      dir->name_map = nullptr;
   _cpp_free_file_tables(reader);
   _cpp_create_file_tables(reader);
 }
@@ -169,6 +190,22 @@ cpp_source_file *_cpp_make_file_record(const char *name, cpp_search_dir *dir) {
   file->dir = dir;
   file->descriptor = -1;
   return file;
+}
+
+void _cpp_keep_name_map(cpp_preprocessor *reader, char **map) {
+  cpp_file_tables *tables = reader->files;
+  if (tables->name_map_count == tables->name_map_room) {
+    tables->name_map_room = tables->name_map_room ? 2 * tables->name_map_room : 8;
+    tables->name_maps = static_cast<char ***>(
+        realloc_or_die(tables->name_maps, tables->name_map_room * sizeof(char **)));
+  }
+  tables->name_maps[tables->name_map_count++] = map;
+}
+
+int _cpp_reopen_regular(const cpp_source_file *file, struct stat *status) {
+  if (!file->read_regular || !file->path || file->path[0] == '\0')
+    return -1;
+  return open_regular_file(file->path, status, file_opener, file_stat);
 }
 
 void _cpp_destroy_file_record(cpp_source_file *file) {

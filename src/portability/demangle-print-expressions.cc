@@ -242,14 +242,19 @@ template <typename Print> void render_after_separator(demangle_printer &p, Print
   // A separator must stay in the buffer until it is known to be needed.
   if (p.length >= 254)
     flush(p);
-  uint64_t emitted = p.characters_emitted;
+  const uint64_t emitted = p.characters_emitted;
+  const char last = p.last;
   emit_text(p, ", ");
   // Once the output budget is spent the separator may not have landed.
   bool separator_in_buffer = p.characters_emitted - emitted == 2;
   const output_mark mark = mark_output(p);
   print();
-  if (separator_in_buffer && !printed_since(p, mark))
+  if (separator_in_buffer && !printed_since(p, mark)) {
+    // Taken back whole: what follows sees the character before it, as if
+    // it had never been printed (a closing '>' after one keeps its space).
     p.length -= 2;
+    p.last = last;
+  }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "diagnostics/file-cache.h"
 
+#include "../portability/fifo-feeder.h"
 #include "../portability/scratch-directory.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,29 @@ TEST_F(file_cache_test, UnreadableFiles) {
   // A directory opens but cannot be read.
   EXPECT_FALSE(cache.read_source_line(dir.path().c_str(), 1));
   EXPECT_FALSE(cache.read_source_line(dir.path().c_str(), 1));
+}
+
+// Only regular files are quoted: a FIFO (a line marker may name one) is
+// not opened, so nothing waits for its writer or takes its data, and a
+// device is not read, so one that never ends costs nothing. The same with
+// a converter installed, which reads the file on its own.
+TEST_F(file_cache_test, OnlyRegularFilesAreRead) {
+  cpp_install_converted_source_reader();
+  file_cache converting;
+  converting.set_input_conversion([](const char *) { return "ISO-8859-1"; }, false);
+  for (file_cache *reading : {&cache, &converting}) {
+    scratch_directory fifo_dir;
+    fifo_feeder fifo(fifo_dir / "fifo.c", "int x;\n");
+    EXPECT_FALSE(reading->read_source_line((fifo_dir / "fifo.c").c_str(), 1));
+    EXPECT_FALSE(reading->read_whole_file((fifo_dir / "fifo.c").c_str()));
+    EXPECT_EQ(fifo.reads(), 0);
+    for (const char *device : {"/dev/zero", "/dev/null"}) {
+      EXPECT_FALSE(reading->read_source_line(device, 2)) << device;
+      EXPECT_FALSE(reading->missing_trailing_newline_p(device)) << device;
+    }
+    const std::string path = dir.write("plain.c", "int a;\n");
+    EXPECT_EQ(text_of(reading->read_source_line(path.c_str(), 1)), "int a;");
+  }
 }
 
 TEST_F(file_cache_test, ByteOrderMark) {

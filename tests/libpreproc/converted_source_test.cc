@@ -6,17 +6,16 @@
 
 #include "fresh-line-table.h"
 
+#include "../portability/fifo-feeder.h"
 #include "../portability/scratch-directory.h"
 #include "../probe/probe-run.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,19 +57,17 @@ TEST(converted_source, ReadsAndConverts) {
   EXPECT_EQ(read_as(dir.write("big2.c", big), "UTF-8", &skipped), big);
 }
 
-TEST(converted_source, PipesAreReadInGrowingChunks) {
+// Only regular files are read, for the file cache that quotes them: a FIFO
+// is not opened (which would wait for a writer, or take a waiting one's
+// data), and a device, which may never end, not read.
+TEST(converted_source, OnlyRegularFilesAreRead) {
   scratch_directory dir;
-  const std::string fifo = dir / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string text(20000, 'z');
-  pid_t writer = fork();
-  if (writer == 0) {
-    std::ofstream(fifo, std::ios::binary) << text;
-    _exit(0);
-  }
+  fifo_feeder fifo(dir / "fifo", std::string(20000, 'z'));
   std::size_t skipped = 99;
-  EXPECT_EQ(read_as(fifo, "UTF-8", &skipped), text);
-  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(read_as(dir / "fifo", "UTF-8", &skipped), "<none>");
+  EXPECT_EQ(read_as("/dev/zero", "UTF-8", &skipped), "<none>");
+  EXPECT_EQ(read_as("/dev/null", "ISO-8859-1", &skipped), "<none>");
+  EXPECT_EQ(fifo.reads(), 0);
 }
 
 TEST(converted_source, FailuresGiveNothing) {

@@ -64,6 +64,17 @@ TEST(directives_probe, EvaluatesIfExpressions) {
       {{"--embed", "--opt=precision=128"}, "(0x10000000000000000)", "1\n",
        "<expr>:1:21: error: too large embed parameter operand\n"},
       {{"--embed", "--opt=precision=128"}, "(0xffffffffffffffff)", "18446744073709551615\n", ""},
+      // A literal too large for any type is that one error, whatever its
+      // truncated value would read as (here all ones: negative).
+      {{"--embed"}, "(0xffffffffffffffffffff)", "1\n",
+       "<expr>:1:2: pedwarn: integer constant is too large for its type\n"
+       "<expr>:1:2: error: too large embed parameter operand\n"},
+      {{"--embed"}, "(-0xffffffffffffffffffff)", "1\n",
+       "<expr>:1:3: pedwarn: integer constant is too large for its type\n"
+       "<expr>:1:3: error: too large embed parameter operand\n"},
+      {{"--embed"}, "(1 + 0xffffffffffffffffffff)", "1\n",
+       "<expr>:1:6: pedwarn: integer constant is too large for its type\n"
+       "<expr>:1:6: error: too large embed parameter operand\n"},
       {{}, "1i", "0\n",
        "<expr>:1:1: pedwarn[22]: imaginary constants are a WOX extension\n"
        "<expr>:1:1: error: imaginary number in preprocessor expression\n"},

@@ -157,9 +157,10 @@ TEST_F(embed_test, StreamsStopAtTheBoundOfAFile) {
   EXPECT_EQ(messages(), "3 /dev/zero is too large\n");
   EXPECT_EQ(run("#embed \"/dev/zero\" if_empty(E)\nx\n"), "x");
   EXPECT_EQ(messages(), "3 /dev/zero is too large\n");
-  // A query reads one byte at most past the offset, and says nothing.
+  // A query opens no device (opening one may act), so every device answers
+  // as having data, an empty one too, and says nothing.
   EXPECT_EQ(query("/dev/zero"), 1);
-  EXPECT_EQ(query("/dev/null"), 2);
+  EXPECT_EQ(query("/dev/null"), 1);
   EXPECT_EQ(query("/dev/zero", -1, 1000), 1);
   EXPECT_EQ(messages(), "");
 }

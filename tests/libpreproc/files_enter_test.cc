@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../portability/fifo-feeder.h"
 #include "file-tree-fixture.h"
 #include "libpreproc/lex-internal.h"
 
@@ -129,6 +130,29 @@ TEST_F(files_enter_test, OnceOnlyAndImport) {
   _cpp_pop_input_buffer(reader);
   EXPECT_FALSE(push("twin.h", false));
   EXPECT_TRUE(push("other.h", false));
+  EXPECT_EQ(messages(), "");
+}
+
+// The once-only list digests only files read as regular files: a FIFO
+// pushed before is not opened again (its data is gone; a new open would
+// wait for a writer), nor is a file a query only looked at.
+TEST_F(files_enter_test, OnceOnlyListLeavesOutWhatWasNotReadAsARegularFile) {
+  write("q/queried.h", "queried\n");
+  fifo_feeder fifo(root + "/q/fifo.h", "piped\n");
+  open_main();
+  ASSERT_TRUE(push("fifo.h", false, INCLUDE_IMPORT));
+  EXPECT_EQ(text_of(reader->buffer), "piped\n|\n");
+  _cpp_pop_input_buffer(reader);
+  ASSERT_TRUE(_cpp_header_exists(reader, "queried.h", false, INCLUDE_PLAIN));
+  char *data = nullptr;
+  std::size_t size = 0;
+  std::FILE *stream = open_memstream(&data, &size);
+  ASSERT_TRUE(_cpp_write_once_only_list(reader, stream));
+  std::fclose(stream);
+  std::free(data);
+  // Header, then the main file alone.
+  EXPECT_EQ(size, 16u + 32);
+  EXPECT_EQ(fifo.reads(), 1);
   EXPECT_EQ(messages(), "");
 }
 

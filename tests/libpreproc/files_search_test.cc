@@ -27,11 +27,6 @@ protected:
     embed = directory("e", 0, nullptr);
     cpp_install_search_chains(reader, &quote, &bracket, &embed, false);
   }
-  ~files_search_test() override {
-    for (cpp_search_dir *dir : {&quote, &bracket, &system, &embed})
-      cpp_free_name_map(dir->name_map);
-  }
-
   cpp_source_file *locate(const char *name, cpp_search_dir *start, bool angle, int kind) {
     return _cpp_locate_file(reader, name, start, angle, kind, 0);
   }

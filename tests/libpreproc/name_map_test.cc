@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "libpreproc/files-internal.h"
 #include "libpreproc/include/preproc.h"
+
+#include "../portability/scratch-directory.h"
 
 namespace {
 
@@ -67,6 +70,33 @@ TEST(NameMapTest, InstallingChainsMeasuresNames) {
     EXPECT_EQ(dir->name_length, std::strlen(dir->name)) << dir->name;
     EXPECT_EQ(dir->name_map, nullptr) << dir->name;
   }
+  cpp_delete_reader(reader);
+}
+
+// The maps read for a client's directories go with the reader's file
+// tables: the client frees none of them, a reset forgets them, and none
+// leaks, the empty map of a directory without a "header.wox" too.
+TEST(NameMapTest, MapsOfClientDirectoriesGoWithTheReader) {
+  scratch_directory dir;
+  dir.write("mapped/header.wox", "m.h real.h\n");
+  dir.write("mapped/real.h", "r\n");
+  dir.write("plain/p.h", "p\n");
+  std::string mapped_name = dir / "mapped", plain_name = dir / "plain";
+  cpp_search_dir plain{nullptr, plain_name.data(), 0, 0, nullptr, nullptr, 0, 0};
+  cpp_search_dir mapped{&plain, mapped_name.data(), 0, 0, nullptr, nullptr, 0, 0};
+  cpp_preprocessor *reader = cpp_new_reader(0, nullptr, nullptr, nullptr);
+  cpp_reader_options(reader)->remap_file_names = true;
+  cpp_install_search_chains(reader, &mapped, &mapped, nullptr, false);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(cpp_probe_include_path(reader, "m.h", true, 0), dir / "mapped/real.h") << round;
+    EXPECT_EQ(cpp_probe_include_path(reader, "p.h", true, 0), dir / "plain/p.h") << round;
+    EXPECT_NE(mapped.name_map, nullptr) << round;
+    EXPECT_NE(plain.name_map, nullptr) << round;
+    cpp_reset_file_tables(reader);
+    EXPECT_EQ(mapped.name_map, nullptr) << round;
+    EXPECT_EQ(plain.name_map, nullptr) << round;
+  }
+  EXPECT_NE(cpp_probe_include_path(reader, "m.h", true, 0), nullptr);
   cpp_delete_reader(reader);
 }
 

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,9 +29,11 @@ public:
   explicit pp_memory_files(unsigned max_opens = ~0u) : m_opens_left(max_opens) {
     s_current = this;
     cpp_set_file_opener(open_file);
+    cpp_set_file_stat(stat_file);
   }
   ~pp_memory_files() {
     cpp_set_file_opener(nullptr);
+    cpp_set_file_stat(nullptr);
     s_current = nullptr;
   }
   pp_memory_files(const pp_memory_files &) = delete;
@@ -62,36 +65,61 @@ public:
   }
 
 private:
-  static int open_file(const char *path, int, int) {
+  // The index of the held file PATH names, or -1.
+  static long held_index(const char *path) {
     const std::string_view wanted(path);
-    if (!s_current->m_opens_left) {
-      errno = ENOENT;
-      return -1;
-    }
     for (std::size_t i = 0; i < s_current->m_files.size(); i++) {
-      const auto &[name, text] = s_current->m_files[i];
+      const std::string &name = s_current->m_files[i].first;
       if (wanted.size() < name.size() || wanted.substr(wanted.size() - name.size()) != name)
         continue;
       const std::size_t before = wanted.size() - name.size();
       if (before && wanted[before - 1] != '/')
         continue;
-      s_current->m_opens_left--;
-      if (std::find(s_current->m_pipes.begin(), s_current->m_pipes.end(), i) !=
-          s_current->m_pipes.end())
-        return open_pipe(text);
-      const int descriptor = memfd_create("pp-memory-file", MFD_CLOEXEC);
-      if (descriptor < 0)
-        return -1;
-      if (write(descriptor, text.data(), text.size()) != ssize_t(text.size()) ||
-          lseek(descriptor, 0, SEEK_SET) != 0) {
-        close(descriptor);
-        errno = EIO;
-        return -1;
-      }
-      return descriptor;
+      return long(i);
     }
-    errno = ENOENT;
     return -1;
+  }
+
+  static bool held_as_pipe(std::size_t index) {
+    return std::find(s_current->m_pipes.begin(), s_current->m_pipes.end(), index) !=
+           s_current->m_pipes.end();
+  }
+
+  // What a held file looks like without opening it (opens are counted).
+  static int stat_file(const char *path, struct stat *status) {
+    const long index = held_index(path);
+    if (index < 0) {
+      errno = ENOENT;
+      return -1;
+    }
+    *status = {};
+    const bool pipe = held_as_pipe(std::size_t(index));
+    status->st_mode = pipe ? S_IFIFO | 0600 : S_IFREG | 0644;
+    status->st_size = pipe ? 0 : off_t(s_current->m_files[std::size_t(index)].second.size());
+    return 0;
+  }
+
+  static int open_file(const char *path, int, int) {
+    const long index = held_index(path);
+    if (!s_current->m_opens_left || index < 0) {
+      errno = ENOENT;
+      return -1;
+    }
+    const std::size_t i = std::size_t(index);
+    const std::string_view text = s_current->m_files[i].second;
+    s_current->m_opens_left--;
+    if (held_as_pipe(i))
+      return open_pipe(text);
+    const int descriptor = memfd_create("pp-memory-file", MFD_CLOEXEC);
+    if (descriptor < 0)
+      return -1;
+    if (write(descriptor, text.data(), text.size()) != ssize_t(text.size()) ||
+        lseek(descriptor, 0, SEEK_SET) != 0) {
+      close(descriptor);
+      errno = EIO;
+      return -1;
+    }
+    return descriptor;
   }
 
   static int open_pipe(std::string_view text) {

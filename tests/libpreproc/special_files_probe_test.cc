@@ -6,11 +6,14 @@
 // #include.
 #include "probe-cases.h"
 
+#include "../portability/fifo-feeder.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -260,6 +263,102 @@ TEST(special_files_probe, IncludeOfFifoWaitsForItsWriter) {
   EXPECT_EQ(result.out, "int x;\nend\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
+}
+
+
+// The copies #import and #pragma once look for are only among files read
+// as regular files: a file a query only looked at, a device, or a FIFO
+// whose data is gone is never opened again to be compared, whatever its
+// size and time.
+TEST(special_files_probe, OnceOnlyCopiesAreOnlyLookedForAmongRegularFilesRead) {
+  constexpr time_t same_time = 1600000000;
+  const char import_pedwarn[] = "t.c:%d:2: pedwarn[22]: '#import' is a WOX extension\n";
+  auto pedwarn_at = [&](int line) {
+    char text[100];
+    std::snprintf(text, sizeof text, import_pedwarn, line);
+    return std::string(text);
+  };
+  {
+    // A FIFO without a writer, queried, and an empty header imported.
+    scratch_directory dir;
+    fifo_feeder fifo(dir / "fifo", "", same_time);
+    EXPECT_TRUE(fifo_feeder::set_mtime(dir.write("e.h", ""), same_time));
+    const probe_run::run_result result = probe_run::run_probe(
+        dir, {"pp", dir.write("t.c", "#if __has_include(\"fifo\")\n#endif\n#import \"e.h\"\nend\n")});
+    EXPECT_EQ(result.out, "end\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(fifo.reads(), 0);
+  }
+  {
+    // A FIFO imported and read, then a header of the same size and time.
+    scratch_directory dir;
+    fifo_feeder fifo(dir / "fifo", "y\n", same_time);
+    EXPECT_TRUE(fifo_feeder::set_mtime(dir.write("h.h", "z\n"), same_time));
+    const probe_run::run_result result = run_bounded(
+        dir, {"pp", dir.write("t.c", "#import \"fifo\"\n#include \"h.h\"\n#pragma once\n"
+                                     "#include \"h.h\"\n")});
+    EXPECT_EQ(result.out, "y\nz\nz\n");
+    EXPECT_EQ(result.err, pedwarn_at(1) + "t.c:3:9: warning[38]: '#pragma once' in main file\n");
+    EXPECT_EQ(fifo.reads(), 1);
+  }
+  {
+    // A header only queried is no copy of one imported, even with the
+    // same bytes, size and time: it was never read.
+    scratch_directory dir;
+    EXPECT_TRUE(fifo_feeder::set_mtime(dir.write("a.h", "same\n"), same_time));
+    EXPECT_TRUE(fifo_feeder::set_mtime(dir.write("b.h", "same\n"), same_time));
+    EXPECT_TRUE(fifo_feeder::set_mtime(dir.write("c.h", "same\n"), same_time));
+    const probe_run::run_result result = run_bounded(
+        dir, {"pp", dir.write("t.c", "#if __has_include(\"a.h\")\n#endif\n#import \"b.h\"\n"
+                                     "#import \"c.h\"\nend\n")});
+    // c.h is a copy of b.h, which was read.
+    EXPECT_EQ(result.out, "same\nend\n");
+    EXPECT_EQ(result.err, pedwarn_at(3) + pedwarn_at(4));
+  }
+  // Devices of one size and time (on most systems): a query of an endless
+  // one, then imports of another by two names.
+  scratch_directory dir;
+  const probe_run::run_result result = run_bounded(
+      dir, {"pp", dir.write("t.c", "#if __has_include(\"/dev/zero\")\n#endif\n"
+                                   "#import \"/dev/null\"\n#import \"/dev/../dev/null\"\nend\n")});
+  EXPECT_EQ(result.out, "end\n");
+  EXPECT_EQ(result.err, pedwarn_at(3) + pedwarn_at(4));
+  EXPECT_EQ(result.signal, 0);
+}
+
+// A query does not open a FIFO: a writer waiting for its reader gives its
+// data to the #include that follows, not to the query.
+TEST(special_files_probe, QueryLeavesAWaitingWritersDataToTheInclude) {
+  for (const char *query : {"__has_include(\"fifo\")", "__has_embed(\"fifo\")",
+                            "__has_include_next(\"fifo\")"}) {
+    scratch_directory dir;
+    fifo_feeder fifo(dir / "fifo", "int x;\n");
+    const probe_run::run_result result = probe_run::run_probe(
+        dir, {"pp", dir.write("t.c", std::string("#if ") + query + "\n#include \"fifo\"\n#endif\nend\n")});
+    EXPECT_EQ(result.out, "int x;\nend\n") << query;
+    EXPECT_EQ(result.status, 0) << query;
+    EXPECT_EQ(fifo.reads(), 1) << query;
+  }
+}
+
+// A diagnostic quotes its source line through the diagnostics file cache,
+// also from a file a #line names: only a regular file is read there, so a
+// FIFO is not opened and a device that never ends costs nothing.
+TEST(special_files_probe, QuotedLinesComeOnlyFromRegularFiles) {
+  scratch_directory dir;
+  fifo_feeder fifo(dir / "fifo", "int x;\n");
+  dir.write("real.c", "int a;\n");
+  // The names are read as they are, from where the probe runs.
+  const probe_run::run_result result = run_bounded(
+      dir, {"pp", "--quote",
+            dir.write("t.c", "#line 1 \"" + dir / "fifo" + "\"\n#warning \"f\"\n"
+                             "#line 1 \"/dev/zero\"\n#warning \"z\"\n"
+                             "#line 1 \"" + dir / "real.c" + "\"\n#warning \"r\"\n")});
+  EXPECT_EQ(result.err, "fifo:1:2: warning[18]: #warning \"f\"\n  | (not read)\n"
+                        "/dev/zero:1:2: warning[18]: #warning \"z\"\n  | (not read)\n"
+                        "real.c:1:2: warning[18]: #warning \"r\"\n  | int a;\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(fifo.reads(), 0);
 }
 
 } // namespace

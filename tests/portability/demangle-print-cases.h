@@ -194,9 +194,14 @@ inline constexpr print_case template_cases[] = {
     {"_Z1fIJJEJEEEvDpT_", with_parameters, "void f<>()"},
     {"_Z1fIJJEiEEvDpT_", with_parameters, "void f<int>(int)"},
     {"_Z1fIJE1AIiEEvv", with_parameters, "void f<A<int> >()"},
-    // The separator taken back leaves the last character a blank, so the
-    // closing '>' gets none.
-    {"_Z1fI1AIiEJEEvv", with_parameters, "void f<A<int>>()"},
+    // A separator taken back is taken back whole: the closing '>' still
+    // follows a '>', and gets its blank, at every depth and wherever the
+    // empty pack comes from.
+    {"_Z1fI1AIiEJEEvv", with_parameters, "void f<A<int> >()"},
+    {"_Z1fI1AI1BIiEJEEEvv", with_parameters, "void f<A<B<int> > >()"},
+    {"_Z1fI1AIiEJJEEEvv", with_parameters, "void f<A<int> >()"},
+    {"_Z1fI1AIiEJEJEEvv", with_parameters, "void f<A<int> >()"},
+    {"_Z1fIJ1AIiEJEEEvv", with_parameters, "void f<A<int> >()"},
     {"_Z1fDp1A", with_parameters, "f(A...)"},
     // An expansion of a reference shared with another template's scope
     // (the outer g<S, char...> repeats f's "T0&&..." by its substitution):

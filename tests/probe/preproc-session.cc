@@ -2,6 +2,7 @@
 // preproc-session.h.
 #include "preproc-session.h"
 
+#include "diagnostics/file-cache.h"
 #include "input.h"
 #include "libpreproc/include/rich-location.h"
 #include "libpreproc/macro-internal.h"
@@ -23,6 +24,7 @@ void (*marker_printed)(unsigned line, const char *file) = nullptr;
 namespace {
 
 bool print_ranges = false;
+bool quote_lines = false;
 bool serious_reported = false;
 bool print_markers = false;
 
@@ -158,6 +160,16 @@ bool report(cpp_preprocessor *reader, int level, int reason, rich_location *wher
   pp_add_newline(&pp);
   pp_write_buffer_to_stream(&pp);
 
+  // The source line, read as a diagnostic quoting it reads it: through a
+  // file cache, from the file the location names (a #line name too).
+  if (quote_lines && x.file && x.line > 0) {
+    static file_cache cache;
+    const char_span line = cache.read_source_line(x.file, std::size_t(x.line));
+    std::fprintf(stderr, "  | %s\n",
+                 line ? show_control_bytes(std::string_view(line.get_buffer(), line.length())).c_str()
+                      : "(not read)");
+  }
+
   if (print_ranges) {
     line_map_table *table = cpp_get_line_table(reader);
     for (unsigned i = 0; i < where->get_num_locations(); i++) {
@@ -227,6 +239,7 @@ preproc_session::preproc_session(bool file_command) : m_defer_definitions(file_c
   m_displaced = line_table;
   line_table = m_table.get();
   print_ranges = false;
+  quote_lines = false;
   serious_reported = false;
 }
 
@@ -300,6 +313,8 @@ bool preproc_session::start(std::span<char *const> &args) {
       }
     } else if (std::strcmp(word, "--ranges") == 0) {
       print_ranges = true;
+    } else if (std::strcmp(word, "--quote") == 0) {
+      quote_lines = true;
     } else if (starts_with(word, "--source-date-epoch=", &rest)) {
       if (!parse_time_stamp(rest, &source_date_epoch_value)) {
         std::fprintf(stderr, "wox-probe: bad time stamp '%s'\n", rest);

@@ -62,11 +62,27 @@ class SpecialFiles(unittest.TestCase):
                 self.assertFalse(any(chr(b) in text for b in rpp.CONTROL_BYTES))
 
     def test_the_fifo_without_a_writer_is_only_queried(self):
+        # Or named by #line, whose lines are quoted only from regular files.
         for p in self.projects():
             for line in "".join(p.files.values()).split("\n"):
                 if "fifo_n" in line:
-                    self.assertTrue(line.startswith("#if __has_"), line)
+                    self.assertTrue(line.startswith(("#if __has_", "#line ")), line)
             self.assertNotIn("fifo_n", p.options)
+
+    def test_once_only_copies_meet_queries_of_files_of_one_size_and_time(self):
+        projects = [p for p in self.projects() if p.specials]
+        texts = ["".join(p.files.values()) for p in projects]
+        self.assertTrue(any("#import" in t for t in texts))
+        self.assertTrue(any(p.same_times for p in projects))
+        for p in projects:
+            for name, text in rpp.SAME_SIZE_HEADERS.items():
+                if p.standard and "#pragma" in text:
+                    self.assertNotIn("#pragma", p.files[name])
+                else:
+                    self.assertEqual(p.files[name], text)
+        # Each case quotes its diagnostics' lines.
+        runs = rpp.plan_runs(projects[0], rpp.random.Random(1))
+        self.assertTrue(all("--quote" in r.words for r in runs))
 
     def test_a_fatal_include_only_ends_the_main_file(self):
         for p in self.projects():

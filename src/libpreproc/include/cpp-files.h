@@ -27,7 +27,7 @@ struct cpp_search_dir {
   // 0 user, 1 system, 2 system with implicit extern "C".
   std::uint8_t system_level;
   // The directory's "header.wox": name and path pairs ending with null;
-  // null until first needed.
+  // null until first needed. The reader that read it frees it.
   char **name_map;
   cpp_path_builder construct;
   // Kept for the client.
