@@ -95,4 +95,48 @@ int position_bits::test_and_set(uint32_t key, int32_t position, memory_account &
   return 1;
 }
 
+sparse_bits::word *sparse_bits::find(uint64_t tag) {
+  size_t mask = slots_.size - 1;
+  for (size_t i = size_t((tag * 0x9E3779B97F4A7C15u) >> 20) & mask;; i = (i + 1) & mask)
+    if (slots_.data[i].tag == tag || slots_.data[i].tag == 0)
+      return slots_.data + i;
+}
+
+bool sparse_bits::grow(memory_account &account) {
+  size_t old_size = slots_.size;
+  word *old = slots_.data;
+  size_t size = old_size ? old_size * 2 : 64;
+  if (!account.charge(size * sizeof(word)))
+    return false;
+  auto *fresh = static_cast<word *>(std::calloc(size, sizeof(word)));
+  if (!fresh) {
+    account.charged -= size * sizeof(word);
+    return false;
+  }
+  slots_.data = fresh;
+  slots_.size = slots_.capacity = size;
+  for (size_t i = 0; i < old_size; ++i)
+    if (old[i].tag != 0)
+      *find(old[i].tag) = old[i];
+  std::free(old);
+  account.charged -= old_size * sizeof(word);
+  return true;
+}
+
+int sparse_bits::test_and_set(uint32_t key, int32_t position, memory_account &account) {
+  if ((count_ + 1) * 2 > slots_.size && !grow(account))
+    return -2;
+  uint64_t tag = (uint64_t(key) << 26 | uint64_t(uint32_t(position)) >> 6) + 1;
+  word *slot = find(tag);
+  if (slot->tag == 0) {
+    slot->tag = tag;
+    ++count_;
+  }
+  uint64_t mask = uint64_t(1) << (uint32_t(position) % 64);
+  if (slot->bits & mask)
+    return 0;
+  slot->bits |= mask;
+  return 1;
+}
+
 } // namespace regex::code
