@@ -318,10 +318,15 @@ private:
     const int end_column = m_layout.annotation_end_column(
         row, m_layout.get_primary_display_column(), bounds.m_last_non_ws);
     begin_margin_line(margin_kind::normal);
+    // Blanks are written only once a mark follows them, so that a row ends
+    // at its last mark wherever the ranges' ends lie.
+    int blanks = 0;
     for (int column = m_x_offset + 1; column < end_column; column++) {
       point_status state;
       if (m_layout.state_at_point(row, column, bounds.m_first_non_ws, bounds.m_last_non_ws,
                                   CU_DISPLAY_COLS, &state)) {
+        for (; blanks > 0; blanks--)
+          m_out.add_space();
         set_in_range(state.m_layout_idx);
         if (!state.m_draw_caret_p)
           m_out.add_char('~');
@@ -331,7 +336,7 @@ private:
           m_out.add_char('^');
       } else {
         set_outside_range();
-        m_out.add_space();
+        blanks++;
       }
     }
     set_outside_range();
