@@ -514,6 +514,13 @@ TEST(QuoteText, WideLinesScrollAndClip) {
   f.options().max_width = 13;
   rich_location second(line_table, f.at(1, 106));
   EXPECT_EQ(f.quote(second), std::string("  ") + (emoji_tail + 4) + "\n  ^\n");
+
+  // A range over the cut emoji still marks its visible column; one that
+  // starts after it does not.
+  rich_location over(line_table, make_location(f.at(1, 106), f.at(1, 102), f.at(1, 109)));
+  EXPECT_EQ(f.quote(over), std::string("  ") + (emoji_tail + 4) + "\n ~^~\n");
+  rich_location after(line_table, make_location(f.at(1, 106), f.at(1, 106), f.at(1, 109)));
+  EXPECT_EQ(f.quote(after), std::string("  ") + (emoji_tail + 4) + "\n  ^~\n");
 }
 
 TEST(QuoteText, LabelsLeftOfTheOffsetAreDropped) {
