@@ -4,6 +4,33 @@
 
 namespace regex::code {
 
+namespace {
+
+// Doubles the open-addressed table `slots` (a zeroed entry is a free slot),
+// handing every old entry to `place`, which skips the free ones.
+template <typename T, typename Place>
+bool double_table(growable<T> &slots, memory_account &account, Place place) {
+  size_t old_size = slots.size;
+  T *old = slots.data;
+  size_t size = old_size ? old_size * 2 : 64;
+  if (!account.charge(size * sizeof(T)))
+    return false;
+  auto *fresh = static_cast<T *>(std::calloc(size, sizeof(T)));
+  if (!fresh) {
+    account.charged -= size * sizeof(T);
+    return false;
+  }
+  slots.data = fresh;
+  slots.size = slots.capacity = size;
+  for (size_t i = 0; i < old_size; ++i)
+    place(old[i]);
+  std::free(old);
+  account.charged -= old_size * sizeof(T);
+  return true;
+}
+
+} // namespace
+
 int64_t key_table::intern(const int32_t *key, uint32_t length, memory_account &account,
                           bool &added) {
   added = false;
@@ -46,22 +73,10 @@ void key_table::place(uint64_t slot) {
 }
 
 bool key_table::grow(memory_account &account) {
-  size_t old_size = slots_.size;
-  uint64_t *old = slots_.data;
-  size_t size = old_size ? old_size * 2 : 64;
-  if (!account.charge(size * sizeof(uint64_t)))
-    return false;
-  auto *fresh = static_cast<uint64_t *>(std::calloc(size, sizeof(uint64_t)));
-  if (!fresh)
-    return false;
-  slots_.data = fresh;
-  slots_.size = slots_.capacity = size;
-  for (size_t i = 0; i < old_size; ++i)
-    if (old[i] != 0)
-      place(old[i]);
-  std::free(old);
-  account.charged -= old_size * sizeof(uint64_t);
-  return true;
+  return double_table(slots_, account, [this](uint64_t slot) {
+    if (slot != 0)
+      place(slot);
+  });
 }
 
 position_bits::~position_bits() {
@@ -103,24 +118,10 @@ sparse_bits::word *sparse_bits::find(uint64_t tag) {
 }
 
 bool sparse_bits::grow(memory_account &account) {
-  size_t old_size = slots_.size;
-  word *old = slots_.data;
-  size_t size = old_size ? old_size * 2 : 64;
-  if (!account.charge(size * sizeof(word)))
-    return false;
-  auto *fresh = static_cast<word *>(std::calloc(size, sizeof(word)));
-  if (!fresh) {
-    account.charged -= size * sizeof(word);
-    return false;
-  }
-  slots_.data = fresh;
-  slots_.size = slots_.capacity = size;
-  for (size_t i = 0; i < old_size; ++i)
-    if (old[i].tag != 0)
-      *find(old[i].tag) = old[i];
-  std::free(old);
-  account.charged -= old_size * sizeof(word);
-  return true;
+  return double_table(slots_, account, [this](const word &entry) {
+    if (entry.tag != 0)
+      *find(entry.tag) = entry;
+  });
 }
 
 int sparse_bits::test_and_set(uint32_t key, int32_t position, memory_account &account) {
