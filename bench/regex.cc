@@ -306,9 +306,12 @@ BENCHMARK(choice_loop)
 // next start rather than be done again. The answer is the match at n + 1,
 // or for the largest subjects the budgets' no.
 void back_reference_search(benchmark::State &state) {
-  const char *patterns[] = {"(a*)*\\1b", "(a*)*\\1\\1b", "((a*)b*)*\\2c"};
+  // Groups of every length from every start, and one group read twice or
+  // three times.
+  const char *patterns[] = {"(a*)*\\1b", "(a*)*\\1\\1b", "((a*)b*)*\\2c", "(a*)\\1b",
+                            "(a+)\\1\\1b"};
   const char *pattern = patterns[state.range(0)];
-  std::string subject = std::string(size_t(state.range(1)), 'a') + "xaab";
+  std::string subject = std::string(size_t(state.range(1)), 'a') + "xaaaab";
   regex_program compiled;
   if (regcomp(&compiled, pattern, REG_EXTENDED) != 0) {
     state.SkipWithError("the pattern does not compile");
@@ -324,7 +327,7 @@ void back_reference_search(benchmark::State &state) {
   state.counters["matched"] = result == 0 ? 1 : 0;
 }
 BENCHMARK(back_reference_search)
-    ->ArgsProduct({{0, 1, 2}, {100, 300, 1000, 3000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 300, 1000, 3000, 6000}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,8 +2,9 @@
 // labels and fix-it hints over them, must quote as text and HTML without
 // going wrong. Reported through a text sink, with the input's bytes in the
 // message, a label and a fix-it too, every diagnostic reaches the output
-// whole, and no control byte reaches it raw but the newlines and tabs of
-// the text and the engine's own colour sequences.
+// whole, no control byte reaches it raw but the newlines and tabs of the
+// text and the engine's own colour sequences, and every other byte is part
+// of valid UTF-8.
 #include "diagnostics/location-text.h"
 #include "diagnostics/source-printing-selftest.h"
 #include "diagnostics/source-printing.h"
@@ -59,7 +60,7 @@ size_t color_sequence_length(const std::string &text, size_t at) {
 }
 
 // TEXT without the engine's colour sequences; traps on any other control
-// byte but newline and tab.
+// byte but newline and tab, and on bytes that are not UTF-8.
 std::string checked_text(const std::string &text, bool color) {
   std::string plain;
   for (size_t i = 0; i < text.size(); i++) {
@@ -71,6 +72,16 @@ std::string checked_text(const std::string &text, bool color) {
       }
     if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
       __builtin_trap();
+    if (c >= 0x80) {
+      uint32_t code_point;
+      const int n = utf8_decode_char(reinterpret_cast<const unsigned char *>(text.data() + i),
+                                     text.size() - i, &code_point);
+      if (n == 0)
+        __builtin_trap();
+      plain.append(text, i, size_t(n));
+      i += size_t(n) - 1;
+      continue;
+    }
     plain += char(c);
   }
   return plain;

@@ -112,6 +112,21 @@ int location_compute_display_column(file_cache &cache, const expanded_location &
                                            policy);
 }
 
+int location_first_display_column(file_cache &cache, const expanded_location &exploc,
+                                  const cpp_char_column_policy &policy) {
+  if (!exploc.file || !*exploc.file || exploc.line == 0 || exploc.column <= 0)
+    return exploc.column;
+  char_span line = cache.read_source_line(exploc.file, std::size_t(exploc.line));
+  // Any other character's first byte already measures to its first column:
+  // the bytes of a character cut short count one column each.
+  int column = exploc.column;
+  const bool on_tab = std::size_t(column) <= line.length() && line[std::size_t(column) - 1] == '\t';
+  if (on_tab)
+    column--;
+  return cpp_byte_column_to_display_column(line.get_buffer(), int(line.length()), column, policy) +
+         (on_tab ? 1 : 0);
+}
+
 namespace {
 
 void append_bytes(vec<char> &out, const char *bytes, std::size_t n) {

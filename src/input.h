@@ -49,6 +49,12 @@ location_t make_location(location_t caret, location_extent range);
 // column itself when there is no file, line or column, or no such line.
 int location_compute_display_column(file_cache &cache, const expanded_location &exploc,
                                     const cpp_char_column_policy &policy);
+// The display column where the character at EXPLOC's byte column begins,
+// the column a reader finds it at: for a tab the column it starts at, not
+// the last it covers, as for a wide character. Otherwise as
+// location_compute_display_column.
+int location_first_display_column(file_cache &cache, const expanded_location &exploc,
+                                  const cpp_char_column_policy &policy);
 
 // A heap copy of the source text from the start of START to the finish of
 // END, with the lines joined and the indentation of each continuation line

@@ -120,6 +120,26 @@ std::string show_control_bytes(std::string_view text) {
   return out;
 }
 
+void write_replacing_broken_utf8(FILE *out, const char *start, size_t length) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(start);
+  size_t run = 0;
+  for (size_t i = 0; i < length;) {
+    if (bytes[i] < 0x80) {
+      i++;
+      continue;
+    }
+    uint32_t code_point;
+    if (int n = utf8_decode_char(bytes + i, length - i, &code_point)) {
+      i += size_t(n);
+      continue;
+    }
+    fwrite(start + run, 1, i - run, out);
+    fwrite("\xEF\xBF\xBD", 1, 3, out);
+    run = ++i;
+  }
+  fwrite(start + run, 1, length - run, out);
+}
+
 void *(*identifier_for_locale_allocator)(uint64_t size) = malloc_or_die;
 bool locale_is_utf8 = false;
 

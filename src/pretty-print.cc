@@ -297,9 +297,15 @@ void pp_discard_output(text_printer *pp) {
 }
 
 // Written by length: a NUL byte in the text must not cut off what follows.
+// Every text of a diagnostic for a terminal leaves through here, so this is
+// where bytes from outside that are not UTF-8 are made harmless.
 void pp_write_buffer_to_stream(text_printer *pp) {
   obstack *ob = pp->m_buffer->m_obstack;
-  fwrite(obstack_current_base(ob), 1, obstack_current_size(ob), pp->m_buffer->m_stream);
+  const char *text = static_cast<const char *>(obstack_current_base(ob));
+  if (pp->m_show_control_pictures)
+    write_replacing_broken_utf8(pp->m_buffer->m_stream, text, obstack_current_size(ob));
+  else
+    fwrite(text, 1, obstack_current_size(ob), pp->m_buffer->m_stream);
   pp_discard_output(pp);
 }
 

@@ -128,8 +128,8 @@ public:
   bool m_show_color;
   bool m_show_highlight_colors;
   // Control bytes of formatted text (the format's and its arguments') show
-  // as their control pictures; set on printers whose text reaches a
-  // terminal.
+  // as their control pictures, and bytes that are not UTF-8 as U+FFFD when
+  // the buffer is written; set on printers whose text reaches a terminal.
   bool m_show_control_pictures;
   diagnostics::url_format m_url_format;
   // A hyperlink was begun without a URL, so its end prints nothing.
@@ -205,6 +205,14 @@ void pp_append_showing_controls(text_printer *pp, const char *start, size_t leng
 void obstack_append_showing_controls(obstack *ob, const char *start, size_t length);
 // TEXT with each control byte as its picture.
 std::string show_control_bytes(std::string_view text);
+// Writes LENGTH bytes from START to OUT, each byte that does not begin a
+// valid UTF-8 sequence as U+FFFD: one column, like the byte it stands for.
+// A terminal that reads Latin-1 would take a lone 0x9B for an escape
+// sequence's start, and one that reads UTF-8 would eat the bytes after a
+// stray lead byte; the engine writes only UTF-8 of its own, so any such byte
+// came from outside (a message, a file name, a label or a source line in
+// another encoding).
+void write_replacing_broken_utf8(FILE *out, const char *start, size_t length);
 
 // Escaping, identifiers and number printers.
 void pp_quoted_string(text_printer *pp, const char *bytes, size_t length = size_t(-1));

@@ -15,7 +15,9 @@ namespace {
 // Escapes TEXT, NUL bytes included, so that the document stays well-formed
 // whatever bytes it holds. XML 1.0 admits no control character but tab,
 // newline and carriage return, not even as a character reference, so the
-// others become references to their control pictures (U+2400 + byte); a
+// others become references to their control pictures (U+2400 + byte), and
+// so does DEL (U+2421), which XML admits but a terminal showing the page's
+// source would act on; a
 // byte that does not start a valid UTF-8 sequence (text copied from source
 // in another encoding) becomes U+FFFD. In a comment, a hyphen that follows
 // a hyphen is preceded by a space, since "--" may not occur there.
@@ -51,8 +53,8 @@ void write_escaped(text_printer *pp, std::string_view text, bool in_comment) {
       pp_add_char(pp, c);
       break;
     default:
-      if (c < 0x20)
-        pp_printf(pp, "&#x%x;", 0x2400 + c);
+      if (c < 0x20 || c == 0x7F)
+        pp_printf(pp, "&#x%x;", c == 0x7F ? 0x2421 : 0x2400 + c);
       else if (c < 0x80)
         pp_add_char(pp, c);
       else {

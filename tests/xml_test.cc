@@ -229,7 +229,7 @@ TEST(XmlText, OutputStaysWellFormed) {
   std::string text = write(doc);
   EXPECT_EQ(text, std::string(declaration) +
                       "<root data=\"tab\there&#x2401;\">\n"
-                      "  bell&#x2407; escape&#x241b;[0m nul-free &#x241f;\xc3\xa9 del\x7f cr\r\n"
+                      "  bell&#x2407; escape&#x241b;[0m nul-free &#x241f;\xc3\xa9 del&#x2421; cr\r\n"
                       "  <sep/>\n"
                       "  bad&#xfffd; &#xfffd; &#xfffd;&#xfffd; &#xfffd;&#xfffd;&#xfffd; "
                       "&#xfffd; &#xfffd;&#xfffd;&#xfffd;&#xfffd; "

@@ -24,7 +24,7 @@ int convert_column_unit(column_unit unit, int origin, int tabstop, file_cache *c
   case column_unit::display: {
     wox_assert(cache);
     const cpp_char_column_policy policy(tabstop, cpp_wcwidth);
-    const int display_column = location_compute_display_column(*cache, exploc, policy);
+    const int display_column = location_first_display_column(*cache, exploc, policy);
     if (display_column <= 0)
       return -1;
     return origin - 1 + display_column;

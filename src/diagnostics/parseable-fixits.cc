@@ -46,8 +46,8 @@ static int fixit_column(file_cache &cache, const expanded_location &exploc, colu
     return -1;
   if (unit == column_unit::byte)
     return exploc.column;
-  return location_compute_display_column(cache, exploc,
-                                         cpp_char_column_policy(tabstop, cpp_wcwidth));
+  return location_first_display_column(cache, exploc,
+                                       cpp_char_column_policy(tabstop, cpp_wcwidth));
 }
 
 void print_parseable_fixits(file_cache &cache, text_printer *pp, rich_location *richloc,

@@ -280,15 +280,20 @@ private:
     const char_print_policy &policy = m_layout.get_char_policy();
     line_bytes = get_line_bytes_without_trailing_whitespace(line, line_bytes);
     cpp_display_width_computation dw(line, line_bytes, policy);
+    source_line_bounds bounds;
     if (m_x_offset > 0) {
       // A character straddling the offset shows as spaces for its
-      // visible columns.
+      // visible columns. Unless it is a tab, they are still its columns,
+      // so a range over it is marked there.
       const int skipped = dw.skip_display_columns(m_x_offset);
       for (int extra = m_x_offset; extra < skipped; extra++)
         m_out.add_space();
+      if (skipped > m_x_offset && line[dw.bytes_processed() - 1] != '\t') {
+        bounds.m_first_non_ws = m_x_offset + 1;
+        bounds.m_last_non_ws = skipped;
+      }
     }
 
-    source_line_bounds bounds;
     const bool colorize = options().colorize_source;
     while (!dw.done()) {
       const int start_column = dw.display_cols_processed() + 1;
@@ -318,10 +323,15 @@ private:
     const int end_column = m_layout.annotation_end_column(
         row, m_layout.get_primary_display_column(), bounds.m_last_non_ws);
     begin_margin_line(margin_kind::normal);
+    // Blanks are written only once a mark follows them, so that a row ends
+    // at its last mark wherever the ranges' ends lie.
+    int blanks = 0;
     for (int column = m_x_offset + 1; column < end_column; column++) {
       point_status state;
       if (m_layout.state_at_point(row, column, bounds.m_first_non_ws, bounds.m_last_non_ws,
                                   CU_DISPLAY_COLS, &state)) {
+        for (; blanks > 0; blanks--)
+          m_out.add_space();
         set_in_range(state.m_layout_idx);
         if (!state.m_draw_caret_p)
           m_out.add_char('~');
@@ -331,7 +341,7 @@ private:
           m_out.add_char('^');
       } else {
         set_outside_range();
-        m_out.add_space();
+        blanks++;
       }
     }
     set_outside_range();

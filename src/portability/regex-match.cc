@@ -29,8 +29,10 @@
 // position gets a number once, and the position is one bit under it. What
 // a search learns stays across its start positions, since every state of a
 // start that failed is a dead end. Only with back-references do the group
-// registers join the state, which then is a record of its own; that is
-// where memory_budget still stops a search.
+// registers join the state, counted back from the position so that a group
+// that moves along with it adds nothing; a group left ever further behind
+// is where memory_budget still stops a search, and groups that vary apart
+// (N³ states) are where step_budget does.
 #include "portability/regex-code.h"
 #include "portability/regex-memo.h"
 
@@ -191,6 +193,7 @@ private:
   int32_t run_end(uint16_t loop, const unsigned char *body, int32_t from);
   int enter_byte_loop(uint32_t &pc, int32_t &pos);
   int64_t tried_range(uint32_t pc);
+  bool same_bytes(int32_t from, int32_t pos, int32_t length);
   void unwind();
 
   const regex_program *compiled_;
@@ -214,6 +217,11 @@ private:
   growable<int32_t> run_from_, run_to_;
   // Per key number of a byte loop: the range of positions it went on with.
   growable<int32_t> tried_;
+  // Per distance d between a group and a back-reference to it: a run
+  // [low, high) of positions i where the bytes at i and i + d agree, and
+  // whether the run cannot grow (1) or was only compared that far (0).
+  growable<int32_t> agree_;
+  bool agree_ready_ = false;
   // The end of the longest match run() has found, and whether it reaches
   // the end of the subject.
   int32_t best_end_ = -1;
@@ -228,6 +236,7 @@ private:
   growable<uint8_t> referenced_;
   key_table keys_;
   position_bits bits_;
+  sparse_bits sparse_bits_;
 };
 
 bool matcher::init() {
@@ -443,14 +452,17 @@ uint32_t matcher::make_key(uint32_t pc, int32_t pos, int32_t head_loop) {
     // Only what a back-reference may still read: a group none reads never
     // changes what follows, and inside a group its end is written again at
     // its close before anything can read it. States that differ only there
-    // share a number, so what one of them learned serves all.
-    key[length++] = pos;
+    // share a number, so what one of them learned serves all. A group
+    // counts by how far behind `pos` it lies, so a group just matched
+    // gives the same few numbers wherever it is, and the position goes
+    // under the number as a bit.
+    auto behind = [pos](int32_t at) { return at < 0 ? -1 : pos - at; };
     for (uint32_t g = 1; g <= groups_; ++g) {
       if (!referenced_.data[g])
         continue;
-      key[length++] = registers_.data[start_of(g)];
+      key[length++] = behind(registers_.data[start_of(g)]);
       if (!group_open_at(g, pc))
-        key[length++] = registers_.data[end_of(g)];
+        key[length++] = behind(registers_.data[end_of(g)]);
     }
   }
   return length;
@@ -464,7 +476,7 @@ int matcher::visit(uint32_t pc, int32_t pos, int32_t head_loop) {
   if (key < 0)
     return -2;
   if (back_references_)
-    return added;
+    return sparse_bits_.test_and_set(uint32_t(key), pos, account_);
   return bits_.test_and_set(uint32_t(key), pos, account_);
 }
 
@@ -664,6 +676,62 @@ int matcher::enter_byte_loop(uint32_t &pc, int32_t &pos) {
   return 1;
 }
 
+// Whether the `length` bytes at `from` equal those at `pos` (after
+// translation), where from + length <= pos and pos + length <= end_. A
+// search with back-references compares the same two stretches again and
+// again, shifted by a byte or grown by one (a group tried at every length
+// from every start), so what is known to agree at each distance is kept,
+// and a comparison costs only the bytes no earlier one looked at. Every
+// byte compared is a step.
+bool matcher::same_bytes(int32_t from, int32_t pos, int32_t length) {
+  ++steps_;
+  const int32_t distance = pos - from, limit = from + length;
+  auto agree = [&](int32_t i) {
+    ++steps_;
+    return translate_[text_[i]] == translate_[text_[i + distance]];
+  };
+  constexpr int32_t short_length = 8;
+  if (!agree_ready_ && length > short_length) {
+    size_t words = 3 * (size_t(end_) + 1);
+    if (agree_.reserve(words, account_)) {
+      std::memset(agree_.data, 0, words * sizeof(int32_t));
+      agree_ready_ = true;
+    }
+  }
+  if (!agree_ready_ || length <= short_length) {
+    int32_t i = from;
+    while (i < limit && agree(i))
+      ++i;
+    return i == limit;
+  }
+  int32_t *run = agree_.data + 3 * size_t(distance);
+  int32_t low = run[0], high = run[1], q = from;
+  if (from < low || from > high) {
+    // Up to the known run when it lies ahead, else as far as asked.
+    int32_t until = low > from && low < limit ? low : limit;
+    while (q < until && agree(q))
+      ++q;
+    if (q < until || until == limit) {
+      run[0] = from;
+      run[1] = q;
+      run[2] = q < limit || q + distance == end_;
+      return q == limit;
+    }
+    // Joined to the known run from below.
+    run[0] = from;
+  }
+  if (limit <= high)
+    return true;
+  if (run[2])
+    return false;
+  q = high;
+  while (q < limit && agree(q))
+    ++q;
+  run[1] = q;
+  run[2] = q < limit || q + distance == end_;
+  return q == limit;
+}
+
 // Backs out of everything, leaving the registers as init() set them.
 void matcher::unwind() {
   while (stack_.size > 0) {
@@ -736,11 +804,7 @@ int32_t matcher::run(int32_t start) {
     case op_backref: {
       uint16_t g = read_u16(p + 1);
       int32_t from = regs[start_of(g)], length = regs[end_of(g)] - from;
-      ok = from >= 0 && end_ - pos >= length;
-      for (int32_t i = 0; ok && i < length; ++i) {
-        ok = translate_[text_[from + i]] == translate_[text_[pos + i]];
-        ++steps_;
-      }
+      ok = from >= 0 && end_ - pos >= length && (length == 0 || same_bytes(from, pos, length));
       pos += length;
       pc += group_op_size;
       break;

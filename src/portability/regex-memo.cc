@@ -4,6 +4,33 @@
 
 namespace regex::code {
 
+namespace {
+
+// Doubles the open-addressed table `slots` (a zeroed entry is a free slot),
+// handing every old entry to `place`, which skips the free ones.
+template <typename T, typename Place>
+bool double_table(growable<T> &slots, memory_account &account, Place place) {
+  size_t old_size = slots.size;
+  T *old = slots.data;
+  size_t size = old_size ? old_size * 2 : 64;
+  if (!account.charge(size * sizeof(T)))
+    return false;
+  auto *fresh = static_cast<T *>(std::calloc(size, sizeof(T)));
+  if (!fresh) {
+    account.charged -= size * sizeof(T);
+    return false;
+  }
+  slots.data = fresh;
+  slots.size = slots.capacity = size;
+  for (size_t i = 0; i < old_size; ++i)
+    place(old[i]);
+  std::free(old);
+  account.charged -= old_size * sizeof(T);
+  return true;
+}
+
+} // namespace
+
 int64_t key_table::intern(const int32_t *key, uint32_t length, memory_account &account,
                           bool &added) {
   added = false;
@@ -46,22 +73,10 @@ void key_table::place(uint64_t slot) {
 }
 
 bool key_table::grow(memory_account &account) {
-  size_t old_size = slots_.size;
-  uint64_t *old = slots_.data;
-  size_t size = old_size ? old_size * 2 : 64;
-  if (!account.charge(size * sizeof(uint64_t)))
-    return false;
-  auto *fresh = static_cast<uint64_t *>(std::calloc(size, sizeof(uint64_t)));
-  if (!fresh)
-    return false;
-  slots_.data = fresh;
-  slots_.size = slots_.capacity = size;
-  for (size_t i = 0; i < old_size; ++i)
-    if (old[i] != 0)
-      place(old[i]);
-  std::free(old);
-  account.charged -= old_size * sizeof(uint64_t);
-  return true;
+  return double_table(slots_, account, [this](uint64_t slot) {
+    if (slot != 0)
+      place(slot);
+  });
 }
 
 position_bits::~position_bits() {
@@ -92,6 +107,36 @@ int position_bits::test_and_set(uint32_t key, int32_t position, memory_account &
   if (word & mask)
     return 0;
   word |= mask;
+  return 1;
+}
+
+sparse_bits::word *sparse_bits::find(uint64_t tag) {
+  size_t mask = slots_.size - 1;
+  for (size_t i = size_t((tag * 0x9E3779B97F4A7C15u) >> 20) & mask;; i = (i + 1) & mask)
+    if (slots_.data[i].tag == tag || slots_.data[i].tag == 0)
+      return slots_.data + i;
+}
+
+bool sparse_bits::grow(memory_account &account) {
+  return double_table(slots_, account, [this](const word &entry) {
+    if (entry.tag != 0)
+      *find(entry.tag) = entry;
+  });
+}
+
+int sparse_bits::test_and_set(uint32_t key, int32_t position, memory_account &account) {
+  if ((count_ + 1) * 2 > slots_.size && !grow(account))
+    return -2;
+  uint64_t tag = (uint64_t(key) << 26 | uint64_t(uint32_t(position)) >> 6) + 1;
+  word *slot = find(tag);
+  if (slot->tag == 0) {
+    slot->tag = tag;
+    ++count_;
+  }
+  uint64_t mask = uint64_t(1) << (uint32_t(position) % 64);
+  if (slot->bits & mask)
+    return 0;
+  slot->bits |= mask;
   return 1;
 }
 

@@ -24,7 +24,7 @@ inline size_t memory_budget(size_t subject_size) {
 // with the subject; running out gives the answer running out of memory
 // gives.
 inline uint64_t step_budget(size_t subject_size) {
-  return (uint64_t(1) << 28) + 64 * uint64_t(subject_size);
+  return (uint64_t(1) << 27) + 64 * uint64_t(subject_size);
 }
 
 struct memory_account {
@@ -123,6 +123,32 @@ private:
 
   size_t pages_per_key_;
   growable<uint64_t *> pages_; // pages_per_key_ entries per key
+};
+
+// One bit per (key number, position) for keys met at a few positions each
+// as well as for keys met along the whole subject: 64 positions share a
+// word, and only words with a bit set take room, in one open-addressed
+// table.
+class sparse_bits {
+public:
+  sparse_bits() = default;
+  sparse_bits(const sparse_bits &) = delete;
+  sparse_bits &operator=(const sparse_bits &) = delete;
+
+  // 1 when the bit was clear (it is set now), 0 when it was set, -2 when
+  // memory ran out.
+  int test_and_set(uint32_t key, int32_t position, memory_account &account);
+
+private:
+  struct word {
+    uint64_t tag; // 0 for a free slot
+    uint64_t bits;
+  };
+  bool grow(memory_account &account);
+  word *find(uint64_t tag);
+
+  growable<word> slots_;
+  size_t count_ = 0;
 };
 
 } // namespace regex::code

@@ -141,7 +141,32 @@ TEST(ControlBytesProbe, FileNames) {
                                          "range caret 1:1\nerror two spans\n",
                                      {}, {"-fdiagnostics-color=never"});
   EXPECT_EQ(r.err, shown + ":1:1: error: e\n int x;\n ^\n" + shown + ":3:5: error: two spans\n" +
-                       shown + ":1:1:\n int x;\n ^    \n" + shown + ":3:5:\n int z;\n     ^\n");
+                       shown + ":1:1:\n int x;\n ^\n" + shown + ":3:5:\n int z;\n     ^\n");
+}
+
+// Bytes that are not UTF-8 (a file in another encoding, a name or a
+// message made of such bytes) show as U+FFFD, one column each like the
+// byte, wherever the diagnostic carries them: a lone 0x9B is an escape
+// sequence's start to a terminal that reads Latin-1.
+TEST(ControlBytesProbe, BrokenUtf8ShowsAsReplacement) {
+  scratch_directory dir;
+  const std::string name = "b\x9b" "d.c";
+  dir.write(name, "int x = 1; // \xe9\x9b caf\xc3\xa9\nok\n");
+  const working_folder_change in_folder(dir.path().string());
+#define FFFD "\xef\xbf\xbd"
+  const std::string shown = "b" FFFD "d.c";
+  const std::string script = "file " + name +
+                             "\nat 1:5\nlabel lab\\x9bel\ninsert-after 1:9 \\xff;\n"
+                             "error msg \xe9 and \xf0\x9f\x98 end \xc3\xa9\n";
+  const std::string expected = shown + ":1:5: error: msg " FFFD " and " FFFD FFFD FFFD
+                                       " end \xc3\xa9\n int x = 1; // " FFFD FFFD
+                                       " caf\xc3\xa9\n     ^\n     |\n     lab" FFFD
+                                       "el\n          " FFFD ";\n";
+  const diag_run plain = run_diag_script(script, {}, {"-fdiagnostics-color=never"});
+  EXPECT_EQ(plain.err, expected);
+  const diag_run coloured = run_diag_script(script, {}, {"-fdiagnostics-color=always"});
+  EXPECT_EQ(without_engine_sequences(coloured.err), expected);
+#undef FFFD
 }
 
 // Path events carry text into notes and into labels of the quote.

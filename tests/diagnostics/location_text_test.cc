@@ -83,6 +83,26 @@ TEST_F(location_text_test, display_columns_of_utf8_line) {
   }
 }
 
+// A location on a tab names the tab's first display column, as one on a
+// wide character names its first; the character after it starts at the
+// tab stop.
+TEST_F(location_text_test, display_columns_of_tabs) {
+  static const char line[] = "a\tb\t\xe4\xb8\xad\tc\n";
+  m_cache.add_buffered_content("tab.c", line, sizeof line - 1);
+  struct row {
+    int column, origin, expected_column;
+  };
+  const row rows[] = {{1, 1, 1}, {2, 1, 2}, {3, 1, 9}, {4, 1, 10}, {4, 0, 9},
+                      {5, 1, 17}, {8, 1, 19}, {9, 1, 25}, {12, 1, 28}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.column);
+    const column_converter converter(&m_cache, column_unit::display, r.origin, 8);
+    EXPECT_EQ(converter.converted_column(at("tab.c", 1, r.column)), r.expected_column);
+  }
+  const column_converter four(&m_cache, column_unit::display, 1, 4);
+  EXPECT_EQ(location_text(four, at("tab.c", 1, 4)), "tab.c:1:6:");
+}
+
 TEST_F(location_text_test, no_column_converts_to_minus_one) {
   EXPECT_EQ(convert_column_unit(column_unit::byte, 1, 8, &m_cache, at("foo.c", 1, 0)), -1);
   EXPECT_EQ(convert_column_unit(column_unit::display, 1, 8, &m_cache, at("foo.c", 1, -3)), -1);

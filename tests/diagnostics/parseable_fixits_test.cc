@@ -79,6 +79,23 @@ TEST(PrintParseableFixits, DisplayColumnsCountWideCharacters) {
   EXPECT_EQ(fixit_lines(richloc, column_unit::display), quoted_path + "{1:10-1:16}:\"color\"\n");
 }
 
+// A hint on a tab covers the columns the tab covers, from the first: it
+// starts where the tab starts and ends where the next character starts.
+TEST(PrintParseableFixits, DisplayColumnsOfATab) {
+  scratch_directory dir;
+  const std::string path = dir.write("tab.c", "a\tb\tc\n");
+  line_table_test fixture;
+  source_positions positions(path.c_str());
+  const std::string quoted_path = "fix-it:" + escaped(path.c_str()) + ":";
+  rich_location tab(line_table, positions.at(1, 2));
+  tab.add_replacement(positions.at(1, 2), positions.at(1, 2), " ");
+  EXPECT_EQ(fixit_lines(tab, column_unit::display), quoted_path + "{1:2-1:9}:\" \"\n");
+  rich_location both(line_table, positions.at(1, 2));
+  both.add_replacement(positions.at(1, 2), positions.at(1, 4), "x");
+  EXPECT_EQ(fixit_lines(both, column_unit::display), quoted_path + "{1:2-1:17}:\"x\"\n");
+  EXPECT_EQ(fixit_lines(both, column_unit::byte), quoted_path + "{1:2-1:5}:\"x\"\n");
+}
+
 } // namespace
 
 namespace {

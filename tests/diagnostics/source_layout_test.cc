@@ -210,8 +210,8 @@ TEST(SourceLayout, RangeWithoutColumnShowsWholeLines) {
   diagnostics::source_layout layout(diagnostics::source_quoting_policy(f.ctx), richloc, nullptr);
   ASSERT_EQ(layout.get_ranges().size(), 2u);
   EXPECT_EQ(layout.get_ranges()[1].m_range_display_kind, DISPLAY_LINES_ONLY);
-  // No underline for it; the underline line only reaches its finish.
-  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n     ^    \n");
+  // No underline for it, and no blanks after the caret for it either.
+  EXPECT_EQ(f.quote(richloc), " foo = bar.field;\n     ^\n");
 }
 
 TEST(SourceLayout, FileNamesComparedByIdentity) {

@@ -107,7 +107,7 @@ TEST(QuoteHtml, SpanGapsAndUndecodableBytes) {
                 margin +
                 "<td class=\"source\">y = 2;</td></tr>\n"
                 "    <tr><td class=\"linenum\">     </td>" +
-                margin + "<td class=\"annotation\">~ </td></tr>\n  </tbody>\n</table>\n");
+                margin + "<td class=\"annotation\">~</td></tr>\n  </tbody>\n</table>\n");
 }
 
 // A label that also says which control-flow edges meet its range.

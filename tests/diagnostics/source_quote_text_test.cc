@@ -214,7 +214,7 @@ TEST(QuoteText, MultiLineRange) {
   rich_location richloc(line_table, make_location(f.at(10, 6), f.at(9, 9), f.at(11, 4)));
   EXPECT_EQ(f.quote(richloc), " 9 | this is line 9\n   |         ~~~~~~\n"
                               "10 | this is line 10\n   | ~~~~~^~~~~~~~~~\n"
-                              "11 | this is line 11\n   | ~~~~  \n");
+                              "11 | this is line 11\n   | ~~~~\n");
 }
 
 TEST(QuoteText, SpansWithHeadingsAndGaps) {
@@ -330,17 +330,16 @@ TEST(QuoteText, OverlappingFixitsConsolidate) {
 TEST(QuoteText, RangeBeyondTheLine) {
   quoted_file f(field_line);
   const location_t wide = f.range(1, 7, 7, 157);
+  // The underline stops with the line, and nothing trails it.
   rich_location underline(line_table, wide);
-  EXPECT_EQ(f.quote(underline),
-            " foo = bar.field;\n       ^~~~~~~~~~" + std::string(157 - 16, ' ') + "\n");
+  EXPECT_EQ(f.quote(underline), " foo = bar.field;\n       ^~~~~~~~~~\n");
   rich_location insertion(line_table, wide);
   insertion.add_insertion_before(f.at(1, 7), "test");
-  EXPECT_EQ(f.quote(insertion), " foo = bar.field;\n       ^~~~~~~~~~" +
-                                    std::string(157 - 16, ' ') + "\n       test\n");
+  EXPECT_EQ(f.quote(insertion), " foo = bar.field;\n       ^~~~~~~~~~\n       test\n");
   rich_location removal(line_table, wide);
   removal.add_removal(wide);
-  EXPECT_EQ(f.quote(removal), " foo = bar.field;\n       ^~~~~~~~~~" + std::string(157 - 16, ' ') +
-                                  "\n       " + std::string(157 - 7 + 1, '-') + "\n");
+  EXPECT_EQ(f.quote(removal), " foo = bar.field;\n       ^~~~~~~~~~"
+                              "\n       " + std::string(157 - 7 + 1, '-') + "\n");
 }
 
 TEST(QuoteText, TabsExpandToTabStops) {
@@ -515,6 +514,13 @@ TEST(QuoteText, WideLinesScrollAndClip) {
   f.options().max_width = 13;
   rich_location second(line_table, f.at(1, 106));
   EXPECT_EQ(f.quote(second), std::string("  ") + (emoji_tail + 4) + "\n  ^\n");
+
+  // A range over the cut emoji still marks its visible column; one that
+  // starts after it does not.
+  rich_location over(line_table, make_location(f.at(1, 106), f.at(1, 102), f.at(1, 109)));
+  EXPECT_EQ(f.quote(over), std::string("  ") + (emoji_tail + 4) + "\n ~^~\n");
+  rich_location after(line_table, make_location(f.at(1, 106), f.at(1, 106), f.at(1, 109)));
+  EXPECT_EQ(f.quote(after), std::string("  ") + (emoji_tail + 4) + "\n  ^~\n");
 }
 
 TEST(QuoteText, LabelsLeftOfTheOffsetAreDropped) {
@@ -553,7 +559,7 @@ TEST(QuoteText, RemovalJoiningTwoLinesIsRefused) {
   quoted_file f("foo = bar (\n      );\n");
   rich_location richloc(line_table, make_location(f.at(1, 11), f.at(1, 10), f.at(2, 7)));
   richloc.add_removal(f.at(1, 11), f.at(2, 6));
-  EXPECT_EQ(f.quote(richloc), " foo = bar (\n          ~^\n       );\n       ~    \n");
+  EXPECT_EQ(f.quote(richloc), " foo = bar (\n          ~^\n       );\n       ~\n");
 }
 
 } // namespace

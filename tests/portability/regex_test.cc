@@ -496,14 +496,16 @@ TEST(Regex, RepeatedLoopsMerge) {
   }
 }
 
-// Back-references make every group register part of what the matcher
-// remembers, so a long enough subject still reaches the memory budget.
-// The lower-level search says so; regexec, which only answers whether the
-// string matches, answers no.
+// Back-references make the group registers part of what the matcher
+// remembers, so a long enough subject whose group lies ever further behind
+// still reaches the memory budget. The lower-level search says so;
+// regexec, which only answers whether the string matches, answers no.
+// A group that moves along with the position costs no more than a state
+// without groups, so its search ends with its own answer.
 TEST(Regex, MemoryBudget) {
-  compiled_pattern p("(a|b)*c\\1", REG_EXTENDED);
+  compiled_pattern p("(a)(b|a)*c\\1", REG_EXTENDED);
   ASSERT_EQ(p.code, 0);
-  std::string subject(1 << 20, 'a');
+  std::string subject(1 << 21, 'a');
   regmatch_t unused[2];
   EXPECT_EQ(regexec(&p.program, subject.c_str(), 2, unused, 0), REG_NOMATCH);
   EXPECT_EQ(regex_search(&p.program, subject.c_str(), int(subject.size()), 0, 0, nullptr), -2);
@@ -513,15 +515,26 @@ TEST(Regex, MemoryBudget) {
   regmatch_t match[2];
   EXPECT_EQ(regexec(&p.program, subject.c_str(), 2, match, 0), 0);
   EXPECT_EQ(match[0].rm_eo, 10002);
-  EXPECT_EQ(match[1].rm_so, 9999);
+  EXPECT_EQ(match[1].rm_so, 0);
+  EXPECT_EQ(match[1].rm_eo, 1);
+
+  compiled_pattern last("(a|b)*c\\1", REG_EXTENDED);
+  ASSERT_EQ(last.code, 0);
+  std::string long_subject(1 << 20, 'a');
+  EXPECT_EQ(regex_search(&last.program, long_subject.c_str(), int(long_subject.size()), 0, 0,
+                         nullptr),
+            -1);
 }
 
 // With back-references the group registers join what the matcher
 // remembers. A group no back-reference reads, and the end of a group not
-// yet closed, are left out of it, and a byte loop's runs are remembered by
-// the state they start from, so that each start position reuses what the
-// failed ones learned: the work over a run of N bytes grows about with N²
-// (it grew with N³), and where even that is too much the step budget ends
+// yet closed, are left out of it, a group counts by how far behind the
+// position it lies, and a byte loop's runs are remembered by the state they
+// start from, so that each start position reuses what the failed ones
+// learned: the work over a run of N bytes grows about with N². A
+// back-reference compares only bytes no earlier comparison at the same
+// distance looked at, so one group tried at every length from every start
+// costs N² too, not N³. Where even that is too much the step budget ends
 // the search with the answer the memory budget gives. The work is counted
 // in the matcher's steps, not by a clock.
 TEST(Regex, BackReferenceSearchWorkIsBounded) {
@@ -530,18 +543,31 @@ TEST(Regex, BackReferenceSearchWorkIsBounded) {
     int cflags;
     int n; // the subject: n bytes "a", then the tail
     const char *tail;
-    int start, end; // the match, or -1 for none within the budgets
-    uint64_t steps; // at most
+    int start, end;  // the match, or -1 for none
+    int group_start; // group 1 of the match
+    uint64_t steps;  // at most
   };
   const shape shapes[] = {
-      {"\\(a*\\)*\\1b", 0, 300, "xaab", 301, 304, 4000000},
-      {"(a*)*\\1b", REG_EXTENDED, 300, "xaab", 301, 304, 4000000},
-      {"\\(a*\\)*\\1b", 0, 1000, "xaab", 1001, 1004, 80000000},
-      {"(a*)*\\1b", REG_EXTENDED, 1000, "xaab", 1001, 1004, 80000000},
-      {"(a*)*\\1b", REG_EXTENDED, 1000, "", -1, -1, 80000000},
-      {"(a*)*\\1\\1b", REG_EXTENDED, 300, "xaab", 303, 304, 5000000},
-      {"((a*)b*)*\\2c", REG_EXTENDED, 300, "xaab", -1, -1, 5000000},
-      {"(a|aa)*\\1b", REG_EXTENDED, 3000, "xaab", 3001, 3004, 400000},
+      {"\\(a*\\)*\\1b", 0, 300, "xaab", 301, 304, 301, 1500000},
+      {"(a*)*\\1b", REG_EXTENDED, 300, "xaab", 301, 304, 301, 1500000},
+      {"\\(a*\\)*\\1b", 0, 1000, "xaab", 1001, 1004, 1001, 12000000},
+      {"(a*)*\\1b", REG_EXTENDED, 1000, "xaab", 1001, 1004, 1001, 12000000},
+      {"(a*)*\\1b", REG_EXTENDED, 1000, "", -1, -1, -1, 12000000},
+      {"\\(a*\\)*\\1b", 0, 3000, "xaab", 3001, 3004, 3001, 100000000},
+      {"(a*)*\\1b", REG_EXTENDED, 3000, "", -1, -1, -1, 100000000},
+      {"(a*)*\\1\\1b", REG_EXTENDED, 300, "xaab", 303, 304, 303, 1500000},
+      {"(a*)*\\1\\1b", REG_EXTENDED, 3000, "xaab", 3003, 3004, 3003, 100000000},
+      {"((a*)b*)*\\2c", REG_EXTENDED, 300, "xaab", -1, -1, -1, 2000000},
+      {"(a|aa)*\\1b", REG_EXTENDED, 3000, "xaab", 3001, 3004, 3001, 400000},
+      // One group at every length from every start: a^k a^k b, and
+      // a^k a^k a^k b.
+      {"\\(a*\\)\\1b", 0, 2000, "xaaaab", 2001, 2006, 2001, 20000000},
+      {"\\(a*\\)\\1b", 0, 6000, "xaaaab", 6001, 6006, 6001, 120000000},
+      {"(a*)\\1b", REG_EXTENDED, 2000, "xaaab", 2002, 2005, 2002, 20000000},
+      {"(a*)\\1b", REG_EXTENDED, 2000, "xaaa", -1, -1, -1, 20000000},
+      {"(a+)\\1\\1b", REG_EXTENDED, 2000, "xaaaab", 2002, 2006, 2002, 20000000},
+      {"(a+)\\1\\1b", REG_EXTENDED, 6000, "xaaaab", 6002, 6006, 6002, 130000000},
+      {"(a+)\\1\\1b", REG_EXTENDED, 2000, "xaab", -1, -1, -1, 20000000},
   };
   for (const shape &c : shapes) {
     compiled_pattern p(c.pattern, c.cflags);
@@ -555,6 +581,7 @@ TEST(Regex, BackReferenceSearchWorkIsBounded) {
     if (result == 0) {
       EXPECT_EQ(match[0].rm_so, c.start) << c.pattern << " over " << c.n;
       EXPECT_EQ(match[0].rm_eo, c.end) << c.pattern << " over " << c.n;
+      EXPECT_EQ(match[1].rm_so, c.group_start) << c.pattern << " over " << c.n;
     }
     // No match there is the search's own answer, not the budget's.
     if (c.start < 0)
@@ -563,9 +590,9 @@ TEST(Regex, BackReferenceSearchWorkIsBounded) {
                 -1)
           << c.pattern << " over " << c.n;
   }
-  // Beyond what the budgets allow, the search gives up within its steps
-  // (a back-reference's comparison may finish past the last).
-  for (const char *pattern : {"(a*)*\\1b", "(a*)(a*)\\2\\1b", "(a*)*\\1\\1b"}) {
+  // Two groups that vary apart make N³ states; the search gives up within
+  // its steps (a back-reference's comparison may finish past the last).
+  for (const char *pattern : {"(a*)(a*)\\2\\1b", "(a*)(b*)(a*)\\3\\1b"}) {
     compiled_pattern p(pattern, REG_EXTENDED);
     std::string subject = std::string(3000, 'a') + "xaab";
     int size = int(subject.size());
