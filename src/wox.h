@@ -49,6 +49,12 @@ struct language_driver {
   // when it adds nothing there.
   void (*self_spec_options)(decoded_option **options, unsigned *count);
   unsigned (*end_additions)();
+  // For a language driver that moves options of the user's to the end:
+  // for each option last handed back, the place of the option it came from
+  // among all it was given (the command line's options, then each self
+  // spec's words, counted from 1), or 0 for one it made.  Null when it moves
+  // none.
+  const unsigned *(*option_origins)();
 };
 extern const language_driver *active_language_driver;
 // The hooks of the language library a driver program is linked with; each
@@ -161,6 +167,11 @@ void append_input(const char *name, const char *language, bool artificial);
 // A word for the linker, kept in its place among the inputs.
 void append_input_file(const char *name);
 void terminate_switches_and_inputs();
+// Puts COUNT entries in at index AT of the inputs, moving the rest on.
+void insert_inputs(int at, const input_file_entry *entries, int count);
+// Removes the inputs at indexes FIRST to END - 1, and the switches.
+void remove_inputs(int first, int end);
+void remove_switches(int first, int end);
 void set_current_input(const char *name);
 // No input is current (as before the first one).
 void clear_current_input();
