@@ -50,6 +50,10 @@ struct taken_back_option {
 };
 std::vector<taken_back_option> taken_back;
 
+// The inputs that followed the additions (the hardening's words to the
+// linker, a built-in self spec's): they follow the words too.
+std::vector<input_file_entry> following;
+
 unsigned language_end_additions() {
   auto count = active_language_driver->end_additions;
   return count ? count() : 0;
@@ -91,6 +95,7 @@ void shift_after(unsigned origin, int count) {
 
 void forget_language_driver_places() {
   places.clear();
+  following.clear();
   end_effect = {};
   language_origin = 0;
   taken_back.clear();
@@ -126,16 +131,20 @@ void read_language_driver_options(unsigned count, decoded_option *decoded,
     note_end_additions_start();
   end_effect.end_input = n_infiles;
   end_effect.end_switch = n_switches;
-  // The command line's were counted as the language driver made them.
-  if (self_spec)
+  if (self_spec) {
+    // The command line's were counted as the language driver made them.
     added_libraries += end_effect.made_libraries;
+    insert_inputs(n_infiles, following.data(), int(following.size()));
+    following.clear();
+  }
 }
 
 void take_back_end_additions() {
   taken_back.clear();
   for (const moved_option &m : end_effect.moved)
     taken_back.push_back({m.origin, {infiles + m.first, infiles + m.end}});
-  remove_inputs(end_effect.first_input, end_effect.end_input);
+  following.assign(infiles + end_effect.end_input, infiles + n_infiles);
+  remove_inputs(end_effect.first_input, n_infiles);
   remove_switches(end_effect.first_switch, end_effect.end_switch);
   spec_language = end_effect.language;
   last_language_input_count = end_effect.language_input_count;

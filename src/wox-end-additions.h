@@ -20,8 +20,9 @@ void read_language_driver_options(unsigned count, decoded_option *decoded,
                                   void (*read_other)(decoded_option &), bool self_spec);
 
 // Removes the inputs and switches the language driver added at the end,
-// keeping aside those of the user's options it had moved there, and
-// restores the -x language in force before them.
+// keeping aside those of the user's options it had moved there and the
+// inputs that followed them (read again after the words), and restores the
+// -x language in force before them.
 void take_back_end_additions();
 
 // With the COUNT options the language driver just handed back for a self

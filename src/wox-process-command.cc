@@ -116,16 +116,6 @@ void read_option(decoded_option &option) {
 
 bool x_warning_given;
 
-// Said once, when the command line or a self spec ends with a -x language
-// that no input follows.
-void warn_about_x_after_last_input() {
-  if (!x_warning_given && n_infiles > 0 && n_infiles == last_language_input_count &&
-      spec_language) {
-    warning(0, "%<-x %s%> after last input file has no effect", spec_language);
-    x_warning_given = true;
-  }
-}
-
 void check_output_name() {
   if (!have_o)
     return;
@@ -180,6 +170,14 @@ void add_installation_prefixes() {
 
 } // namespace
 
+void warn_about_x_after_last_input() {
+  if (!x_warning_given && n_infiles > 0 && n_infiles == last_language_input_count &&
+      spec_language) {
+    warning(0, "%<-x %s%> after last input file has no effect", spec_language);
+    x_warning_given = true;
+  }
+}
+
 void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in_out) {
   exec_prefix = env.getenv("WOX_EXEC_PREFIX");
   n_switches = 0;
@@ -220,7 +218,10 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   read_compare_debug_environment();
   add_installation_prefixes();
 
-  warn_about_x_after_last_input();
+  // A specs file's self spec may yet give words after the command line:
+  // the warning then waits for them.
+  if (!user_specs_head)
+    warn_about_x_after_last_input();
 
   if (compare_debug == 2 || compare_debug == 3) {
     append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr, false,
@@ -338,7 +339,8 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
     check_output_name();
     choose_dump_names();
     ignore_pipes_when_saving_temps();
-    warn_about_x_after_last_input();
+    if (!user_specs_head || kind == self_spec_kind::specs_file)
+      warn_about_x_after_last_input();
   }
 }
 
