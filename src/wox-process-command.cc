@@ -170,12 +170,33 @@ void add_installation_prefixes() {
 
 } // namespace
 
+namespace {
+
 void warn_about_x_after_last_input() {
   if (!x_warning_given && n_infiles > 0 && n_infiles == last_language_input_count &&
       spec_language) {
     warning(0, "%<-x %s%> after last input file has no effect", spec_language);
     x_warning_given = true;
   }
+}
+
+void harden_link() {
+  if (!avoid_linker_hardening && !static_link) {
+    append_switch("-pie", 0, nullptr, true, false);
+    for (const char *word : {"-z", "now", "-z", "relro"})
+      append_input_file(word);
+  } else {
+    warning(0, "linker hardening options not enabled by %<-fhardened%> because other link "
+               "options were specified on the command line");
+  }
+}
+
+} // namespace
+
+void end_command_line_words() {
+  if (global_options.flag_hardened && user_specs_head)
+    harden_link();
+  warn_about_x_after_last_input();
 }
 
 void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in_out) {
@@ -199,16 +220,10 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   forget_language_driver_places();
   read_language_driver_options(decoded_count, decoded, read_option, false);
 
-  if (global_options.flag_hardened) {
-    if (!avoid_linker_hardening && !static_link) {
-      append_switch("-pie", 0, nullptr, true, false);
-      for (const char *word : {"-z", "now", "-z", "relro"})
-        append_input_file(word);
-    } else {
-      warning(0, "linker hardening options not enabled by %<-fhardened%> because other link "
-                 "options were specified on the command line");
-    }
-  }
+  // A specs file's self spec may yet give words after the command line:
+  // what the whole asks of the link then waits for them.
+  if (global_options.flag_hardened && !user_specs_head)
+    harden_link();
   if (global_options.debug_toggle)
     global_options.debug_info_level = global_options.debug_info_level == 0 ? 2 : 0;
 
@@ -218,8 +233,6 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   read_compare_debug_environment();
   add_installation_prefixes();
 
-  // A specs file's self spec may yet give words after the command line:
-  // the warning then waits for them.
   if (!user_specs_head)
     warn_about_x_after_last_input();
 
@@ -339,7 +352,7 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
     check_output_name();
     choose_dump_names();
     ignore_pipes_when_saving_temps();
-    if (!user_specs_head || kind == self_spec_kind::specs_file)
+    if (!user_specs_head)
       warn_about_x_after_last_input();
   }
 }

@@ -211,9 +211,10 @@ void add_to_error_count(int n);
 void set_error_count(int n);
 
 void process_command(unsigned *decoded_count, decoded_option **decoded);
-// Said once, when the command line (with a specs file's self spec's words,
-// which come after it) ends with a -x language that no input follows.
-void warn_about_x_after_last_input();
+// When specs files were given, after their self spec's words (which come
+// after the command line): the link's hardening, and the warning of a -x
+// language that no input follows.
+void end_command_line_words();
 // The driver's handler of options of the driver class, and the callbacks
 // for the options that nobody handles.
 bool driver_handle_option(option_values *opts, option_values *opts_set,
