@@ -213,6 +213,8 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
     std::free(found);
   }
   for_each_named_spec(apply_named_self_spec);
+  if (active_language_driver->self_specs_done)
+    active_language_driver->self_specs_done();
   if (compare_debug)
     prepare_compare_debug_switches();
 

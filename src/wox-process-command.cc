@@ -140,19 +140,30 @@ void undo_end_additions() {
   last_language_input_count = end_effect.language_input_count;
 }
 
+// The inputs that each option read as the command line's made, by read
+// (the command line, then each self spec's words) and option index, known
+// by the address of their names: a language driver can take back those of
+// an option it added, wherever later changes moved them.
+std::vector<std::vector<std::vector<const char *>>> &read_inputs =
+    *new std::vector<std::vector<std::vector<const char *>>>;
+
 // Reads options 1 to COUNT - 1 as the command line's, with READ_OTHER for
 // those that are no input; notes where the language driver's additions at
 // the end begin.
 template <class reader>
 void read_options_noting_end(unsigned count, decoded_option *decoded, reader read_other) {
   unsigned end_start = count - std::min(count - 1, language_end_additions());
+  std::vector<std::vector<const char *>> &made = read_inputs.emplace_back(count);
   for (unsigned i = 1; i < count; i++) {
     if (i == end_start)
       note_end_additions_start();
+    int before = n_infiles;
     if (decoded[i].code == SPECIAL_INPUT_FILE)
       append_input(decoded[i].argument, spec_language, decoded[i].mask & OPTION_DRIVER);
     else
       read_other(decoded[i]);
+    for (int k = before; k < n_infiles; k++)
+      made[i].push_back(infiles[k].name);
   }
   if (end_start >= count)
     note_end_additions_start();
@@ -166,6 +177,18 @@ void read_option(decoded_option &option) {
 }
 
 bool x_warning_given;
+
+void drop_input(int index) {
+  std::memmove(infiles + index, infiles + index + 1,
+               size_t(n_infiles - index - 1) * sizeof(input_file_entry));
+  n_infiles--;
+  if (index < end_effect.first_input)
+    end_effect.first_input--;
+  if (index < end_effect.end_input)
+    end_effect.end_input--;
+  if (index < last_language_input_count)
+    last_language_input_count--;
+}
 
 // Said once, when the command line or a self spec ends with a -x language
 // that no input follows.
@@ -231,10 +254,23 @@ void add_installation_prefixes() {
 
 } // namespace
 
+void drop_inputs_of_read_option(unsigned read, unsigned option) {
+  if (read >= read_inputs.size() || option >= read_inputs[read].size())
+    return;
+  for (const char *name : read_inputs[read][option])
+    for (int k = n_infiles - 1; k >= 0; k--)
+      if (infiles[k].name == name) {
+        drop_input(k);
+        break;
+      }
+  read_inputs[read][option].clear();
+}
+
 void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in_out) {
   exec_prefix = env.getenv("WOX_EXEC_PREFIX");
   n_switches = 0;
   n_infiles = 0;
+  read_inputs.clear();
   added_libraries = 0;
 
   compiler_version = tool_version;

@@ -49,8 +49,17 @@ struct language_driver {
   // when it adds nothing there.
   void (*self_spec_options)(decoded_option **options, unsigned *count);
   unsigned (*end_additions)();
+  // Called once every specs file's self spec has been read: what the
+  // whole command line came to is known only then.  Null when unused.
+  void (*self_specs_done)() = nullptr;
 };
 extern const language_driver *active_language_driver;
+// Takes back the inputs that option OPTION made when it was read as the
+// command line's, in read READ: 0 for the array the language driver handed
+// back for the command line, then one for each self spec's words.  For a
+// language driver whose option, added in place, the whole command line no
+// longer asks for once a self spec's words follow it.
+void drop_inputs_of_read_option(unsigned read, unsigned option);
 // The hooks of the language library a driver program is linked with; each
 // language library defines it in a unit of its own, so the one main serves
 // every driver program.
