@@ -430,6 +430,37 @@ TEST_P(MadeOutputIsUserFile, TemporaryFileTakesItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Run, MadeOutputIsUserFile, testing::ValuesIn(made_output_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A name made from the output's or the input's base name keeps its check
+// through spec functions of every kind and depth: the pieces a function is
+// given are no name yet, what it gives back is.
+TEST(MadeOutputThroughSpecFunction, TemporaryFileTakesItsPlace) {
+  for (const std::string made :
+       {"%:join(%{o*:%.dep%*})", "%:join(%:join(%{o*:%.dep%*}))",
+        "%:if-exists-else(/no/such %:join(%{o*:%.dep%*}))", "%:join(%b.dep)",
+        "%:if-exists-else(/no/such %b.dep)"}) {
+    stand_in_env env;
+    env.write("x.t1", "input\n");
+    env.write("u.specs", ".t1:\nas -MF " + made + " -o %w%b.o %i\n\n");
+    fs::create_symlink("x.t1", env.path("x.dep"));
+    program_result r = env.run({"-specs=u.specs", "-c", "x.t1", "-o", "x.o"});
+    EXPECT_EQ(r.exit_status, 0) << made << r.standard_error;
+    EXPECT_EQ(r.standard_error, "z++: warning: 'x.dep' names an input or the output of the run; "
+                                "a temporary file is written in its place\n")
+        << made;
+    names_file is_source(env, "x.t1");
+    bool named = false;
+    for_each_given_word(env.records(), [&](const stub_record &record, size_t, size_t j) {
+      if (j == 0 || record.args[j - 1] != "-MF")
+        return;
+      named = true;
+      EXPECT_FALSE(is_source(record.args[j])) << made << ": " << record.args[j];
+    });
+    EXPECT_TRUE(named) << made;
+    EXPECT_EQ(read_file(env.path("x.t1")), "input\n");
+    EXPECT_TRUE(env.base().temporary_directory_empty());
+  }
+}
+
 // A linker input that the run does not read, since it only compiles, is
 // the run's to replace with the object of the same name.
 TEST(ImplicitOutput, ReplacesALinkerInputTheRunDoesNotRead) {
