@@ -132,7 +132,8 @@ void guard_kept_base_name() {
     return;
   // The user asked for this name (a dependency file, split debug
   // information, a kept intermediate): say that it is not where asked.
-  warning(0, "%qs names an input or the output of the run; a temporary file is written in its place",
+  warning(0,
+          "%qs names an input or the output of the run; a temporary file is written in its place",
           name);
   size_t suffix_start = spec_word.kept_suffix_start;
   if (suffix_start == std::string::npos || suffix_start < start) {

@@ -335,8 +335,7 @@ void drop_cancelled_options(std::vector<decoded_option> &options, const decoded_
 // it in the middle of the command line go, as they would had the words
 // been on it.
 void take_back_placed_additions() {
-  for (auto addition = placed_additions.rbegin(); addition != placed_additions.rend();
-       ++addition) {
+  for (auto addition = placed_additions.rbegin(); addition != placed_additions.rend(); ++addition) {
     drop_inputs_of_read_option(addition->read, addition->option);
     shown.erase(shown.begin() + std::ptrdiff_t(addition->shown));
   }

@@ -434,10 +434,9 @@ INSTANTIATE_TEST_SUITE_P(Run, MadeOutputIsUserFile, testing::ValuesIn(made_outpu
 // through spec functions of every kind and depth: the pieces a function is
 // given are no name yet, what it gives back is.
 TEST(MadeOutputThroughSpecFunction, TemporaryFileTakesItsPlace) {
-  for (const std::string made :
-       {"%:join(%{o*:%.dep%*})", "%:join(%:join(%{o*:%.dep%*}))",
-        "%:if-exists-else(/no/such %:join(%{o*:%.dep%*}))", "%:join(%b.dep)",
-        "%:if-exists-else(/no/such %b.dep)"}) {
+  for (const std::string made : {"%:join(%{o*:%.dep%*})", "%:join(%:join(%{o*:%.dep%*}))",
+                                 "%:if-exists-else(/no/such %:join(%{o*:%.dep%*}))",
+                                 "%:join(%b.dep)", "%:if-exists-else(/no/such %b.dep)"}) {
     stand_in_env env;
     env.write("x.t1", "input\n");
     env.write("u.specs", ".t1:\nas -MF " + made + " -o %w%b.o %i\n\n");
