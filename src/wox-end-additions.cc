@@ -7,15 +7,26 @@
 
 namespace {
 
-// Where the inputs an option of the user's gave sit, FIRST to END - 1,
-// while it is read in its place; an option read elsewhere (moved to the
-// end) or never read has no place.
-struct place {
-  int first = -1;
-  int end = -1;
+// An option read in its place (not among the language driver's additions
+// at the end), and where the inputs it gave sit, FIRST to END - 1.  READ is
+// the array it came in (0 for the command line, then one per self spec's
+// words read through the language driver), OPTION its index there, ORIGIN
+// the option of the user's it came from (wox.h), 0 when unknown or made.
+struct placed_option {
+  unsigned id;
+  unsigned read;
+  unsigned option;
+  unsigned origin;
+  int first;
+  int end;
 };
-// Indexed by the option's origin (wox.h).
-std::vector<place> places;
+// In the order of their inputs; an option that leaves its place leaves it.
+std::vector<placed_option> places;
+unsigned next_id;
+// The arrays read so far; the next one read is numbered so.
+unsigned reads;
+// The read of an option put back in its place from the end.
+constexpr unsigned put_back = ~0u;
 
 struct moved_option {
   unsigned origin;
@@ -33,15 +44,15 @@ struct end_additions_effect {
   int end_switch = 0;
   const char *language = nullptr;
   int language_input_count = -1;
-  unsigned language_origin = 0;
+  unsigned language_id = 0;
   int made_libraries = 0;
   std::vector<moved_option> moved;
 };
 end_additions_effect end_effect;
 
-// The origin of the option that set the -x language in force: an input
-// put back before it counts towards the inputs that came before it.
-unsigned language_origin;
+// The id of the placed -x option in force, 0 for none: an input put in or
+// taken out before it changes the count of inputs that came before it.
+unsigned language_id;
 
 // The options of the user's taken back from the end, with their inputs.
 struct taken_back_option {
@@ -66,38 +77,50 @@ const unsigned *language_origins() {
 
 void note_end_additions_start() {
   end_effect = {
-      n_infiles,       n_infiles, n_switches, n_switches, spec_language, last_language_input_count,
-      language_origin, 0,         {}};
+      n_infiles,   n_infiles, n_switches, n_switches, spec_language, last_language_input_count,
+      language_id, 0,         {}};
 }
 
-// Where the inputs of the option ORIGIN go in its place: after those of
-// the nearest earlier option read in its place.
-int place_of(unsigned origin) {
-  for (unsigned o = std::min<size_t>(origin, places.size()); o-- > 1;)
-    if (places[o].first >= 0)
-      return places[o].end;
+// COUNT inputs came in (or went, when negative) with the placed option at
+// index AT: those of the options after it, and the inputs before a later
+// -x, move on.
+void shift_after(size_t at, int count) {
+  bool language_after = false;
+  for (size_t k = at + 1; k < places.size(); k++) {
+    places[k].first += count;
+    places[k].end += count;
+    language_after |= places[k].id == language_id;
+  }
+  if (language_after && last_language_input_count >= 0)
+    last_language_input_count += count;
+}
+
+// Where an option of the user's from ORIGIN goes back in its place: after
+// the nearest earlier option of the user's still in its place.
+size_t place_of(unsigned origin) {
+  for (size_t k = places.size(); k-- > 0;)
+    if (places[k].origin && places[k].origin < origin)
+      return k + 1;
   return 0;
 }
 
-// COUNT inputs came in (or went, when negative) at the place of ORIGIN:
-// the places of later options, and the inputs before a later -x, move on.
-void shift_after(unsigned origin, int count) {
-  for (size_t o = origin + 1; o < places.size(); o++)
-    if (places[o].first >= 0) {
-      places[o].first += count;
-      places[o].end += count;
-    }
-  if (language_origin > origin && last_language_input_count >= 0)
-    last_language_input_count += count;
+// The placed option at index K leaves its place, and its inputs go.
+void leave_place(size_t k) {
+  placed_option &p = places[k];
+  remove_inputs(p.first, p.end);
+  shift_after(k, p.first - p.end);
+  places.erase(places.begin() + std::ptrdiff_t(k));
 }
 
 } // namespace
 
 void forget_language_driver_places() {
   places.clear();
+  next_id = 0;
+  reads = 0;
   following.clear();
   end_effect = {};
-  language_origin = 0;
+  language_id = 0;
   taken_back.clear();
 }
 
@@ -119,14 +142,13 @@ void read_language_driver_options(unsigned count, decoded_option *decoded,
         end_effect.moved.push_back({origin, before, n_infiles});
       else if (decoded[i].code == OPT_l && origins)
         end_effect.made_libraries++;
-    } else if (origin) {
-      if (places.size() <= origin)
-        places.resize(origin + 1);
-      places[origin] = {before, n_infiles};
+    } else {
+      places.push_back({++next_id, reads, i, origin, before, n_infiles});
       if (decoded[i].code == OPT_x)
-        language_origin = origin;
+        language_id = next_id;
     }
   }
+  reads++;
   if (end_start >= count)
     note_end_additions_start();
   end_effect.end_input = n_infiles;
@@ -148,7 +170,7 @@ void take_back_end_additions() {
   remove_switches(end_effect.first_switch, end_effect.end_switch);
   spec_language = end_effect.language;
   last_language_input_count = end_effect.language_input_count;
-  language_origin = end_effect.language_origin;
+  language_id = end_effect.language_id;
   if (language_origins())
     added_libraries -= end_effect.made_libraries;
   end_effect = {};
@@ -160,15 +182,13 @@ void place_moved_options(unsigned count) {
     return;
   // An earlier option read in its place that the rewrite now moves to the
   // end leaves its place.
-  for (unsigned i = 1; i < count; i++) {
-    unsigned origin = origins[i];
-    if (origin && origin < places.size() && places[origin].first >= 0) {
-      place &p = places[origin];
-      remove_inputs(p.first, p.end);
-      shift_after(origin, p.first - p.end);
-      p = {};
-    }
-  }
+  for (unsigned i = 1; i < count; i++)
+    if (origins[i])
+      for (size_t k = 0; k < places.size(); k++)
+        if (places[k].origin == origins[i]) {
+          leave_place(k);
+          break;
+        }
   // One taken back from the end that the rewrite no longer moves returns.
   for (const taken_back_option &t : taken_back) {
     bool still_moved = false;
@@ -176,13 +196,21 @@ void place_moved_options(unsigned count) {
       still_moved = origins[i] == t.origin;
     if (still_moved)
       continue;
-    int at = place_of(t.origin);
+    size_t k = place_of(t.origin);
+    int at = k ? places[k - 1].end : 0;
     int n = int(t.inputs.size());
     insert_inputs(at, t.inputs.data(), n);
-    if (places.size() <= t.origin)
-      places.resize(t.origin + 1);
-    shift_after(t.origin, n);
-    places[t.origin] = {at, at + n};
+    places.insert(places.begin() + std::ptrdiff_t(k),
+                  {++next_id, put_back, 0, t.origin, at, at + n});
+    shift_after(k, n);
   }
   taken_back.clear();
+}
+
+void drop_inputs_of_read_option(unsigned read, unsigned option) {
+  for (size_t k = 0; k < places.size(); k++)
+    if (places[k].read == read && places[k].option == option) {
+      leave_place(k);
+      return;
+    }
 }

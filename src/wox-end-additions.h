@@ -3,7 +3,8 @@
 // the driver read, so that a specs file's self spec's words can come after
 // the command line: the additions are taken back, the moved options put in
 // or out of their places, and the language driver's rewrite of the words
-// read in their place.
+// read in their place.  It also keeps where the inputs of each option
+// read in its place went, for drop_inputs_of_read_option (wox.h).
 #pragma once
 
 #include "opts-common.h"

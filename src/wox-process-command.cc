@@ -194,6 +194,8 @@ void harden_link() {
 } // namespace
 
 void end_command_line_words() {
+  if (active_language_driver->self_specs_done)
+    active_language_driver->self_specs_done();
   if (global_options.flag_hardened && user_specs_head)
     harden_link();
   warn_about_x_after_last_input();
@@ -289,14 +291,14 @@ void read_self_spec_option(decoded_option &option, bool as_command_line) {
 void drop_switches_cancelled_by(const decoded_option *decoded, unsigned count) {
   int kept = 0;
   for (int i = 0; i < n_switches; i++) {
-    size_t code = switches[i].live_flags & SWITCH_SUPPRESSED
-                      ? OPTION_COUNT
-                      : find_option_index(switches[i].name,
-                                          OPTION_DRIVER | OPTION_COMMON | OPTION_TARGET);
+    size_t code =
+        switches[i].live_flags & SWITCH_SUPPRESSED
+            ? OPTION_COUNT
+            : find_option_index(switches[i].name, OPTION_DRIVER | OPTION_COMMON | OPTION_TARGET);
     bool cancelled = false;
     for (unsigned j = 1; j < count && !cancelled; j++)
-      cancelled = !(decoded[j].errors & ~ERROR_WRONG_LANGUAGE) &&
-                  option_cancels(decoded[j].code, code);
+      cancelled =
+          !(decoded[j].errors & ~ERROR_WRONG_LANGUAGE) && option_cancels(decoded[j].code, code);
     if (cancelled)
       std::free(switches[i].arguments);
     else

@@ -55,8 +55,19 @@ struct language_driver {
   // spec's words, counted from 1), or 0 for one it made.  Null when it moves
   // none.
   const unsigned *(*option_origins)();
+  // Called once every specs file's self spec has been read (with
+  // end_command_line_words): what the whole command line came to is known
+  // only then.  Null when unused.
+  void (*self_specs_done)() = nullptr;
 };
 extern const language_driver *active_language_driver;
+// Takes back the inputs that option OPTION made when it was read in its
+// place as the command line's, in read READ: 0 for the array the language
+// driver handed back for the command line, then one for each self spec's
+// words (wox-end-additions.cc keeps where they went).  For a language
+// driver whose option, added in place, the whole command line no longer
+// asks for once a self spec's words follow it.
+void drop_inputs_of_read_option(unsigned read, unsigned option);
 // The hooks of the language library a driver program is linked with; each
 // language library defines it in a unit of its own, so the one main serves
 // every driver program.
@@ -211,9 +222,9 @@ void add_to_error_count(int n);
 void set_error_count(int n);
 
 void process_command(unsigned *decoded_count, decoded_option **decoded);
-// When specs files were given, after their self spec's words (which come
-// after the command line): the link's hardening, and the warning of a -x
-// language that no input follows.
+// Once the specs files' self specs' words were read (they come
+// after the command line): the language driver's self_specs_done, the
+// link's hardening, and the warning of a -x language that no input follows.
 void end_command_line_words();
 // The driver's handler of options of the driver class, and the callbacks
 // for the options that nobody handles.

@@ -196,7 +196,17 @@ TEST(Zfortran, SelfSpecThatOnlyCompilesLinksNoRuntime) {
 
 std::vector<self_spec_pair> self_spec_pairs() {
   const std::vector<std::vector<std::string>> command_lines = {
-      {"a.f90"}, {"-c", "a.f90"}, {"a.f90", "-x", "c"}, {"a.f90", "-lzfortran", "-lm"}};
+      {"a.f90"},
+      {"-c", "a.f90"},
+      {"a.f90", "-x", "c"},
+      {"a.f90", "-lzfortran", "-lm"},
+      {"a.f90", "-lm"},
+      {"-lzfortran", "a.f90"},
+      {"-v", "a.f90"},
+      {"-v", "a.f90", "-lm"},
+      // The runtime taken back sits before a -x that no input follows.
+      {"a.f90", "-lm", "-x", "c"},
+      {"-lzfortran", "a.f90", "-x", "c"}};
   const std::vector<std::vector<std::string>> words = {
       {"-c"},        {"-S"},      {"-E"},          {"-fsyntax-only"},
       {"-nostdlib"}, {"-r"},      {"-v"},          {"-x", "c"},
@@ -204,11 +214,16 @@ std::vector<self_spec_pair> self_spec_pairs() {
       {"-Wl,-foo"},  {"-static-libzfortran"},      {"-fcoarray=shared"},
       {"-o", "out"}, {"-nodefaultlibs"}};
   std::vector<self_spec_pair> pairs;
+  auto names_a_library = [](const std::vector<std::string> &args) {
+    return std::find(args.begin(), args.end(), "-lm") != args.end() ||
+           std::find(args.begin(), args.end(), "-lzfortran") != args.end();
+  };
   for (const auto &args : command_lines)
     for (const auto &w : words)
-      // Not made to agree: the runtime that an explicit -lzfortran on the
-      // command line became stays as it was linked before the words came.
-      if (args.back() != "-lm" || w[0] != "-static-libzfortran")
+      // Not made to agree: the runtime added next to an explicit -lm or
+      // -lzfortran on the command line stays as it was linked before the
+      // words came, not made static by them.
+      if (!names_a_library(args) || w[0] != "-static-libzfortran")
         pairs.push_back({args, w});
   return pairs;
 }
