@@ -217,6 +217,8 @@ void append_input_file(const char *name) {
 }
 
 void insert_inputs(int at, const input_file_entry *entries, int count) {
+  if (!count)
+    return;
   for (int i = 0; i < count; i++)
     make_room(infiles, n_infiles + i, n_infiles_alloc);
   std::memmove(infiles + at + count, infiles + at,
@@ -226,6 +228,8 @@ void insert_inputs(int at, const input_file_entry *entries, int count) {
 }
 
 void remove_inputs(int first, int end) {
+  if (first == end)
+    return;
   std::memmove(infiles + first, infiles + end, sizeof(input_file_entry) * size_t(n_infiles - end));
   n_infiles -= end - first;
 }
