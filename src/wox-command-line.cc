@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <vector>
 
 const language_driver *active_language_driver;
 const char *exec_prefix;
@@ -228,61 +229,263 @@ void set_output_file(const char *name) {
   output_file = name;
 }
 
+namespace {
+
+using storage = switch_storage;
+using option_action = void (*)(const decoded_option &);
+
+// What the driver's handler does with an option of its own, and how it
+// keeps the option as a switch: the one list of the options it handles.
+struct driver_option_row {
+  size_t code;
+  storage kept;
+  option_action act; // null: the switch is all
+};
+
+void no_action(const decoded_option &) {}
+
+void set_sysroot(const decoded_option &o) {
+  target_system_root = o.argument;
+  target_system_root_changed = true;
+}
+
+void append_directory_switch(const decoded_option &o) {
+  append_switch(option_concat(o.code == OPT_F ? "-F" : "-L", o.argument, nullptr), 0, nullptr,
+                false, true);
+}
+
+void append_linker_pieces(const decoded_option &o) {
+  for_each_comma_piece(o.argument, [](const char *text, size_t length) {
+    // On the options obstack, like every other text of the command line.
+    append_input_file(
+        static_cast<const char *>(obstack_copy_terminated(&opts_obstack, text, length)));
+  });
+  if (!std::strcmp(o.argument, "-z,lazy") || !std::strcmp(o.argument, "-z,norelro"))
+    avoid_linker_hardening = true;
+}
+
+[[noreturn]] void dump_specs(const decoded_option &) {
+  if (!specs_installed())
+    install_builtin_specs();
+  print_specs();
+  exit_after_printing();
+}
+
+[[noreturn]] void print_compiler_version(const decoded_option &) {
+  std::printf("%s\n", compiler_version);
+  exit_after_printing();
+}
+
+void compare_debug_option(const decoded_option &o) {
+  if (o.value)
+    set_compare_debug(1, "-gtoggle", "-fcompare-debug=-gtoggle");
+  else
+    set_compare_debug(-1, nullptr, "-fcompare-debug=");
+}
+
+void compare_debug_with_options(const decoded_option &o) {
+  const char *arg = o.argument;
+  set_compare_debug(*arg ? 1 : -1, *arg ? arg : nullptr, o.canonical[0]);
+}
+
+void offload_option(const decoded_option &o) {
+  const char *arg = o.argument;
+  handle_foffload(arg);
+  if (arg[0] == '-' || std::strchr(arg, '='))
+    append_switch(option_concat("-foffload-options=", arg, nullptr), 0, nullptr, false, true);
+}
+
+void open_time_report(const decoded_option &o) {
+  const char *arg = o.argument;
+  close_time_report_file();
+  // The file under standard error or output, by whatever name, is
+  // written through that stream: appended through a description of its
+  // own, the report would be written over by the stream's later text.
+  time_report_file = standard_stream_named(arg);
+  if (!time_report_file)
+    time_report_file = std::fopen(arg, "a");
+  // A report file that cannot be opened would be written to later.
+  if (!time_report_file)
+    fatal_error(0, "cannot open time report file %qs: %m", arg);
+}
+
+void add_user_specs(const decoded_option &o) {
+  user_specs_node *node = static_cast<user_specs_node *>(malloc_or_die(sizeof *node));
+  *node = {o.argument, nullptr};
+  *user_specs_tail = node;
+  user_specs_tail = &node->next;
+}
+
+void set_language(const decoded_option &o) {
+  spec_language = o.argument;
+  if (!std::strcmp(o.argument, "none"))
+    spec_language = nullptr;
+  else
+    last_language_input_count = n_infiles;
+}
+
+void avoid_hardening(const decoded_option &) {
+  avoid_linker_hardening = true;
+}
+
+void print_query(const decoded_option &o) {
+  record_print_query(o.code);
+}
+
+const driver_option_row driver_option_rows[] = {
+    {OPT____, storage::none,
+     [](const decoded_option &) {
+       verbose_only_flag++;
+       verbose_flag = 1;
+     }},
+    {OPT__completion_, storage::validated,
+     [](const decoded_option &o) { completion_text = o.argument; }},
+    {OPT__help, storage::unvalidated,
+     [](const decoded_option &) {
+       print_help_list = true;
+       append_assembler_option("--help", 6);
+       append_linker_option("--help", 6);
+     }},
+    {OPT__help_, storage::unvalidated, [](const decoded_option &) { print_subprocess_help = 2; }},
+    {OPT__target_help, storage::unvalidated,
+     [](const decoded_option &) {
+       print_subprocess_help = 1;
+       append_assembler_option("--target-help", 13);
+       append_linker_option("--target-help", 13);
+     }},
+    {OPT__version, storage::unvalidated,
+     [](const decoded_option &) {
+       print_version = true;
+       append_assembler_option("--version", 9);
+       append_linker_option("--version", 9);
+     }},
+    {OPT__no_sysroot_suffix, storage::none,
+     [](const decoded_option &) { no_sysroot_suffix = true; }},
+    {OPT__sysroot_, storage::validated, set_sysroot},
+    {OPT_B, storage::validated, [](const decoded_option &o) { handle_b_option(o.argument); }},
+    {OPT_E, storage::unvalidated, [](const decoded_option &) { have_E = true; }},
+    {OPT_F, storage::own_switch, append_directory_switch},
+    {OPT_L, storage::own_switch, append_directory_switch},
+    {OPT_Wa_, storage::none,
+     [](const decoded_option &o) { for_each_comma_piece(o.argument, append_assembler_option); }},
+    {OPT_Wp_, storage::none,
+     [](const decoded_option &o) { for_each_comma_piece(o.argument, append_preprocessor_option); }},
+    {OPT_Wl_, storage::none, append_linker_pieces},
+    {OPT_Xassembler, storage::none,
+     [](const decoded_option &o) { append_assembler_option(o.argument, std::strlen(o.argument)); }},
+    {OPT_Xpreprocessor, storage::none,
+     [](const decoded_option &o) {
+       append_preprocessor_option(o.argument, std::strlen(o.argument));
+     }},
+    {OPT_Xlinker, storage::none, [](const decoded_option &o) { append_input_file(o.argument); }},
+    {OPT_dumpbase, storage::unvalidated, [](const decoded_option &o) { set_dumpbase(o.argument); }},
+    {OPT_dumpbase_ext, storage::unvalidated,
+     [](const decoded_option &o) { set_dumpbase_ext(o.argument); }},
+    {OPT_dumpdir, storage::unvalidated, [](const decoded_option &o) { set_dumpdir(o.argument); }},
+    {OPT_dumpspecs, storage::unvalidated, dump_specs},
+    {OPT_dumpversion, storage::unvalidated, print_compiler_version},
+    {OPT_dumpfullversion, storage::unvalidated, print_compiler_version},
+    {OPT_dumpmachine, storage::unvalidated,
+     [](const decoded_option &) {
+       std::printf("%s\n", WOX_TARGET_MACHINE);
+       exit_after_printing();
+     }},
+    {OPT_fcompare_debug, storage::own_switch, compare_debug_option},
+    {OPT_fcompare_debug_, storage::own_switch, compare_debug_with_options},
+    {OPT_fcompare_debug_second, storage::unvalidated,
+     [](const decoded_option &) { compare_debug_second = true; }},
+    {OPT_fdiagnostics_color_, storage::unvalidated,
+     [](const decoded_option &o) { global_context->apply_color_mode(int(o.value)); }},
+    {OPT_fdiagnostics_urls_, storage::unvalidated,
+     [](const decoded_option &o) { global_context->apply_url_mode(int(o.value)); }},
+    {OPT_fdiagnostics_text_art_charset_, storage::unvalidated,
+     [](const decoded_option &o) { global_context->set_text_art_charset(int(o.value)); }},
+    {OPT_foffload_options_, storage::unvalidated,
+     [](const decoded_option &o) { handle_foffload_options(o.argument); }},
+    {OPT_foffload_, storage::own_switch, offload_option},
+    {OPT_fuse_ld_eq_xob, storage::unvalidated,
+     [](const decoded_option &) { linker_suffix = ".xob"; }},
+    {OPT_fuse_ld_eq_pewter, storage::unvalidated,
+     [](const decoded_option &) { linker_suffix = ".pewter"; }},
+    {OPT_fuse_ld_eq_mold, storage::unvalidated,
+     [](const decoded_option &) { linker_suffix = ".mold"; }},
+    {OPT_fuse_ld_eq_wild, storage::unvalidated,
+     [](const decoded_option &) { linker_suffix = ".wild"; }},
+    {OPT_fwpa, storage::unvalidated, [](const decoded_option &) { flag_wpa_mode = true; }},
+    {OPT_gcodeview, storage::unvalidated,
+     [](const decoded_option &) { append_input_file("--pdb="); }},
+    {OPT_l, storage::none,
+     [](const decoded_option &o) { append_input_file(option_concat("-l", o.argument, nullptr)); }},
+    {OPT_pass_exit_codes, storage::none, [](const decoded_option &) { pass_exit_codes = true; }},
+    {OPT_print_autofdo_zcov_version, storage::none, print_query},
+    {OPT_print_multi_directory, storage::none, print_query},
+    {OPT_print_multi_lib, storage::none, print_query},
+    {OPT_print_multi_os_directory, storage::none, print_query},
+    {OPT_print_multiarch, storage::none, print_query},
+    {OPT_print_search_dirs, storage::none, print_query},
+    {OPT_print_sysroot, storage::none, print_query},
+    {OPT_print_sysroot_headers_suffix, storage::none, print_query},
+    {OPT_print_file_name_, storage::none, no_action},
+    {OPT_print_prog_name_, storage::none, no_action},
+    {OPT_no_canonical_prefixes, storage::none, no_action},
+    {OPT_wrapper, storage::none, no_action},
+    {OPT_time, storage::none, [](const decoded_option &) { report_times = true; }},
+    {OPT_print_libwox_file_name, storage::none,
+     [](const decoded_option &) { print_file_name_override = "libwox.a"; }},
+    {OPT_pie, storage::unvalidated, avoid_hardening},
+    {OPT_no_pie, storage::unvalidated, avoid_hardening},
+    {OPT_r, storage::unvalidated, avoid_hardening},
+    {OPT_shared, storage::unvalidated, avoid_hardening},
+    {OPT_z, storage::unvalidated,
+     [](const decoded_option &o) {
+       if (!std::strcmp(o.argument, "lazy") || !std::strcmp(o.argument, "norelro"))
+         avoid_linker_hardening = true;
+     }},
+    {OPT_o, storage::own_switch,
+     [](const decoded_option &o) {
+       set_output_file(o.argument);
+       append_switch("-o", 1, &output_file, false, true);
+     }},
+    {OPT_pipe, storage::validated, [](const decoded_option &) { pipes_requested = true; }},
+    {OPT_save_temps, storage::validated, [](const decoded_option &) { set_save_temps(nullptr); }},
+    {OPT_save_temps_, storage::unvalidated,
+     [](const decoded_option &o) {
+       if (!set_save_temps(o.argument))
+         fatal_error(0, "%qs is an unknown %<-save-temps%> option", o.command_line_text);
+     }},
+    {OPT_specs_, storage::validated, add_user_specs},
+    {OPT_static, storage::unvalidated, [](const decoded_option &) { static_link = true; }},
+    {OPT_time_, storage::none, open_time_report},
+    {OPT_truncate, storage::none, [](const decoded_option &o) { truncate_file = o.argument; }},
+    {OPT_v, storage::unvalidated, [](const decoded_option &) { verbose_flag = 1; }},
+    {OPT_x, storage::none, set_language},
+    // Kept as validated switches for the specs, with nothing else to do.
+    {OPT_shared_libwox, storage::validated, no_action},
+    {OPT_static_libwox, storage::validated, no_action},
+    {OPT_static_libzfortran, storage::validated, no_action},
+    {OPT_static_libwidemath, storage::validated, no_action},
+    {OPT_static_libcpprt, storage::validated, no_action},
+    {OPT_static_libphobos, storage::validated, no_action},
+    {OPT_static_libza68, storage::validated, no_action},
+    {OPT_static_libzm2, storage::validated, no_action},
+};
+
+// The row of each option code, found once.
+const driver_option_row *row_of(size_t code) {
+  static const std::vector<const driver_option_row *> rows = [] {
+    std::vector<const driver_option_row *> by_code(OPTION_COUNT, nullptr);
+    for (const driver_option_row &row : driver_option_rows)
+      by_code[row.code] = &row;
+    return by_code;
+  }();
+  return code < rows.size() ? rows[code] : nullptr;
+}
+
+} // namespace
+
 switch_storage driver_switch_storage(size_t code) {
-  switch (code) {
-  case OPT__completion_:
-  case OPT__sysroot_:
-  case OPT_B:
-  case OPT_pipe:
-  case OPT_save_temps:
-  case OPT_shared_libwox:
-  case OPT_static_libwox:
-  case OPT_static_libzfortran:
-  case OPT_static_libwidemath:
-  case OPT_static_libcpprt:
-  case OPT_static_libphobos:
-  case OPT_static_libza68:
-  case OPT_static_libzm2:
-  case OPT_specs_:
-    return switch_storage::validated;
-  case OPT_F:
-  case OPT_L:
-  case OPT_fcompare_debug:
-  case OPT_fcompare_debug_:
-  case OPT_foffload_:
-  case OPT_o:
-    return switch_storage::own_switch;
-  case OPT____:
-  case OPT__no_sysroot_suffix:
-  case OPT_Wa_:
-  case OPT_Wp_:
-  case OPT_Wl_:
-  case OPT_Xassembler:
-  case OPT_Xpreprocessor:
-  case OPT_Xlinker:
-  case OPT_l:
-  case OPT_pass_exit_codes:
-  case OPT_no_canonical_prefixes:
-  case OPT_print_file_name_:
-  case OPT_print_prog_name_:
-  case OPT_print_autofdo_zcov_version:
-  case OPT_print_multi_directory:
-  case OPT_print_multi_lib:
-  case OPT_print_multi_os_directory:
-  case OPT_print_multiarch:
-  case OPT_print_search_dirs:
-  case OPT_print_sysroot:
-  case OPT_print_sysroot_headers_suffix:
-  case OPT_time:
-  case OPT_wrapper:
-  case OPT_print_libwox_file_name:
-  case OPT_time_:
-  case OPT_truncate:
-  case OPT_x:
-    return switch_storage::none;
-  default:
-    return switch_storage::unvalidated;
-  }
+  const driver_option_row *row = row_of(code);
+  return row ? row->kept : switch_storage::unvalidated;
 }
 
 bool driver_handle_option(option_values *opts, option_values *opts_set,
@@ -292,230 +495,12 @@ bool driver_handle_option(option_values *opts, option_values *opts_set,
   wox_assert(opts == &global_options && opts_set == &global_options_set);
   wox_assert(lang_mask == OPTION_DRIVER && kind == diagnostics::kind::unspecified);
   wox_assert(loc == 0 && dc == global_context);
-  const char *arg = decoded->argument;
-  switch (decoded->code) {
-  case OPT____:
-    verbose_only_flag++;
-    verbose_flag = 1;
-    break;
-  case OPT__completion_:
-    completion_text = arg;
-    break;
-  case OPT__help:
-    print_help_list = true;
-    append_assembler_option("--help", 6);
-    append_linker_option("--help", 6);
-    break;
-  case OPT__help_:
-    print_subprocess_help = 2;
-    break;
-  case OPT__target_help:
-    print_subprocess_help = 1;
-    append_assembler_option("--target-help", 13);
-    append_linker_option("--target-help", 13);
-    break;
-  case OPT__version:
-    print_version = true;
-    append_assembler_option("--version", 9);
-    append_linker_option("--version", 9);
-    break;
-  case OPT__no_sysroot_suffix:
-    no_sysroot_suffix = true;
-    break;
-  case OPT__sysroot_:
-    target_system_root = arg;
-    target_system_root_changed = true;
-    break;
-  case OPT_B:
-    handle_b_option(arg);
-    break;
-  case OPT_E:
-    have_E = true;
-    break;
-  case OPT_F:
-  case OPT_L:
-    append_switch(option_concat(decoded->code == OPT_F ? "-F" : "-L", arg, nullptr), 0, nullptr,
-                  false, true);
-    break;
-  case OPT_Wa_:
-    for_each_comma_piece(arg, append_assembler_option);
-    break;
-  case OPT_Wp_:
-    for_each_comma_piece(arg, append_preprocessor_option);
-    break;
-  case OPT_Wl_:
-    for_each_comma_piece(arg, [](const char *text, size_t length) {
-      // On the options obstack, like every other text of the command line.
-      append_input_file(
-          static_cast<const char *>(obstack_copy_terminated(&opts_obstack, text, length)));
-    });
-    if (!std::strcmp(arg, "-z,lazy") || !std::strcmp(arg, "-z,norelro"))
-      avoid_linker_hardening = true;
-    break;
-  case OPT_Xassembler:
-    append_assembler_option(arg, std::strlen(arg));
-    break;
-  case OPT_Xpreprocessor:
-    append_preprocessor_option(arg, std::strlen(arg));
-    break;
-  case OPT_Xlinker:
-    append_input_file(arg);
-    break;
-  case OPT_dumpbase:
-    set_dumpbase(arg);
-    break;
-  case OPT_dumpbase_ext:
-    set_dumpbase_ext(arg);
-    break;
-  case OPT_dumpdir:
-    set_dumpdir(arg);
-    break;
-  case OPT_dumpspecs:
-    if (!specs_installed())
-      install_builtin_specs();
-    print_specs();
-    exit_after_printing();
-  case OPT_dumpversion:
-  case OPT_dumpfullversion:
-    std::printf("%s\n", compiler_version);
-    exit_after_printing();
-  case OPT_dumpmachine:
-    std::printf("%s\n", WOX_TARGET_MACHINE);
-    exit_after_printing();
-  case OPT_fcompare_debug:
-    if (decoded->value)
-      set_compare_debug(1, "-gtoggle", "-fcompare-debug=-gtoggle");
-    else
-      set_compare_debug(-1, nullptr, "-fcompare-debug=");
-    break;
-  case OPT_fcompare_debug_:
-    set_compare_debug(*arg ? 1 : -1, *arg ? arg : nullptr, decoded->canonical[0]);
-    break;
-  case OPT_fcompare_debug_second:
-    compare_debug_second = true;
-    break;
-  case OPT_fdiagnostics_color_:
-    global_context->apply_color_mode(int(decoded->value));
-    break;
-  case OPT_fdiagnostics_urls_:
-    global_context->apply_url_mode(int(decoded->value));
-    break;
-  case OPT_fdiagnostics_text_art_charset_:
-    global_context->set_text_art_charset(int(decoded->value));
-    break;
-  case OPT_foffload_options_:
-    handle_foffload_options(arg);
-    break;
-  case OPT_foffload_:
-    handle_foffload(arg);
-    if (arg[0] == '-' || std::strchr(arg, '='))
-      append_switch(option_concat("-foffload-options=", arg, nullptr), 0, nullptr, false, true);
-    break;
-  case OPT_fuse_ld_eq_xob:
-    linker_suffix = ".xob";
-    break;
-  case OPT_fuse_ld_eq_pewter:
-    linker_suffix = ".pewter";
-    break;
-  case OPT_fuse_ld_eq_mold:
-    linker_suffix = ".mold";
-    break;
-  case OPT_fuse_ld_eq_wild:
-    linker_suffix = ".wild";
-    break;
-  case OPT_fwpa:
-    flag_wpa_mode = true;
-    break;
-  case OPT_gcodeview:
-    append_input_file("--pdb=");
-    break;
-  case OPT_l:
-    append_input_file(option_concat("-l", arg, nullptr));
-    break;
-  case OPT_pass_exit_codes:
-    pass_exit_codes = true;
-    break;
-  case OPT_print_autofdo_zcov_version:
-  case OPT_print_multi_directory:
-  case OPT_print_multi_lib:
-  case OPT_print_multi_os_directory:
-  case OPT_print_multiarch:
-  case OPT_print_search_dirs:
-  case OPT_print_sysroot:
-  case OPT_print_sysroot_headers_suffix:
-    record_print_query(decoded->code);
-    break;
-  case OPT_time:
-    report_times = true;
-    break;
-  case OPT_print_libwox_file_name:
-    print_file_name_override = "libwox.a";
-    break;
-  case OPT_pie:
-  case OPT_no_pie:
-  case OPT_r:
-  case OPT_shared:
-    avoid_linker_hardening = true;
-    break;
-  case OPT_z:
-    if (!std::strcmp(arg, "lazy") || !std::strcmp(arg, "norelro"))
-      avoid_linker_hardening = true;
-    break;
-  case OPT_o:
-    set_output_file(arg);
-    append_switch("-o", 1, &output_file, false, true);
-    break;
-  case OPT_pipe:
-    pipes_requested = true;
-    break;
-  case OPT_save_temps:
-    set_save_temps(nullptr);
-    break;
-  case OPT_save_temps_:
-    if (!set_save_temps(arg))
-      fatal_error(0, "%qs is an unknown %<-save-temps%> option", decoded->command_line_text);
-    break;
-  case OPT_specs_: {
-    user_specs_node *node = static_cast<user_specs_node *>(malloc_or_die(sizeof *node));
-    *node = {arg, nullptr};
-    *user_specs_tail = node;
-    user_specs_tail = &node->next;
-    break;
-  }
-  case OPT_static:
-    static_link = true;
-    break;
-  case OPT_time_:
-    close_time_report_file();
-    // The file under standard error or output, by whatever name, is
-    // written through that stream: appended through a description of its
-    // own, the report would be written over by the stream's later text.
-    time_report_file = standard_stream_named(arg);
-    if (!time_report_file)
-      time_report_file = std::fopen(arg, "a");
-    // A report file that cannot be opened would be written to later.
-    if (!time_report_file)
-      fatal_error(0, "cannot open time report file %qs: %m", arg);
-    break;
-  case OPT_truncate:
-    truncate_file = arg;
-    break;
-  case OPT_v:
-    verbose_flag = 1;
-    break;
-  case OPT_x:
-    spec_language = arg;
-    if (!std::strcmp(arg, "none"))
-      spec_language = nullptr;
-    else
-      last_language_input_count = n_infiles;
-    break;
-  default:
-    break;
-  }
-  switch_storage storage = driver_switch_storage(decoded->code);
-  if (storage == switch_storage::validated || storage == switch_storage::unvalidated)
-    store(decoded, storage == switch_storage::validated);
+  const driver_option_row *row = row_of(decoded->code);
+  if (row)
+    row->act(*decoded);
+  switch_storage kept = row ? row->kept : switch_storage::unvalidated;
+  if (kept == switch_storage::validated || kept == switch_storage::unvalidated)
+    store(decoded, kept == switch_storage::validated);
   return true;
 }
 

@@ -213,6 +213,7 @@ void configure_specs(unsigned *decoded_count, decoded_option **decoded) {
     std::free(found);
   }
   for_each_named_spec(apply_named_self_spec);
+  end_command_line_words();
   if (compare_debug)
     prepare_compare_debug_switches();
 

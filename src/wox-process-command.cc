@@ -8,6 +8,7 @@
 #include "portability/file-names.h"
 #include "portability/relocate.h"
 #include "wox-dump-names.h"
+#include "wox-end-additions.h"
 #include "wox-env.h"
 #include "wox-input-identity.h"
 #include "wox-prefix.h"
@@ -107,58 +108,6 @@ void add_environment_prefixes() {
       });
 }
 
-// What the options the language driver added at the end of the command
-// line did: the inputs (words for the linker) they added, and the -x
-// language in force before them.  A self spec's words come after the
-// command line, so that is undone before the language driver's rewrite of
-// the words is read.
-struct end_additions_effect {
-  int first_input = 0;
-  int end_input = 0;
-  const char *language = nullptr;
-  int language_input_count = -1;
-};
-end_additions_effect end_effect;
-
-unsigned language_end_additions() {
-  auto count = active_language_driver->end_additions;
-  return count ? count() : 0;
-}
-
-void note_end_additions_start() {
-  end_effect = {n_infiles, n_infiles, spec_language, last_language_input_count};
-}
-
-void undo_end_additions() {
-  int removed = end_effect.end_input - end_effect.first_input;
-  if (removed > 0) {
-    std::memmove(infiles + end_effect.first_input, infiles + end_effect.end_input,
-                 size_t(n_infiles - end_effect.end_input) * sizeof(input_file_entry));
-    n_infiles -= removed;
-  }
-  spec_language = end_effect.language;
-  last_language_input_count = end_effect.language_input_count;
-}
-
-// Reads options 1 to COUNT - 1 as the command line's, with READ_OTHER for
-// those that are no input; notes where the language driver's additions at
-// the end begin.
-template <class reader>
-void read_options_noting_end(unsigned count, decoded_option *decoded, reader read_other) {
-  unsigned end_start = count - std::min(count - 1, language_end_additions());
-  for (unsigned i = 1; i < count; i++) {
-    if (i == end_start)
-      note_end_additions_start();
-    if (decoded[i].code == SPECIAL_INPUT_FILE)
-      append_input(decoded[i].argument, spec_language, decoded[i].mask & OPTION_DRIVER);
-    else
-      read_other(decoded[i]);
-  }
-  if (end_start >= count)
-    note_end_additions_start();
-  end_effect.end_input = n_infiles;
-}
-
 void read_option(decoded_option &option) {
   option_handlers handlers = driver_option_handlers();
   read_cmdline_option(&global_options, &global_options_set, &option, 0, OPTION_DRIVER, &handlers,
@@ -166,16 +115,6 @@ void read_option(decoded_option &option) {
 }
 
 bool x_warning_given;
-
-// Said once, when the command line or a self spec ends with a -x language
-// that no input follows.
-void warn_about_x_after_last_input() {
-  if (!x_warning_given && n_infiles > 0 && n_infiles == last_language_input_count &&
-      spec_language) {
-    warning(0, "%<-x %s%> after last input file has no effect", spec_language);
-    x_warning_given = true;
-  }
-}
 
 void check_output_name() {
   if (!have_o)
@@ -231,6 +170,37 @@ void add_installation_prefixes() {
 
 } // namespace
 
+namespace {
+
+void warn_about_x_after_last_input() {
+  if (!x_warning_given && n_infiles > 0 && n_infiles == last_language_input_count &&
+      spec_language) {
+    warning(0, "%<-x %s%> after last input file has no effect", spec_language);
+    x_warning_given = true;
+  }
+}
+
+void harden_link() {
+  if (!avoid_linker_hardening && !static_link) {
+    append_switch("-pie", 0, nullptr, true, false);
+    for (const char *word : {"-z", "now", "-z", "relro"})
+      append_input_file(word);
+  } else {
+    warning(0, "linker hardening options not enabled by %<-fhardened%> because other link "
+               "options were specified on the command line");
+  }
+}
+
+} // namespace
+
+void end_command_line_words() {
+  if (active_language_driver->self_specs_done)
+    active_language_driver->self_specs_done();
+  if (global_options.flag_hardened && user_specs_head)
+    harden_link();
+  warn_about_x_after_last_input();
+}
+
 void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in_out) {
   exec_prefix = env.getenv("WOX_EXEC_PREFIX");
   n_switches = 0;
@@ -249,18 +219,13 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   last_language_input_count = -1;
   x_warning_given = false;
   have_c = any_option_is(decoded_count, decoded, {OPT_E, OPT_S, OPT_c});
-  read_options_noting_end(decoded_count, decoded, read_option);
+  forget_language_driver_places();
+  read_language_driver_options(decoded_count, decoded, read_option, false);
 
-  if (global_options.flag_hardened) {
-    if (!avoid_linker_hardening && !static_link) {
-      append_switch("-pie", 0, nullptr, true, false);
-      for (const char *word : {"-z", "now", "-z", "relro"})
-        append_input_file(word);
-    } else {
-      warning(0, "linker hardening options not enabled by %<-fhardened%> because other link "
-                 "options were specified on the command line");
-    }
-  }
+  // A specs file's self spec may yet give words after the command line:
+  // what the whole asks of the link then waits for them.
+  if (global_options.flag_hardened && !user_specs_head)
+    harden_link();
   if (global_options.debug_toggle)
     global_options.debug_info_level = global_options.debug_info_level == 0 ? 2 : 0;
 
@@ -270,7 +235,8 @@ void process_command(unsigned *decoded_count_in_out, decoded_option **decoded_in
   read_compare_debug_environment();
   add_installation_prefixes();
 
-  warn_about_x_after_last_input();
+  if (!user_specs_head)
+    warn_about_x_after_last_input();
 
   if (compare_debug == 2 || compare_debug == 3) {
     append_switch(option_concat("-fcompare-debug=", compare_debug_opt, nullptr), 0, nullptr, false,
@@ -325,14 +291,14 @@ void read_self_spec_option(decoded_option &option, bool as_command_line) {
 void drop_switches_cancelled_by(const decoded_option *decoded, unsigned count) {
   int kept = 0;
   for (int i = 0; i < n_switches; i++) {
-    size_t code = switches[i].live_flags & SWITCH_SUPPRESSED
-                      ? OPTION_COUNT
-                      : find_option_index(switches[i].name,
-                                          OPTION_DRIVER | OPTION_COMMON | OPTION_TARGET);
+    size_t code =
+        switches[i].live_flags & SWITCH_SUPPRESSED
+            ? OPTION_COUNT
+            : find_option_index(switches[i].name, OPTION_DRIVER | OPTION_COMMON | OPTION_TARGET);
     bool cancelled = false;
     for (unsigned j = 1; j < count && !cancelled; j++)
-      cancelled = !(decoded[j].errors & ~ERROR_WRONG_LANGUAGE) &&
-                  option_cancels(decoded[j].code, code);
+      cancelled =
+          !(decoded[j].errors & ~ERROR_WRONG_LANGUAGE) && option_cancels(decoded[j].code, code);
     if (cancelled)
       std::free(switches[i].arguments);
     else
@@ -361,16 +327,21 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
         fatal_error(0, "spec-generated switch is just %<-%>");
       fatal_error(0, "switch %qs does not start with %<-%>", decoded[i].argument);
     }
+  bool rewritten = kind == self_spec_kind::specs_file && active_language_driver->self_spec_options;
+  // The words come after the command line for the language driver too: what
+  // it added at the end goes (before a word cancels one of its switches),
+  // and its rewrite of the words (with what the end now gets) is read in
+  // their place.
+  if (rewritten)
+    take_back_end_additions();
   if (kind == self_spec_kind::specs_file)
     drop_switches_cancelled_by(decoded, decoded_count);
-  if (kind == self_spec_kind::specs_file && active_language_driver->self_spec_options) {
-    // The words come after the command line for the language driver too:
-    // what it added at the end goes, and its rewrite of the words (with
-    // what the end now gets) is read in their place.
+  if (rewritten) {
     active_language_driver->self_spec_options(&decoded, &decoded_count);
-    undo_end_additions();
-    read_options_noting_end(decoded_count, decoded,
-                            [](decoded_option &option) { read_self_spec_option(option, true); });
+    place_moved_options(decoded_count);
+    read_language_driver_options(
+        decoded_count, decoded, [](decoded_option &option) { read_self_spec_option(option, true); },
+        true);
   } else {
     for (unsigned i = 1; i < decoded_count; i++)
       read_self_spec_option(decoded[i], as_command_line);
@@ -383,7 +354,8 @@ void apply_self_spec_words(const char *const *words, unsigned count, self_spec_k
     check_output_name();
     choose_dump_names();
     ignore_pipes_when_saving_temps();
-    warn_about_x_after_last_input();
+    if (!user_specs_head)
+      warn_about_x_after_last_input();
   }
 }
 

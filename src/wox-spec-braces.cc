@@ -383,16 +383,21 @@ const char *call_spec_function(const char *p, const spec_text &text, bool *retur
 
   // The arguments are evaluated in place, as a text that ends at the ')'.
   maybe_owned_text result;
+  bool made_name;
   {
     call_context call;
     spec_suffix_subst = nullptr;
+    spec_word.in_call_arguments = true;
     if (evaluate_text(arguments_start, {close, text.bodies}, soft_matched) < 0)
       fatal_error(0, "error in arguments to spec function %qs", name.c_str());
     end_pending_word();
+    made_name = spec_word.arguments_made_name;
     result = handler(int(spec_argument_vector.size()), spec_argument_vector.data());
   }
 
   *returned_text = result.get() != nullptr;
+  if (result.get() && made_name)
+    mark_made_name_from_call();
   const char *next = p;
   if (result.get() && do_spec_1(result.get(), false, nullptr) < 0)
     next = nullptr;

@@ -120,14 +120,36 @@ const char *bound_temp_name(const std::string &suffix, char escape) {
 void guard_kept_base_name() {
   size_t start = spec_word.kept_name_start;
   spec_word.kept_name_start = std::string::npos;
-  if (start > spec_word.text.size() || spec_word.output_file)
-    return;
   std::string &text = spec_word.text;
-  if (may_write_name(text.c_str() + start, written_name::kept))
+  if (start >= text.size() || spec_word.output_file)
     return;
-  std::string suffix = text.substr(spec_word.kept_suffix_start);
+  if (spec_word.in_call_arguments) {
+    spec_word.arguments_made_name = true;
+    return;
+  }
+  const char *name = text.c_str() + start;
+  if (may_write_name(name, written_name::kept))
+    return;
+  // The user asked for this name (a dependency file, split debug
+  // information, a kept intermediate): say that it is not where asked.
+  warning(0,
+          "%qs names an input or the output of the run; a temporary file is written in its place",
+          name);
+  size_t suffix_start = spec_word.kept_suffix_start;
+  if (suffix_start == std::string::npos || suffix_start < start) {
+    size_t dot = text.find_last_of("./");
+    suffix_start = dot != std::string::npos && dot > start && text[dot] == '.' ? dot : text.size();
+  }
+  std::string suffix = text.substr(suffix_start);
   text.replace(start, std::string::npos, bound_temp_name(suffix, 'g'));
   spec_word.delete_this_word = 1;
+}
+
+void mark_made_name_from_call() {
+  if (spec_word.kept_name_start != std::string::npos)
+    return;
+  spec_word.kept_name_start = spec_word.text.size();
+  spec_word.kept_suffix_start = std::string::npos;
 }
 
 const char *kept_suffix_subst(std::string_view suffix) {

@@ -17,9 +17,16 @@ struct spec_word_state {
   bool library_file = false;
   bool linker_script = false;
   // Where a name made from the input's base name (%b, %B) starts in the
-  // word, and where what follows that base name starts.
+  // word, and where what follows that base name starts (npos: the name's
+  // last suffix).
   size_t kept_name_start = std::string::npos;
   size_t kept_suffix_start = 0;
+  // The words are a spec function's arguments, and one of them held such
+  // a made name.  Pieces of an argument are not yet the name written (a
+  // switch's stem and its new suffix are words of their own until a
+  // function joins them): the function's result is checked where it lands.
+  bool in_call_arguments = false;
+  bool arguments_made_name = false;
 };
 
 extern spec_word_state &spec_word;
@@ -104,6 +111,9 @@ const char *bound_temp_name(const std::string &suffix, char escape);
 // file with the same suffix takes its place, so that nothing kept
 // overwrites either.
 void guard_kept_base_name();
+// A spec function's arguments held a made name: its result, about to be
+// added to the current word, is checked as that name when the word ends.
+void mark_made_name_from_call();
 void open_response_group();
 void close_response_file_arg();
 // The %D, %P and %I escapes.

@@ -9,6 +9,7 @@
 #include "wox.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -213,6 +214,34 @@ void append_input(const char *name, const char *language, bool artificial) {
 
 void append_input_file(const char *name) {
   append_input(name, "*", false);
+}
+
+void insert_inputs(int at, const input_file_entry *entries, int count) {
+  if (!count)
+    return;
+  for (int i = 0; i < count; i++)
+    make_room(infiles, n_infiles + i, n_infiles_alloc);
+  std::memmove(infiles + at + count, infiles + at,
+               sizeof(input_file_entry) * size_t(n_infiles - at));
+  std::memcpy(infiles + at, entries, sizeof(input_file_entry) * size_t(count));
+  n_infiles += count;
+}
+
+void remove_inputs(int first, int end) {
+  if (first == end)
+    return;
+  std::memmove(infiles + first, infiles + end, sizeof(input_file_entry) * size_t(n_infiles - end));
+  n_infiles -= end - first;
+}
+
+void remove_switches(int first, int end) {
+  if (first == end)
+    return;
+  for (int i = first; i < end; i++)
+    std::free(switches[i].arguments);
+  std::memmove(switches + first, switches + end, sizeof(driver_switch) * size_t(n_switches - end));
+  n_switches -= end - first;
+  forget_switch_index();
 }
 
 void terminate_switches_and_inputs() {

@@ -49,8 +49,25 @@ struct language_driver {
   // when it adds nothing there.
   void (*self_spec_options)(decoded_option **options, unsigned *count);
   unsigned (*end_additions)();
+  // For a language driver that moves options of the user's to the end:
+  // for each option last handed back, the place of the option it came from
+  // among all it was given (the command line's options, then each self
+  // spec's words, counted from 1), or 0 for one it made.  Null when it moves
+  // none.
+  const unsigned *(*option_origins)();
+  // Called once every specs file's self spec has been read (with
+  // end_command_line_words): what the whole command line came to is known
+  // only then.  Null when unused.
+  void (*self_specs_done)() = nullptr;
 };
 extern const language_driver *active_language_driver;
+// Takes back the inputs that option OPTION made when it was read in its
+// place as the command line's, in read READ: 0 for the array the language
+// driver handed back for the command line, then one for each self spec's
+// words (wox-end-additions.cc keeps where they went).  For a language
+// driver whose option, added in place, the whole command line no longer
+// asks for once a self spec's words follow it.
+void drop_inputs_of_read_option(unsigned read, unsigned option);
 // The hooks of the language library a driver program is linked with; each
 // language library defines it in a unit of its own, so the one main serves
 // every driver program.
@@ -161,6 +178,11 @@ void append_input(const char *name, const char *language, bool artificial);
 // A word for the linker, kept in its place among the inputs.
 void append_input_file(const char *name);
 void terminate_switches_and_inputs();
+// Puts COUNT entries in at index AT of the inputs, moving the rest on.
+void insert_inputs(int at, const input_file_entry *entries, int count);
+// Removes the inputs at indexes FIRST to END - 1, and the switches.
+void remove_inputs(int first, int end);
+void remove_switches(int first, int end);
 void set_current_input(const char *name);
 // No input is current (as before the first one).
 void clear_current_input();
@@ -200,6 +222,10 @@ void add_to_error_count(int n);
 void set_error_count(int n);
 
 void process_command(unsigned *decoded_count, decoded_option **decoded);
+// Once the specs files' self specs' words were read (they come
+// after the command line): the language driver's self_specs_done, the
+// link's hardening, and the warning of a -x language that no input follows.
+void end_command_line_words();
 // The driver's handler of options of the driver class, and the callbacks
 // for the options that nobody handles.
 bool driver_handle_option(option_values *opts, option_values *opts_set,

@@ -36,6 +36,7 @@ set(wox_driver_sources
   wox-multilib.cc
   wox-print.cc
   wox-process-command.cc
+  wox-end-additions.cc
   prefix.cc
   wox-configure-specs.cc
   wox-execute.cc

@@ -4,6 +4,8 @@
 #include "portability/alloc-or-die.h"
 #include "wox-assert.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -145,20 +147,32 @@ void first_pass(const decoded_option *options, unsigned count, std::vector<int> 
   }
 }
 
-struct array_builder {
-  decoded_option *options;
-  unsigned count = 0;
+// The rewrite of all the options the language driver was given: the
+// array the driver reads, with the origin of each option (wox.h), where
+// the part from the options given last begins, and where the additions at
+// the end begin.
+struct rewrite {
+  std::vector<decoded_option> options;
+  std::vector<unsigned> origins;
+  size_t newest = 1;
+  size_t end = 1;
+  int added_libraries = 0;
 
-  void push(const decoded_option &option) { options[count++] = option; }
+  void push(const decoded_option &option, unsigned origin) {
+    options.push_back(option);
+    origins.push_back(origin);
+  }
   void option(size_t code, const char *argument) {
-    generate_option(code, argument, 1, OPTION_DRIVER, &options[count]);
-    count++;
+    decoded_option made{};
+    generate_option(code, argument, 1, OPTION_DRIVER, &made);
+    push(made, 0);
   }
   void input(const char *name) {
-    generate_input_file_option(name, &options[count]);
+    decoded_option made{};
+    generate_input_file_option(name, &made);
     // Inputs the language driver adds do not count against -o.
-    options[count].mask = OPTION_DRIVER;
-    count++;
+    made.mask = OPTION_DRIVER;
+    push(made, 0);
   }
 };
 
@@ -174,7 +188,7 @@ const char *wrap_language(const char *name) {
   wox_unreachable();
 }
 
-void insert_module_sources(array_builder &out) {
+void insert_module_sources(rewrite &out) {
   out.option(OPT_x, "c++-system-header");
   out.input("bits/cpprt.h");
   out.option(OPT_x, "c++-system-module");
@@ -183,24 +197,51 @@ void insert_module_sources(array_builder &out) {
   out.option(OPT_x, "none");
 }
 
-} // namespace
+void append_libraries(const decisions &d, const decoded_option *held_math, unsigned math_origin,
+                      rewrite &out) {
+  if (d.need_experimental && d.runtime == 1) {
+    out.option(OPT_l, "cpprtexp");
+    out.added_libraries++;
+  }
+  bool bracket = d.library == 2 && !d.static_link;
+  if (bracket)
+    out.option(OPT_Wl_, "-Bstatic");
+  if (d.runtime == 2) {
+    out.option(OPT_l, "c++");
+    out.option(OPT_l, "cxxrt");
+    out.added_libraries += 2;
+  } else {
+    out.option(OPT_l, "cpprt");
+    out.added_libraries++;
+  }
+  if (bracket)
+    out.option(OPT_Wl_, "-Bdynamic");
+  if (held_math) {
+    out.push(*held_math, math_origin);
+  } else if (d.need_math) {
+    out.option(OPT_l, d.saw_profile ? "m_p" : "m");
+    out.added_libraries++;
+  }
+}
 
-void lang_specific_driver(decoded_option **in_options, unsigned *in_count, int *added_libraries) {
-  const decoded_option *options = *in_options;
-  unsigned count = *in_count;
+// Rewrites options 1 to COUNT - 1 of OPTIONS (element 0 the program's
+// name); the part from option NEWEST on is noted.
+rewrite rewrite_options(const decoded_option *options, unsigned count, unsigned newest) {
   std::vector<int> marks(count, 0);
   decisions d;
   first_pass(options, count, marks, d);
 
-  // Every option the second pass can add: the wrappers, six for the module
-  // sources, and at most seven appended after the last option.
-  size_t room = size_t(count) + size_t(d.extra_slots) + 6 + 7;
-  array_builder out{static_cast<decoded_option *>(malloc_or_die(sizeof(decoded_option) * room))};
-  out.push(options[0]);
+  rewrite out;
+  out.options.reserve(size_t(count) + size_t(d.extra_slots) + 6 + 7);
+  out.push(options[0], 0);
   const decoded_option *held_math = nullptr;
   const decoded_option *held_c = nullptr;
+  unsigned math_origin = 0;
+  unsigned c_origin = 0;
   bool modules_inserted = false;
   for (unsigned i = 1; i < count; i++) {
+    if (i == newest)
+      out.newest = out.options.size();
     const decoded_option &o = options[i];
     if (d.std_modules && !modules_inserted &&
         (o.code == SPECIAL_INPUT_FILE || o.code == OPT_x || o.code == OPT__compile_std_module)) {
@@ -211,55 +252,87 @@ void lang_specific_driver(decoded_option **in_options, unsigned *in_count, int *
       continue;
     if (d.library > 0 && (marks[i] & MATH_LIBRARY) && !held_math) {
       held_math = &o;
+      math_origin = i;
       continue;
     }
     if (d.library > 0 && (marks[i] & C_LIBRARY) && !held_c) {
       held_c = &o;
+      c_origin = i;
       continue;
     }
     if (marks[i] & WRAP_IN_LANGUAGE) {
       out.option(OPT_x, wrap_language(o.argument));
-      out.push(o);
+      out.push(o, i);
       out.option(OPT_x, "none");
       continue;
     }
-    out.push(o);
+    out.push(o, i);
   }
+  if (newest >= count)
+    out.newest = out.options.size();
+  out.end = out.options.size();
 
-  if (d.library > 0) {
-    if (d.need_experimental && d.runtime == 1) {
-      out.option(OPT_l, "cpprtexp");
-      ++*added_libraries;
-    }
-    bool bracket = d.library == 2 && !d.static_link;
-    if (bracket)
-      out.option(OPT_Wl_, "-Bstatic");
-    if (d.runtime == 2) {
-      out.option(OPT_l, "c++");
-      out.option(OPT_l, "cxxrt");
-      *added_libraries += 2;
-    } else {
-      out.option(OPT_l, "cpprt");
-      ++*added_libraries;
-    }
-    if (bracket)
-      out.option(OPT_Wl_, "-Bdynamic");
-    if (held_math) {
-      out.push(*held_math);
-    } else if (d.need_math) {
-      out.option(OPT_l, d.saw_profile ? "m_p" : "m");
-      ++*added_libraries;
-    }
-  }
+  if (d.library > 0)
+    append_libraries(d, held_math, math_origin, out);
   if (held_c)
-    out.push(*held_c);
+    out.push(*held_c, c_origin);
   if (d.shared_libwox && !d.static_link)
     out.option(OPT_shared_libwox, nullptr);
+  return out;
+}
 
-  wox_assert(out.count <= room);
-  std::free(*in_options);
-  *in_options = out.options;
-  *in_count = out.count;
+// Every option the language driver was given (element 0 the program's
+// name): the command line's, then each self spec's words, which come after
+// it.
+std::vector<decoded_option> given;
+// The origins of the options last handed back, and how many of them were
+// added at the end.
+std::vector<unsigned> handed_back_origins;
+unsigned handed_back_end_additions;
+
+// Hands back the part of REWRITTEN from its newest options on (after the
+// program's name) as a fresh array in *OPTIONS.
+void hand_back(const rewrite &rewritten, decoded_option **options, unsigned *count) {
+  size_t n = 1 + rewritten.options.size() - rewritten.newest;
+  auto *fresh = static_cast<decoded_option *>(malloc_or_die(sizeof(decoded_option) * n));
+  fresh[0] = rewritten.options[0];
+  std::copy(rewritten.options.begin() + std::ptrdiff_t(rewritten.newest), rewritten.options.end(),
+            fresh + 1);
+  handed_back_origins.assign(1, 0);
+  handed_back_origins.insert(handed_back_origins.end(),
+                             rewritten.origins.begin() + std::ptrdiff_t(rewritten.newest),
+                             rewritten.origins.end());
+  handed_back_end_additions = unsigned(rewritten.options.size() - rewritten.end);
+  std::free(*options);
+  *options = fresh;
+  *count = unsigned(n);
+}
+
+} // namespace
+
+void lang_specific_driver(decoded_option **in_options, unsigned *in_count, int *added_libraries) {
+  given.assign(*in_options, *in_options + *in_count);
+  rewrite rewritten = rewrite_options(given.data(), *in_count, 1);
+  *added_libraries += rewritten.added_libraries;
+  hand_back(rewritten, in_options, in_count);
+}
+
+void lang_self_spec_options(decoded_option **options, unsigned *count) {
+  // The held libraries, the runtime and its bracketing follow what the
+  // whole now asks for; the driver has read all but the additions at the
+  // end already, and moves the libraries held or no longer held.
+  unsigned newest = unsigned(given.size());
+  given.insert(given.end(), *options + 1, *options + *count);
+  rewrite rewritten = rewrite_options(given.data(), unsigned(given.size()), newest);
+  hand_back(rewritten, options, count);
+}
+
+unsigned lang_end_additions() {
+  return handed_back_end_additions;
+}
+
+const unsigned *lang_option_origins() {
+  return handed_back_origins.data();
 }
 
 int lang_pre_link() {

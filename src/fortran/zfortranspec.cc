@@ -77,9 +77,34 @@ void append_output_arg(const decoded_option &option) {
   output_options[output_count++] = option;
 }
 
+// An option added in the middle of the command line, for the runtime: by
+// the read that handed it to the driver (0 for the command line, then one
+// per self spec) and its place there, and its place in SHOWN.
+struct placed_addition {
+  unsigned read;
+  unsigned option;
+  size_t shown;
+};
+std::vector<placed_addition> &placed_additions = *new std::vector<placed_addition>;
+// The reads handed to the driver so far; the one being rewritten is the
+// next.
+unsigned reads;
+// The options being added are added in place for the runtime, and go when
+// a later self spec's words ask not to link it.
+bool adding_in_place;
+// Where the array being rewritten starts in SHOWN (its element 0, the
+// program name, not counted).
+size_t shown_base;
+
+size_t options_written();
+
 void append_option(size_t code, const char *argument, int64_t value = 1) {
   decoded_option option{};
   generate_option(code, argument, value, OPTION_DRIVER, &option);
+  if (adding_in_place) {
+    size_t at = options_written();
+    placed_additions.push_back({reads, unsigned(at), shown_base + at});
+  }
   append_output_arg(option);
 }
 
@@ -190,7 +215,15 @@ void rewrite_library(const decoded_option &o, rewrite_state &s) {
       append_output_arg(o);
     }
   } else if (!std::strcmp(o.argument, fortran_runtime)) {
-    append_fortran_runtime(s.static_link);
+    // The runtime takes the user's -lzfortran's place: without the runtime
+    // that stays, and only the words around it go.
+    if (s.static_link)
+      append_option(OPT_Wl_, "-Bstatic");
+    adding_in_place = false;
+    append_option(OPT_l, fortran_runtime);
+    adding_in_place = true;
+    if (s.static_link)
+      append_option(OPT_Wl_, "-Bdynamic");
     s.library = 1;
   } else {
     math_library_if_due(s);
@@ -226,7 +259,9 @@ void rewrite_option(const decoded_option &o, rewrite_state &s) {
     s.language_forced = std::strcmp(o.argument, "none") != 0;
     append_output_arg(o);
   } else if (o.code == OPT_fcoarray_ && o.value == COARRAY_SHARED) {
+    adding_in_place = false;
     append_option(OPT_fcoarray_, "lib", COARRAY_LIB);
+    adding_in_place = true;
   } else {
     append_output_arg(o);
   }
@@ -255,16 +290,56 @@ unsigned end_additions_count;
 command_line_facts known_facts;
 rewrite_state state_before_end;
 bool rewritten;
-bool driving_line_printed;
+// The options as given (the command line, then each self spec's words)
+// and as the driver goes on with them, for the "Driving:" line.
+std::vector<decoded_option> &given = *new std::vector<decoded_option>;
+std::vector<decoded_option> &shown = *new std::vector<decoded_option>;
 
-void print_driving_line(const decoded_option *rest = nullptr, size_t rest_count = 0) {
+bool driving_line_waits;
+
+// With -v, when the options the driver goes on with are not those given.
+void print_driving_line_if_changed() {
+  if (!rewritten || !known_facts.verbose)
+    return;
+  bool changed = shown.size() != given.size();
+  for (size_t i = 0; !changed && i < shown.size(); i++)
+    changed = !same_option(shown[i], given[i]);
+  if (!changed)
+    return;
   std::fputs("Driving:", stderr);
-  for (unsigned i = 0; i < output_count - (rest ? end_additions_count : 0); i++)
-    std::fprintf(stderr, " %s", output_options[i].command_line_text);
-  for (size_t i = 0; i < rest_count; i++)
-    std::fprintf(stderr, " %s", rest[i].command_line_text);
+  for (const decoded_option &option : shown)
+    std::fprintf(stderr, " %s", option.command_line_text);
   std::fputc('\n', stderr);
-  driving_line_printed = true;
+}
+
+// Drops from OPTIONS those that one of WORDS (1 to COUNT - 1) cancels.
+// The places of the additions made in place move with them.
+void drop_cancelled_options(std::vector<decoded_option> &options, const decoded_option *words,
+                            unsigned count) {
+  for (size_t i = options.size(); i-- > 1;) {
+    bool cancelled = false;
+    for (unsigned j = 1; j < count && !cancelled; j++)
+      cancelled = !(words[j].errors & ~ERROR_WRONG_LANGUAGE) &&
+                  option_cancels(words[j].code, options[i].code);
+    if (!cancelled)
+      continue;
+    options.erase(options.begin() + std::ptrdiff_t(i));
+    if (&options == &shown)
+      for (placed_addition &addition : placed_additions)
+        if (addition.shown > i)
+          addition.shown--;
+  }
+}
+
+// A self spec's words ask not to link the runtime: the options added for
+// it in the middle of the command line go, as they would had the words
+// been on it.
+void take_back_placed_additions() {
+  for (auto addition = placed_additions.rbegin(); addition != placed_additions.rend(); ++addition) {
+    drop_inputs_of_read_option(addition->read, addition->option);
+    shown.erase(shown.begin() + std::ptrdiff_t(addition->shown));
+  }
+  placed_additions.clear();
 }
 
 size_t options_written() {
@@ -276,8 +351,10 @@ size_t options_written() {
 // gives back the state before that end.
 rewrite_state rewrite_to_end(const decoded_option *options, unsigned count, rewrite_state state,
                              const command_line_facts &facts, unsigned *end_count) {
+  adding_in_place = runtime_library != nullptr;
   for (unsigned i = 1; i < count; i++)
     rewrite_option(options[i], state);
+  adding_in_place = false;
   size_t before_end = options_written();
   if (runtime_library)
     append_libraries(state, facts);
@@ -299,8 +376,12 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
   runtime_library = fortran_runtime;
   end_additions_count = 0;
   rewritten = false;
-  driving_line_printed = false;
   known_facts = {};
+  placed_additions.clear();
+  reads = 0;
+  shown_base = 0;
+  given.clear();
+  shown.clear();
 
   if (input_count <= 1) {
     runtime_library = nullptr;
@@ -322,9 +403,16 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
   state_before_end = rewrite_to_end(input_options, input_count, state, facts, &end_additions_count);
   known_facts = facts;
   rewritten = true;
-
-  if (facts.verbose && output_options != input_options)
-    print_driving_line();
+  reads = 1;
+  given.assign(input_options, input_options + input_count);
+  shown.assign(output_options, output_options + output_count);
+  // A specs file's self spec may add words to the command line: the line
+  // waits for them when there is one.
+  driving_line_waits = false;
+  for (unsigned i = 1; i < input_count; i++)
+    driving_line_waits |= input_options[i].code == OPT_specs_;
+  if (!driving_line_waits)
+    print_driving_line_if_changed();
   *options = output_options;
   *count = output_count;
 }
@@ -332,15 +420,28 @@ void lang_specific_driver(decoded_option **options, unsigned *count, int *) {
 void lang_self_spec_options(decoded_option **options, unsigned *count) {
   // Without a rewrite of the command line (none to make, or --help) the
   // words are the driver's as they are.
-  if (!rewritten)
+  if (!rewritten) {
+    reads++;
     return;
+  }
   command_line_facts facts = known_facts;
-  if (!scan_command_line(*options, *count, facts))
+  bool had_runtime = runtime_library != nullptr;
+  if (!scan_command_line(*options, *count, facts)) {
+    reads++;
     return;
+  }
   if (facts.outputs && !facts.inputs)
     fatal_error(0, "no input files; unwilling to write output files");
+  if (had_runtime && !runtime_library)
+    take_back_placed_additions();
   // The words come after the command line: the options it ended with are
-  // made again after them, by what the whole now asks for.
+  // made again after them, by what the whole now asks for, and an option
+  // they cancel goes, as the driver drops it.
+  shown.resize(shown.size() - end_additions_count);
+  drop_cancelled_options(given, *options, *count);
+  drop_cancelled_options(shown, *options, *count);
+  given.insert(given.end(), *options + 1, *options + *count);
+  shown_base = shown.size() - 1;
   std::vector<decoded_option> rewrite{(*options)[0]};
   self_spec_output = &rewrite;
   rewrite_state state = state_before_end;
@@ -348,11 +449,8 @@ void lang_self_spec_options(decoded_option **options, unsigned *count) {
   unsigned end_count;
   rewrite_state before_end = rewrite_to_end(*options, *count, state, facts, &end_count);
   self_spec_output = nullptr;
-  bool changed = end_additions_count || end_count || rewrite.size() != *count;
-  for (size_t i = 1; !changed && i < rewrite.size(); i++)
-    changed = !same_option(rewrite[i], (*options)[i]);
-  if (facts.verbose && !driving_line_printed && (output_options != input_options || changed))
-    print_driving_line(rewrite.data() + 1, rewrite.size() - 1);
+  reads++;
+  shown.insert(shown.end(), rewrite.begin() + 1, rewrite.end());
   state_before_end = before_end;
   known_facts = facts;
   end_additions_count = end_count;
@@ -362,6 +460,11 @@ void lang_self_spec_options(decoded_option **options, unsigned *count) {
   std::free(*options);
   *options = fresh;
   *count = unsigned(rewrite.size());
+}
+
+void lang_self_specs_done() {
+  if (driving_line_waits)
+    print_driving_line_if_changed();
 }
 
 unsigned lang_end_additions() {

@@ -30,7 +30,8 @@ add_executable(driver_run_test driver/run_test.cc driver/specs_file_test.cc
                driver/aarch64_run_test.cc driver/spec_text_run_test.cc driver/link_run_test.cc
                driver/spec_redefine_run_test.cc driver/spec_texts_test.cc
                driver/self_spec_run_test.cc driver/signal_run_test.cc
-               driver/own_files_run_test.cc driver/written_names_run_test.cc)
+               driver/own_files_run_test.cc driver/written_names_run_test.cc
+               driver/zxx_self_spec_test.cc)
 target_link_libraries(driver_run_test PRIVATE wox_driver wox_cplus_driver wox_test_programs
                       GTest::gtest GTest::gtest_main)
 target_compile_definitions(driver_run_test PRIVATE

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -77,6 +78,30 @@ void expect_files_kept(const stand_in_env &env, const std::map<std::string, std:
     EXPECT_EQ(read_file(env.path(name)), text) << name;
   if (c.how == meeting::symlink)
     EXPECT_TRUE(fs::is_symlink(env.path(c.met))) << c.met;
+}
+
+// Whether WORD, a name a child was given in the run's folder, is the file
+// NAME is there (links followed, also to a file not there yet).
+class names_file {
+public:
+  names_file(const stand_in_env &env, const std::string &name)
+      : m_folder(env.path("")), m_file(fs::weakly_canonical(env.path(name)).string()) {}
+  bool operator()(const std::string &word) const {
+    return fs::weakly_canonical(fs::path(m_folder) / word).string() == m_file;
+  }
+
+private:
+  std::string m_folder;
+  std::string m_file;
+};
+
+// Calls CHECK(record, record_index, arg_index) for every word each child
+// was given.
+template <class check>
+void for_each_given_word(const std::vector<stub_record> &records, check &&each) {
+  for (size_t i = 0; i < records.size(); i++)
+    for (size_t j = 0; j < records[i].args.size(); j++)
+      each(records[i], i, j);
 }
 
 // A kept response file of -save-temps whose name is a user's file: an
@@ -148,12 +173,13 @@ TEST_P(KeptResponseFileIsUserFile, TemporaryFileTakesItsPlace) {
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
   // A response file was passed, and it was not the user's file.
   bool passed = false;
-  for (const stub_record &record : env.records())
-    for (const std::string &arg : record.args)
-      if (arg[0] == '@') {
-        passed = true;
-        EXPECT_NE(fs::path(arg.substr(1)).filename(), fs::path(c.met).filename()) << arg;
-      }
+  for_each_given_word(env.records(), [&](const stub_record &record, size_t, size_t j) {
+    const std::string &arg = record.args[j];
+    if (arg[0] != '@')
+      return;
+    passed = true;
+    EXPECT_NE(fs::path(arg.substr(1)).filename(), fs::path(c.met).filename()) << arg;
+  });
   EXPECT_TRUE(passed);
   expect_files_kept(env, files, c);
   EXPECT_TRUE(env.base().temporary_directory_empty());
@@ -212,20 +238,16 @@ TEST_P(KeptNameIsTheOutput, OnlyTheLastStageWritesIt) {
     fs::create_symlink(c.output, env.path(c.link_to));
   program_result r = env.run(c.args, {}, true);
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  const std::string output = fs::weakly_canonical(env.path(c.output)).string();
-  auto is_output = [&](const std::string &word) {
-    return fs::weakly_canonical(fs::path(env.path("")) / word).string() == output;
-  };
+  names_file is_output(env, c.output);
   std::vector<stub_record> records = env.records();
   ASSERT_FALSE(records.empty());
-  for (size_t i = 0; i < records.size(); i++)
-    for (size_t j = 0; j < records[i].args.size(); j++) {
-      const std::string &arg = records[i].args[j];
-      bool as_output = j > 0 && records[i].args[j - 1] == "-o";
-      bool last_output = i + 1 == records.size() && as_output;
-      EXPECT_TRUE(!is_output(arg) || last_output)
-          << records[i].tool << " names the output " << c.output << " as " << arg;
-    }
+  for_each_given_word(records, [&](const stub_record &record, size_t i, size_t j) {
+    const std::string &arg = record.args[j];
+    bool as_output = j > 0 && record.args[j - 1] == "-o";
+    bool last_output = i + 1 == records.size() && as_output;
+    EXPECT_TRUE(!is_output(arg) || last_output)
+        << record.tool << " names the output " << c.output << " as " << arg;
+  });
   EXPECT_TRUE(env.base().temporary_directory_empty());
 }
 
@@ -287,11 +309,13 @@ TEST_P(ImplicitOutputIsInput, StopsAsForOutputOption) {
 INSTANTIATE_TEST_SUITE_P(Run, ImplicitOutputIsInput, testing::ValuesIn(implicit_output_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A name made from the output's by a new suffix (the dependency file of
-// -MD and -MMD) that is a user's file, an input
-// the run compiles or a link to one: a temporary file takes its place, so
-// the compiler never writes the user's file.
-const written_name_case suffixed_output_cases[] = {
+// A file a child writes for the user under a name made from the input's
+// base name or the output's (the dependency file of -MD and -MMD, the
+// dependency file of -fdeps-format=, split debug information) that is a
+// user's file, an input of the run or a link to one: a temporary file
+// takes its place, so that no child writes the user's file, and the run
+// says so.
+const written_name_case made_output_cases[] = {
     {"DependencyFileIsTheSource",
      WOX_ZXX_PROGRAM,
      {"-c", "-MD", "-x", "c++", "x.d", "-o", "x.o"},
@@ -312,39 +336,129 @@ const written_name_case suffixed_output_cases[] = {
      {"-E", "-MD", "a.c", "-o", "x.i"},
      "x.d",
      meeting::symlink},
+    {"DependencyFileOfTheInputIsLinkToSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-MD", "a.c"},
+     "a.d",
+     meeting::symlink},
+    {"DependencyFileOfTheInputIsAnotherInput",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-MMD", "a.c", "-x", "assembler", "a.d"},
+     "a.d",
+     meeting::input},
+    {"SplitDebugInformationIsLinkToSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-gsplit-dwarf", "a.c"},
+     "a.dwo",
+     meeting::symlink},
+    {"SplitDebugInformationIsHardLinkOfSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-gsplit-dwarf", "r.c"},
+     "r.dwo",
+     meeting::hard_link,
+     "r.c"},
+    {"ModuleDependenciesOfTheInputIsLinkToSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-fdeps-format=p1689r5", "a.c"},
+     "a.ddi",
+     meeting::symlink},
+    // Joined by a spec function from the output's stem and a new suffix.
+    {"ModuleDependenciesAfterTheOutputIsLinkToSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-fdeps-format=p1689r5", "a.c", "-o", "x.o"},
+     "x.ddi",
+     meeting::symlink},
+    {"ModuleDependenciesAfterTheOutputIsHardLinkOfSource",
+     WOX_ZXX_PROGRAM,
+     {"-c", "-fdeps-format=p1689r5", "b.cc", "-o", "sub/y.o"},
+     "sub/y.ddi",
+     meeting::hard_link,
+     "b.cc"},
+    {"ModuleDependenciesAfterTheOutputIsInputOfTheLink",
+     WOX_ZXX_PROGRAM,
+     {"-fdeps-format=p1689r5", "a.c", "x.ddi", "-o", "x"},
+     "x.ddi",
+     meeting::input},
+    {"Zfortran",
+     WOX_ZFORTRAN_PROGRAM,
+     {"-c", "-gsplit-dwarf", "a.f90"},
+     "a.dwo",
+     meeting::symlink,
+     "a.f90"},
 };
 
-class SuffixedOutputIsUserFile : public testing::TestWithParam<written_name_case> {};
+// The name a child writes as WORD J of RECORD, or an empty text.
+std::string written_by(const stub_record &record, size_t j) {
+  const std::string &arg = record.args[j];
+  if (j > 0 && (record.args[j - 1] == "-MD" || record.args[j - 1] == "-MMD"))
+    return arg;
+  if (arg.rfind("-fdeps-file=", 0) == 0)
+    return arg.substr(std::strlen("-fdeps-file="));
+  if (record.tool == "objcopy" && record.args[0] == "--extract-dwo" && j + 1 == record.args.size())
+    return arg;
+  return "";
+}
 
-TEST_P(SuffixedOutputIsUserFile, TemporaryFileTakesItsPlace) {
+class MadeOutputIsUserFile : public testing::TestWithParam<written_name_case> {};
+
+TEST_P(MadeOutputIsUserFile, TemporaryFileTakesItsPlace) {
   const written_name_case &c = GetParam();
   stand_in_env env(c.program);
   std::map<std::string, std::string> files = set_up(env, c);
-  program_result r = env.run(c.args);
+  program_result r = env.run(c.args, {}, true);
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  const std::string met = fs::weakly_canonical(env.path(c.met)).string();
-  auto is_met = [&](const std::string &word) {
-    return fs::weakly_canonical(fs::path(env.path("")) / word).string() == met;
-  };
+  std::string program = c.program == std::string(WOX_ZXX_PROGRAM) ? "z++" : "zfortran";
+  EXPECT_NE(r.standard_error.find(program + ": warning: '" + c.met +
+                                  "' names an input or the output of the run; a temporary file "
+                                  "is written in its place\n"),
+            std::string::npos)
+      << r.standard_error;
+  names_file is_met(env, c.met);
   bool named = false;
-  for (const stub_record &record : env.records())
-    for (size_t j = 0; j < record.args.size(); j++) {
-      const std::string &arg = record.args[j];
-      std::string written;
-      if (j > 0 && (record.args[j - 1] == "-MD" || record.args[j - 1] == "-MMD"))
-        written = arg;
-      else
-        continue;
-      named = true;
-      EXPECT_FALSE(is_met(written)) << record.tool << " writes " << c.met << " as " << arg;
-    }
+  for_each_given_word(env.records(), [&](const stub_record &record, size_t, size_t j) {
+    std::string written = written_by(record, j);
+    if (written.empty())
+      return;
+    named = true;
+    EXPECT_FALSE(is_met(written)) << record.tool << " writes " << c.met << " as " << written;
+  });
   EXPECT_TRUE(named);
   expect_files_kept(env, files, c);
   EXPECT_TRUE(env.base().temporary_directory_empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, SuffixedOutputIsUserFile, testing::ValuesIn(suffixed_output_cases),
+INSTANTIATE_TEST_SUITE_P(Run, MadeOutputIsUserFile, testing::ValuesIn(made_output_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A name made from the output's or the input's base name keeps its check
+// through spec functions of every kind and depth: the pieces a function is
+// given are no name yet, what it gives back is.
+TEST(MadeOutputThroughSpecFunction, TemporaryFileTakesItsPlace) {
+  for (const std::string made : {"%:join(%{o*:%.dep%*})", "%:join(%:join(%{o*:%.dep%*}))",
+                                 "%:if-exists-else(/no/such %:join(%{o*:%.dep%*}))",
+                                 "%:join(%b.dep)", "%:if-exists-else(/no/such %b.dep)"}) {
+    stand_in_env env;
+    env.write("x.t1", "input\n");
+    env.write("u.specs", ".t1:\nas -MF " + made + " -o %w%b.o %i\n\n");
+    fs::create_symlink("x.t1", env.path("x.dep"));
+    program_result r = env.run({"-specs=u.specs", "-c", "x.t1", "-o", "x.o"});
+    EXPECT_EQ(r.exit_status, 0) << made << r.standard_error;
+    EXPECT_EQ(r.standard_error, "z++: warning: 'x.dep' names an input or the output of the run; "
+                                "a temporary file is written in its place\n")
+        << made;
+    names_file is_source(env, "x.t1");
+    bool named = false;
+    for_each_given_word(env.records(), [&](const stub_record &record, size_t, size_t j) {
+      if (j == 0 || record.args[j - 1] != "-MF")
+        return;
+      named = true;
+      EXPECT_FALSE(is_source(record.args[j])) << made << ": " << record.args[j];
+    });
+    EXPECT_TRUE(named) << made;
+    EXPECT_EQ(read_file(env.path("x.t1")), "input\n");
+    EXPECT_TRUE(env.base().temporary_directory_empty());
+  }
+}
 
 // A linker input that the run does not read, since it only compiles, is
 // the run's to replace with the object of the same name.

@@ -2,6 +2,7 @@
 // without inputs, the "Driving:" line) and a link through the stand-ins,
 // where the runtime and the maths library follow the inputs and the
 // runtime's specs file is read before the link.
+#include "../driver/self-spec-pairs.h"
 #include "../driver/stand-ins.h"
 
 #include <gtest/gtest.h>
@@ -193,63 +194,19 @@ TEST(Zfortran, SelfSpecThatOnlyCompilesLinksNoRuntime) {
   }
 }
 
-// What -### shows, in a form two runs in two folders can be compared in:
-// the folder and temporary names masked, the words of each option list in
-// order (a self spec's switches follow the driver's own), and the lines
-// of the language driver and the warnings first, since a self spec is read
-// after the specs that -v reports.
-std::string comparable(const std::string &shown, const stand_in_env &env) {
-  std::string text = mask_temporaries(shown, env);
-  std::string folder = env.base().dir().path().string();
-  for (size_t at = 0; (at = text.find(folder, at)) != std::string::npos;)
-    text.replace(at, folder.size(), "$W");
-  std::vector<std::string> first, rest;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end - at);
-    at = end == std::string::npos ? text.size() : end + 1;
-    const std::string options = "AMASS_WOX_OPTIONS=";
-    if (line.compare(0, options.size(), options) == 0) {
-      std::vector<std::string> words;
-      for (size_t w = options.size(); w < line.size();) {
-        size_t blank = line.find("' '", w);
-        size_t stop = blank == std::string::npos ? line.size() : blank + 1;
-        words.push_back(line.substr(w, stop - w));
-        w = stop + 1;
-      }
-      std::sort(words.begin(), words.end());
-      line = options;
-      for (const std::string &word : words)
-        line += word + " ";
-    }
-    (line.rfind("Driving:", 0) == 0 || line.find(": warning: ") != std::string::npos ? first
-                                                                                      : rest)
-        .push_back(line);
-  }
-  std::sort(first.begin(), first.end());
-  std::string result;
-  for (const auto *lines : {&first, &rest})
-    for (const std::string &line : *lines)
-      result += line + "\n";
-  return result;
-}
-
-struct self_spec_pair {
-  std::vector<std::string> args;
-  std::vector<std::string> words;
-};
-
-void PrintTo(const self_spec_pair &pair, std::ostream *os) {
-  for (const std::string &arg : pair.args)
-    *os << arg << " ";
-  *os << "+";
-  for (const std::string &word : pair.words)
-    *os << " " << word;
-}
-
 std::vector<self_spec_pair> self_spec_pairs() {
   const std::vector<std::vector<std::string>> command_lines = {
-      {"a.f90"}, {"-c", "a.f90"}, {"a.f90", "-x", "c"}, {"a.f90", "-lzfortran", "-lm"}};
+      {"a.f90"},
+      {"-c", "a.f90"},
+      {"a.f90", "-x", "c"},
+      {"a.f90", "-lzfortran", "-lm"},
+      {"a.f90", "-lm"},
+      {"-lzfortran", "a.f90"},
+      {"-v", "a.f90"},
+      {"-v", "a.f90", "-lm"},
+      // The runtime taken back sits before a -x that no input follows.
+      {"a.f90", "-lm", "-x", "c"},
+      {"-lzfortran", "a.f90", "-x", "c"}};
   const std::vector<std::vector<std::string>> words = {
       {"-c"},        {"-S"},      {"-E"},          {"-fsyntax-only"},
       {"-nostdlib"}, {"-r"},      {"-v"},          {"-x", "c"},
@@ -257,11 +214,16 @@ std::vector<self_spec_pair> self_spec_pairs() {
       {"-Wl,-foo"},  {"-static-libzfortran"},      {"-fcoarray=shared"},
       {"-o", "out"}, {"-nodefaultlibs"}};
   std::vector<self_spec_pair> pairs;
+  auto names_a_library = [](const std::vector<std::string> &args) {
+    return std::find(args.begin(), args.end(), "-lm") != args.end() ||
+           std::find(args.begin(), args.end(), "-lzfortran") != args.end();
+  };
   for (const auto &args : command_lines)
     for (const auto &w : words)
-      // Not made to agree: the runtime that an explicit -lzfortran on the
-      // command line became stays as it was linked before the words came.
-      if (args.back() != "-lm" || w[0] != "-static-libzfortran")
+      // Not made to agree: the runtime added next to an explicit -lm or
+      // -lzfortran on the command line stays as it was linked before the
+      // words came, not made static by them.
+      if (!names_a_library(args) || w[0] != "-static-libzfortran")
         pairs.push_back({args, w});
   return pairs;
 }
@@ -273,21 +235,7 @@ class ZfortranSelfSpec : public testing::TestWithParam<self_spec_pair> {};
 // leave out, -x after the last input, the "Driving:" line of -v, the
 // options exported to the programs.
 TEST_P(ZfortranSelfSpec, ActsAsTheEndOfTheCommandLine) {
-  const self_spec_pair &p = GetParam();
-  stand_in_env on_line(WOX_ZFORTRAN_PROGRAM), in_spec(WOX_ZFORTRAN_PROGRAM);
-  std::string words;
-  for (const std::string &word : p.words)
-    words += word + " ";
-  on_line.write("s.specs", "*self_spec:\n%<nosuch\n\n");
-  in_spec.write("s.specs", "*self_spec:\n" + words + "\n\n");
-  std::vector<std::string> args{"-###", "-specs=s.specs"};
-  args.insert(args.end(), p.args.begin(), p.args.end());
-  program_result spec_run = in_spec.run(args);
-  args.insert(args.end(), p.words.begin(), p.words.end());
-  program_result line_run = on_line.run(args);
-  EXPECT_EQ(spec_run.exit_status, line_run.exit_status) << spec_run.standard_error;
-  EXPECT_EQ(comparable(spec_run.standard_error, in_spec),
-            comparable(line_run.standard_error, on_line));
+  expect_words_act_as_the_end(WOX_ZFORTRAN_PROGRAM, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, ZfortranSelfSpec, testing::ValuesIn(self_spec_pairs()));
